@@ -1,0 +1,44 @@
+# The library's code is compiled once; the objects make a static archive
+# (linked by the unit tests) and the library file "quorza_v111e.library",
+# which exports nothing but its resident tag and _start.
+set(QZ_LIBRARY_FLAGS -fno-exceptions -fno-rtti -fvisibility=hidden
+    -fvisibility-inlines-hidden -Wall -Wextra -Werror)
+
+file(GLOB_RECURSE QZ_LIBRARY_SOURCES CONFIGURE_DEPENDS
+     ${CMAKE_SOURCE_DIR}/frame/*.cpp
+     ${CMAKE_SOURCE_DIR}/crypto/*.cpp
+     ${CMAKE_SOURCE_DIR}/ssl/*.cpp
+     ${CMAKE_SOURCE_DIR}/m68k/*.cpp)
+# The program entry point exists only in the library file: a test program
+# has its own.
+set(QZ_START_SOURCE ${CMAKE_SOURCE_DIR}/frame/start.cpp)
+list(REMOVE_ITEM QZ_LIBRARY_SOURCES ${QZ_START_SOURCE})
+if(QZ_PPC_ASM)
+  enable_language(ASM)
+  file(GLOB_RECURSE QZ_LIBRARY_ASM_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/crypto/*.S)
+  list(APPEND QZ_LIBRARY_SOURCES ${QZ_LIBRARY_ASM_SOURCES})
+endif()
+
+add_library(quorza_objects OBJECT ${QZ_LIBRARY_SOURCES})
+target_include_directories(quorza_objects PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/include)
+target_compile_options(quorza_objects PRIVATE ${QZ_LIBRARY_FLAGS})
+if(QZ_PPC_ASM)
+  target_compile_definitions(quorza_objects PUBLIC QZ_PPC_ASM=1)
+endif()
+
+add_library(quorza_core STATIC $<TARGET_OBJECTS:quorza_objects>)
+target_include_directories(quorza_core PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/include)
+if(QZ_PPC_ASM)
+  target_compile_definitions(quorza_core PUBLIC QZ_PPC_ASM=1)
+endif()
+
+add_library(quorza_library SHARED $<TARGET_OBJECTS:quorza_objects> ${QZ_START_SOURCE})
+target_include_directories(quorza_library PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/include)
+target_compile_options(quorza_library PRIVATE ${QZ_LIBRARY_FLAGS})
+target_link_options(quorza_library PRIVATE
+    -Wl,--version-script=${CMAKE_SOURCE_DIR}/frame/exports.map -Wl,-z,defs)
+set_target_properties(quorza_library PROPERTIES
+    PREFIX "" SUFFIX "" OUTPUT_NAME "quorza_v111e.library"
+    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/libs
+    LINK_DEPENDS ${CMAKE_SOURCE_DIR}/frame/exports.map)
+set(QZ_LIBS_DIR ${CMAKE_BINARY_DIR}/libs)

@@ -1,0 +1,13 @@
+# 32-bit big-endian PowerPC; programs run under qemu-ppc with the 7450
+# (G4, AltiVec) CPU model.
+set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_SYSTEM_PROCESSOR powerpc)
+set(CMAKE_C_COMPILER powerpc-linux-gnu-gcc)
+set(CMAKE_CXX_COMPILER powerpc-linux-gnu-g++)
+set(CMAKE_ASM_COMPILER powerpc-linux-gnu-gcc)
+set(CMAKE_FIND_ROOT_PATH /usr/powerpc-linux-gnu)
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_CROSSCOMPILING_EMULATOR qemu-ppc;-cpu;7450;-L;/usr/powerpc-linux-gnu)
+add_compile_options(-mcpu=7450)

@@ -1,0 +1,81 @@
+// Per-opener globals.
+//
+// Every mutable global of the library lives in the section "amiga_data",
+// the library's data segment. Each opener works on its own copy of that
+// segment (made by elf.library at open); the master base works on the
+// segment itself. The calling task's current copy is kept as the distance
+// from the segment to the copy, set by the interface stubs on entry and
+// restored on return, so that a global is reached as its own address plus
+// that distance.
+//
+// Declare a global with OPENER_GLOBAL(type, name, initial value); the type
+// must be trivially copyable, and its initial value must not hold the
+// address of another global (the copy would still point at the original).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <type_traits>
+
+namespace frame {
+
+// Distance in bytes from the data segment to the calling task's current copy.
+extern thread_local std::ptrdiff_t opener_data_distance
+    __attribute__((tls_model("initial-exec")));
+
+template <class T>
+class opener_global {
+  static_assert(std::is_trivially_copyable_v<T>, "per-opener globals are copied bytewise");
+
+ public:
+  template <class... A>
+  constexpr explicit opener_global(A... initial) : initial_{initial...} {}
+  opener_global(const opener_global&) = delete;
+  opener_global& operator=(const opener_global&) = delete;
+
+  T& get() const noexcept {
+    auto address = reinterpret_cast<std::uintptr_t>(&initial_) + opener_data_distance;
+    return *reinterpret_cast<T*>(address);
+  }
+  T& operator*() const noexcept { return get(); }
+  auto operator->() const noexcept {
+    if constexpr (std::is_pointer_v<T>) {
+      return get();
+    } else {
+      return &get();
+    }
+  }
+
+ private:
+  mutable T initial_;
+};
+
+// The data segment itself (the master's data), for copying.
+std::span<std::byte> opener_data_segment();
+
+// The base value of a data copy: the value kept in an interface's
+// environment pointer.
+inline void* opener_data_base_of(void* copy) { return copy; }
+
+// Makes the data copy with this base value current for the calling task for
+// the lifetime of the scope (nullptr: the data segment itself).
+class opener_data_scope {
+ public:
+  explicit opener_data_scope(const void* base) noexcept : saved_(opener_data_distance) {
+    opener_data_distance = base == nullptr ? 0 : distance_to(base);
+  }
+  ~opener_data_scope() { opener_data_distance = saved_; }
+  opener_data_scope(const opener_data_scope&) = delete;
+  opener_data_scope& operator=(const opener_data_scope&) = delete;
+
+  static std::ptrdiff_t distance_to(const void* base) noexcept;
+
+ private:
+  std::ptrdiff_t saved_;
+};
+
+}  // namespace frame
+
+#define OPENER_GLOBAL(type, name, ...) \
+  __attribute__((section("amiga_data"))) constinit ::frame::opener_global<type> name{__VA_ARGS__}

@@ -1,0 +1,109 @@
+// exec.library: libraries and interfaces, semaphores, system objects,
+// memory, tasks and lists.
+#pragma once
+
+#include <atomic>
+
+#include "platform/types.h"
+
+struct Task {
+  Node tc_Node;
+  APTR tc_UserData;
+};
+
+// A signal semaphore: exclusive obtains nest for the owning task; shared
+// obtains run side by side when no other task holds it exclusively.
+struct SignalSemaphore {
+  Node ss_Link;
+  int16 ss_NestCount;
+  Task* ss_Owner;
+  std::atomic<uint32> ss_State;    // exclusive bit and shared holder count
+  std::atomic<uint32> ss_Waiters;  // tasks waiting for a change of ss_State
+};
+
+// The resident tag that the system finds in a library file by its match
+// word; rt_MatchTag points at the tag itself.
+constexpr uint16 RTC_MATCHWORD = 0x4AFC;
+constexpr uint8 RTF_AUTOINIT = 0x80;
+constexpr uint8 RTF_NATIVE = 0x20;
+struct __attribute__((packed)) Resident {
+  uint16 rt_MatchWord;
+  const Resident* rt_MatchTag;
+  APTR rt_EndSkip;
+  uint8 rt_Flags;
+  uint8 rt_Version;
+  uint8 rt_Type;
+  int8 rt_Pri;
+  const char* rt_Name;
+  const char* rt_IdString;
+  APTR rt_Init;  // with RTF_AUTOINIT: the creation tag list
+};
+
+// Creation tags of CreateLibrary.
+constexpr Tag CLT_Vector68K = 0x80000001;
+constexpr Tag CLT_InitFunc = 0x80000003;
+constexpr Tag CLT_Interfaces = 0x80000009;
+constexpr Tag CLT_DataSize = 0x8000000A;
+
+// Tags of an interface description in the CLT_Interfaces list.
+constexpr Tag MIT_VectorTable = 0x80000001;
+constexpr Tag MIT_Version = 0x80000006;
+constexpr Tag MIT_Name = 0x80000009;
+
+struct ExecIFace;
+// The init function named by CLT_InitFunc: seglist is 0 for a library made
+// by CreateLibrary outside of loading.
+using LibraryInitFunc = Library* (*)(Library* base, BPTR seglist, ExecIFace* exec);
+
+// System object types and their tags.
+constexpr uint32 ASOT_SEMAPHORE = 8;
+constexpr uint32 ASOT_MEMPOOL = 10;
+constexpr Tag ASOSEM_Size = 0x8000000A;
+constexpr Tag ASOPOOL_MFlags = 0x8000000A;
+constexpr Tag ASOPOOL_Puddle = 0x8000000B;
+constexpr Tag ASOPOOL_Threshold = 0x8000000C;
+constexpr Tag ASOPOOL_Name = 0x8000000E;
+
+// Memory types and the tags of AllocVecTags.
+constexpr uint32 MEMF_PRIVATE = 0x800;
+constexpr uint32 MEMF_SHARED = 0x1000;
+constexpr Tag AVT_Type = 0x80000001;
+constexpr Tag AVT_ClearWithValue = 0x80000005;
+
+// The exec interface "main". Tag-list calls take the list itself.
+struct ExecIFace {
+  InterfaceData Data;
+  uint32 (*Obtain)(ExecIFace* self);
+  uint32 (*Release)(ExecIFace* self);
+  void (*Expunge)(ExecIFace* self);
+  Interface* (*Clone)(ExecIFace* self);
+
+  Library* (*OpenLibrary)(ExecIFace* self, CONST_STRPTR name, uint32 version);
+  void (*CloseLibrary)(ExecIFace* self, Library* library);
+  // Asks a library to go away: the manager's Expunge, then unloading when it
+  // hands back its segment list.
+  void (*RemLibrary)(ExecIFace* self, Library* library);
+  Interface* (*GetInterface)(ExecIFace* self, Library* library, CONST_STRPTR name,
+                             uint32 version, const TagItem* tags);
+  void (*DropInterface)(ExecIFace* self, Interface* iface);
+  Library* (*CreateLibrary)(ExecIFace* self, const TagItem* tags);
+  void (*DeleteLibrary)(ExecIFace* self, Library* library);
+
+  void (*InitSemaphore)(ExecIFace* self, SignalSemaphore* sem);
+  void (*ObtainSemaphore)(ExecIFace* self, SignalSemaphore* sem);
+  void (*ObtainSemaphoreShared)(ExecIFace* self, SignalSemaphore* sem);
+  uint32 (*AttemptSemaphore)(ExecIFace* self, SignalSemaphore* sem);
+  void (*ReleaseSemaphore)(ExecIFace* self, SignalSemaphore* sem);
+
+  APTR (*AllocSysObjectTags)(ExecIFace* self, uint32 type, const TagItem* tags);
+  void (*FreeSysObject)(ExecIFace* self, uint32 type, APTR object);
+  APTR (*AllocPooled)(ExecIFace* self, APTR pool, uint32 size);
+  void (*FreePooled)(ExecIFace* self, APTR pool, APTR memory, uint32 size);
+  APTR (*AllocVecTags)(ExecIFace* self, uint32 size, const TagItem* tags);
+  void (*FreeVec)(ExecIFace* self, APTR memory);
+
+  Task* (*FindTask)(ExecIFace* self, CONST_STRPTR name);
+  void (*Remove)(ExecIFace* self, Node* node);
+  // Adds amount to the 32-bit word atomically; returns the new value.
+  uint32 (*AtomicAdd)(ExecIFace* self, uint32* word, int32 amount);
+};

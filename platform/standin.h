@@ -1,0 +1,47 @@
+// Controls of the platform stand-in for programs and tests: where the
+// system's IExec comes from, the assign table, failure injection and what
+// is still held. Nothing of this exists on the real platform.
+#pragma once
+
+#include <cstddef>
+
+#include "platform/exec.h"
+
+// The exec interface an application finds at start.
+ExecIFace* standin_exec();
+
+// Assigns: "LIBS" -> host folder. Also read, at first use, from the file
+// named by the environment variable QUORZA_ASSIGNS (lines "NAME: folder").
+void standin_set_assign(const char* name, const char* host_folder);
+// The host path of an AmigaOS path ("LIBS:x.library"), or false.
+bool standin_host_path(const char* amiga_path, char* out, std::size_t out_size);
+
+// Failure injection. A library named here cannot be opened, an interface
+// named here on a library cannot be obtained ("dos.library", "main").
+void standin_fail_library(const char* library_name);
+void standin_fail_interface(const char* library_name, const char* interface_name);
+// The nth allocation from now (1 = the next) of any kind fails: pooled
+// blocks, AllocVecTags, system objects, libraries and their interfaces,
+// data-segment copies. 0 turns this off.
+void standin_fail_allocation(unsigned nth);
+// Clears every failure set above.
+void standin_clear_failures();
+
+// What is still held: host allocations made for callers (pooled blocks,
+// AllocVecTags blocks, system objects, library bases and interfaces, data
+// copies), and the number of library files loaded.
+struct StandinCounts {
+  std::size_t allocations;
+  std::size_t pools;
+  std::size_t semaphores;
+  std::size_t libraries;  // bases made by CreateLibrary, not yet deleted
+  std::size_t data_copies;
+  std::size_t loaded_files;
+  std::size_t open_libraries;  // system libraries opened and not closed
+};
+StandinCounts standin_counts();
+
+// The time-zone sources: the offset that locale.library's default locale and
+// timezone.library report, and whether timezone.library exists.
+void standin_set_gmt_offset(int minutes);
+void standin_set_timezone_offset(int minutes);
