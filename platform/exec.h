@@ -50,6 +50,26 @@ constexpr Tag MIT_VectorTable = 0x80000001;
 constexpr Tag MIT_Version = 0x80000006;
 constexpr Tag MIT_Name = 0x80000009;
 
+// The manager interface "__library" of every library.
+struct LibraryManagerInterface {
+  InterfaceData Data;
+  uint32 (*Obtain)(LibraryManagerInterface* self);
+  uint32 (*Release)(LibraryManagerInterface* self);
+  void (*Expunge)(LibraryManagerInterface* self);  // unused: 0
+  Interface* (*Clone)(LibraryManagerInterface* self);  // unused: 0
+  // A library for one opener (the requested version is the caller's).
+  Library* (*Open)(LibraryManagerInterface* self, uint32 version);
+  // The segment list when the file may now be unloaded, else 0.
+  BPTR (*Close)(LibraryManagerInterface* self);
+  BPTR (*LibExpunge)(LibraryManagerInterface* self);
+  APTR Reserved;
+};
+
+// Questions of GetCPUInfoTags.
+constexpr Tag GCIT_Family = 0x80000002;
+constexpr Tag GCIT_VectorUnit = 0x8000000C;
+constexpr uint32 VECTORTYPE_ALTIVEC = 1;
+
 struct ExecIFace;
 // The init function named by CLT_InitFunc: seglist is 0 for a library made
 // by CreateLibrary outside of loading.
@@ -106,4 +126,7 @@ struct ExecIFace {
   void (*Remove)(ExecIFace* self, Node* node);
   // Adds amount to the 32-bit word atomically; returns the new value.
   uint32 (*AtomicAdd)(ExecIFace* self, uint32* word, int32 amount);
+
+  // Fills the answers the tag list asks for (each value: a uint32*).
+  void (*GetCPUInfoTags)(ExecIFace* self, const TagItem* tags);
 };
