@@ -29,8 +29,8 @@ class opener_global {
   static_assert(std::is_trivially_copyable_v<T>, "per-opener globals are copied bytewise");
 
  public:
-  template <class... A>
-  constexpr explicit opener_global(A... initial) : initial_{initial...} {}
+  constexpr opener_global() : initial_{} {}
+  constexpr explicit opener_global(const T& initial) : initial_(initial) {}
   opener_global(const opener_global&) = delete;
   opener_global& operator=(const opener_global&) = delete;
 
