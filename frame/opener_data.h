@@ -54,10 +54,6 @@ class opener_global {
 // The data segment itself (the master's data), for copying.
 std::span<std::byte> opener_data_segment();
 
-// The base value of a data copy: the value kept in an interface's
-// environment pointer.
-inline void* opener_data_base_of(void* copy) { return copy; }
-
 // Makes the data copy with this base value current for the calling task for
 // the lifetime of the scope (nullptr: the data segment itself).
 class opener_data_scope {
