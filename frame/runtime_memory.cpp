@@ -18,6 +18,12 @@ namespace {
 constexpr std::size_t header_size = alignof(std::max_align_t);
 static_assert(header_size >= sizeof(uint32));
 
+const TagItem pool_tags[] = {{ASOPOOL_MFlags, MEMF_PRIVATE},
+                             {ASOPOOL_Puddle, 8192},
+                             {ASOPOOL_Threshold, 4096},
+                             {ASOPOOL_Name, reinterpret_cast<std::uintptr_t>("Quorza")},
+                             {TAG_DONE, 0}};
+
 uint32 stored_size(void* block) {
   uint32 size;
   std::memcpy(&size, static_cast<std::byte*>(block) - header_size, sizeof size);
@@ -29,12 +35,7 @@ uint32 stored_size(void* block) {
 void runtime_pool_create() {
   ExecIFace* exec = *IExec;
   exec->InitSemaphore(exec, &*memory_pool_sem);
-  const TagItem tags[] = {{ASOPOOL_MFlags, MEMF_PRIVATE},
-                          {ASOPOOL_Puddle, 8192},
-                          {ASOPOOL_Threshold, 4096},
-                          {ASOPOOL_Name, reinterpret_cast<std::uintptr_t>("Quorza")},
-                          {TAG_DONE, 0}};
-  *memory_pool = exec->AllocSysObjectTags(exec, ASOT_MEMPOOL, tags);
+  *memory_pool = exec->AllocSysObjectTags(exec, ASOT_MEMPOOL, pool_tags);
 }
 
 void runtime_pool_delete() {

@@ -21,7 +21,7 @@ constexpr layout layout_of(bool interface_first) {
   layout out;
   int gpr = interface_first ? 1 : 0;
   int fpr = 0;
-  auto place = [&]<class T>() {
+  [[maybe_unused]] auto place = [&]<class T>() {
     if constexpr (std::is_floating_point_v<T>) {
       if (fpr < 8) {
         ++fpr;
@@ -30,7 +30,7 @@ constexpr layout layout_of(bool interface_first) {
       } else {
         out.stack_words += 1;
       }
-    } else if constexpr (sizeof(T) == 8) {
+    } else if constexpr ((std::is_integral_v<T> || std::is_enum_v<T>) && sizeof(T) == 8) {
       gpr += gpr & 1;
       if (gpr <= 6) {
         out.pair_register[out.pairs++] = gpr;
