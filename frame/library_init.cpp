@@ -50,7 +50,7 @@ void release_master_resources(LibBase* master) {
 // Runs for the master when the file is loaded (seglist not 0) and for every
 // opener's copy (seglist 0), always on the master's data.
 Library* library_init(Library* library, BPTR seglist, ExecIFace* exec) {
-  frame::opener_data_scope master_data(nullptr);
+  frame::opener_data_scope master_data(frame::master_data_base());
   auto* base = reinterpret_cast<LibBase*>(library);
   *frame::IExec = exec;
   *frame::SysBase = exec->Data.LibBase;

@@ -64,7 +64,7 @@ uint32 manager_release(LibraryManagerInterface* self) {
 }
 
 Library* manager_open(LibraryManagerInterface* self, uint32) {
-  frame::opener_data_scope master_data(nullptr);
+  frame::opener_data_scope master_data(frame::master_data_base());
   LibBase* master = base_of(self);
   ExecIFace* exec = *frame::IExec;
   // The open count taken for the open keeps an expunge from unloading the
@@ -79,7 +79,7 @@ Library* manager_open(LibraryManagerInterface* self, uint32) {
 }
 
 BPTR manager_close(LibraryManagerInterface* self) {
-  frame::opener_data_scope master_data(nullptr);
+  frame::opener_data_scope master_data(frame::master_data_base());
   LibBase* copy = base_of(self);
   LibBase* master = copy->master;
   ExecIFace* exec = *frame::IExec;
@@ -107,7 +107,7 @@ BPTR manager_close(LibraryManagerInterface* self) {
 }
 
 BPTR manager_expunge(LibraryManagerInterface* self) {
-  frame::opener_data_scope master_data(nullptr);
+  frame::opener_data_scope master_data(frame::master_data_base());
   LibBase* base = base_of(self);
   LibBase* master = base->master;
   ExecIFace* exec = *frame::IExec;
