@@ -1,5 +1,6 @@
 // Assigns: AmigaOS volume names ("LIBS:", "Quorza:") mapped to host
 // folders. Names are case-insensitive, as on the system.
+#include <cstdint>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>

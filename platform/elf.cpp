@@ -1,5 +1,6 @@
 // elf.library: ELF handles of loaded library files and private copies of
 // their data segment.
+#include <cstdint>
 #include "platform/elf.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+#include <cstdint>
 #include "platform/elf_sections.h"
 
 #include <link.h>

@@ -1,3 +1,4 @@
+#include <cstdint>
 #include "platform/held.h"
 
 #include <array>

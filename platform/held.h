@@ -3,6 +3,7 @@
 // standin_fail_allocation and is counted until it is freed.
 #pragma once
 
+#include <cstdint>
 #include <cstddef>
 
 namespace standin {

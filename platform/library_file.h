@@ -3,6 +3,7 @@
 // list is the address of this record.
 #pragma once
 
+#include <cstdint>
 #include <cstddef>
 #include <optional>
 #include <string>

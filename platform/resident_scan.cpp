@@ -1,3 +1,4 @@
+#include <cstdint>
 #include "platform/resident_scan.h"
 
 #include <cstddef>

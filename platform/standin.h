@@ -3,6 +3,7 @@
 // is still held. Nothing of this exists on the real platform.
 #pragma once
 
+#include <cstdint>
 #include <cstddef>
 
 #include "platform/exec.h"

@@ -1,3 +1,4 @@
+#include <cstdint>
 #include "platform/system_libraries.h"
 
 #include <array>

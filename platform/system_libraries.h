@@ -3,6 +3,7 @@
 // They are not in exec's library list; they are never loaded or expunged.
 #pragma once
 
+#include <cstdint>
 #include <cstddef>
 
 #include "platform/types.h"

@@ -1,6 +1,7 @@
 // AllocSysObjectTags and FreeSysObject for the two kinds the library uses:
 // semaphores and memory pools. A pool's tags (memory type, puddle size,
 // threshold, name) make no difference on the host.
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

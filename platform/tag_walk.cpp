@@ -1,3 +1,4 @@
+#include <cstdint>
 #include "platform/tag_walk.h"
 
 namespace standin {

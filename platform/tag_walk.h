@@ -2,6 +2,7 @@
 // stand-in that reads tags.
 #pragma once
 
+#include <cstdint>
 #include "platform/types.h"
 
 namespace standin {

@@ -1,4 +1,5 @@
 // utility.library: tag lists.
+#include <cstdint>
 #include "platform/utility.h"
 
 #include "platform/system_interfaces.h"
