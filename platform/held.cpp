@@ -12,7 +12,7 @@
 namespace standin {
 namespace {
 
-constexpr std::size_t held_kinds = 6;
+constexpr std::size_t held_kinds = static_cast<std::size_t>(Held::elf_handle) + 1;
 std::array<std::atomic<std::size_t>, held_kinds> held_counts{};
 std::atomic<std::size_t> allocation_count{0};
 

@@ -72,7 +72,8 @@ TEST_F(LibraryLoader, AnOpenAfterADelayedExpungeFindsTheMasterStillListed) {
 TEST_F(LibraryLoader, TheManagerAndMainInterfacesAreTheCopysOwn) {
   Library* copy = open_fixture();
   ASSERT_NE(copy, nullptr);
-  auto manager = reinterpret_cast<LibraryManagerInterface*>(exec->GetInterface(exec, copy, "__library", 1, nullptr));
+  auto manager =
+      reinterpret_cast<LibraryManagerInterface*>(exec->GetInterface(exec, copy, "__library", 1, nullptr));
   auto main = reinterpret_cast<FixtureIFace*>(exec->GetInterface(exec, copy, "main", 1, nullptr));
   ASSERT_NE(manager, nullptr);
   ASSERT_NE(main, nullptr);

@@ -31,7 +31,7 @@ class Semaphore : public PlatformTest {
   SignalSemaphore sem;
 };
 
-TEST_F(Semaphore, TheOwnersObtainsNest) {
+TEST_F(Semaphore, ObtainsByTheOwnerNest) {
   exec->ObtainSemaphore(exec, &sem);
   EXPECT_EQ(exec->AttemptSemaphore(exec, &sem), 1u);
   exec->ObtainSemaphoreShared(exec, &sem);

@@ -49,7 +49,8 @@ TEST_F(TagLists, GetTagDataFollowsTheListAsTheSystemReadsIt) {
     Tag tag;
     std::uintptr_t expected;
   };
-  for (Case c : {Case{tag_a, 10}, Case{tag_b, 20}, Case{tag_c, 30}, Case{tag_absent, 77}, Case{TAG_SKIP, 77}}) {
+  for (Case c :
+       {Case{tag_a, 10}, Case{tag_b, 20}, Case{tag_c, 30}, Case{tag_absent, 77}, Case{TAG_SKIP, 77}}) {
     SCOPED_TRACE(c.tag);
     EXPECT_EQ(utility->GetTagData(utility, c.tag, 77, tags), c.expected);
   }

@@ -17,7 +17,8 @@ TEST_F(TimeZone, LocaleAndTimezoneReportTheOffsetsSet) {
   locale->CloseLocale(locale, default_locale);
 
   Library* timezone_base = exec->OpenLibrary(exec, "timezone.library", 52);
-  auto timezone = reinterpret_cast<TimezoneIFace*>(exec->GetInterface(exec, timezone_base, "main", 1, nullptr));
+  auto timezone =
+      reinterpret_cast<TimezoneIFace*>(exec->GetInterface(exec, timezone_base, "main", 1, nullptr));
   ASSERT_NE(timezone, nullptr);
   int32 offset = 0;
   const TagItem attrs[] = {{TZA_UTCOffset, reinterpret_cast<std::uintptr_t>(&offset)}, {TAG_DONE, 0}};
