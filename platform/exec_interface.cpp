@@ -35,6 +35,8 @@ ExecIFace exec_main{
     .Remove = exec_remove,
     .AtomicAdd = exec_atomic_add,
     .GetCPUInfoTags = exec_get_cpu_info_tags,
+    .IsNative = nullptr,
+    .EmulateTags = nullptr,
 };
 
 }  // namespace
