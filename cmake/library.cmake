@@ -19,6 +19,23 @@ if(QZ_PPC_ASM)
   list(APPEND QZ_LIBRARY_SOURCES ${QZ_LIBRARY_ASM_SOURCES})
 endif()
 
+# The interface slots are bound at build time to the operations that the
+# headers declare, so that building an operation binds its slot.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+file(GLOB QZ_OPERATION_HEADERS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/include/tolvane/*.h)
+file(GLOB QZ_FRAME_OPERATION_HEADERS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/frame/interface_operations.h)
+list(APPEND QZ_OPERATION_HEADERS ${QZ_FRAME_OPERATION_HEADERS})
+set(QZ_GENERATED ${CMAKE_BINARY_DIR}/generated)
+add_custom_command(
+    OUTPUT ${QZ_GENERATED}/frame/slot_bindings.inc ${QZ_GENERATED}/frame/slot_headers.inc
+           ${QZ_GENERATED}/interface_report.txt ${QZ_GENERATED}/proto/quorza.h
+    COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/bind-slots
+            ${CMAKE_SOURCE_DIR}/frame/slot_table.inc ${QZ_GENERATED} ${QZ_OPERATION_HEADERS}
+    DEPENDS ${CMAKE_SOURCE_DIR}/tools/bind-slots ${CMAKE_SOURCE_DIR}/frame/slot_table.inc
+            ${QZ_OPERATION_HEADERS}
+    COMMENT "Binding the interface slots")
+list(APPEND QZ_LIBRARY_SOURCES ${QZ_GENERATED}/frame/slot_bindings.inc)
+
 add_library(quorza_objects OBJECT ${QZ_LIBRARY_SOURCES})
 # The compiler line that TOLVANE_version reports.
 string(TOUPPER "${CMAKE_BUILD_TYPE}" QZ_BUILD_TYPE)
@@ -26,7 +43,8 @@ string(JOIN " " QZ_COMPILER_LINE ${CMAKE_CXX_COMPILER} ${CMAKE_CXX_FLAGS}
        ${CMAKE_CXX_FLAGS_${QZ_BUILD_TYPE}} ${QZ_LIBRARY_FLAGS})
 set_source_files_properties(${CMAKE_SOURCE_DIR}/crypto/cversion.cpp PROPERTIES
     COMPILE_DEFINITIONS "QZ_COMPILER_FLAGS=\"${QZ_COMPILER_LINE}\"")
-target_include_directories(quorza_objects PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/include)
+target_include_directories(quorza_objects PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/include
+                           ${QZ_GENERATED})
 target_compile_options(quorza_objects PRIVATE ${QZ_LIBRARY_FLAGS})
 if(QZ_PPC_ASM)
   target_compile_definitions(quorza_objects PUBLIC QZ_PPC_ASM=1)

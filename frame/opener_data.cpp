@@ -1,26 +1,16 @@
 #include "frame/opener_data.h"
 
-extern "C" {
-// Bounds of the data segment, made by the linker.
-extern std::byte __start_amiga_data[] __attribute__((visibility("hidden")));
-extern std::byte __stop_amiga_data[] __attribute__((visibility("hidden")));
-}
-
 namespace frame {
 
 // The one writable global outside the data segment: which copy the calling
 // task works on.
-thread_local std::ptrdiff_t opener_data_distance __attribute__((tls_model("initial-exec"))) = 0;
+constinit thread_local std::ptrdiff_t opener_data_distance __attribute__((tls_model("initial-exec"))) = 0;
 
 // Keeps the section in every link, also before any global is declared.
 OPENER_GLOBAL(std::uint32_t, opener_data_anchor, 0);
 
 std::span<std::byte> opener_data_segment() {
   return {__start_amiga_data, static_cast<std::size_t>(__stop_amiga_data - __start_amiga_data)};
-}
-
-std::ptrdiff_t opener_data_scope::distance_to(const void* base) noexcept {
-  return reinterpret_cast<std::intptr_t>(base) - reinterpret_cast<std::intptr_t>(__start_amiga_data);
 }
 
 }  // namespace frame

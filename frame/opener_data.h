@@ -18,10 +18,16 @@
 #include <span>
 #include <type_traits>
 
+extern "C" {
+// Bounds of the data segment, made by the linker.
+extern std::byte __start_amiga_data[] __attribute__((visibility("hidden")));
+extern std::byte __stop_amiga_data[] __attribute__((visibility("hidden")));
+}
+
 namespace frame {
 
 // Distance in bytes from the data segment to the calling task's current copy.
-extern thread_local std::ptrdiff_t opener_data_distance
+extern constinit thread_local std::ptrdiff_t opener_data_distance
     __attribute__((tls_model("initial-exec")));
 
 template <class T>
@@ -54,22 +60,20 @@ class opener_global {
 // The data segment itself (the master's data), for copying.
 std::span<std::byte> opener_data_segment();
 
-// The base value of a data copy: the value kept in an interface's
-// environment pointer.
-inline void* opener_data_base_of(void* copy) { return copy; }
+// The base value of the master's data: the data segment itself.
+inline const void* master_data_base() { return __start_amiga_data; }
 
 // Makes the data copy with this base value current for the calling task for
-// the lifetime of the scope (nullptr: the data segment itself).
+// the lifetime of the scope.
 class opener_data_scope {
  public:
   explicit opener_data_scope(const void* base) noexcept : saved_(opener_data_distance) {
-    opener_data_distance = base == nullptr ? 0 : distance_to(base);
+    opener_data_distance =
+        reinterpret_cast<std::intptr_t>(base) - reinterpret_cast<std::intptr_t>(__start_amiga_data);
   }
   ~opener_data_scope() { opener_data_distance = saved_; }
   opener_data_scope(const opener_data_scope&) = delete;
   opener_data_scope& operator=(const opener_data_scope&) = delete;
-
-  static std::ptrdiff_t distance_to(const void* base) noexcept;
 
  private:
   std::ptrdiff_t saved_;

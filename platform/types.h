@@ -1,54 +1,56 @@
-// Basic records of the platform: nodes and lists, libraries, interfaces and
-// tag lists. Records use the C compiler's natural alignment; pointers and
-// tag values are as wide as the target's pointers.
-#pragma once
+/* Basic records of the platform: nodes and lists, libraries, interfaces and
+   tag lists. Usable from C and C++: the application headers of libraries
+   build on it. Records use the compiler's natural alignment; pointers and
+   tag values are as wide as the target's pointers. */
+#ifndef PLATFORM_TYPES_H
+#define PLATFORM_TYPES_H
 
-#include <cstddef>
-#include <cstdint>
+#include <stddef.h>
+#include <stdint.h>
 
-using uint8 = std::uint8_t;
-using int8 = std::int8_t;
-using uint16 = std::uint16_t;
-using int16 = std::int16_t;
-using uint32 = std::uint32_t;
-using int32 = std::int32_t;
-using uint64 = std::uint64_t;
-using int64 = std::int64_t;
-using APTR = void*;
-using CONST_APTR = const void*;
-using STRPTR = char*;
-using CONST_STRPTR = const char*;
-using BOOL = int16;
-using BPTR = std::uintptr_t;  // segment lists and file handles
+typedef uint8_t uint8;
+typedef int8_t int8;
+typedef uint16_t uint16;
+typedef int16_t int16;
+typedef uint32_t uint32;
+typedef int32_t int32;
+typedef uint64_t uint64;
+typedef int64_t int64;
+typedef void* APTR;
+typedef const void* CONST_APTR;
+typedef char* STRPTR;
+typedef const char* CONST_STRPTR;
+typedef int16 BOOL;
+typedef uintptr_t BPTR; /* segment lists and file handles */
 
-struct Node {
-  Node* ln_Succ;
-  Node* ln_Pred;
+typedef struct Node {
+  struct Node* ln_Succ;
+  struct Node* ln_Pred;
   uint8 ln_Type;
   int8 ln_Pri;
   const char* ln_Name;
-};
+} Node;
 
-struct List {
-  Node* lh_Head;
-  Node* lh_Tail;
-  Node* lh_TailPred;
+typedef struct List {
+  struct Node* lh_Head;
+  struct Node* lh_Tail;
+  struct Node* lh_TailPred;
   uint8 lh_Type;
   uint8 l_pad;
-};
+} List;
 
-// Node types.
-constexpr uint8 NT_TASK = 1;
-constexpr uint8 NT_INTERFACE = 8;
-constexpr uint8 NT_LIBRARY = 9;
+/* Node types. */
+#define NT_TASK 1
+#define NT_INTERFACE 8
+#define NT_LIBRARY 9
 
-// Library flags.
-constexpr uint8 LIBF_CHANGED = 2;
-constexpr uint8 LIBF_SUMUSED = 4;
-constexpr uint8 LIBF_DELEXP = 8;
+/* Library flags. */
+#define LIBF_CHANGED 2
+#define LIBF_SUMUSED 4
+#define LIBF_DELEXP 8
 
-struct Library {
-  Node lib_Node;
+typedef struct Library {
+  struct Node lib_Node;
   uint8 lib_Flags;
   uint8 lib_ABIVersion;
   uint16 lib_NegSize;
@@ -58,27 +60,27 @@ struct Library {
   const char* lib_IdString;
   uint32 lib_Sum;
   uint16 lib_OpenCnt;
-};
+} Library;
 
-// Tag lists: pairs of tag and value ended by TAG_DONE; TAG_MORE continues
-// in the list its value points to.
-using Tag = uint32;
-struct TagItem {
+/* Tag lists: pairs of tag and value ended by TAG_DONE; TAG_MORE continues
+   in the list its value points to. */
+typedef uint32 Tag;
+typedef struct TagItem {
   Tag ti_Tag;
-  std::uintptr_t ti_Data;
-};
-constexpr Tag TAG_DONE = 0;
-constexpr Tag TAG_END = 0;
-constexpr Tag TAG_IGNORE = 1;
-constexpr Tag TAG_MORE = 2;
-constexpr Tag TAG_SKIP = 3;
-constexpr Tag TAG_USER = 0x80000000u;
+  uintptr_t ti_Data;
+} TagItem;
+#define TAG_DONE 0u
+#define TAG_END 0u
+#define TAG_IGNORE 1u
+#define TAG_MORE 2u
+#define TAG_SKIP 3u
+#define TAG_USER 0x80000000u
 
-// Every interface begins with this record, followed by its method vector,
-// whose first four entries are Obtain, Release, Expunge and Clone.
-struct InterfaceData {
-  Node Link;
-  Library* LibBase;
+/* Every interface begins with this record, followed by its method vector,
+   whose first four entries are Obtain, Release, Expunge and Clone. */
+typedef struct InterfaceData {
+  struct Node Link;
+  struct Library* LibBase;
   uint32 RefCount;
   uint32 Version;
   uint32 Flags;
@@ -86,18 +88,20 @@ struct InterfaceData {
   uint32 PositiveSize;
   uint32 NegativeSize;
   APTR IExecPrivate;
-  APTR EnvironmentVector;  // the base value of the data the methods work on
+  APTR EnvironmentVector; /* the base value of the data the methods work on */
   uint32 Reserved3;
   uint32 Reserved4;
-};
+} InterfaceData;
 
-struct Interface {
-  InterfaceData Data;
-  uint32 (*Obtain)(Interface* self);
-  uint32 (*Release)(Interface* self);
-  void (*Expunge)(Interface* self);
-  Interface* (*Clone)(Interface* self);
-};
+typedef struct Interface {
+  struct InterfaceData Data;
+  uint32 (*Obtain)(struct Interface* self);
+  uint32 (*Release)(struct Interface* self);
+  void (*Expunge)(struct Interface* self);
+  struct Interface* (*Clone)(struct Interface* self);
+} Interface;
 
-// A method vector given to the system ends with this entry.
-inline APTR const VECTOR_END = reinterpret_cast<APTR>(static_cast<std::intptr_t>(-1));
+/* A method vector given to the system ends with this entry. */
+#define VECTOR_END ((APTR)(intptr_t)-1)
+
+#endif
