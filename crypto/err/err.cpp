@@ -6,6 +6,7 @@
 #include "crypto/err/err_local.h"
 #include "crypto/err/errno_preserver.h"
 #include "crypto/init_steps.h"
+#include "frame/arglist.h"
 #include "frame/opener_data.h"
 
 namespace {
@@ -270,12 +271,18 @@ void err_attach_owned_text(char* text) {
   set_error_data(es, text, ERR_TXT_MALLOCED | ERR_TXT_STRING);
 }
 
-extern "C" void ERR_add_error_data(int count, ...) {
+extern "C" void ERR_add_error_vdata(int count, ArgListRecord* args) {
   errno_preserver keep_errno;
-  va_list texts;
-  va_start(texts, count);
-  err_add_error_texts(count, [&texts] { return va_arg(texts, const char*); });
-  va_end(texts);
+  err_add_error_texts(
+      count, [args] { return static_cast<const char*>(frame::arglist_next_pointer(args)); });
+}
+
+extern "C" void ERR_add_error_data(int count, ...) {
+  ArgListRecord args{};
+  args.mode = ARGLIST_NATIVE;
+  va_start(args.list.native, count);
+  ERR_add_error_vdata(count, &args);
+  va_end(args.list.native);
 }
 
 void err_delete_thread_state() {

@@ -163,6 +163,7 @@ void ERR_set_error_data(char* data, int flags);
 /* Attaches the concatenation of count texts (NULL reads "<NULL>"). */
 void ERR_add_error_data(int count, ...);
 
+
 /* ---- Texts ---- */
 
 typedef struct ERR_string_data_st {
