@@ -37,6 +37,12 @@ add_custom_command(
 list(APPEND QZ_LIBRARY_SOURCES ${QZ_GENERATED}/frame/slot_bindings.inc)
 
 add_library(quorza_objects OBJECT ${QZ_LIBRARY_SOURCES})
+# The compiler line that TOLVANE_version reports.
+string(TOUPPER "${CMAKE_BUILD_TYPE}" QZ_BUILD_TYPE)
+string(JOIN " " QZ_COMPILER_LINE ${CMAKE_CXX_COMPILER} ${CMAKE_CXX_FLAGS}
+       ${CMAKE_CXX_FLAGS_${QZ_BUILD_TYPE}} ${QZ_LIBRARY_FLAGS})
+set_source_files_properties(${CMAKE_SOURCE_DIR}/crypto/cversion.cpp PROPERTIES
+    COMPILE_DEFINITIONS "QZ_COMPILER_FLAGS=\"${QZ_COMPILER_LINE}\"")
 target_include_directories(quorza_objects PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/include
                            ${QZ_GENERATED})
 target_compile_options(quorza_objects PRIVATE ${QZ_LIBRARY_FLAGS})

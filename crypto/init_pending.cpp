@@ -1,0 +1,39 @@
+// Entry points of the subsystems that are not built yet, each doing the
+// least that library initialisation and clean-up rely on: with nothing
+// registered there is nothing to set up or to free. Each one leaves this
+// file when its subsystem lands (a duplicate symbol at link time says
+// which).
+#include "crypto/init_steps.h"
+
+// Cipher and digest names: nothing to register without the records.
+void tolvane_add_all_ciphers_int() {}
+void tolvane_add_all_digests_int() {}
+
+// Configuration: the default file is loaded with flags under which a
+// missing file does not fail, so loading no file succeeds.
+int tolvane_config_int(const TOLVANE_INIT_SETTINGS*) { return 1; }
+void tolvane_no_config_int() {}
+void conf_modules_free_int() {}
+
+// Jobs: there is no job state to set up, keep or free.
+int async_init() { return 1; }
+void async_deinit() {}
+void async_delete_thread_state() {}
+
+// Engines: the engine list stays empty.
+void engine_load_tolvane_int() {}
+void engine_load_dynamic_int() {}
+int ENGINE_register_all_complete() { return 1; }
+void engine_cleanup_int() {}
+
+void COMP_zlib_cleanup() {}
+
+// Random generation: no generator exists yet.
+void rand_cleanup_int() {}
+void rand_drbg_cleanup_int() {}
+void drbg_delete_thread_state() {}
+
+void tolv_store_cleanup_int() {}
+void bio_cleanup() {}
+void evp_cleanup_int() {}
+void tolv_obj_cleanup() {}

@@ -1,0 +1,51 @@
+// Unit tests enter an opener's own data copy, set up as the per-opener
+// set-up does (run-time pool, run-once mutex) and cleaned up as the last
+// close does.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "frame/opener_data.h"
+#include "platform/exec.h"
+
+namespace qz_test {
+
+class opener_copy {
+ public:
+  opener_copy();
+  ~opener_copy();
+  opener_copy(const opener_copy&) = delete;
+  opener_copy& operator=(const opener_copy&) = delete;
+
+  const void* base() const { return data_; }
+  // The exec library record that this opener's SysBase points at.
+  Library& exec_library() { return exec_library_; }
+
+  // Runs fn in a task of its own that works on this opener's data.
+  void run_in_task(const std::function<void()>& fn);
+
+ private:
+  void* data_;
+  Library exec_library_{};
+};
+
+class OpenerTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  opener_copy& opener() { return *opener_; }
+  // A second opener of the same library, made on first use.
+  opener_copy& other_opener();
+
+ private:
+  std::unique_ptr<opener_copy> opener_;
+  std::unique_ptr<opener_copy> other_;
+  std::unique_ptr<frame::opener_data_scope> scope_;
+  std::size_t objects_before_ = 0;
+};
+
+}  // namespace qz_test
