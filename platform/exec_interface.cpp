@@ -35,7 +35,7 @@ ExecIFace exec_main{
     .Remove = exec_remove,
     .AtomicAdd = exec_atomic_add,
     .GetCPUInfoTags = exec_get_cpu_info_tags,
-    .IsNative = nullptr,
+    .IsNative = [](ExecIFace*, CONST_APTR) -> int32 { return 1; },
     .EmulateTags = nullptr,
 };
 
