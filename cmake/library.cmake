@@ -27,8 +27,9 @@ file(GLOB QZ_FRAME_OPERATION_HEADERS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/frame
 list(APPEND QZ_OPERATION_HEADERS ${QZ_FRAME_OPERATION_HEADERS})
 set(QZ_GENERATED ${CMAKE_BINARY_DIR}/generated)
 add_custom_command(
-    OUTPUT ${QZ_GENERATED}/frame/slot_bindings.inc ${QZ_GENERATED}/frame/slot_headers.inc
+    OUTPUT ${QZ_GENERATED}/frame/slot_bindings.inc ${QZ_GENERATED}/interfaces/quorza_headers.inc
            ${QZ_GENERATED}/interface_report.txt ${QZ_GENERATED}/proto/quorza.h
+           ${QZ_GENERATED}/interfaces/quorza_members.inc
     COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/bind-slots
             ${CMAKE_SOURCE_DIR}/frame/slot_table.inc ${QZ_GENERATED} ${QZ_OPERATION_HEADERS}
     DEPENDS ${CMAKE_SOURCE_DIR}/tools/bind-slots ${CMAKE_SOURCE_DIR}/frame/slot_table.inc

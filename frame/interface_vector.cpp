@@ -5,7 +5,7 @@
 
 #include "frame/slot_abi.h"
 #include "frame/stubs.h"
-#include "frame/slot_headers.inc"
+#include "interfaces/quorza_headers.inc"
 
 namespace {
 
