@@ -96,4 +96,12 @@ inline void md32_store_words(unsigned char* md, const std::uint32_t* h, std::siz
   }
 }
 
+// The final of a digest whose output is its first Words chaining words.
+template <class Ctx, md32_block_fn Block, md32_order Order, std::size_t Words>
+int md32_final(unsigned char* md, Ctx* c) {
+  md32_finish<Ctx, Block, Order>(c);
+  md32_store_words<Order>(md, c->h, Words);
+  return 1;
+}
+
 }  // namespace tolv

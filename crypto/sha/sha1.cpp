@@ -24,9 +24,7 @@ extern "C" int SHA1_Update(SHA_CTX* c, const void* data, size_t len) {
 }
 
 extern "C" int SHA1_Final(unsigned char* md, SHA_CTX* c) {
-  tolv::md32_finish<SHA_CTX, sha1_block_data_order, tolv::md32_order::big>(c);
-  tolv::md32_store_words<tolv::md32_order::big>(md, c->h, 5);
-  return 1;
+  return tolv::md32_final<SHA_CTX, sha1_block_data_order, tolv::md32_order::big, 5>(md, c);
 }
 
 extern "C" void SHA1_Transform(SHA_CTX* c, const unsigned char* block) {

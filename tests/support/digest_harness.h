@@ -101,4 +101,20 @@ inline void expect_same_as_peer(digest_under_test& d,
   }
 }
 
+using oneshot_fn = unsigned char* (*)(const unsigned char*, std::size_t, unsigned char*);
+
+// A one-shot called without an output buffer returns the same buffer every
+// time, and the next call overwrites it.
+inline void expect_oneshot_buffer_shared(oneshot_fn f, std::size_t md_len) {
+  const unsigned char a[] = "a", b[] = "b";
+  unsigned char* first = f(a, 1, nullptr);
+  std::string first_hex = hex(first, md_len);
+  unsigned char* second = f(b, 1, nullptr);
+  EXPECT_EQ(first, second);
+  EXPECT_NE(hex(second, md_len), first_hex);
+  bytes own(md_len);
+  EXPECT_EQ(f(a, 1, own.data()), own.data());
+  EXPECT_EQ(hex(own), first_hex);
+}
+
 }  // namespace qz_test

@@ -166,14 +166,8 @@ TEST(ShaOutput, Sha512FinalRefusesNoOutputAndOddLengths) {
 }
 
 TEST(ShaOutput, OneShotsWithoutOutputShareOneBufferEach) {
-  const unsigned char a[] = "a", b[] = "b";
-  for (oneshot_fn f : {SHA1, SHA224, SHA256, SHA384, SHA512}) {
-    unsigned char* first = f(a, 1, nullptr);
-    std::string first_hex = hex(first, 20);
-    unsigned char* second = f(b, 1, nullptr);
-    EXPECT_EQ(first, second);
-    EXPECT_NE(hex(second, 20), first_hex);
-  }
+  for (const sha_case& c : sha_cases)
+    if (c.oneshot != nullptr) qz_test::expect_oneshot_buffer_shared(c.oneshot, c.md_len);
 }
 
 }  // namespace

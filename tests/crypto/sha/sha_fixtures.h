@@ -30,23 +30,24 @@ inline digest_under_test sha512_256() {
   return qz_test::make_digest<SHA512_CTX>(sha512_256_init, SHA512_Update, SHA512_Final, 32);
 }
 
-using oneshot_fn = unsigned char* (*)(const unsigned char*, size_t, unsigned char*);
+using qz_test::oneshot_fn;
 
 struct sha_case {
   const char* name;  // the CAVP file stem
   digest_under_test (*make)();
   oneshot_fn oneshot;  // none for SHA-512/224 and SHA-512/256
   std::size_t block;
+  std::size_t md_len;
 };
 
 inline const sha_case sha_cases[] = {
-    {"SHA1/SHA1", sha1, SHA1, 64},
-    {"SHA2/SHA224", sha224, SHA224, 64},
-    {"SHA2/SHA256", sha256, SHA256, 64},
-    {"SHA2/SHA384", sha384, SHA384, 128},
-    {"SHA2/SHA512", sha512, SHA512, 128},
-    {"SHA2/SHA512_224", sha512_224, nullptr, 128},
-    {"SHA2/SHA512_256", sha512_256, nullptr, 128},
+    {"SHA1/SHA1", sha1, SHA1, 64, 20},
+    {"SHA2/SHA224", sha224, SHA224, 64, 28},
+    {"SHA2/SHA256", sha256, SHA256, 64, 32},
+    {"SHA2/SHA384", sha384, SHA384, 128, 48},
+    {"SHA2/SHA512", sha512, SHA512, 128, 64},
+    {"SHA2/SHA512_224", sha512_224, nullptr, 128, 28},
+    {"SHA2/SHA512_256", sha512_256, nullptr, 128, 32},
 };
 
 }  // namespace sha_test
