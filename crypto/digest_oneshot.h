@@ -10,7 +10,7 @@ namespace tolv {
 
 // Returns md, or the opener's result buffer when md is none.
 template <class Ctx, class Init, class Update, class Final>
-unsigned char* digest_oneshot(Init init, Update update, Final final, const void* data,
+unsigned char* digest_oneshot(Init init, Update update, Final final, const unsigned char* data,
                               std::size_t len, unsigned char* md, unsigned char* fallback) {
   if (md == nullptr) md = fallback;
   Ctx c;
