@@ -33,28 +33,29 @@ template <class Ctx, class Word, int R0, int R1, int R2, int R3, int Rounds>
 struct variant {
   static constexpr std::size_t block = 16 * sizeof(Word);
 
-  static void g(Word* v, int a, int b, int c, int d, Word x, Word y) {
-    v[a] += v[b] + x;
-    v[d] = std::rotr(v[d] ^ v[a], R0);
-    v[c] += v[d];
-    v[b] = std::rotr(v[b] ^ v[c], R1);
-    v[a] += v[b] + y;
-    v[d] = std::rotr(v[d] ^ v[a], R2);
-    v[c] += v[d];
-    v[b] = std::rotr(v[b] ^ v[c], R3);
+  template <int A, int B, int C, int D>
+  static void g(Word* v, Word x, Word y) {
+    v[A] += v[B] + x;
+    v[D] = std::rotr(v[D] ^ v[A], R0);
+    v[C] += v[D];
+    v[B] = std::rotr(v[B] ^ v[C], R1);
+    v[A] += v[B] + y;
+    v[D] = std::rotr(v[D] ^ v[A], R2);
+    v[C] += v[D];
+    v[B] = std::rotr(v[B] ^ v[C], R3);
   }
 
   template <int R>
   static void round(Word* v, const Word* m) {
     constexpr const unsigned char* s = sigma[R];
-    g(v, 0, 4, 8, 12, m[s[0]], m[s[1]]);
-    g(v, 1, 5, 9, 13, m[s[2]], m[s[3]]);
-    g(v, 2, 6, 10, 14, m[s[4]], m[s[5]]);
-    g(v, 3, 7, 11, 15, m[s[6]], m[s[7]]);
-    g(v, 0, 5, 10, 15, m[s[8]], m[s[9]]);
-    g(v, 1, 6, 11, 12, m[s[10]], m[s[11]]);
-    g(v, 2, 7, 8, 13, m[s[12]], m[s[13]]);
-    g(v, 3, 4, 9, 14, m[s[14]], m[s[15]]);
+    g<0, 4, 8, 12>(v, m[s[0]], m[s[1]]);
+    g<1, 5, 9, 13>(v, m[s[2]], m[s[3]]);
+    g<2, 6, 10, 14>(v, m[s[4]], m[s[5]]);
+    g<3, 7, 11, 15>(v, m[s[6]], m[s[7]]);
+    g<0, 5, 10, 15>(v, m[s[8]], m[s[9]]);
+    g<1, 6, 11, 12>(v, m[s[10]], m[s[11]]);
+    g<2, 7, 8, 13>(v, m[s[12]], m[s[13]]);
+    g<3, 4, 9, 14>(v, m[s[14]], m[s[15]]);
   }
 
   template <int... R>

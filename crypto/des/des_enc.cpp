@@ -1,5 +1,7 @@
 // The DES block function: the initial and final permutations as five
 // masked swaps between the two words, and sixteen table-driven rounds.
+#include <utility>
+
 #include "crypto/des/des_std.h"
 #include "tolvane/des.h"
 
@@ -63,21 +65,25 @@ inline std::uint32_t f(std::uint32_t r, const DES_LONG* k) {
          sp[5][(t >> 18) & 63] ^ sp[7][(t >> 26) & 63];
 }
 
+// The sixteen rounds, unrolled: pairs of rounds so that the halves take
+// turns without being exchanged. Decryption takes the keys from the last.
+template <bool Encrypt, int... I>
+inline void rounds(std::uint32_t& left, std::uint32_t& right, const DES_key_schedule* ks,
+                   std::integer_sequence<int, I...>) {
+  constexpr auto key = [](int i) { return Encrypt ? i : 15 - i; };
+  ((left ^= f(right, ks->ks[key(2 * I)].deslong),
+    right ^= f(left, ks->ks[key(2 * I + 1)].deslong)),
+   ...);
+}
+
 }  // namespace
 
 extern "C" void DES_encrypt2(DES_LONG* data, DES_key_schedule* ks, int enc) {
   std::uint32_t right = std::rotl(data[0], 3), left = std::rotl(data[1], 3);
-  const auto* k = ks->ks;
   if (enc) {
-    for (int i = 0; i < 16; i += 2) {
-      left ^= f(right, k[i].deslong);
-      right ^= f(left, k[i + 1].deslong);
-    }
+    rounds<true>(left, right, ks, std::make_integer_sequence<int, 8>{});
   } else {
-    for (int i = 15; i > 0; i -= 2) {
-      left ^= f(right, k[i].deslong);
-      right ^= f(left, k[i - 1].deslong);
-    }
+    rounds<false>(left, right, ks, std::make_integer_sequence<int, 8>{});
   }
   // The output block is R16 L16: the halves change places.
   data[0] = std::rotr(left, 3);

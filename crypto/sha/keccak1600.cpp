@@ -1,6 +1,7 @@
 #include "crypto/sha/keccak1600.h"
 
 #include <bit>
+#include <utility>
 
 #include "crypto/byte_order.h"
 
@@ -66,43 +67,59 @@ constexpr interleaved_constants make_constants() {
 constexpr interleaved_constants rc = make_constants();
 static_assert(rc.odd[0] == 0 && rc.even[0] == 1 && rc.odd[1] == 0x89 && rc.even[1] == 0);
 
-// A lane rotated left by n bits: an even n rotates both words by n / 2; an
+// A lane rotated left by N bits: an even N rotates both words by N / 2; an
 // odd one also swaps them.
-inline void rotate_lane(const keccak_lane in, keccak_lane out, unsigned n) {
-  if (n % 2 == 0) {
-    out[0] = std::rotl(in[0], static_cast<int>(n / 2));
-    out[1] = std::rotl(in[1], static_cast<int>(n / 2));
+template <unsigned N>
+inline void rotate_lane(const keccak_lane in, keccak_lane out) {
+  if constexpr (N % 2 == 0) {
+    out[0] = std::rotl(in[0], N / 2);
+    out[1] = std::rotl(in[1], N / 2);
   } else {
-    out[1] = std::rotl(in[0], static_cast<int>(n / 2 + 1));
-    out[0] = std::rotl(in[1], static_cast<int>(n / 2));
+    out[1] = std::rotl(in[0], N / 2 + 1);
+    out[0] = std::rotl(in[1], N / 2);
   }
+}
+
+// Theta's column parities c and the words d they add to column x.
+template <int X>
+inline void theta_column(const keccak_lane* c, keccak_lane* d) {
+  keccak_lane r;
+  rotate_lane<1>(c[(X + 1) % 5], r);
+  d[X][0] = c[(X + 4) % 5][0] ^ r[0];
+  d[X][1] = c[(X + 4) % 5][1] ^ r[1];
+}
+
+// Theta and rho on lane L = (x, y), moved by pi to (y, 2x + 3y).
+template <int L>
+inline void theta_rho_pi(const keccak_state in, const keccak_lane* d, keccak_lane* b) {
+  constexpr int x = L % 5, y = L / 5;
+  keccak_lane t = {in[L][0] ^ d[x][0], in[L][1] ^ d[x][1]};
+  rotate_lane<rho[L]>(t, b[y + 5 * ((2 * x + 3 * y) % 5)]);
+}
+
+template <int L>
+inline void chi(const keccak_lane* b, keccak_state out) {
+  constexpr int x = L % 5, row = L - x;
+  for (int w = 0; w < 2; ++w)
+    out[L][w] = b[L][w] ^ (~b[row + (x + 1) % 5][w] & b[row + (x + 2) % 5][w]);
+}
+
+template <int... X, int... L>
+inline void round_steps(keccak_state out, const keccak_state in, std::integer_sequence<int, X...>,
+                        std::integer_sequence<int, L...>) {
+  keccak_lane c[5], d[5], b[25];
+  for (int x = 0; x < 5; ++x)
+    for (int w = 0; w < 2; ++w)
+      c[x][w] = in[x][w] ^ in[x + 5][w] ^ in[x + 10][w] ^ in[x + 15][w] ^ in[x + 20][w];
+  (theta_column<X>(c, d), ...);
+  (theta_rho_pi<L>(in, d, b), ...);
+  (chi<L>(b, out), ...);
 }
 
 }  // namespace
 
 void keccak_round(keccak_state out, const keccak_state in, int i) {
-  keccak_lane c[5], d[5];
-  for (int x = 0; x < 5; ++x)
-    for (int w = 0; w < 2; ++w)
-      c[x][w] = in[x][w] ^ in[x + 5][w] ^ in[x + 10][w] ^ in[x + 15][w] ^ in[x + 20][w];
-  for (int x = 0; x < 5; ++x) {
-    keccak_lane r;
-    rotate_lane(c[(x + 1) % 5], r, 1);
-    d[x][0] = c[(x + 4) % 5][0] ^ r[0];
-    d[x][1] = c[(x + 4) % 5][1] ^ r[1];
-  }
-  // b[X + 5Y] with (X, Y) = (y, 2x + 3y) holds lane (x, y) after theta and rho.
-  keccak_lane b[25];
-  for (int y = 0; y < 5; ++y)
-    for (int x = 0; x < 5; ++x) {
-      keccak_lane t = {in[x + 5 * y][0] ^ d[x][0], in[x + 5 * y][1] ^ d[x][1]};
-      rotate_lane(t, b[y + 5 * ((2 * x + 3 * y) % 5)], rho[x + 5 * y]);
-    }
-  for (int y = 0; y < 5; ++y)
-    for (int x = 0; x < 5; ++x)
-      for (int w = 0; w < 2; ++w)
-        out[x + 5 * y][w] =
-            b[x + 5 * y][w] ^ (~b[(x + 1) % 5 + 5 * y][w] & b[(x + 2) % 5 + 5 * y][w]);
+  round_steps(out, in, std::make_integer_sequence<int, 5>{}, std::make_integer_sequence<int, 25>{});
   out[0][0] ^= rc.odd[i];
   out[0][1] ^= rc.even[i];
 }
