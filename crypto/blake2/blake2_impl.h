@@ -118,7 +118,7 @@ struct variant {
         len = stash;
       }
     }
-    std::memcpy(c->buf + c->buflen, in, len);
+    if (len != 0) std::memcpy(c->buf + c->buflen, in, len);
     c->buflen += static_cast<std::uint32_t>(len);
   }
 

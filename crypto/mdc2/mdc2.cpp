@@ -45,6 +45,7 @@ extern "C" int MDC2_Init(MDC2_CTX* c) {
 }
 
 extern "C" int MDC2_Update(MDC2_CTX* c, const unsigned char* data, size_t len) {
+  if (len == 0) return 1;
   if (std::size_t n = c->num; n != 0) {
     if (len < MDC2_BLOCK - n) {
       std::memcpy(c->data + n, data, len);
