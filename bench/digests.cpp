@@ -1,0 +1,225 @@
+// Throughput of the digest cores beside nettle, Botan and libsodium, over
+// 16 bytes, 1 KiB and 1 MiB, as one init, update and final each.
+//
+// The counters vs_<peer> are throughput ours / peer, measured in the same
+// run (above 1: ours is faster). Each peer is measured on its default path
+// and on its portable one (vs_<peer>_portable). nettle chooses its path
+// once, when it is loaded, from NETTLE_FAT_OVERRIDE, so the portable rates
+// of nettle and Botan come from a second copy of this program that it
+// starts itself with NETTLE_FAT_OVERRIDE=none and the option --peer-rates;
+// that copy also clears Botan's x86 feature bits before Botan's first use.
+// libsodium has no portable switch and is measured on its default path.
+#include <benchmark/benchmark.h>
+
+#include <botan/cpuid.h>
+#include <botan/hash.h>
+#include <nettle/md5.h>
+#include <nettle/sha1.h>
+#include <nettle/sha2.h>
+#include <nettle/sha3.h>
+#include <sodium.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "crypto/blake2/blake2.h"
+#include "crypto/sha/keccak1600.h"
+#include "tolvane/md5.h"
+#include "tolvane/sha.h"
+
+namespace {
+
+using hash_fn = std::function<void(const unsigned char*, std::size_t, unsigned char*)>;
+
+template <class Ctx, class Init, class Update, class Digest>
+hash_fn nettle_hash(Init init, Update update, Digest digest, std::size_t md_len) {
+  return [=](const unsigned char* p, std::size_t n, unsigned char* md) {
+    Ctx c;
+    init(&c);
+    update(&c, n, p);
+    digest(&c, md_len, md);
+  };
+}
+
+hash_fn botan_hash(const std::string& name) {
+  std::shared_ptr<Botan::HashFunction> h = Botan::HashFunction::create_or_throw(name);
+  return [h](const unsigned char* p, std::size_t n, unsigned char* md) {
+    h->update(p, n);
+    h->final(md);
+  };
+}
+
+struct algorithm {
+  const char* name;
+  hash_fn ours;
+  hash_fn nettle;  // none where nettle lacks the digest
+  const char* botan;
+  hash_fn sodium;  // only for BLAKE2b
+};
+
+std::vector<algorithm> algorithms() {
+  return {
+      {"SHA-1", [](auto p, auto n, auto md) { SHA1(p, n, md); },
+       nettle_hash<sha1_ctx>(sha1_init, sha1_update, sha1_digest, 20), "SHA-1", nullptr},
+      {"SHA-256", [](auto p, auto n, auto md) { SHA256(p, n, md); },
+       nettle_hash<sha256_ctx>(sha256_init, sha256_update, sha256_digest, 32), "SHA-256", nullptr},
+      {"SHA-512", [](auto p, auto n, auto md) { SHA512(p, n, md); },
+       nettle_hash<sha512_ctx>(sha512_init, sha512_update, sha512_digest, 64), "SHA-512", nullptr},
+      {"SHA3-256",
+       [](auto p, auto n, auto md) {
+         KECCAK1600_CTX c;
+         sha3_init(&c, 136, 32);
+         sha3_update(&c, p, n);
+         sha3_final(&c, md);
+       },
+       nettle_hash<sha3_256_ctx>(sha3_256_init, sha3_256_update, sha3_256_digest, 32), "SHA-3(256)",
+       nullptr},
+      {"BLAKE2b",
+       [](auto p, auto n, auto md) {
+         BLAKE2B_CTX c;
+         BLAKE2b_Init(&c);
+         BLAKE2b_Update(&c, p, n);
+         BLAKE2b_Final(md, &c);
+       },
+       nullptr, "BLAKE2b(512)",
+       [](auto p, auto n, auto md) { crypto_generichash(md, 64, p, n, nullptr, 0); }},
+      {"MD5", [](auto p, auto n, auto md) { MD5(p, n, md); },
+       nettle_hash<md5_ctx>(md5_init, md5_update, md5_digest, 16), "MD5", nullptr},
+  };
+}
+
+constexpr std::size_t sizes[] = {16, 1024, 1 << 20};
+
+const std::vector<unsigned char>& input() {
+  static const std::vector<unsigned char> data(sizes[2], 0xa5);
+  return data;
+}
+
+// Bytes per second: the best of three runs of at least 30 ms each.
+double rate(const hash_fn& f, std::size_t size) {
+  unsigned char md[64];
+  double best = 0;
+  for (int run = 0; run < 3; ++run) {
+    auto start = std::chrono::steady_clock::now();
+    std::size_t bytes = 0;
+    double seconds;
+    do {
+      for (int i = 0; i < 16; ++i) f(input().data(), size, md);
+      bytes += 16 * size;
+      seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    } while (seconds < 0.03);
+    best = std::max(best, bytes / seconds);
+  }
+  return best;
+}
+
+// Rates keyed by "peer algorithm size".
+using rates = std::map<std::string, double>;
+
+std::string key(const std::string& peer, const char* algo, std::size_t size) {
+  return peer + " " + algo + " " + std::to_string(size);
+}
+
+rates measure_peers(const std::string& suffix) {
+  rates r;
+  for (const auto& a : algorithms())
+    for (std::size_t size : sizes) {
+      if (a.nettle) r[key("nettle" + suffix, a.name, size)] = rate(a.nettle, size);
+      r[key("botan" + suffix, a.name, size)] = rate(botan_hash(a.botan), size);
+    }
+  return r;
+}
+
+void clear_botan_features() {
+  using C = Botan::CPUID;
+  for (auto bit : {C::CPUID_SSE2_BIT, C::CPUID_SSSE3_BIT, C::CPUID_SSE41_BIT, C::CPUID_SSE42_BIT,
+                   C::CPUID_AVX2_BIT, C::CPUID_AVX512F_BIT, C::CPUID_AVX512DQ_BIT,
+                   C::CPUID_AVX512BW_BIT, C::CPUID_AVX512_ICL_BIT, C::CPUID_AESNI_BIT,
+                   C::CPUID_CLMUL_BIT, C::CPUID_SHA_BIT, C::CPUID_BMI1_BIT, C::CPUID_BMI2_BIT,
+                   C::CPUID_ADX_BIT})
+    C::clear_cpuid_bit(bit);
+}
+
+// The portable rates, from a copy of this program started with nettle's
+// override in its environment.
+rates portable_peer_rates() {
+  rates r;
+  std::string command = "NETTLE_FAT_OVERRIDE=none /proc/" + std::to_string(getpid()) +
+                        "/exe --peer-rates";
+  FILE* child = popen(command.c_str(), "r");
+  if (child == nullptr) return r;
+  char peer[64], algo[64];
+  std::size_t size;
+  double value;
+  while (std::fscanf(child, "%63s %63s %zu %lf", peer, algo, &size, &value) == 4)
+    r[key(peer, algo, size)] = value;
+  pclose(child);
+  return r;
+}
+
+void run_ours(benchmark::State& state, const hash_fn& f, std::size_t size,
+              std::map<std::string, double> peers) {
+  unsigned char md[64];
+  auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    f(input().data(), size, md);
+    benchmark::DoNotOptimize(md);
+  }
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  double bytes = static_cast<double>(state.iterations()) * static_cast<double>(size);
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+  for (const auto& [name, peer_rate] : peers)
+    if (peer_rate > 0 && seconds > 0) state.counters["vs_" + name] = bytes / seconds / peer_rate;
+}
+
+void run_peer(benchmark::State& state, const hash_fn& f, std::size_t size) {
+  unsigned char md[64];
+  for (auto _ : state) {
+    f(input().data(), size, md);
+    benchmark::DoNotOptimize(md);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--peer-rates") == 0) {
+    clear_botan_features();
+    for (const auto& [k, v] : measure_peers("_portable")) std::printf("%s %.0f\n", k.c_str(), v);
+    return 0;
+  }
+  if (sodium_init() < 0) return 1;
+  rates peer_rates = portable_peer_rates();
+  for (const auto& [k, v] : measure_peers("")) peer_rates[k] = v;
+  for (const auto& a : algorithms())
+    for (std::size_t size : sizes)
+      if (a.sodium) peer_rates[key("sodium", a.name, size)] = rate(a.sodium, size);
+
+  for (const auto& a : algorithms())
+    for (std::size_t size : sizes) {
+      std::map<std::string, double> peers;
+      for (const char* p : {"nettle", "nettle_portable", "botan", "botan_portable", "sodium"})
+        if (auto it = peer_rates.find(key(p, a.name, size)); it != peer_rates.end())
+          peers[p] = it->second;
+      std::string suffix = std::string(a.name) + "/" + std::to_string(size);
+      benchmark::RegisterBenchmark(("ours/" + suffix).c_str(), run_ours, a.ours, size, peers);
+      if (a.nettle)
+        benchmark::RegisterBenchmark(("nettle/" + suffix).c_str(), run_peer, a.nettle, size);
+      benchmark::RegisterBenchmark(("botan/" + suffix).c_str(), run_peer, botan_hash(a.botan), size);
+      if (a.sodium)
+        benchmark::RegisterBenchmark(("sodium/" + suffix).c_str(), run_peer, a.sodium, size);
+    }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,137 @@
+// SHA-3 and SHAKE: the CAVP files, padding in the last byte of a block,
+// output lengths around a squeezed block, and the init and control rules.
+#include <cstring>
+
+#include "crypto/sha/sha3_fixtures.h"
+
+namespace {
+
+using namespace sha3_test;
+using qz_test::bytes;
+using qz_test::hex;
+
+class Sha3Vectors : public ::testing::TestWithParam<sponge> {};
+
+TEST_P(Sha3Vectors, CavpShortAndLongMessages) {
+  const sponge& s = GetParam();
+  int checked = 0;
+  for (const char* kind : {"ShortMsg", "LongMsg"}) {
+    for (auto& r : qz_test::read_rsp(std::string("cavp/hashes/") + s.name + kind + ".rsp")) {
+      const std::string& want = s.shake ? r.at("Output") : r.at("MD");
+      auto d = make(s, want.size() / 2);
+      ASSERT_EQ(hex(qz_test::digest_whole(d, qz_test::rsp_message(r))), want)
+          << kind << " Len=" << r.at("Len");
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 100);
+}
+
+TEST_P(Sha3Vectors, AnyFeedingGivesTheSameDigest) {
+  auto d = make(GetParam());
+  qz_test::expect_any_feeding(d, qz_test::counting_bytes(2 * GetParam().rate + 5), 200);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, Sha3Vectors, ::testing::ValuesIn(sponges),
+                         [](const auto& info) { return test_name(info.param); });
+
+TEST(Shake, CavpVariableOutputLengths) {
+  for (const sponge& s : {sponges[4], sponges[5]}) {
+    int checked = 0;
+    for (auto& r : qz_test::read_rsp(std::string("cavp/hashes/") + s.name + "VariableOut.rsp")) {
+      std::size_t bits = std::stoul(r.at("Outputlen"));
+      if (bits % 8 != 0) continue;
+      auto d = make(s, bits / 8);
+      ASSERT_EQ(hex(qz_test::digest_whole(d, qz_test::unhex(r.at("Msg")))), r.at("Output"))
+          << test_name(s) << " COUNT=" << r.at("COUNT");
+      ++checked;
+    }
+    EXPECT_GT(checked, 200) << test_name(s);
+  }
+}
+
+// With rate - 1 bytes waiting, the domain byte and the final bit share the
+// last byte of the block: 0x86 for SHA-3, 0x9f for SHAKE.
+TEST(Sha3Padding, OneByteLeftInTheBlock) {
+  for (const sponge& s : {sponges[1], sponges[5]}) {
+    bytes msg = qz_test::counting_bytes(s.rate - 1);
+    KECCAK1600_CTX c;
+    start(&c, s);
+    sha3_update(&c, msg.data(), msg.size());
+    bytes block(msg);
+    block.push_back(s.shake ? 0x9f : 0x86);
+    KECCAK1600_CTX raw;
+    start(&raw, s);
+    SHA3_absorb(raw.A, block.data(), block.size(), s.rate);
+    unsigned char want[32], got[32];
+    SHA3_squeeze(raw.A, want, 32, s.rate);
+    sha3_final(&c, got);
+    EXPECT_EQ(hex(got, 32), hex(want, 32)) << test_name(s);
+  }
+}
+
+TEST(Sha3Padding, OneRateWholeOrBytewise) {
+  auto d = make(sponges[1]);
+  bytes msg = qz_test::counting_bytes(136);
+  EXPECT_EQ(hex(qz_test::digest_whole(d, msg)), hex(qz_test::digest_pieces(d, msg, 1)));
+}
+
+// SHAKE128 output of 168 bytes takes one squeezed block; the 169th byte
+// needs another permutation; a long output starts with the short one.
+TEST(ShakeOutput, LengthsAroundOneBlock) {
+  const sponge& s128 = sponges[4];
+  const bytes msg = qz_test::text_bytes("abc");
+  auto out = [&](std::size_t n) {
+    auto d = make(s128, n);
+    return qz_test::digest_whole(d, msg);
+  };
+  bytes o168 = out(168), o169 = out(169), o1000 = out(1000), o32 = out(32);
+  EXPECT_EQ(hex(o169).substr(0, 336), hex(o168));
+  EXPECT_EQ(hex(o1000).substr(0, 64), hex(o32));
+  EXPECT_EQ(hex(o1000).substr(0, 338), hex(o169));
+
+  KECCAK1600_CTX c;
+  start(&c, s128);
+  sha3_update(&c, msg.data(), msg.size());
+  KECCAK1600_CTX before;
+  std::memcpy(&before, &c, sizeof c);
+  shake_ctrl(&c, 3, 0, nullptr);
+  unsigned char untouched = 0x5a;
+  EXPECT_EQ(sha3_final(&c, &untouched), 1);
+  EXPECT_EQ(untouched, 0x5a);
+  EXPECT_EQ(std::memcmp(c.A, before.A, sizeof c.A), 0);
+}
+
+TEST(Sha3Init, RateAbove168IsRefused) {
+  KECCAK1600_CTX c;
+  EXPECT_EQ(sha3_init(&c, 200, 32), 0);
+  EXPECT_EQ(shake_init(&c, 169, 32), 0);
+  EXPECT_EQ(shake_init(&c, 168, 16), 1);
+  EXPECT_EQ(c.pad, 0x1f);
+  EXPECT_EQ(sha3_init(&c, 72, 64), 1);
+  EXPECT_EQ(c.pad, 0x06);
+  EXPECT_EQ(c.num, 0u);
+}
+
+TEST(ShakeCtrl, OnlyTheLengthCommand) {
+  KECCAK1600_CTX c;
+  shake_init(&c, 168, 16);
+  EXPECT_EQ(shake_ctrl(&c, 2, 99, nullptr), 0);
+  EXPECT_EQ(c.md_size, 16u);
+  EXPECT_EQ(shake_ctrl(&c, 3, 99, nullptr), 1);
+  EXPECT_EQ(c.md_size, 99u);
+}
+
+// Byte 8 bit 1 is bit 1 of lane 1: bit 0 of that lane's odd word.
+TEST(KeccakLanes, InterleavedLayout) {
+  unsigned char block[136] = {};
+  block[8] = 0x02;
+  keccak_state absorbed = {};
+  SHA3_absorb(absorbed, block, sizeof block, sizeof block);
+  keccak_state by_hand = {};
+  by_hand[1][0] = 1;
+  KeccakF1600(by_hand);
+  EXPECT_EQ(std::memcmp(absorbed, by_hand, sizeof by_hand), 0);
+}
+
+}  // namespace
