@@ -59,7 +59,9 @@ TEST(GmtimeAdjTest, AgreesWithTheRunTime) {
   time_t start = 0;
   struct tm base;
   ASSERT_NE(TOLVANE_gmtime(&start, &base), nullptr);
-  for (long days = 0; days < 40000; days += 37) {
+  // As far as the run-time's time values reach (2038 with 32 bits).
+  const long max_days = sizeof(time_t) == 4 ? 24000 : 40000;
+  for (long days = 0; days < max_days; days += 37) {
     struct tm t = base;
     ASSERT_EQ(TOLVANE_gmtime_adj(&t, static_cast<int>(days), 4321), 1);
     time_t moved = static_cast<time_t>(days) * 86400 + 4321;
