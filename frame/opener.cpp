@@ -4,6 +4,7 @@
 #include "frame/globals.h"
 #include "frame/platform_libraries.h"
 #include "frame/runtime.h"
+#include "frame/task_context.h"
 #include "tolvane/crypto.h"
 
 namespace {
@@ -50,10 +51,11 @@ bool opener_setup(LibBase* copy) {
   return ready;
 }
 
-void opener_cleanup(LibBase*) {
+void opener_cleanup(LibBase* copy) {
   using namespace frame;
   TOLVANE_cleanup();
   threads_once_mutex_free();
+  purge_opener_contexts(copy);
   close_platform_library(*UtilityBase, *IUtility);
   close_platform_library(*IntuitionBase, *IIntuition);
   close_platform_library(*DOSBase, *IDOS);

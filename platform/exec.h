@@ -70,6 +70,13 @@ constexpr Tag GCIT_Family = 0x80000002;
 constexpr Tag GCIT_VectorUnit = 0x8000000C;
 constexpr uint32 VECTORTYPE_ALTIVEC = 1;
 
+// Start registers of EmulateTags: d0-d7 are EMUTAG_D0 + 0..7, a0-a6 follow
+// (a5 = EMUTAG_D0 + 13).
+constexpr Tag EMUTAG_D0 = 0x80000001;
+constexpr Tag EMUTAG_A0 = 0x80000009;
+constexpr Tag EMUTAG_A5 = 0x8000000E;
+constexpr Tag EMUTAG_Native = 0x80000017;  // value 1: called from native code
+
 struct ExecIFace;
 // The init function named by CLT_InitFunc: seglist is 0 for a library made
 // by CreateLibrary outside of loading.
@@ -129,4 +136,10 @@ struct ExecIFace {
 
   // Fills the answers the tag list asks for (each value: a uint32*).
   void (*GetCPUInfoTags)(ExecIFace* self, const TagItem* tags);
+
+  // Non-zero when the address holds native code, 0 for 68k code.
+  int32 (*IsNative)(ExecIFace* self, CONST_APTR code);
+  // Runs 68k code under the emulator with the start registers the tags
+  // give; the result is the 68k register d0 afterwards.
+  uint32 (*EmulateTags)(ExecIFace* self, CONST_APTR code, const TagItem* tags);
 };

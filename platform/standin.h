@@ -3,6 +3,7 @@
 // is still held. Nothing of this exists on the real platform.
 #pragma once
 
+#include <cstdint>
 #include <cstddef>
 
 #include "platform/exec.h"
@@ -15,6 +16,10 @@ ExecIFace* standin_exec();
 void standin_set_assign(const char* name, const char* host_folder);
 // The host path of an AmigaOS path ("LIBS:x.library"), or false.
 bool standin_host_path(const char* amiga_path, char* out, std::size_t out_size);
+
+// Asks every loaded library to expunge itself, as the system does when
+// memory runs low: a master left loaded after a failed open goes away.
+void standin_flush_libraries();
 
 // Failure injection. A library named here cannot be opened, an interface
 // named here on a library cannot be obtained ("dos.library", "main").
@@ -29,7 +34,8 @@ void standin_clear_failures();
 
 // What is still held: host allocations made for callers (pooled blocks,
 // AllocVecTags blocks, system objects, library bases and interfaces, data
-// copies), and the number of library files loaded.
+// copies), the number of library files loaded, and ELF handles reopened
+// with OpenElfTags and not yet closed.
 struct StandinCounts {
   std::size_t allocations;
   std::size_t pools;
@@ -38,10 +44,17 @@ struct StandinCounts {
   std::size_t data_copies;
   std::size_t loaded_files;
   std::size_t open_libraries;  // system libraries opened and not closed
+  std::size_t elf_handles;
 };
 StandinCounts standin_counts();
 
 // The time-zone sources: the offset that locale.library's default locale and
-// timezone.library report, and whether timezone.library exists.
+// timezone.library report. standin_fail_library("timezone.library") takes
+// timezone.library away.
 void standin_set_gmt_offset(int minutes);
 void standin_set_timezone_offset(int minutes);
+
+// What GetCPUInfoTags answers: the processor family (GCIT_Family) and the
+// vector unit (GCIT_VectorUnit). By default the ppc target reports family 3
+// with AltiVec, the host family 0 without a vector unit.
+void standin_set_cpu(uint32 family, uint32 vector_unit);

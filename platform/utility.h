@@ -1,6 +1,7 @@
 // utility.library: tag lists.
 #pragma once
 
+#include <cstdint>
 #include "platform/types.h"
 
 struct UtilityIFace {

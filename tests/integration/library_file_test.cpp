@@ -152,7 +152,7 @@ TEST_F(LibraryFileTest, EveryFailingAllocationOfInitAndOpenLeavesNothingBehind) 
     }
     ++failures;
     StandinCounts now = standin_counts();
-    if (now.loaded_files != 0) expunge();
+    standin_flush_libraries();
     now = standin_counts();
     ASSERT_EQ(now.loaded_files, 0u) << nth;
     ASSERT_EQ(now.allocations, baseline_.allocations) << nth;

@@ -14,7 +14,7 @@ void LibraryFileTest::SetUp() {
 
 void LibraryFileTest::TearDown() {
   standin_clear_failures();
-  if (standin_counts().loaded_files != 0 && master_ != nullptr) expunge();
+  standin_flush_libraries();
   StandinCounts now = standin_counts();
   EXPECT_EQ(now.loaded_files, 0u);
   EXPECT_EQ(now.allocations, baseline_.allocations);

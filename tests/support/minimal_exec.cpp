@@ -130,6 +130,7 @@ ExecIFace make_exec() {
   exec.FreePooled = free_pooled;
   exec.FindTask = find_task;
   exec.GetCPUInfoTags = get_cpu_info;
+  exec.IsNative = [](ExecIFace*, CONST_APTR) -> int32 { return 1; };
   return exec;
 }
 

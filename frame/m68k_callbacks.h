@@ -1,0 +1,19 @@
+// Calling function pointers that may lead to 68k code: the system's
+// native-code test, and a 68k call through one of fourteen trampolines that
+// turn register arguments (d0-d7, a0-a4) into a 68k stack call.
+#pragma once
+
+#include <cstdint>
+
+namespace frame {
+
+inline constexpr int m68k_max_arguments = 13;
+
+bool fnptr_is_native(const void* function);
+// Runs the 68k function with count 32-bit arguments; its d0.
+std::uint32_t call_m68k_fnptr(int count, const void* function, const std::uint32_t* arguments);
+
+// The trampolines' 68k code, 12 bytes for each argument count 0 to 13.
+extern const std::uint8_t m68k_trampolines[m68k_max_arguments + 1][12];
+
+}  // namespace frame

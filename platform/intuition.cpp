@@ -1,0 +1,23 @@
+// intuition.library: opened and its interface obtained; no calls yet.
+#include "platform/intuition.h"
+
+#include "platform/system_interfaces.h"
+#include "platform/system_libraries.h"
+
+namespace standin {
+namespace {
+
+IntuitionIFace intuition_main{
+    .Data = main_interface_data(&intuition_library.library),
+    .Obtain = interface_obtain<IntuitionIFace>,
+    .Release = interface_release<IntuitionIFace>,
+    .Expunge = nullptr,
+    .Clone = nullptr,
+};
+
+}  // namespace
+
+SystemLibrary intuition_library{system_library_header("intuition.library", system_library_version, 0),
+                                &intuition_main.Data};
+
+}  // namespace standin
