@@ -10,6 +10,7 @@
 
 #include "frame/opener_data.h"
 #include "platform/exec.h"
+#include "platform/standin.h"
 
 namespace qz_test {
 
@@ -45,7 +46,7 @@ class OpenerTest : public ::testing::Test {
   std::unique_ptr<opener_copy> opener_;
   std::unique_ptr<opener_copy> other_;
   std::unique_ptr<frame::opener_data_scope> scope_;
-  std::size_t objects_before_ = 0;
+  StandinCounts held_before_{};
 };
 
 }  // namespace qz_test
