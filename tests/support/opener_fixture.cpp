@@ -49,6 +49,8 @@ void opener_copy::run_in_task(const std::function<void()>& fn) {
   std::thread task([this, &fn] {
     frame::opener_data_scope scope(data_);
     fn();
+    // As the per-task clean-up does when a task ends.
+    TOLVANE_thread_stop();
   });
   task.join();
 }

@@ -25,7 +25,8 @@ class opener_copy {
   // The exec library record that this opener's SysBase points at.
   Library& exec_library() { return exec_library_; }
 
-  // Runs fn in a task of its own that works on this opener's data.
+  // Runs fn in a task of its own that works on this opener's data and
+  // releases its per-thread state at the end.
   void run_in_task(const std::function<void()>& fn);
 
  private:
