@@ -1,7 +1,6 @@
-// Reading the next value from an argument list. In the array form a value
-// of 32 bits or less takes one word and a 64-bit integer or a double two,
-// high word first, without alignment; a pointer takes as many words as a
-// pointer has (one on the platform, two on a 64-bit host).
+// Reading the next value from an argument list. In the array form every
+// value takes one pointer-wide word, except that on the 32-bit platform a
+// 64-bit integer or a double takes two, high word first, without alignment.
 #pragma once
 
 #include <cstdint>

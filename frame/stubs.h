@@ -60,12 +60,12 @@ template <class R, class... A, R (*Op)(A...), unsigned mask>
 struct widening<Op, mask> : widening_impl<Op, mask, std::index_sequence_for<A...>> {};
 
 // The array form: the caller's last argument points to a linear array of
-// 32-bit words; the operation receives an argument list around it.
+// words; the operation receives an argument list around it.
 template <auto Op, unsigned fixed>
 struct array_form;
 template <class R, class F1, R (*Op)(F1, ArgListRecord*)>
 struct array_form<Op, 1> {
-  static R call(Interface* self, F1 a, const std::uint32_t* words) {
+  static R call(Interface* self, F1 a, const std::uintptr_t* words) {
     opener_data_scope data(data_base_of(self));
     ArgListRecord list{};
     list.list.array = words;
@@ -75,7 +75,7 @@ struct array_form<Op, 1> {
 };
 template <class R, class F1, class F2, R (*Op)(F1, F2, ArgListRecord*)>
 struct array_form<Op, 2> {
-  static R call(Interface* self, F1 a, F2 b, const std::uint32_t* words) {
+  static R call(Interface* self, F1 a, F2 b, const std::uintptr_t* words) {
     opener_data_scope data(data_base_of(self));
     ArgListRecord list{};
     list.list.array = words;
@@ -85,7 +85,7 @@ struct array_form<Op, 2> {
 };
 template <class R, class F1, class F2, class F3, R (*Op)(F1, F2, F3, ArgListRecord*)>
 struct array_form<Op, 3> {
-  static R call(Interface* self, F1 a, F2 b, F3 c, const std::uint32_t* words) {
+  static R call(Interface* self, F1 a, F2 b, F3 c, const std::uintptr_t* words) {
     opener_data_scope data(data_base_of(self));
     ArgListRecord list{};
     list.list.array = words;

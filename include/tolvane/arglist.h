@@ -1,6 +1,7 @@
 /* The argument list of the variadic operations: the platform's native
-   variable-argument list, or a pointer to a linear array of 32-bit words
-   (64-bit integers and doubles take two words, high word first). */
+   variable-argument list, or a pointer to a linear array of words as wide
+   as a pointer. On the 32-bit platform a 64-bit integer or a double takes
+   two words, high word first; on a 64-bit host every value takes one. */
 #ifndef TOLVANE_ARGLIST_H
 #define TOLVANE_ARGLIST_H
 
@@ -17,7 +18,7 @@ extern "C" {
 typedef struct ArgListRecord {
   union {
     va_list native;
-    const uint32_t* array;
+    const uintptr_t* array;
   } list;
   uint32_t mode; /* ARGLIST_NATIVE; any other value reads the array form */
 } ArgListRecord;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "frame/arglist.h"
 #include "frame/stubs.h"
@@ -30,6 +31,17 @@ struct Copy {
 };
 
 int seen_marker() { return *marker; }
+
+// An array-form argument: one word each, except a 64-bit value on the
+// 32-bit platform, which takes two, high word first.
+void push_wide(std::vector<std::uintptr_t>& words, std::uint64_t value) {
+  if constexpr (sizeof(std::uintptr_t) == 4) {
+    words.push_back(static_cast<std::uintptr_t>(value >> 32));
+    words.push_back(static_cast<std::uintptr_t>(value & 0xFFFFFFFFu));
+  } else {
+    words.push_back(static_cast<std::uintptr_t>(value));
+  }
+}
 
 int add3(int a, long b, const char* c) { return *marker + a + static_cast<int>(b) + (c[0] - '0'); }
 std::uint64_t widen(std::uint64_t a, int b, std::uint64_t c) { return a * 1000 + b * 100 + c; }
@@ -77,20 +89,23 @@ TEST(Stubs, WideningZeroExtendsTheMarkedWords) {
 
 TEST(Stubs, ArrayFormAndVariadicTwinReadTheSameValues) {
   Copy c(0);
-  const std::uint32_t words[] = {5, 7, 0x00000001, 0x00000002};
-  EXPECT_EQ((frame::stubs::array_form<&sum_list, 1>::call(c.self(), 2, words)), 12 + 0x100000002ull);
+  std::vector<std::uintptr_t> words{5, 7};
+  push_wide(words, 0x100000002ull);
+  EXPECT_EQ((frame::stubs::array_form<&sum_list, 1>::call(c.self(), 2, words.data())), 12 + 0x100000002ull);
   EXPECT_EQ((frame::stubs::variadic_twin<&sum_list, 1>::call(c.self(), 2, 5u, 7u, 0x100000002ull)),
             12 + 0x100000002ull);
 }
 
-TEST(Stubs, ArrayFormTakesADoubleHighWordFirst) {
+TEST(Stubs, ArrayFormTakesAnIntegerThenADouble) {
   Copy c(0);
   std::uint64_t bits;
   double value = 2.5;
   std::memcpy(&bits, &value, sizeof bits);
-  const std::uint32_t words[] = {41, static_cast<std::uint32_t>(bits >> 32), static_cast<std::uint32_t>(bits)};
+  std::vector<std::uintptr_t> words{41};
+  push_wide(words, bits);
+  ASSERT_EQ(words.size(), sizeof(std::uintptr_t) == 4 ? 3u : 2u);
   int out = 0;
-  EXPECT_EQ((frame::stubs::array_form<&mixed, 2>::call(c.self(), "x", &out, words)), 2.5);
+  EXPECT_EQ((frame::stubs::array_form<&mixed, 2>::call(c.self(), "x", &out, words.data())), 2.5);
   EXPECT_EQ(out, 42);
   EXPECT_EQ((frame::stubs::variadic_twin<&mixed, 2>::call(c.self(), "y", &out, 9u, 2.5)), 2.5);
   EXPECT_EQ(out, 9);
