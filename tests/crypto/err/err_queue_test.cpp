@@ -168,14 +168,10 @@ TEST_F(ErrQueueTest, DataFromAnArrayArgumentList) {
   raise(1);
   const char* first = "left";
   const char* second = "right";
-  std::vector<std::uint32_t> words;
-  for (const char* text : {first, second}) {
-    auto address = reinterpret_cast<std::uintptr_t>(text);
-    if constexpr (sizeof(void*) == 8) words.push_back(static_cast<std::uint32_t>(address >> 32));
-    words.push_back(static_cast<std::uint32_t>(address));
-  }
+  const std::uintptr_t words[] = {reinterpret_cast<std::uintptr_t>(first),
+                                  reinterpret_cast<std::uintptr_t>(second)};
   ArgListRecord args{};
-  args.list.array = words.data();
+  args.list.array = words;
   args.mode = ARGLIST_ARRAY;
   ERR_add_error_vdata(2, &args);
   const char* data;
