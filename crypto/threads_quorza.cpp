@@ -16,6 +16,7 @@ OPENER_GLOBAL(SignalSemaphore*, once_mutex, nullptr);
 struct thread_key_object {
   SignalSemaphore semaphore;
   TOLVANE_LHASH* values;  // NULL while no task has a value
+  Task* modifying;        // the task inside set_local, which may allocate
 };
 
 struct thread_local_entry {
@@ -108,6 +109,7 @@ extern "C" int CRYPTO_THREAD_init_local(CRYPTO_THREAD_LOCAL* key, void (*)(void*
   auto* object = reinterpret_cast<thread_key_object*>(semaphore_new(sizeof(thread_key_object)));
   if (object == nullptr) return 0;
   object->values = nullptr;
+  object->modifying = nullptr;
   *key = reinterpret_cast<CRYPTO_THREAD_LOCAL>(object);
   return 1;
 }
@@ -183,7 +185,16 @@ extern "C" int CRYPTO_THREAD_set_local(CRYPTO_THREAD_LOCAL* key, void* value) {
   if (object == nullptr) return 0;
   Task* task = current_task();
   exec()->ObtainSemaphore(exec(), &object->semaphore);
-  int result = value != nullptr ? set_value(object, task, value) : remove_value(object, task);
+  // Setting a value allocates, and an allocation hook may come back here
+  // for the same key (an error raised while the task's error queue is being
+  // made): that inner set fails rather than change the table under the
+  // outer one.
+  int result = 0;
+  if (object->modifying != task) {
+    object->modifying = task;
+    result = value != nullptr ? set_value(object, task, value) : remove_value(object, task);
+    object->modifying = nullptr;
+  }
   exec()->ReleaseSemaphore(exec(), &object->semaphore);
   return result;
 }

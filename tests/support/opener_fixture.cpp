@@ -6,8 +6,9 @@
 
 #include "crypto/threads_quorza.h"
 #include "frame/globals.h"
+#include "frame/platform_libraries.h"
 #include "frame/runtime.h"
-#include "support/minimal_exec.h"
+#include "platform/standin.h"
 #include "tolvane/crypto.h"
 
 namespace qz_test {
@@ -27,7 +28,7 @@ opener_copy::opener_copy() {
   exec_library_.lib_Revision = 0;
 
   frame::opener_data_scope scope(data_);
-  *frame::IExec = minimal_exec();
+  *frame::IExec = standin_exec();
   *frame::SysBase = &exec_library_;
   frame::runtime_setup();
   threads_once_mutex_create();
@@ -38,6 +39,7 @@ opener_copy::~opener_copy() {
     frame::opener_data_scope scope(data_);
     TOLVANE_cleanup();
     threads_once_mutex_free();
+    frame::close_platform_library(*frame::DOSBase, *frame::IDOS);
     frame::runtime_cleanup();
   }
   std::free(data_);
@@ -47,12 +49,14 @@ void opener_copy::run_in_task(const std::function<void()>& fn) {
   std::thread task([this, &fn] {
     frame::opener_data_scope scope(data_);
     fn();
+    // As the per-task clean-up does when a task ends.
+    TOLVANE_thread_stop();
   });
   task.join();
 }
 
 void OpenerTest::SetUp() {
-  objects_before_ = minimal_exec_objects_held();
+  held_before_ = standin_counts();
   opener_ = std::make_unique<opener_copy>();
   scope_ = std::make_unique<frame::opener_data_scope>(opener_->base());
 }
@@ -61,7 +65,11 @@ void OpenerTest::TearDown() {
   scope_.reset();
   other_.reset();
   opener_.reset();
-  EXPECT_EQ(minimal_exec_objects_held(), objects_before_) << "system objects left behind";
+  StandinCounts held = standin_counts();
+  EXPECT_EQ(held.allocations, held_before_.allocations) << "blocks left behind";
+  EXPECT_EQ(held.pools, held_before_.pools) << "pools left behind";
+  EXPECT_EQ(held.semaphores, held_before_.semaphores) << "semaphores left behind";
+  EXPECT_EQ(held.open_libraries, held_before_.open_libraries) << "libraries left open";
 }
 
 opener_copy& OpenerTest::other_opener() {

@@ -10,6 +10,7 @@
 
 #include "frame/opener_data.h"
 #include "platform/exec.h"
+#include "platform/standin.h"
 
 namespace qz_test {
 
@@ -24,7 +25,8 @@ class opener_copy {
   // The exec library record that this opener's SysBase points at.
   Library& exec_library() { return exec_library_; }
 
-  // Runs fn in a task of its own that works on this opener's data.
+  // Runs fn in a task of its own that works on this opener's data and
+  // releases its per-thread state at the end.
   void run_in_task(const std::function<void()>& fn);
 
  private:
@@ -45,7 +47,7 @@ class OpenerTest : public ::testing::Test {
   std::unique_ptr<opener_copy> opener_;
   std::unique_ptr<opener_copy> other_;
   std::unique_ptr<frame::opener_data_scope> scope_;
-  std::size_t objects_before_ = 0;
+  StandinCounts held_before_{};
 };
 
 }  // namespace qz_test

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "crypto/ppc_arch.h"
-#include "support/minimal_exec.h"
+#include "platform/standin.h"
 #include "support/opener_fixture.h"
 #include "tolvane/crypto.h"
 
@@ -16,17 +16,11 @@ struct cpu_case {
 };
 
 class CapabilityTest : public qz_test::OpenerTest,
-                       public ::testing::WithParamInterface<cpu_case> {
- protected:
-  void TearDown() override {
-    qz_test::minimal_exec_set_cpu(0, 0);
-    OpenerTest::TearDown();
-  }
-};
+                       public ::testing::WithParamInterface<cpu_case> {};
 
 TEST_P(CapabilityTest, ProbeSetsTheBitsOfTheCpu) {
   const cpu_case& c = GetParam();
-  qz_test::minimal_exec_set_cpu(c.family, c.vector_unit);
+  standin_set_cpu(c.family, c.vector_unit);
   opener().exec_library().lib_Version = c.exec_version;
   opener().exec_library().lib_Revision = c.exec_revision;
   TOLVANE_cpuid_setup();
@@ -46,18 +40,17 @@ using CapabilityInitTest = qz_test::OpenerTest;
 
 // The base step of initialisation runs the probe, in each opener once.
 TEST_F(CapabilityInitTest, InitialisationProbesPerOpener) {
-  qz_test::minimal_exec_set_cpu(3, VECTORTYPE_ALTIVEC);
+  standin_set_cpu(3, VECTORTYPE_ALTIVEC);
   EXPECT_EQ(*TOLVANE_ppccap_P, 0u);
   ASSERT_EQ(TOLVANE_init_crypto(TOLVANE_INIT_BASE_ONLY, nullptr), 1);
   EXPECT_EQ(*TOLVANE_ppccap_P, PPC_FPU | PPC_ALTIVEC);
-  qz_test::minimal_exec_set_cpu(8, 0);
+  standin_set_cpu(8, 0);
   other_opener().run_in_task([] {
     EXPECT_EQ(*TOLVANE_ppccap_P, 0u);
     TOLVANE_init_crypto(TOLVANE_INIT_BASE_ONLY, nullptr);
     EXPECT_EQ(*TOLVANE_ppccap_P, 0u);
   });
   EXPECT_EQ(*TOLVANE_ppccap_P, PPC_FPU | PPC_ALTIVEC);
-  qz_test::minimal_exec_set_cpu(0, 0);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "frame/opener_data.h"
@@ -120,6 +121,28 @@ TEST_F(ThreadsTest, ClearingAValue) {
   // The table went with the last value; a new value makes it again.
   EXPECT_EQ(CRYPTO_THREAD_set_local(&*test_key, &value), 1);
   EXPECT_EQ(CRYPTO_THREAD_get_local(&*test_key), &value);
+  CRYPTO_THREAD_cleanup_local(&*test_key);
+}
+
+int inner_set_result = -1;
+int inner_value = 0;
+void* reentering_malloc(size_t size, const char*, int) {
+  if (inner_set_result == -1) inner_set_result = CRYPTO_THREAD_set_local(&*test_key, &inner_value);
+  return std::malloc(size);
+}
+void* plain_realloc(void* block, size_t size, const char*, int) { return std::realloc(block, size); }
+void plain_free(void* block, const char*, int) { std::free(block); }
+
+// An allocation hook that sets the same key while a set is allocating is
+// refused; the outer set stands.
+TEST_F(ThreadsTest, SetFromInsideASetOfTheSameKeyFails) {
+  ASSERT_EQ(CRYPTO_set_mem_functions(reentering_malloc, plain_realloc, plain_free), 1);
+  ASSERT_EQ(CRYPTO_THREAD_init_local(&*test_key, nullptr), 1);
+  int outer_value = 0;
+  inner_set_result = -1;
+  EXPECT_EQ(CRYPTO_THREAD_set_local(&*test_key, &outer_value), 1);
+  EXPECT_EQ(inner_set_result, 0);
+  EXPECT_EQ(CRYPTO_THREAD_get_local(&*test_key), &outer_value);
   CRYPTO_THREAD_cleanup_local(&*test_key);
 }
 
