@@ -95,7 +95,12 @@ struct array_form<Op, 3> {
 };
 
 // The variadic twin: the operation receives the caller's variable
-// arguments as a native argument list.
+// arguments as a native argument list, ended when the operation returns.
+struct native_list_end {
+  ArgListRecord& list;
+  ~native_list_end() { va_end(list.list.native); }
+};
+
 template <auto Op, unsigned fixed>
 struct variadic_twin;
 template <class R, class F1, R (*Op)(F1, ArgListRecord*)>
@@ -105,9 +110,8 @@ struct variadic_twin<Op, 1> {
     ArgListRecord list{};
     list.mode = ARGLIST_NATIVE;
     va_start(list.list.native, a);
-    R result = Op(a, &list);
-    va_end(list.list.native);
-    return result;
+    native_list_end end{list};
+    return Op(a, &list);
   }
 };
 template <class R, class F1, class F2, R (*Op)(F1, F2, ArgListRecord*)>
@@ -117,9 +121,8 @@ struct variadic_twin<Op, 2> {
     ArgListRecord list{};
     list.mode = ARGLIST_NATIVE;
     va_start(list.list.native, b);
-    R result = Op(a, b, &list);
-    va_end(list.list.native);
-    return result;
+    native_list_end end{list};
+    return Op(a, b, &list);
   }
 };
 template <class R, class F1, class F2, class F3, R (*Op)(F1, F2, F3, ArgListRecord*)>
@@ -129,9 +132,8 @@ struct variadic_twin<Op, 3> {
     ArgListRecord list{};
     list.mode = ARGLIST_NATIVE;
     va_start(list.list.native, c);
-    R result = Op(a, b, c, &list);
-    va_end(list.list.native);
-    return result;
+    native_list_end end{list};
+    return Op(a, b, c, &list);
   }
 };
 

@@ -7,10 +7,6 @@
 #include "tolvane/crypto.h"
 #include "tolvane/err.h"
 
-// ERR_add_error_data with the texts taken from an argument list. Public
-// once the interface's variadic stubs take operations without a result.
-extern "C" void ERR_add_error_vdata(int count, ArgListRecord* args);
-
 // Sets the error texts' module up once per opener; false when that failed.
 bool err_strings_ready();
 // Frees the error texts' lock and table (part of err_cleanup).

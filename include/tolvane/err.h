@@ -5,6 +5,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "tolvane/arglist.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -162,6 +164,8 @@ int ERR_clear_last_mark(void);
 void ERR_set_error_data(char* data, int flags);
 /* Attaches the concatenation of count texts (NULL reads "<NULL>"). */
 void ERR_add_error_data(int count, ...);
+/* The same with the texts taken from an argument list. */
+void ERR_add_error_vdata(int count, ArgListRecord* args);
 
 
 /* ---- Texts ---- */

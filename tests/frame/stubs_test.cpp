@@ -149,3 +149,22 @@ TEST(Stubs, ThreadsCallingThroughTwoCopiesSeeTheirOwnData) {
 }
 
 }  // namespace
+
+namespace {
+
+int last_sum = 0;  // test-only state outside the library
+void store_sum(int count, ArgListRecord* list) {
+  last_sum = 0;
+  for (int i = 0; i < count; ++i) last_sum += static_cast<int>(frame::arglist_next_u32(list));
+}
+
+TEST(Stubs, ListFormsOfOperationsWithoutAResult) {
+  Copy c(0);
+  std::vector<std::uintptr_t> words{3, 4};
+  frame::stubs::array_form<&store_sum, 1>::call(c.self(), 2, words.data());
+  EXPECT_EQ(last_sum, 7);
+  frame::stubs::variadic_twin<&store_sum, 1>::call(c.self(), 3, 1u, 2u, 3u);
+  EXPECT_EQ(last_sum, 6);
+}
+
+}  // namespace

@@ -5,9 +5,6 @@
 
 #include "support/library_file.h"
 
-struct Library* QuorzaBase = nullptr;
-struct QuorzaIFace* IQuorza = nullptr;
-
 namespace {
 
 class CallForms : public qz_test::LibraryFileTest {

@@ -1,0 +1,82 @@
+// An application's view of two openers: each has its own globals, also
+// when several threads call through both at once.
+#include "proto/quorza.h"
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/library_file.h"
+
+namespace {
+
+class TwoOpeners : public qz_test::LibraryFileTest {
+ protected:
+  void SetUp() override {
+    LibraryFileTest::SetUp();
+    first_ = open_library();
+    second_ = open_library();
+    ASSERT_NE(first_, nullptr);
+    ASSERT_NE(second_, nullptr);
+    one_ = main_interface(first_);
+    two_ = main_interface(second_);
+  }
+  void TearDown() override {
+    drop(one_);
+    drop(two_);
+    close_library(first_);
+    close_library(second_);
+    IQuorza = nullptr;
+    LibraryFileTest::TearDown();
+  }
+  Library* first_ = nullptr;
+  Library* second_ = nullptr;
+  QuorzaIFace* one_ = nullptr;
+  QuorzaIFace* two_ = nullptr;
+};
+
+TEST_F(TwoOpeners, AnErrorRaisedThroughOneIsNotSeenThroughTheOther) {
+  IQuorza = one_;
+  ERR_put_error(32, 100, 65, "crypto/bio/bio_lib", 42);
+  EXPECT_EQ(ERR_peek_error(), 0x20064041ul);
+  IQuorza = two_;
+  EXPECT_EQ(ERR_peek_error(), 0ul);
+  IQuorza = one_;
+  ERR_clear_error();
+}
+
+TEST_F(TwoOpeners, ErrorDataComesThroughBothListForms) {
+  IQuorza = one_;
+  ERR_put_error(32, 100, 65, "crypto/bio/bio_lib", 42);
+  const std::uintptr_t words[] = {reinterpret_cast<std::uintptr_t>("host "),
+                                  reinterpret_cast<std::uintptr_t>("example")};
+  (one_->ERR_add_error_vdata)(one_, 2, words);
+  ERR_put_error(32, 100, 66, "crypto/bio/bio_lib", 43);
+  one_->ERR_add_error_vdata_variadic(one_, 3, "a", "b", "c");
+  const char* data = nullptr;
+  int flags = 0;
+  ERR_get_error_line_data(nullptr, nullptr, &data, &flags);
+  EXPECT_STREQ(data, "host example");
+  ERR_get_error_line_data(nullptr, nullptr, &data, &flags);
+  EXPECT_STREQ(data, "abc");
+}
+
+TEST_F(TwoOpeners, ThreadsCallingThroughBothSeeTheirOwnOpener) {
+  auto worker = [](QuorzaIFace* iface, int reason, bool* ok) {
+    for (int i = 0; i < 300; ++i) {
+      // In parentheses the member is not taken for the call form.
+      (iface->ERR_put_error)(iface, 32, 100, reason, "crypto/bio/bio_lib", i);
+      unsigned long code = (iface->ERR_peek_last_error)(iface);
+      if ((code & 0xFFF) != static_cast<unsigned long>(reason)) *ok = false;
+    }
+    (iface->ERR_clear_error)(iface);
+  };
+  bool ok1 = true, ok2 = true;
+  std::thread a(worker, one_, 65, &ok1), b(worker, two_, 66, &ok2);
+  a.join();
+  b.join();
+  EXPECT_TRUE(ok1);
+  EXPECT_TRUE(ok2);
+}
+
+}  // namespace
