@@ -27,7 +27,8 @@ std::uintptr_t region_start() { return reinterpret_cast<std::uintptr_t>(region);
 std::size_t slot_of(std::uintptr_t address) { return (address - region_start()) / slot_size; }
 
 bool is_slot_start(std::uintptr_t address) {
-  return in_m68k_region(address) && (address - region_start()) % slot_size == 0 && slot_of(address) != return_slot;
+  return in_m68k_region(address) && (address - region_start()) % slot_size == 0 &&
+         slot_of(address) != return_slot;
 }
 
 }  // namespace

@@ -103,6 +103,9 @@ uint32 socket_base_tag_list(SocketIFace*, const TagItem* tags) {
 }  // namespace standin
 
 void standin_signal_break(Task* task) {
+  if (task == nullptr) {
+    standin::fatal("standin_signal_break: no task");
+  }
   std::lock_guard guard(standin::breaks_lock);
   eventfd_write(standin::break_fd_locked(task), 1);
 }

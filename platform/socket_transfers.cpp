@@ -39,9 +39,10 @@ int32 socket_sendto(SocketIFace*, int32 s, const void* msg, int32 len, int32 fla
   Deadline deadline(socket->send_timeout());
   int32 sent = 0;
   for (;;) {
-    ssize_t n = ::sendto(socket->fd, bytes + sent, static_cast<std::size_t>(len - sent), *host_flags | MSG_NOSIGNAL,
-                         to != nullptr ? reinterpret_cast<const sockaddr*>(&address) : nullptr,
-                         to != nullptr ? sizeof address : 0);
+    ssize_t n =
+        ::sendto(socket->fd, bytes + sent, static_cast<std::size_t>(len - sent), *host_flags | MSG_NOSIGNAL,
+                 to != nullptr ? reinterpret_cast<const sockaddr*>(&address) : nullptr,
+                 to != nullptr ? sizeof address : 0);
     if (n >= 0) {
       sent += static_cast<int32>(n);
       if (sent == len || socket->non_blocking) {

@@ -4,7 +4,6 @@
 #include <sys/socket.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -12,10 +11,10 @@
 namespace standin {
 namespace {
 
-// Host errno values and the platform's (BSD) numbers. The low numbers up
-// to 34 agree except for EAGAIN, but are listed all the same, so that the
-// table says which errors the library reports.
-constexpr std::array<std::pair<int, int32>, 45> error_numbers{{
+// Host errno values and the platform's (BSD) numbers. Up to 34 the host's
+// numbers are the platform's, EAGAIN (11 on the host) aside; they are listed
+// all the same, so that the table says every number the library reports.
+constexpr std::pair<int, int32> error_numbers[] = {
     {EPERM, 1},          {ENOENT, 2},          {EINTR, 4},           {EIO, 5},
     {EBADF, 9},          {ENOMEM, 12},         {EACCES, 13},         {EFAULT, 14},
     {EINVAL, 22},        {ENFILE, 23},         {EMFILE, 24},         {ENOTTY, 25},
@@ -28,13 +27,13 @@ constexpr std::array<std::pair<int, int32>, 45> error_numbers{{
     {ENOTCONN, 57},      {ESHUTDOWN, 58},      {ETOOMANYREFS, 59},   {ETIMEDOUT, 60},
     {ECONNREFUSED, 61},  {ELOOP, 62},          {ENAMETOOLONG, 63},   {EHOSTDOWN, 64},
     {EHOSTUNREACH, 65},
-}};
+};
 constexpr int32 unlisted_error = 5;  // EIO: a host failure the platform has no number for
 
-constexpr std::array<std::pair<int32, int>, 2> socket_types{{
+constexpr std::pair<int32, int> socket_types[] = {
     {SOCK_STREAM_PLATFORM, SOCK_STREAM},
     {SOCK_DGRAM_PLATFORM, SOCK_DGRAM},
-}};
+};
 
 struct IntOption {
   int32 level;
@@ -42,13 +41,13 @@ struct IntOption {
   HostOption host;
 };
 using Value = HostOption::Value;
-constexpr std::array<IntOption, 5> int_options{{
+constexpr IntOption int_options[] = {
     {SOL_SOCKET_PLATFORM, SO_REUSEADDR_PLATFORM, {SOL_SOCKET, SO_REUSEADDR, Value::flag}},
     {SOL_SOCKET_PLATFORM, SO_KEEPALIVE_PLATFORM, {SOL_SOCKET, SO_KEEPALIVE, Value::flag}},
     {SOL_SOCKET_PLATFORM, SO_ERROR_PLATFORM, {SOL_SOCKET, SO_ERROR, Value::error_number}},
     {SOL_SOCKET_PLATFORM, SO_TYPE_PLATFORM, {SOL_SOCKET, SO_TYPE, Value::socket_type}},
     {IPPROTO_TCP_PLATFORM, TCP_NODELAY_PLATFORM, {IPPROTO_TCP, TCP_NODELAY, Value::flag}},
-}};
+};
 
 }  // namespace
 

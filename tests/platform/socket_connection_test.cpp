@@ -95,7 +95,8 @@ TEST_F(SocketConnections, NonBlockingConnectIsInProgressThenCompletes) {
   ASSERT_GE(server, 0);
   int32 pending = -1;
   int32 length = sizeof pending;
-  ASSERT_EQ(sockets->getsockopt(sockets, client, SOL_SOCKET_PLATFORM, SO_ERROR_PLATFORM, &pending, &length), 0);
+  ASSERT_EQ(sockets->getsockopt(sockets, client, SOL_SOCKET_PLATFORM, SO_ERROR_PLATFORM, &pending, &length),
+            0);
   EXPECT_EQ(pending, 0);
   EXPECT_EQ(length, 4);
   EXPECT_EQ(sockets->send(sockets, client, "hi", 2, 0), 2);

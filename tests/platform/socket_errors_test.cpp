@@ -29,10 +29,10 @@ TEST_F(SocketErrors, FailuresReportThePlatformsNumbers) {
   };
   const std::vector<Case> cases = {
       {"unknown descriptor", [&] { return sockets->listen(sockets, 99, 1); }, EBADF_PLATFORM},
-      {"short address", [&] { return sockets->bind(sockets, unconnected, as_address(taken), 8); }, EINVAL_PLATFORM},
+      {"short address", [&] { return sockets->bind(sockets, unconnected, as_address(taken), 8); },
+       EINVAL_PLATFORM},
       {"other family", [&] { return sockets->socket(sockets, 28, SOCK_STREAM_PLATFORM, 0); }, 47},
-      {"address in use",
-       [&] { return sockets->bind(sockets, unconnected, as_address(taken), sizeof taken); },
+      {"address in use", [&] { return sockets->bind(sockets, unconnected, as_address(taken), sizeof taken); },
        EADDRINUSE_PLATFORM},
       {"not connected",
        [&] {
@@ -145,7 +145,8 @@ TEST_F(SocketErrors, BreakWaitsForAMaskThatLetsItThrough) {
   EXPECT_EQ(error, EWOULDBLOCK_PLATFORM) << "masked out: the call times out";
 
   sockets->send(sockets, pair.client, "d", 1, 0);
-  EXPECT_EQ(sockets->recv(sockets, pair.server, &byte, 1, MSG_PEEK_PLATFORM), 1) << "still masked: waits for the byte";
+  EXPECT_EQ(sockets->recv(sockets, pair.server, &byte, 1, MSG_PEEK_PLATFORM), 1)
+      << "still masked: waits for the byte";
   register_errors(&error, SIGBREAKF_CTRL_C);
   EXPECT_EQ(sockets->recv(sockets, pair.server, &byte, 1, 0), 1) << "a call that need not wait is not broken";
   EXPECT_EQ(sockets->recv(sockets, pair.server, &byte, 1, 0), -1);

@@ -93,8 +93,9 @@ class SocketTest : public PlatformTest {
   }
 
   void set_receive_timeout(int32 s, TimeVal timeout) {
-    EXPECT_EQ(sockets->setsockopt(sockets, s, SOL_SOCKET_PLATFORM, SO_RCVTIMEO_PLATFORM, &timeout, sizeof timeout),
-              0);
+    EXPECT_EQ(
+        sockets->setsockopt(sockets, s, SOL_SOCKET_PLATFORM, SO_RCVTIMEO_PLATFORM, &timeout, sizeof timeout),
+        0);
   }
 
   void set_non_blocking(int32 s, int32 on) {

@@ -48,8 +48,9 @@ TEST_F(SocketOptions, SocketTypeAndFlagOptions) {
     int32 level;
     int32 option;
   };
-  for (Flag flag : {Flag{SOL_SOCKET_PLATFORM, SO_REUSEADDR_PLATFORM}, Flag{SOL_SOCKET_PLATFORM, SO_KEEPALIVE_PLATFORM},
-                    Flag{IPPROTO_TCP_PLATFORM, TCP_NODELAY_PLATFORM}}) {
+  for (Flag flag :
+       {Flag{SOL_SOCKET_PLATFORM, SO_REUSEADDR_PLATFORM}, Flag{SOL_SOCKET_PLATFORM, SO_KEEPALIVE_PLATFORM},
+        Flag{IPPROTO_TCP_PLATFORM, TCP_NODELAY_PLATFORM}}) {
     SCOPED_TRACE(flag.option);
     for (int32 on : {1, 0}) {
       ASSERT_EQ(sockets->setsockopt(sockets, stream, flag.level, flag.option, &on, sizeof on), 0);
@@ -60,7 +61,8 @@ TEST_F(SocketOptions, SocketTypeAndFlagOptions) {
     }
   }
   int32 one = 1;
-  EXPECT_EQ(sockets->setsockopt(sockets, stream, SOL_SOCKET_PLATFORM, SO_TYPE_PLATFORM, &one, sizeof one), -1);
+  EXPECT_EQ(sockets->setsockopt(sockets, stream, SOL_SOCKET_PLATFORM, SO_TYPE_PLATFORM, &one, sizeof one),
+            -1);
   EXPECT_EQ(error, 42) << "the socket type is only read";
   EXPECT_EQ(sockets->setsockopt(sockets, stream, SOL_SOCKET_PLATFORM, 0x1001, &one, sizeof one), -1);
   EXPECT_EQ(error, 42) << "an option the library does not have";
@@ -82,7 +84,8 @@ TEST_F(SocketOptions, PeekLeavesTheDataQueued) {
   EXPECT_EQ(sockets->recv(sockets, pair.server, second, sizeof second, 0), 4);
   EXPECT_EQ(std::memcmp(first, "peek", 4), 0);
   EXPECT_EQ(std::memcmp(second, "peek", 4), 0);
-  EXPECT_EQ(sockets->recv(sockets, pair.server, first, sizeof first, 0x40), -1) << "a flag the library does not have";
+  EXPECT_EQ(sockets->recv(sockets, pair.server, first, sizeof first, 0x40), -1)
+      << "a flag the library does not have";
   EXPECT_EQ(error, EINVAL_PLATFORM);
   close_pair(pair);
 }
@@ -97,8 +100,8 @@ TEST_F(SocketOptions, PeekedDatagramIsReadAgainWithItsSender) {
     char buffer[8] = {};
     SockAddrIn from{};
     int32 from_length = sizeof from;
-    EXPECT_EQ(sockets->recvfrom(sockets, receiver, buffer, sizeof buffer, flags, reinterpret_cast<SockAddr*>(&from),
-                                &from_length),
+    EXPECT_EQ(sockets->recvfrom(sockets, receiver, buffer, sizeof buffer, flags,
+                                reinterpret_cast<SockAddr*>(&from), &from_length),
               3);
     EXPECT_STREQ(buffer, "one");
     EXPECT_EQ(std::memcmp(&from, &sender_name, sizeof from), 0);
