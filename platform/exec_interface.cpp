@@ -35,8 +35,8 @@ ExecIFace exec_main{
     .Remove = exec_remove,
     .AtomicAdd = exec_atomic_add,
     .GetCPUInfoTags = exec_get_cpu_info_tags,
-    .IsNative = [](ExecIFace*, CONST_APTR) -> int32 { return 1; },
-    .EmulateTags = nullptr,
+    .IsNative = exec_is_native,
+    .EmulateTags = exec_emulate_tags,
 };
 
 }  // namespace

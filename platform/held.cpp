@@ -12,7 +12,7 @@
 namespace standin {
 namespace {
 
-constexpr std::size_t held_kinds = static_cast<std::size_t>(Held::elf_handle) + 1;
+constexpr std::size_t held_kinds = static_cast<std::size_t>(Held::m68k_function) + 1;
 std::array<std::atomic<std::size_t>, held_kinds> held_counts{};
 std::atomic<std::size_t> allocation_count{0};
 
@@ -60,5 +60,7 @@ StandinCounts standin_counts() {
       .loaded_files = held(Held::loaded_file),
       .open_libraries = standin::system_libraries_open(),
       .elf_handles = held(Held::elf_handle),
+      .sockets = held(Held::socket),
+      .m68k_functions = held(Held::m68k_function),
   };
 }

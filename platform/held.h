@@ -8,7 +8,7 @@
 
 namespace standin {
 
-enum class Held { pool, semaphore, library, data_copy, loaded_file, elf_handle };
+enum class Held { pool, semaphore, library, data_copy, loaded_file, elf_handle, socket, m68k_function };
 
 void count_up(Held what);
 void count_down(Held what);

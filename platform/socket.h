@@ -6,7 +6,7 @@
 #include "platform/types.h"
 
 // Address families, socket types, protocols.
-constexpr int32 PF_INET = 2;
+constexpr int32 PF_INET_PLATFORM = 2;
 constexpr int32 AF_INET_PLATFORM = 2;
 constexpr int32 SOCK_STREAM_PLATFORM = 1;
 constexpr int32 SOCK_DGRAM_PLATFORM = 2;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstddef>
+#include <initializer_list>
 
 #include "platform/exec.h"
 
@@ -34,8 +35,8 @@ void standin_clear_failures();
 
 // What is still held: host allocations made for callers (pooled blocks,
 // AllocVecTags blocks, system objects, library bases and interfaces, data
-// copies), the number of library files loaded, and ELF handles reopened
-// with OpenElfTags and not yet closed.
+// copies), the number of library files loaded, ELF handles reopened with
+// OpenElfTags and not yet closed, open sockets and 68k functions.
 struct StandinCounts {
   std::size_t allocations;
   std::size_t pools;
@@ -45,6 +46,8 @@ struct StandinCounts {
   std::size_t loaded_files;
   std::size_t open_libraries;  // system libraries opened and not closed
   std::size_t elf_handles;
+  std::size_t sockets;         // socket library descriptors not yet closed
+  std::size_t m68k_functions;  // made by standin_m68k_function, not yet freed
 };
 StandinCounts standin_counts();
 
@@ -58,3 +61,31 @@ void standin_set_timezone_offset(int minutes);
 // vector unit (GCIT_VectorUnit). By default the ppc target reports family 3
 // with AltiVec, the host family 0 without a vector unit.
 void standin_set_cpu(uint32 family, uint32 vector_unit);
+
+// Names that the socket library's gethostbyname resolves, besides numeric
+// ones and "localhost": the name (any case) stands for these dotted IPv4
+// addresses, in this order; an empty list makes a host without addresses.
+void standin_set_host(const char* name, std::initializer_list<const char*> addresses);
+
+// The Ctrl-C break of a task (the stand-in's FindTask(NULL) of its thread):
+// the task's blocking socket call, or the next one that has to wait, fails
+// with error 4 while the task's break mask holds SIGBREAKF_CTRL_C. The break
+// stays pending until such a call takes it.
+void standin_signal_break(Task* task);
+
+// A 68k function: a host handler placed at an emulated address. When 68k
+// code under EmulateTags reaches the address, the handler runs with the
+// registers of that moment; its result goes to d0 and the function returns
+// (rts) to its caller.
+struct M68kCall {
+  uint32 d[8];
+  uint32 a[8];
+  uint32 stack_end;  // the first address above the emulator's stack
+  // The i-th 32-bit word above the return address: argument i of a 68k
+  // stack call.
+  uint32 stack_word(unsigned i) const;
+};
+using M68kHandler = uint32 (*)(const M68kCall* call, void* user);
+// An address that IsNative reports as 68k code (on the 32-bit target).
+APTR standin_m68k_function(M68kHandler handler, void* user);
+void standin_m68k_function_free(APTR function);

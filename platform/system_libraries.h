@@ -1,6 +1,7 @@
 // The libraries the system has built in (exec, dos, elf, utility, locale,
-// timezone, intuition): static records, each with its interface "main".
-// They are not in exec's library list; they are never loaded or expunged.
+// timezone, intuition, bsdsocket): static records, each with its interface
+// "main". They are not in exec's library list; they are never loaded or
+// expunged.
 #pragma once
 
 #include <cstdint>
@@ -46,5 +47,6 @@ extern SystemLibrary utility_library;
 extern SystemLibrary locale_library;
 extern SystemLibrary timezone_library;
 extern SystemLibrary intuition_library;
+extern SystemLibrary socket_library;
 
 }  // namespace standin

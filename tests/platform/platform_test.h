@@ -11,7 +11,7 @@
 
 inline auto as_tuple(const StandinCounts& c) {
   return std::tie(c.allocations, c.pools, c.semaphores, c.libraries, c.data_copies, c.loaded_files,
-                  c.open_libraries, c.elf_handles);
+                  c.open_libraries, c.elf_handles, c.sockets, c.m68k_functions);
 }
 
 inline bool operator==(const StandinCounts& a, const StandinCounts& b) { return as_tuple(a) == as_tuple(b); }
@@ -20,7 +20,7 @@ inline void PrintTo(const StandinCounts& c, std::ostream* out) {
   *out << "{allocations " << c.allocations << ", pools " << c.pools << ", semaphores " << c.semaphores
        << ", libraries " << c.libraries << ", data copies " << c.data_copies << ", loaded files "
        << c.loaded_files << ", open libraries " << c.open_libraries << ", ELF handles " << c.elf_handles
-       << "}";
+       << ", sockets " << c.sockets << ", 68k functions " << c.m68k_functions << "}";
 }
 
 class PlatformTest : public testing::Test {
