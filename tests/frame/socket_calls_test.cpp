@@ -124,11 +124,15 @@ TEST_F(SocketCalls, AnInterfaceVariableIsReadAtEveryCall) {
 // The socket library keeps a task's error address after the clean-up;
 // it must not point into the released context.
 TEST_F(SocketCalls, NoErrorIsWrittenIntoAReleasedContext) {
+  auto* socket = reinterpret_cast<SocketIFace*>(exec_->GetInterface(exec_, socket_base_, "main", 1, nullptr));
+  uint32 references = socket->Data.RefCount;
   ASSERT_EQ(init({{CTX_TAG_SOCKET_BASE, reinterpret_cast<std::uintptr_t>(socket_base_)}}), 0u);
+  EXPECT_EQ(socket->Data.RefCount, references + 1) << "the context obtained the base's interface";
   EXPECT_EQ(net::recv(77, nullptr, 0, 0), -1);
   EXPECT_EQ(task_errno_get(), EBADF_PLATFORM);
   task_context_cleanup_taglist(opener().interface(), nullptr);
-  auto* socket = reinterpret_cast<SocketIFace*>(exec_->GetInterface(exec_, socket_base_, "main", 1, nullptr));
+  EXPECT_EQ(socket->Data.RefCount, references) << "and dropped it again";
+  EXPECT_EQ(task_errno_get(), 0);
   EXPECT_EQ(socket->recv(socket, 77, nullptr, 0, 0), -1);
   exec_->DropInterface(exec_, reinterpret_cast<Interface*>(socket));
 }
