@@ -67,8 +67,8 @@ void buffer_bignum(BIGNUM* b, BN_ULONG* words, int top) {
 
 }  // namespace
 
-extern "C" int BN_mod_exp_mont_consttime(BIGNUM* rr, const BIGNUM* a, const BIGNUM* p,
-                                         const BIGNUM* m, BN_CTX* ctx, BN_MONT_CTX* in_mont) {
+int bn_mod_exp_mont_fixed_top(BIGNUM* rr, const BIGNUM* a, const BIGNUM* p, const BIGNUM* m,
+                              BN_CTX* ctx, BN_MONT_CTX* in_mont) {
   if (!BN_is_odd(m)) {
     bn_raise(BN_F_BN_MOD_EXP_MONT_CONSTTIME, BN_R_CALLED_WITH_EVEN_MODULUS, source_path);
     return 0;
@@ -138,7 +138,7 @@ extern "C" int BN_mod_exp_mont_consttime(BIGNUM* rr, const BIGNUM* a, const BIGN
       gather(&am, top, table, wvalue, window);
       if (!bn_mul_mont_fixed_top(&tmp, &tmp, &am, mont, ctx)) goto end;
     }
-    if (!BN_from_montgomery(rr, &tmp, mont, ctx)) goto end;
+    if (!bn_from_mont_fixed_top(rr, &tmp, mont, ctx)) goto end;
   }
   ret = 1;
 end:
@@ -146,5 +146,12 @@ end:
   if (powerbuf != nullptr) TOLVANE_cleanse(powerbuf, powerbuf_len);
   CRYPTO_free(heap, __FILE__, __LINE__);
   BN_CTX_end(ctx);
+  return ret;
+}
+
+extern "C" int BN_mod_exp_mont_consttime(BIGNUM* rr, const BIGNUM* a, const BIGNUM* p,
+                                         const BIGNUM* m, BN_CTX* ctx, BN_MONT_CTX* in_mont) {
+  int ret = bn_mod_exp_mont_fixed_top(rr, a, p, m, ctx, in_mont);
+  bn_correct_top(rr);
   return ret;
 }

@@ -334,14 +334,15 @@ int BN_get_params(int which) {
 }  // extern "C"
 
 int bn2binpad(const BIGNUM* a, unsigned char* to, int tolen, bool big_endian) {
-  int n = (BN_num_bits(a) + 7) / 8;
   if (tolen == -1) {
-    tolen = n;
-  } else if (tolen < n) {
+    tolen = (BN_num_bits(a) + 7) / 8;
+  } else if (tolen < a->top * BN_BYTES) {
+    // Only a buffer shorter than the words in use needs the value's true
+    // length; a long enough one shows nothing of it.
     // A fixed-width value may count leading zero words.
     BIGNUM temp = *a;
     bn_correct_top(&temp);
-    n = (BN_num_bits(&temp) + 7) / 8;
+    int n = (BN_num_bits(&temp) + 7) / 8;
     if (tolen < n) return -1;
   }
   if (a->dmax == 0) {

@@ -111,6 +111,10 @@ int bn_to_mont_fixed_top(BIGNUM* r, const BIGNUM* a, BN_MONT_CTX* mont, BN_CTX* 
 int bn_from_mont_fixed_top(BIGNUM* r, const BIGNUM* a, BN_MONT_CTX* mont, BN_CTX* ctx);
 int bn_from_montgomery_word(BIGNUM* ret, BIGNUM* r, BN_MONT_CTX* mont);
 
+// The constant-time power with the result at the modulus width.
+int bn_mod_exp_mont_fixed_top(BIGNUM* rr, const BIGNUM* a, const BIGNUM* p, const BIGNUM* m,
+                              BN_CTX* ctx, BN_MONT_CTX* in_mont);
+
 // Inverse that tells "no inverse" apart from other failures.
 BIGNUM* bn_mod_inverse_flagged(BIGNUM* in, const BIGNUM* a, const BIGNUM* n, BN_CTX* ctx,
                                int* noinv);

@@ -58,7 +58,7 @@ TEST_F(BnRecordTest, BitOperations) {
   EXPECT_TRUE(BN_is_zero(b.get()));
 }
 
-TEST_F(BnRecordTest, NumBitsWordAndConstantTimeForm) {
+TEST_F(BnRecordTest, NumBitsWordAndTheMaskedForm) {
   const BN_ULONG words[] = {0, 1, 2, 3, 0x80, 0xFFFF, 0x10000, 0x7FFFFFFF, 0x80000000, BN_MASK2};
   const int bits[] = {0, 1, 2, 2, 8, 16, 17, 31, 32, 32};
   for (size_t i = 0; i < std::size(words); ++i) EXPECT_EQ(BN_num_bits_word(words[i]), bits[i]);
@@ -71,7 +71,7 @@ TEST_F(BnRecordTest, NumBitsWordAndConstantTimeForm) {
   EXPECT_EQ(BN_num_bits(a.get()), 0);
 }
 
-TEST_F(BnRecordTest, CopyOfAConstantTimeValueCopiesAllWordsButNotTheFlag) {
+TEST_F(BnRecordTest, CopyOfAFlaggedValueCopiesAllWordsButNotTheFlag) {
   bn_ptr a = hex("0102");
   ASSERT_NE(bn_wexpand(a.get(), 6), nullptr);
   BN_set_flags(a.get(), BN_FLG_CONSTTIME);
