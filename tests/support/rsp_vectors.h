@@ -17,12 +17,8 @@ namespace qz_test {
 
 using bytes = std::vector<std::uint8_t>;
 
-// The configured folder, or the machine's shared copy when the tree is
-// checked out somewhere else (a work tree beside the main one).
 inline std::string vectors_path(std::string_view relative) {
-  std::string dir = QZ_VECTORS_DIR;
-  if (!std::filesystem::exists(dir)) dir = "/work/shared/vectors";
-  return dir + "/" + std::string(relative);
+  return std::string(QZ_VECTORS_DIR) + "/" + std::string(relative);
 }
 
 inline bytes unhex(std::string_view text) {
