@@ -161,8 +161,9 @@ struct tally {
   }
 };
 
-// The "NAME = value" records of a NIST-style file; each carries the
-// section header ("ENCRYPT", "DECRYPT") it stands under, as "SECTION".
+// The "NAME = value" records of a NIST-style file (a bare word such as
+// FAIL becomes a name with an empty value); each carries the last section
+// header ("ENCRYPT", "Taglen = 128") it stands under, as "SECTION".
 inline std::vector<std::map<std::string, std::string>> nist_records(const std::string& relative) {
   std::istringstream lines(read_file(relative));
   std::vector<std::map<std::string, std::string>> records;
@@ -186,6 +187,8 @@ inline std::vector<std::map<std::string, std::string>> nist_records(const std::s
       current[line.substr(0, eq)] = line.substr(eq + 3);
     } else if (const size_t bare = line.find(" ="); bare != std::string::npos) {
       current[line.substr(0, bare)] = "";
+    } else {
+      current[line] = "";  // a bare word such as FAIL
     }
   }
   flush();
