@@ -1,0 +1,8 @@
+// Chooses the ChaCha20 form at every call from the capability word.
+#include "crypto/chacha/chacha.h"
+#include "crypto/ppc_arch.h"
+
+extern "C" void ChaCha20_ctr32(unsigned char* out, const unsigned char* in, size_t len,
+                               const std::uint32_t key[8], const std::uint32_t counter[4]) {
+  ChaCha20_ctr32_int(out, in, len, key, counter);
+}

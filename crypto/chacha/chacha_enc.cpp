@@ -1,0 +1,69 @@
+// The integer form of the ChaCha20 keystream.
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#include "crypto/chacha/chacha.h"
+#include "tolvane/crypto.h"
+
+namespace {
+
+std::uint32_t load_le32(const unsigned char* p) {
+  return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
+}
+
+void store_le32(unsigned char* p, std::uint32_t v) {
+  p[0] = static_cast<unsigned char>(v);
+  p[1] = static_cast<unsigned char>(v >> 8);
+  p[2] = static_cast<unsigned char>(v >> 16);
+  p[3] = static_cast<unsigned char>(v >> 24);
+}
+
+void quarter_round(std::uint32_t x[16], int a, int b, int c, int d) {
+  x[a] += x[b], x[d] = std::rotl(x[d] ^ x[a], 16);
+  x[c] += x[d], x[b] = std::rotl(x[b] ^ x[c], 12);
+  x[a] += x[b], x[d] = std::rotl(x[d] ^ x[a], 8);
+  x[c] += x[d], x[b] = std::rotl(x[b] ^ x[c], 7);
+}
+
+// Ten double rounds, then the input added word by word.
+void chacha20_block(std::uint32_t out[16], const std::uint32_t in[16]) {
+  std::uint32_t x[16];
+  std::memcpy(x, in, sizeof x);
+  for (int i = 0; i < 10; ++i) {
+    quarter_round(x, 0, 4, 8, 12);
+    quarter_round(x, 1, 5, 9, 13);
+    quarter_round(x, 2, 6, 10, 14);
+    quarter_round(x, 3, 7, 11, 15);
+    quarter_round(x, 0, 5, 10, 15);
+    quarter_round(x, 1, 6, 11, 12);
+    quarter_round(x, 2, 7, 8, 13);
+    quarter_round(x, 3, 4, 9, 14);
+  }
+  for (int i = 0; i < 16; ++i) out[i] = x[i] + in[i];
+}
+
+}  // namespace
+
+extern "C" void ChaCha20_ctr32_int(unsigned char* out, const unsigned char* in, size_t len,
+                                   const std::uint32_t key[8], const std::uint32_t counter[4]) {
+  // "expand 32-byte k" as little-endian words.
+  std::uint32_t state[16] = {0x61707865, 0x3320646e, 0x79622d32, 0x6b206574};
+  std::memcpy(state + 4, key, 32);
+  std::memcpy(state + 12, counter, 16);
+  std::uint32_t stream[16];
+  for (; len >= 64; len -= 64, in += 64, out += 64) {
+    chacha20_block(stream, state);
+    for (int i = 0; i < 16; ++i) store_le32(out + 4 * i, load_le32(in + 4 * i) ^ stream[i]);
+    ++state[12];
+  }
+  if (len != 0) {
+    chacha20_block(stream, state);
+    unsigned char bytes[64];
+    for (int i = 0; i < 16; ++i) store_le32(bytes + 4 * i, stream[i]);
+    for (size_t i = 0; i < len; ++i) out[i] = in[i] ^ bytes[i];
+    TOLVANE_cleanse(bytes, sizeof bytes);
+  }
+  TOLVANE_cleanse(stream, sizeof stream);
+  TOLVANE_cleanse(state, sizeof state);
+}
