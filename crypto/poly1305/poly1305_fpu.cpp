@@ -8,9 +8,9 @@
 // too. Carries are taken by adding and subtracting a power of two, which
 // under rounding toward zero truncates to a multiple of that power's ulp.
 #include <bit>
-#include <cfenv>
 #include <cstring>
 
+#include "crypto/poly1305/fp_rounding.h"
 #include "crypto/poly1305/poly1305_core.h"
 #include "crypto/poly1305/poly1305_local.h"
 
@@ -36,23 +36,6 @@ struct fpu_state {
 };
 static_assert(sizeof(fpu_state) <= poly1305_state_size);
 
-// Sets rounding toward zero for the scope; the caller's floating-point
-// environment comes back on exit. Declared before anything touches the
-// state, so that no arithmetic on it can move out of the scope.
-class round_toward_zero {
- public:
-  round_toward_zero() {
-    std::fegetenv(&saved_);
-    std::fesetround(FE_TOWARDZERO);
-  }
-  ~round_toward_zero() { std::fesetenv(&saved_); }
-  round_toward_zero(const round_toward_zero&) = delete;
-  round_toward_zero& operator=(const round_toward_zero&) = delete;
-
- private:
-  std::fenv_t saved_;
-};
-
 double biased(int i, std::uint32_t low_word, std::uint32_t high_bits = 0) {
   return std::bit_cast<double>(std::uint64_t{bias_high[i] | high_bits} << 32 | low_word);
 }
@@ -72,7 +55,7 @@ extern "C" int poly1305_init_fpu(void* ctx, const unsigned char key[16]) {
     std::memcpy(ctx, bias, sizeof bias);
     return 0;
   }
-  round_toward_zero rz;
+  poly1305::round_toward_zero rz;
   fpu_state st;
   std::memcpy(st.h, bias, sizeof bias);
   for (int i = 0; i < 4; ++i) {
@@ -87,7 +70,7 @@ extern "C" int poly1305_init_fpu(void* ctx, const unsigned char key[16]) {
 
 extern "C" void poly1305_blocks_fpu(void* ctx, const unsigned char* in, size_t len, unsigned int padbit) {
   if (len < 16) return;
-  round_toward_zero rz;
+  poly1305::round_toward_zero rz;
   fpu_state st;
   std::memcpy(&st, ctx, sizeof st);
   const double(&r)[4][2] = st.r;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "crypto/modes/vector_files.h"
@@ -51,6 +52,9 @@ std::vector<named_form> forms() {
   std::vector<named_form> all = {{"int", ChaCha20_ctr32_int},
                                  {"dispatch(0)", dispatch_integer},
                                  {"dispatch(altivec)", dispatch_altivec}};
+#ifdef QZ_PPC_ASM
+  all.push_back({"vmx", ChaCha20_ctr32_vmx});
+#endif
   return all;
 }
 
@@ -156,6 +160,48 @@ TEST(ChaCha20, CounterWrapsWithoutCarry) {
     }
   }
 }
+
+#ifdef QZ_PPC_ASM
+// The vector form keeps the ABI: v20-v31 and VRSAVE come back as they were.
+TEST(ChaCha20, VectorFormKeepsCalleeSavedVectorRegisters) {
+  alignas(16) std::uint32_t before[12][4], after[12][4] = {};
+  for (int i = 0; i < 12; ++i) {
+    for (int j = 0; j < 4; ++j) before[i][j] = 0x01010101u * static_cast<std::uint32_t>(i * 4 + j + 1);
+  }
+  const chacha_input input(key_0_to_31(), 1, bytes(12, 3));
+  bytes data(600, 0x42);
+  std::uint32_t* from = &before[0][0];
+  std::uint32_t* to = &after[0][0];
+  const std::uint32_t vrsave = 0x12345678;
+  std::uint32_t vrsave_after, saved;
+  __asm__ volatile(
+      "mfspr %[saved],256\n\t"
+      "mtspr 256,%[vrsave]\n\t"
+      ".irp n,20,21,22,23,24,25,26,27,28,29,30,31\n\t"
+      "lvx \\n,0,%[from]\n\t"
+      "addi %[from],%[from],16\n\t"
+      ".endr\n\t"
+      "mr 3,%[data]\n\tmr 4,%[data]\n\tmr 5,%[len]\n\tmr 6,%[key]\n\tmr 7,%[counter]\n\t"
+      "bl ChaCha20_ctr32_vmx\n\t"
+      ".irp n,20,21,22,23,24,25,26,27,28,29,30,31\n\t"
+      "stvx \\n,0,%[to]\n\t"
+      "addi %[to],%[to],16\n\t"
+      ".endr\n\t"
+      "mfspr %[vrsave_after],256\n\t"
+      "mtspr 256,%[saved]"
+      : [from] "+b"(from), [to] "+b"(to), [vrsave_after] "=&r"(vrsave_after), [saved] "=&r"(saved)
+      : [vrsave] "r"(vrsave), [data] "r"(data.data()), [len] "r"(data.size()), [key] "r"(input.key),
+        [counter] "r"(input.counter)
+      : "r0", "r3", "r4", "r5", "r6", "r7", "r8", "r9", "r10", "r11", "r12", "lr", "ctr", "cr0", "cr1", "cr5",
+        "cr6", "cr7", "xer", "memory", "v0", "v1", "v2", "v3", "v4", "v5", "v6", "v7", "v8", "v9", "v10", "v11",
+        "v12", "v13", "v14", "v15", "v16", "v17", "v18", "v19", "v20", "v21", "v22", "v23", "v24", "v25", "v26",
+        "v27", "v28", "v29", "v30", "v31");
+  EXPECT_EQ(std::memcmp(before, after, sizeof before), 0);
+  EXPECT_EQ(vrsave_after, vrsave);
+  EXPECT_EQ(bytes(data.begin(), data.begin() + 64),
+            run(ChaCha20_ctr32_int, input, bytes(64, 0x42)));
+}
+#endif
 
 #ifdef QZ_HAVE_PEER_SODIUM
 TEST(ChaCha20, AgreesWithLibsodium) {
