@@ -19,11 +19,13 @@ void store_le32(unsigned char* p, std::uint32_t v) {
   p[3] = static_cast<unsigned char>(v >> 24);
 }
 
-void quarter_round(std::uint32_t x[16], int a, int b, int c, int d) {
-  x[a] += x[b], x[d] = std::rotl(x[d] ^ x[a], 16);
-  x[c] += x[d], x[b] = std::rotl(x[b] ^ x[c], 12);
-  x[a] += x[b], x[d] = std::rotl(x[d] ^ x[a], 8);
-  x[c] += x[d], x[b] = std::rotl(x[b] ^ x[c], 7);
+// Inlined, so that the state stays in registers.
+[[gnu::always_inline]] inline void quarter_round(std::uint32_t& a, std::uint32_t& b, std::uint32_t& c,
+                                                 std::uint32_t& d) {
+  a += b, d = std::rotl(d ^ a, 16);
+  c += d, b = std::rotl(b ^ c, 12);
+  a += b, d = std::rotl(d ^ a, 8);
+  c += d, b = std::rotl(b ^ c, 7);
 }
 
 // Ten double rounds, then the input added word by word.
@@ -31,14 +33,14 @@ void chacha20_block(std::uint32_t out[16], const std::uint32_t in[16]) {
   std::uint32_t x[16];
   std::memcpy(x, in, sizeof x);
   for (int i = 0; i < 10; ++i) {
-    quarter_round(x, 0, 4, 8, 12);
-    quarter_round(x, 1, 5, 9, 13);
-    quarter_round(x, 2, 6, 10, 14);
-    quarter_round(x, 3, 7, 11, 15);
-    quarter_round(x, 0, 5, 10, 15);
-    quarter_round(x, 1, 6, 11, 12);
-    quarter_round(x, 2, 7, 8, 13);
-    quarter_round(x, 3, 4, 9, 14);
+    quarter_round(x[0], x[4], x[8], x[12]);
+    quarter_round(x[1], x[5], x[9], x[13]);
+    quarter_round(x[2], x[6], x[10], x[14]);
+    quarter_round(x[3], x[7], x[11], x[15]);
+    quarter_round(x[0], x[5], x[10], x[15]);
+    quarter_round(x[1], x[6], x[11], x[12]);
+    quarter_round(x[2], x[7], x[8], x[13]);
+    quarter_round(x[3], x[4], x[9], x[14]);
   }
   for (int i = 0; i < 16; ++i) out[i] = x[i] + in[i];
 }

@@ -73,56 +73,54 @@ extern "C" void poly1305_blocks_fpu(void* ctx, const unsigned char* in, size_t l
   poly1305::round_toward_zero rz;
   fpu_state st;
   std::memcpy(&st, ctx, sizeof st);
-  const double(&r)[4][2] = st.r;
-  const double(&s)[3][2] = st.s;
-  double h[4];
-  for (int i = 0; i < 4; ++i) h[i] = st.h[i] - bias[i];
+  // Plain locals, so that the whole state stays in registers.
+  const double r0l = st.r[0][0], r0h = st.r[0][1], r1l = st.r[1][0], r1h = st.r[1][1];
+  const double r2l = st.r[2][0], r2h = st.r[2][1], r3l = st.r[3][0], r3h = st.r[3][1];
+  const double s1l = st.s[0][0], s1h = st.s[0][1], s2l = st.s[1][0], s2h = st.s[1][1];
+  const double s3l = st.s[2][0], s3h = st.s[2][1];
+  double h0 = st.h[0] - bias[0], h1 = st.h[1] - bias[1], h2 = st.h[2] - bias[2], h3 = st.h[3] - bias[3];
 
   for (; len >= 16; len -= 16, in += 16) {
     // The pad bit sits in the lowest mantissa bit of the top limb's high
     // word: the 2^128 position.
-    double a[4];
-    for (int i = 0; i < 4; ++i) {
-      const double m = biased(i, poly1305::load_le32(in + 4 * i), i == 3 ? padbit : 0) - bias[i];
-      a[i] = h[i] + m;
-    }
+    const double a0 = h0 + (biased(0, poly1305::load_le32(in)) - bias[0]);
+    const double a1 = h1 + (biased(1, poly1305::load_le32(in + 4)) - bias[1]);
+    const double a2 = h2 + (biased(2, poly1305::load_le32(in + 8)) - bias[2]);
+    const double a3 = h3 + (biased(3, poly1305::load_le32(in + 12), padbit) - bias[3]);
+
     // Limb k collects a_i r_j with i + j = k, and a_i (5/2^130 r_j) with
     // i + j = k + 4; low and high halves apart.
-    double lo[4], hi[4];
-    for (int part = 0; part < 2; ++part) {
-      double* sum = part == 0 ? lo : hi;
-      sum[0] = a[0] * r[0][part] + a[1] * s[2][part] + a[2] * s[1][part] + a[3] * s[0][part];
-      sum[1] = a[0] * r[1][part] + a[1] * r[0][part] + a[2] * s[2][part] + a[3] * s[1][part];
-      sum[2] = a[0] * r[2][part] + a[1] * r[1][part] + a[2] * r[0][part] + a[3] * s[2][part];
-      sum[3] = a[0] * r[3][part] + a[1] * r[2][part] + a[2] * r[1][part] + a[3] * r[0][part];
-    }
+    double lo0 = a0 * r0l + a1 * s3l + a2 * s2l + a3 * s1l;
+    double lo1 = a0 * r1l + a1 * r0l + a2 * s3l + a3 * s2l;
+    double lo2 = a0 * r2l + a1 * r1l + a2 * r0l + a3 * s3l;
+    double lo3 = a0 * r3l + a1 * r2l + a2 * r1l + a3 * r0l;
+    const double hi0 = a0 * r0h + a1 * s3h + a2 * s2h + a3 * s1h;
+    const double hi1 = a0 * r1h + a1 * r0h + a2 * s3h + a3 * s2h;
+    const double hi2 = a0 * r2h + a1 * r1h + a2 * r0h + a3 * s3h;
+    const double hi3 = a0 * r3h + a1 * r2h + a2 * r1h + a3 * r0h;
+
     // The high sums give their bits above 2^32 of their place to the next
     // limb's low sum (above 2^130, times 5/2^130, to the bottom) and the
     // rest to their own.
-    for (int k = 0; k < 4; ++k) {
-      const double c = truncate(hi[k], carry_point[k]);
-      lo[k] += hi[k] - c;
-      if (k < 3) {
-        lo[k + 1] += c;
-      } else {
-        lo[0] += c * five_over_2_130;
-      }
-    }
-    // The same once more over the low sums leaves every limb below 2^32 of
-    // its place (the top one below 2^130, the bottom one slightly above).
-    for (int k = 0; k < 4; ++k) {
-      const double c = truncate(lo[k], carry_point[k]);
-      lo[k] -= c;
-      if (k < 3) {
-        lo[k + 1] += c;
-      } else {
-        lo[0] += c * five_over_2_130;
-      }
-    }
-    std::memcpy(h, lo, sizeof h);
+    const double c0 = truncate(hi0, carry_point[0]), c1 = truncate(hi1, carry_point[1]);
+    const double c2 = truncate(hi2, carry_point[2]), c3 = truncate(hi3, carry_point[3]);
+    lo0 += (hi0 - c0) + c3 * five_over_2_130;
+    lo1 += (hi1 - c1) + c0;
+    lo2 += (hi2 - c2) + c1;
+    lo3 += (hi3 - c3) + c2;
+
+    // The same once more over the low sums, the four carries taken at once:
+    // every limb ends below 2^32 of its place plus a carry below 2^22 (the
+    // top one below 2^130 plus that).
+    const double d0 = truncate(lo0, carry_point[0]), d1 = truncate(lo1, carry_point[1]);
+    const double d2 = truncate(lo2, carry_point[2]), d3 = truncate(lo3, carry_point[3]);
+    h0 = (lo0 - d0) + d3 * five_over_2_130;
+    h1 = (lo1 - d1) + d0;
+    h2 = (lo2 - d2) + d1;
+    h3 = (lo3 - d3) + d2;
   }
 
-  for (int i = 0; i < 4; ++i) st.h[i] = h[i] + bias[i];
+  st.h[0] = h0 + bias[0], st.h[1] = h1 + bias[1], st.h[2] = h2 + bias[2], st.h[3] = h3 + bias[3];
   std::memcpy(ctx, st.h, sizeof st.h);
 }
 
@@ -139,9 +137,9 @@ extern "C" void poly1305_emit_fpu(void* ctx, unsigned char mac[16], const std::u
     h[i] = static_cast<std::uint32_t>(t);
     t = (t >> 32) + (bits >> 32 & 0xfffff);
   }
-  // blocks leaves the top limb below 2^130 and the others below 2^32 of
-  // their place (the bottom one up to 2^22 above), so h < 2^130 + 2^97:
-  // within what the final reduction takes.
+  // blocks leaves the top limb below 2^130 + 2^117 and the others below
+  // 2^32 + 2^22 of their place, so h < 2^131 - 10: within what the final
+  // reduction takes.
   h[4] = static_cast<std::uint32_t>(t);
   poly1305::finish(h, mac, nonce);
 }
