@@ -52,14 +52,15 @@ namespace {
 
 constexpr size_t message_sizes[] = {16, 1024, 16384};
 
-const unsigned char key_bytes[32] = {0x2b, 0x7e, 0x15, 0x16, 0x28, 0xae, 0xd2, 0xa6, 0xab, 0xf7, 0x15,
-                                     0x88, 0x09, 0xcf, 0x4f, 0x3c, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66,
-                                     0x77, 0x88, 0x99, 0xaa, 0xbb, 0xcc, 0xdd, 0xee, 0xff, 0x01};
+const unsigned char key_bytes[32] = {
+    0x2b, 0x7e, 0x15, 0x16, 0x28, 0xae, 0xd2, 0xa6, 0xab, 0xf7, 0x15, 0x88, 0x09, 0xcf, 0x4f, 0x3c,
+    0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xaa, 0xbb, 0xcc, 0xdd, 0xee, 0xff, 0x01};
 const unsigned char iv_bytes[16] = {0xca, 0xfe, 0xba, 0xbe, 0xfa, 0xce, 0xdb, 0xad,
-                                    0xde, 0xca, 0xf8, 0x88, 0, 0, 0, 1};
+                                    0xde, 0xca, 0xf8, 0x88, 0,    0,    0,    1};
 
 std::uint32_t le32(const unsigned char* p) {
-  return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
+  return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
+         std::uint32_t{p[3]} << 24;
 }
 
 // A message function processes data[0, size) in place and, for the AEAD
@@ -109,7 +110,8 @@ void check_agreement() {
     const auto reference = ours.find(c.algorithm);
     if (reference == ours.end()) continue;
     if (c.run() != reference->second) {
-      std::fprintf(stderr, "%s: %s differs from ours\n", c.algorithm.c_str(), c.implementation.c_str());
+      std::fprintf(stderr, "%s: %s differs from ours\n", c.algorithm.c_str(),
+                   c.implementation.c_str());
       all_agree = false;
     }
   }
@@ -182,13 +184,15 @@ void register_ours() {
     };
   };
   add("Poly1305", "ours", poly1305({poly1305_blocks_int, poly1305_emit_int}, poly1305_init_int));
-  add("Poly1305", "ours-fpu", poly1305({poly1305_blocks_fpu, poly1305_emit_fpu}, poly1305_init_fpu));
+  add("Poly1305", "ours-fpu",
+      poly1305({poly1305_blocks_fpu, poly1305_emit_fpu}, poly1305_init_fpu));
 }
 
 // The calling helper: AES blocks called directly, through a plain function
 // pointer and through frame::invoke_callback, and the same for a block
 // function that does almost nothing, where the call is all there is.
-__attribute__((noinline)) void xor_block(const unsigned char in[16], unsigned char out[16], const void*) {
+__attribute__((noinline)) void xor_block(const unsigned char in[16], unsigned char out[16],
+                                         const void*) {
   for (int i = 0; i < 16; ++i) out[i] = in[i] ^ 0x36;
 }
 
@@ -311,7 +315,8 @@ void register_nettle(const std::string& variant, const nettle_library n) {
     return [n, key = aes_key()](unsigned char* data, size_t size) {
       uint8_t counter[16];
       std::memcpy(counter, iv_bytes, 16);
-      n.ctr(&key, reinterpret_cast<nettle_cipher_func*>(n.aes_encrypt), 16, counter, size, data, data);
+      n.ctr(&key, reinterpret_cast<nettle_cipher_func*>(n.aes_encrypt), 16, counter, size, data,
+            data);
     };
   });
   add("ChaCha20", variant, [n] {
@@ -349,11 +354,12 @@ void botan_features(bool portable) {
   Botan::CPUID::initialize();
   if (!portable) return;
   using C = Botan::CPUID;
-  for (auto bit : {C::CPUID_SSE2_BIT, C::CPUID_SSSE3_BIT, C::CPUID_SSE41_BIT, C::CPUID_SSE42_BIT,
-                   C::CPUID_AVX2_BIT, C::CPUID_AVX512F_BIT, C::CPUID_AVX512DQ_BIT, C::CPUID_AVX512BW_BIT,
-                   C::CPUID_AVX512_ICL_BIT, C::CPUID_AESNI_BIT, C::CPUID_CLMUL_BIT, C::CPUID_SHA_BIT,
-                   C::CPUID_AVX512_AES_BIT, C::CPUID_AVX512_CLMUL_BIT, C::CPUID_BMI1_BIT, C::CPUID_BMI2_BIT,
-                   C::CPUID_ADX_BIT}) {
+  for (auto bit :
+       {C::CPUID_SSE2_BIT, C::CPUID_SSSE3_BIT, C::CPUID_SSE41_BIT, C::CPUID_SSE42_BIT,
+        C::CPUID_AVX2_BIT, C::CPUID_AVX512F_BIT, C::CPUID_AVX512DQ_BIT, C::CPUID_AVX512BW_BIT,
+        C::CPUID_AVX512_ICL_BIT, C::CPUID_AESNI_BIT, C::CPUID_CLMUL_BIT, C::CPUID_SHA_BIT,
+        C::CPUID_AVX512_AES_BIT, C::CPUID_AVX512_CLMUL_BIT, C::CPUID_BMI1_BIT, C::CPUID_BMI2_BIT,
+        C::CPUID_ADX_BIT}) {
     C::clear_cpuid_bit(bit);
   }
 }
@@ -371,7 +377,8 @@ void register_botan(const std::string& variant, bool portable) {
   });
   add("AES-128-GCM", variant, [portable] {
     botan_features(portable);
-    std::shared_ptr<Botan::AEAD_Mode> gcm = Botan::AEAD_Mode::create_or_throw("AES-128/GCM", Botan::ENCRYPTION);
+    std::shared_ptr<Botan::AEAD_Mode> gcm =
+        Botan::AEAD_Mode::create_or_throw("AES-128/GCM", Botan::ENCRYPTION);
     gcm->set_key(key_bytes, 16);
     auto tail = std::make_shared<Botan::secure_vector<uint8_t>>();
     tail->reserve(gcm->update_granularity() + 16);
@@ -387,7 +394,8 @@ void register_botan(const std::string& variant, bool portable) {
   });
   add("AES-128-CTR", variant, [portable] {
     botan_features(portable);
-    std::shared_ptr<Botan::StreamCipher> ctr = Botan::StreamCipher::create_or_throw("CTR-BE(AES-128)");
+    std::shared_ptr<Botan::StreamCipher> ctr =
+        Botan::StreamCipher::create_or_throw("CTR-BE(AES-128)");
     ctr->set_key(key_bytes, 16);
     return [ctr](unsigned char* data, size_t size) {
       ctr->set_iv(iv_bytes, 16);
@@ -396,7 +404,8 @@ void register_botan(const std::string& variant, bool portable) {
   });
   add("ChaCha20", variant, [portable] {
     botan_features(portable);
-    std::shared_ptr<Botan::StreamCipher> chacha = Botan::StreamCipher::create_or_throw("ChaCha(20)");
+    std::shared_ptr<Botan::StreamCipher> chacha =
+        Botan::StreamCipher::create_or_throw("ChaCha(20)");
     chacha->set_key(key_bytes, 32);
     return [chacha](unsigned char* data, size_t size) {
       chacha->set_iv(iv_bytes, 12);
@@ -425,7 +434,9 @@ void register_sodium() {
     };
   });
   add("Poly1305", "sodium", [] {
-    return [](unsigned char* data, size_t size) { crypto_onetimeauth_poly1305(data + size, data, size, key_bytes); };
+    return [](unsigned char* data, size_t size) {
+      crypto_onetimeauth_poly1305(data + size, data, size, key_bytes);
+    };
   });
 }
 #endif
@@ -436,7 +447,8 @@ class ratio_reporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred) times_[run.benchmark_name()] = run.GetAdjustedCPUTime();
+      if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+        times_[run.benchmark_name()] = run.GetAdjustedCPUTime();
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -446,7 +458,8 @@ class ratio_reporter : public benchmark::ConsoleReporter {
     std::map<std::string, std::map<size_t, std::map<std::string, double>>> table;
     for (const auto& [name, time] : times_) {
       const size_t a = name.find('/'), b = name.rfind('/');
-      table[name.substr(0, a)][std::stoul(name.substr(b + 1))][name.substr(a + 1, b - a - 1)] = time;
+      table[name.substr(0, a)][std::stoul(name.substr(b + 1))][name.substr(a + 1, b - a - 1)] =
+          time;
     }
     std::printf("\nours / peer (time per message; below 1 means ours is faster)\n");
     for (const auto& [algorithm, by_size] : table) {

@@ -30,7 +30,8 @@ void load_block(const unsigned char* in, std::uint32_t s[4], bool bytes) {
     // word loads.
     const volatile unsigned char* p = in;
     for (int i = 0; i < 4; ++i, p += 4) {
-      s[i] = std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
+      s[i] =
+          std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
     }
     return;
   }

@@ -39,7 +39,8 @@ constexpr std::array<std::uint8_t, 256> make_sbox() {
   std::array<std::uint8_t, 256> box{};
   for (unsigned x = 0; x < 256; ++x) {
     const std::uint8_t b = gf_inverse(static_cast<std::uint8_t>(x));
-    box[x] = static_cast<std::uint8_t>(b ^ rotl8(b, 1) ^ rotl8(b, 2) ^ rotl8(b, 3) ^ rotl8(b, 4) ^ 0x63);
+    box[x] =
+        static_cast<std::uint8_t>(b ^ rotl8(b, 1) ^ rotl8(b, 2) ^ rotl8(b, 3) ^ rotl8(b, 4) ^ 0x63);
   }
   return box;
 }
@@ -59,8 +60,8 @@ static_assert(sbox[0x00] == 0x63 && sbox[0x53] == 0xed && sbox[0xff] == 0x16);
 static_assert(inv_sbox[0x63] == 0x00 && inv_sbox[0x16] == 0xff);
 
 // Round constants, each in the top byte of a word.
-inline constexpr std::array<std::uint32_t, 10> rcon = {0x01000000, 0x02000000, 0x04000000, 0x08000000,
-                                                      0x10000000, 0x20000000, 0x40000000, 0x80000000,
-                                                      0x1b000000, 0x36000000};
+inline constexpr std::array<std::uint32_t, 10> rcon = {
+    0x01000000, 0x02000000, 0x04000000, 0x08000000, 0x10000000,
+    0x20000000, 0x40000000, 0x80000000, 0x1b000000, 0x36000000};
 
 }  // namespace aes

@@ -12,15 +12,15 @@
 extern "C" {
 
 // Chooses the form by the capability word.
-void ChaCha20_ctr32(unsigned char* out, const unsigned char* in, size_t len, const std::uint32_t key[8],
-                    const std::uint32_t counter[4]);
+void ChaCha20_ctr32(unsigned char* out, const unsigned char* in, size_t len,
+                    const std::uint32_t key[8], const std::uint32_t counter[4]);
 
 // Integer registers only, one block at a time.
-void ChaCha20_ctr32_int(unsigned char* out, const unsigned char* in, size_t len, const std::uint32_t key[8],
-                        const std::uint32_t counter[4]);
+void ChaCha20_ctr32_int(unsigned char* out, const unsigned char* in, size_t len,
+                        const std::uint32_t key[8], const std::uint32_t counter[4]);
 
 // AltiVec, four blocks per 256-byte step; shorter inputs and the remainder
 // go through the integer form. Built with the PowerPC back ends only.
-void ChaCha20_ctr32_vmx(unsigned char* out, const unsigned char* in, size_t len, const std::uint32_t key[8],
-                        const std::uint32_t counter[4]);
+void ChaCha20_ctr32_vmx(unsigned char* out, const unsigned char* in, size_t len,
+                        const std::uint32_t key[8], const std::uint32_t counter[4]);
 }

@@ -9,7 +9,8 @@
 namespace {
 
 std::uint32_t load_le32(const unsigned char* p) {
-  return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
+  return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
+         std::uint32_t{p[3]} << 24;
 }
 
 void store_le32(unsigned char* p, std::uint32_t v) {
@@ -20,8 +21,8 @@ void store_le32(unsigned char* p, std::uint32_t v) {
 }
 
 // Inlined, so that the state stays in registers.
-[[gnu::always_inline]] inline void quarter_round(std::uint32_t& a, std::uint32_t& b, std::uint32_t& c,
-                                                 std::uint32_t& d) {
+[[gnu::always_inline]] inline void quarter_round(std::uint32_t& a, std::uint32_t& b,
+                                                 std::uint32_t& c, std::uint32_t& d) {
   a += b, d = std::rotl(d ^ a, 16);
   c += d, b = std::rotl(b ^ c, 12);
   a += b, d = std::rotl(d ^ a, 8);

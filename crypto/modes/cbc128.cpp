@@ -3,8 +3,8 @@
 
 using modes::encrypt_block;
 
-extern "C" void CRYPTO_cbc128_encrypt(const unsigned char* in, unsigned char* out, size_t len, const void* key,
-                                      unsigned char ivec[16], block128_f block) {
+extern "C" void CRYPTO_cbc128_encrypt(const unsigned char* in, unsigned char* out, size_t len,
+                                      const void* key, unsigned char ivec[16], block128_f block) {
   if (len == 0) return;
   const bool words = modes::aligned4(in, out, ivec);
   const unsigned char* iv = ivec;
@@ -56,8 +56,8 @@ void decrypt_in_place(const unsigned char* in, unsigned char* out, size_t len, c
 
 }  // namespace
 
-extern "C" void CRYPTO_cbc128_decrypt(const unsigned char* in, unsigned char* out, size_t len, const void* key,
-                                      unsigned char ivec[16], block128_f block) {
+extern "C" void CRYPTO_cbc128_decrypt(const unsigned char* in, unsigned char* out, size_t len,
+                                      const void* key, unsigned char ivec[16], block128_f block) {
   if (len == 0) return;
   if (in != out) {
     const bool words = modes::aligned4(in, out, ivec);
@@ -74,7 +74,8 @@ extern "C" void CRYPTO_cbc128_decrypt(const unsigned char* in, unsigned char* ou
     if (iv != ivec) std::memcpy(ivec, iv, 16);
   } else {
     const bool words = modes::aligned4(out, ivec);
-    for (; len >= 16; len -= 16, in += 16, out += 16) decrypt_in_place(in, out, 16, key, ivec, block, words);
+    for (; len >= 16; len -= 16, in += 16, out += 16)
+      decrypt_in_place(in, out, 16, key, ivec, block, words);
   }
   if (len != 0) decrypt_in_place(in, out, len, key, ivec, block, false);
 }

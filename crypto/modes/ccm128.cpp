@@ -71,8 +71,8 @@ void decrypt_tail(CCM128_CONTEXT* ctx, const unsigned char* in, unsigned char* o
 
 }  // namespace
 
-extern "C" void CRYPTO_ccm128_init(CCM128_CONTEXT* ctx, unsigned int M, unsigned int L, const void* key,
-                                   block128_f block) {
+extern "C" void CRYPTO_ccm128_init(CCM128_CONTEXT* ctx, unsigned int M, unsigned int L,
+                                   const void* key, block128_f block) {
   std::memset(ctx->nonce, 0, sizeof ctx->nonce);
   ctx->nonce[0] = static_cast<unsigned char>(((L - 1) & 7) | (((M - 2) * 4) & 0x38));
   ctx->blocks = 0;
@@ -80,7 +80,8 @@ extern "C" void CRYPTO_ccm128_init(CCM128_CONTEXT* ctx, unsigned int M, unsigned
   ctx->key = key;
 }
 
-extern "C" int CRYPTO_ccm128_setiv(CCM128_CONTEXT* ctx, const unsigned char* nonce, size_t nlen, size_t mlen) {
+extern "C" int CRYPTO_ccm128_setiv(CCM128_CONTEXT* ctx, const unsigned char* nonce, size_t nlen,
+                                   size_t mlen) {
   const unsigned L = length_size(ctx);
   if (nlen < 15 - L) return -1;
   ctx->nonce[0] &= static_cast<unsigned char>(~FLAG_AAD);
@@ -118,7 +119,8 @@ extern "C" void CRYPTO_ccm128_aad(CCM128_CONTEXT* ctx, const unsigned char* aad,
   } while (alen != 0);
 }
 
-extern "C" int CRYPTO_ccm128_encrypt(CCM128_CONTEXT* ctx, const unsigned char* in, unsigned char* out, size_t len) {
+extern "C" int CRYPTO_ccm128_encrypt(CCM128_CONTEXT* ctx, const unsigned char* in,
+                                     unsigned char* out, size_t len) {
   const unsigned char flags0 = ctx->nonce[0];
   if (!(flags0 & FLAG_AAD)) ++ctx->blocks;
   if (!start_counter(ctx, len)) return -1;
@@ -140,7 +142,8 @@ extern "C" int CRYPTO_ccm128_encrypt(CCM128_CONTEXT* ctx, const unsigned char* i
   return 0;
 }
 
-extern "C" int CRYPTO_ccm128_decrypt(CCM128_CONTEXT* ctx, const unsigned char* in, unsigned char* out, size_t len) {
+extern "C" int CRYPTO_ccm128_decrypt(CCM128_CONTEXT* ctx, const unsigned char* in,
+                                     unsigned char* out, size_t len) {
   const unsigned char flags0 = ctx->nonce[0];
   if (!start_counter(ctx, len)) return -1;
 
@@ -160,8 +163,8 @@ extern "C" int CRYPTO_ccm128_decrypt(CCM128_CONTEXT* ctx, const unsigned char* i
   return 0;
 }
 
-extern "C" int CRYPTO_ccm128_encrypt_ccm64(CCM128_CONTEXT* ctx, const unsigned char* in, unsigned char* out,
-                                           size_t len, ccm128_f stream) {
+extern "C" int CRYPTO_ccm128_encrypt_ccm64(CCM128_CONTEXT* ctx, const unsigned char* in,
+                                           unsigned char* out, size_t len, ccm128_f stream) {
   const unsigned char flags0 = ctx->nonce[0];
   if (!(flags0 & FLAG_AAD)) ++ctx->blocks;
   if (!start_counter(ctx, len)) return -1;
@@ -177,8 +180,8 @@ extern "C" int CRYPTO_ccm128_encrypt_ccm64(CCM128_CONTEXT* ctx, const unsigned c
   return 0;
 }
 
-extern "C" int CRYPTO_ccm128_decrypt_ccm64(CCM128_CONTEXT* ctx, const unsigned char* in, unsigned char* out,
-                                           size_t len, ccm128_f stream) {
+extern "C" int CRYPTO_ccm128_decrypt_ccm64(CCM128_CONTEXT* ctx, const unsigned char* in,
+                                           unsigned char* out, size_t len, ccm128_f stream) {
   const unsigned char flags0 = ctx->nonce[0];
   if (!start_counter(ctx, len)) return -1;
 

@@ -31,8 +31,8 @@ void cfb_block_words(unsigned char* ivec, const unsigned char* in, unsigned char
 
 // One segment of nbits (1 to 128): the register shifts left by nbits and
 // takes the segment's ciphertext in from the right.
-void cfbr_encrypt_block(const unsigned char* in, unsigned char* out, unsigned nbits, const void* key,
-                        unsigned char ivec[16], int enc, block128_f block) {
+void cfbr_encrypt_block(const unsigned char* in, unsigned char* out, unsigned nbits,
+                        const void* key, unsigned char ivec[16], int enc, block128_f block) {
   if (nbits == 0 || nbits > 128) return;
   unsigned char ovec[32];
   std::memcpy(ovec, ivec, 16);
@@ -56,8 +56,9 @@ void cfbr_encrypt_block(const unsigned char* in, unsigned char* out, unsigned nb
 
 }  // namespace
 
-extern "C" void CRYPTO_cfb128_encrypt(const unsigned char* in, unsigned char* out, size_t len, const void* key,
-                                      unsigned char ivec[16], int* num, int enc, block128_f block) {
+extern "C" void CRYPTO_cfb128_encrypt(const unsigned char* in, unsigned char* out, size_t len,
+                                      const void* key, unsigned char ivec[16], int* num, int enc,
+                                      block128_f block) {
   unsigned n = static_cast<unsigned>(*num);
   for (; n != 0 && len != 0; --len, n = (n + 1) % 16) cfb_byte(ivec, n, *in++, out++, enc);
   if (modes::aligned4(in, out, ivec)) {

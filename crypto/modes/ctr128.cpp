@@ -17,8 +17,9 @@ void increment(unsigned char* counter, unsigned size) {
 
 }  // namespace
 
-extern "C" void CRYPTO_ctr128_encrypt(const unsigned char* in, unsigned char* out, size_t len, const void* key,
-                                      unsigned char ivec[16], unsigned char ecount_buf[16], unsigned int* num,
+extern "C" void CRYPTO_ctr128_encrypt(const unsigned char* in, unsigned char* out, size_t len,
+                                      const void* key, unsigned char ivec[16],
+                                      unsigned char ecount_buf[16], unsigned int* num,
                                       block128_f block) {
   unsigned n = *num;
   for (; n != 0 && len != 0; --len, n = (n + 1) % 16) *out++ = *in++ ^ ecount_buf[n];
@@ -57,8 +58,9 @@ void store_counter(unsigned char ivec[16], std::uint32_t counter) {
 }  // namespace
 
 extern "C" void CRYPTO_ctr128_encrypt_ctr32(const unsigned char* in, unsigned char* out, size_t len,
-                                            const void* key, unsigned char ivec[16], unsigned char ecount_buf[16],
-                                            unsigned int* num, ctr128_f ctr) {
+                                            const void* key, unsigned char ivec[16],
+                                            unsigned char ecount_buf[16], unsigned int* num,
+                                            ctr128_f ctr) {
   unsigned n = *num;
   for (; n != 0 && len != 0; --len, n = (n + 1) % 16) *out++ = *in++ ^ ecount_buf[n];
 

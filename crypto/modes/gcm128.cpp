@@ -81,7 +81,8 @@ void flush_pending(GCM128_CONTEXT* ctx, size_t len) {
 }
 
 // A final partial block: its ciphertext waits in Xn.
-void start_tail(GCM128_CONTEXT* ctx, const unsigned char* in, unsigned char* out, size_t len, bool dir_encrypt) {
+void start_tail(GCM128_CONTEXT* ctx, const unsigned char* in, unsigned char* out, size_t len,
+                bool dir_encrypt) {
   next_keystream(ctx, ctx->block, ctx->key);
   unsigned mres = ctx->mres;
   for (size_t n = 0; n < len; ++n) {
@@ -93,7 +94,8 @@ void start_tail(GCM128_CONTEXT* ctx, const unsigned char* in, unsigned char* out
   ctx->mres = mres;
 }
 
-void crypt_blocks_words(GCM128_CONTEXT* ctx, const unsigned char* in, unsigned char* out, size_t len) {
+void crypt_blocks_words(GCM128_CONTEXT* ctx, const unsigned char* in, unsigned char* out,
+                        size_t len) {
   const block128_f block = ctx->block;
   const void* key = ctx->key;
   for (; len != 0; len -= 16, in += 16, out += 16) {
@@ -102,7 +104,8 @@ void crypt_blocks_words(GCM128_CONTEXT* ctx, const unsigned char* in, unsigned c
   }
 }
 
-int gcm_crypt(GCM128_CONTEXT* ctx, const unsigned char* in, unsigned char* out, size_t len, bool dir_encrypt) {
+int gcm_crypt(GCM128_CONTEXT* ctx, const unsigned char* in, unsigned char* out, size_t len,
+              bool dir_encrypt) {
   if (!count_message(ctx, len)) return -1;
   if (!finish_aad(ctx, len)) return 0;
   if (!finish_partial(ctx, in, out, len, dir_encrypt)) return 0;
@@ -143,8 +146,8 @@ int gcm_crypt(GCM128_CONTEXT* ctx, const unsigned char* in, unsigned char* out, 
   return 0;
 }
 
-int gcm_crypt_ctr32(GCM128_CONTEXT* ctx, const unsigned char* in, unsigned char* out, size_t len, ctr128_f stream,
-                    bool dir_encrypt) {
+int gcm_crypt_ctr32(GCM128_CONTEXT* ctx, const unsigned char* in, unsigned char* out, size_t len,
+                    ctr128_f stream, bool dir_encrypt) {
   if (!count_message(ctx, len)) return -1;
   if (!finish_aad(ctx, len)) return 0;
   if (!finish_partial(ctx, in, out, len, dir_encrypt)) return 0;
@@ -235,21 +238,23 @@ extern "C" int CRYPTO_gcm128_aad(GCM128_CONTEXT* ctx, const unsigned char* aad, 
   return 0;
 }
 
-extern "C" int CRYPTO_gcm128_encrypt(GCM128_CONTEXT* ctx, const unsigned char* in, unsigned char* out, size_t len) {
+extern "C" int CRYPTO_gcm128_encrypt(GCM128_CONTEXT* ctx, const unsigned char* in,
+                                     unsigned char* out, size_t len) {
   return gcm_crypt(ctx, in, out, len, true);
 }
 
-extern "C" int CRYPTO_gcm128_decrypt(GCM128_CONTEXT* ctx, const unsigned char* in, unsigned char* out, size_t len) {
+extern "C" int CRYPTO_gcm128_decrypt(GCM128_CONTEXT* ctx, const unsigned char* in,
+                                     unsigned char* out, size_t len) {
   return gcm_crypt(ctx, in, out, len, false);
 }
 
-extern "C" int CRYPTO_gcm128_encrypt_ctr32(GCM128_CONTEXT* ctx, const unsigned char* in, unsigned char* out,
-                                           size_t len, ctr128_f stream) {
+extern "C" int CRYPTO_gcm128_encrypt_ctr32(GCM128_CONTEXT* ctx, const unsigned char* in,
+                                           unsigned char* out, size_t len, ctr128_f stream) {
   return gcm_crypt_ctr32(ctx, in, out, len, stream, true);
 }
 
-extern "C" int CRYPTO_gcm128_decrypt_ctr32(GCM128_CONTEXT* ctx, const unsigned char* in, unsigned char* out,
-                                           size_t len, ctr128_f stream) {
+extern "C" int CRYPTO_gcm128_decrypt_ctr32(GCM128_CONTEXT* ctx, const unsigned char* in,
+                                           unsigned char* out, size_t len, ctr128_f stream) {
   return gcm_crypt_ctr32(ctx, in, out, len, stream, false);
 }
 

@@ -67,7 +67,8 @@ void gcm_init_4bit(GCM128_HTABLE_ENTRY Htable[16], const unsigned char H[16]) {
     Htable[i] = v;
   }
   for (unsigned i = 2; i < 16; i <<= 1) {
-    for (unsigned j = 1; j < i; ++j) Htable[i + j] = {Htable[i].hi ^ Htable[j].hi, Htable[i].lo ^ Htable[j].lo};
+    for (unsigned j = 1; j < i; ++j)
+      Htable[i + j] = {Htable[i].hi ^ Htable[j].hi, Htable[i].lo ^ Htable[j].lo};
   }
 }
 
@@ -75,8 +76,8 @@ void gcm_gmult_4bit(unsigned char Xi[16], const GCM128_HTABLE_ENTRY Htable[16]) 
   store(Xi, multiply(Xi, Htable));
 }
 
-void gcm_ghash_4bit(unsigned char Xi[16], const GCM128_HTABLE_ENTRY Htable[16], const unsigned char* in,
-                    size_t len) {
+void gcm_ghash_4bit(unsigned char Xi[16], const GCM128_HTABLE_ENTRY Htable[16],
+                    const unsigned char* in, size_t len) {
   unsigned char x[16];
   std::memcpy(x, Xi, 16);
   for (; len >= 16; len -= 16, in += 16) {

@@ -54,7 +54,8 @@ inline void xor_block_bytes(unsigned char* out, const unsigned char* a, const un
 }
 
 // The cipher may be an application's function.
-inline void encrypt_block(block128_f block, const unsigned char* in, unsigned char* out, const void* key) {
+inline void encrypt_block(block128_f block, const unsigned char* in, unsigned char* out,
+                          const void* key) {
   frame::invoke_callback(block, in, out, key);
 }
 

@@ -4,8 +4,9 @@
 
 using modes::encrypt_block;
 
-extern "C" void CRYPTO_ofb128_encrypt(const unsigned char* in, unsigned char* out, size_t len, const void* key,
-                                      unsigned char ivec[16], int* num, block128_f block) {
+extern "C" void CRYPTO_ofb128_encrypt(const unsigned char* in, unsigned char* out, size_t len,
+                                      const void* key, unsigned char ivec[16], int* num,
+                                      block128_f block) {
   unsigned n = static_cast<unsigned>(*num);
   for (; n != 0 && len != 0; --len, n = (n + 1) % 16) *out++ = *in++ ^ ivec[n];
   if (modes::aligned4(in, out, ivec)) {

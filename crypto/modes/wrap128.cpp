@@ -19,8 +19,8 @@ void xor_counter(unsigned char a[8], std::uint32_t t) {
 
 // Undoes the six wrapping passes: the integrity value goes to a, the key
 // data to out. Returns inlen - 8, or 0 for a bad length.
-size_t unwrap_raw(const void* key, unsigned char a[8], unsigned char* out, const unsigned char* in, size_t inlen,
-                  block128_f block) {
+size_t unwrap_raw(const void* key, unsigned char a[8], unsigned char* out, const unsigned char* in,
+                  size_t inlen, block128_f block) {
   if (inlen < 8) return 0;
   const size_t m = inlen - 8;
   if (m % 8 != 0 || m < 16 || m > CRYPTO128_WRAP_MAX) return 0;
@@ -99,8 +99,9 @@ extern "C" size_t CRYPTO_128_wrap_pad(const void* key, const unsigned char* icv,
   return CRYPTO_128_wrap(key, aiv, out, out, padded, block);
 }
 
-extern "C" size_t CRYPTO_128_unwrap_pad(const void* key, const unsigned char* icv, unsigned char* out,
-                                        const unsigned char* in, size_t inlen, block128_f block) {
+extern "C" size_t CRYPTO_128_unwrap_pad(const void* key, const unsigned char* icv,
+                                        unsigned char* out, const unsigned char* in, size_t inlen,
+                                        block128_f block) {
   if (inlen % 8 != 0 || inlen < 16 || inlen >= CRYPTO128_WRAP_MAX) return 0;
   const size_t padded = inlen - 8;
   const size_t n = padded / 8;

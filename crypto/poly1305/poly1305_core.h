@@ -12,7 +12,8 @@
 
 inline constexpr std::size_t poly1305_state_size = 192;
 
-typedef void (*poly1305_blocks_f)(void* ctx, const unsigned char* in, size_t len, unsigned int padbit);
+typedef void (*poly1305_blocks_f)(void* ctx, const unsigned char* in, size_t len,
+                                  unsigned int padbit);
 typedef void (*poly1305_emit_f)(void* ctx, unsigned char mac[16], const std::uint32_t nonce[4]);
 
 // The pair that init chose for a state.

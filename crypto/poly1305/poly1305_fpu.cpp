@@ -28,13 +28,24 @@ constexpr double five_over_2_130 = 5 * 0x1p-130;
 constexpr double split_r[4] = {0x1p68, 0x1p100, 0x1p132, 0x1p164};
 constexpr double split_s[4] = {0, 0x1p-28, 0x1p4, 0x1p36};
 
-// The layout of the state area.
-struct fpu_state {
-  double h[4];      // biased limbs
-  double r[4][2];   // r_i split: low part, high part
-  double s[3][2];   // 5/2^130 r_i for i = 1..3, split the same way
-};
-static_assert(sizeof(fpu_state) <= poly1305_state_size);
+// The state area as doubles: the biased limbs of h in 0 to 3, r_i split
+// (low part, high part) from 4, and 5/2^130 r_i for i = 1 to 3 split the
+// same way from 12. Read and written one by one, so that no copy of r is
+// left behind.
+constexpr int h_at = 0;
+constexpr int r_at = 4;
+constexpr int s_at = 12;
+static_assert(8 * (s_at + 6) <= poly1305_state_size);
+
+double value(const void* ctx, int i) {
+  double v;
+  std::memcpy(&v, static_cast<const unsigned char*>(ctx) + 8 * i, 8);
+  return v;
+}
+
+void set_value(void* ctx, int i, double v) {
+  std::memcpy(static_cast<unsigned char*>(ctx) + 8 * i, &v, 8);
+}
 
 double biased(int i, std::uint32_t low_word, std::uint32_t high_bits = 0) {
   return std::bit_cast<double>(std::uint64_t{bias_high[i] | high_bits} << 32 | low_word);
@@ -43,42 +54,42 @@ double biased(int i, std::uint32_t low_word, std::uint32_t high_bits = 0) {
 // The part of x at or above ulp point p, under rounding toward zero.
 double truncate(double x, double point) { return (x + point) - point; }
 
-void split(double x, double point, double out[2]) {
-  out[1] = truncate(x, point);
-  out[0] = x - out[1];
+// Stores x as its low part and its part from point on.
+void set_split(void* ctx, int i, double x, double point) {
+  const double high = truncate(x, point);
+  set_value(ctx, i, x - high);
+  set_value(ctx, i + 1, high);
 }
 
 }  // namespace
 
 extern "C" int poly1305_init_fpu(void* ctx, const unsigned char key[16]) {
-  if (key == nullptr) {
-    std::memcpy(ctx, bias, sizeof bias);
-    return 0;
-  }
+  for (int i = 0; i < 4; ++i) set_value(ctx, h_at + i, bias[i]);
+  if (key == nullptr) return 0;
   poly1305::round_toward_zero rz;
-  fpu_state st;
-  std::memcpy(st.h, bias, sizeof bias);
   for (int i = 0; i < 4; ++i) {
     const std::uint32_t word = poly1305::clamp(poly1305::load_le32(key + 4 * i), i);
     const double r = biased(i, word) - bias[i];
-    split(r, split_r[i], st.r[i]);
-    if (i > 0) split(r * five_over_2_130, split_s[i], st.s[i - 1]);
+    set_split(ctx, r_at + 2 * i, r, split_r[i]);
+    if (i > 0) set_split(ctx, s_at + 2 * (i - 1), r * five_over_2_130, split_s[i]);
   }
-  std::memcpy(ctx, &st, sizeof st);
   return 0;
 }
 
-extern "C" void poly1305_blocks_fpu(void* ctx, const unsigned char* in, size_t len, unsigned int padbit) {
+extern "C" void poly1305_blocks_fpu(void* ctx, const unsigned char* in, size_t len,
+                                    unsigned int padbit) {
   if (len < 16) return;
   poly1305::round_toward_zero rz;
-  fpu_state st;
-  std::memcpy(&st, ctx, sizeof st);
   // Plain locals, so that the whole state stays in registers.
-  const double r0l = st.r[0][0], r0h = st.r[0][1], r1l = st.r[1][0], r1h = st.r[1][1];
-  const double r2l = st.r[2][0], r2h = st.r[2][1], r3l = st.r[3][0], r3h = st.r[3][1];
-  const double s1l = st.s[0][0], s1h = st.s[0][1], s2l = st.s[1][0], s2h = st.s[1][1];
-  const double s3l = st.s[2][0], s3h = st.s[2][1];
-  double h0 = st.h[0] - bias[0], h1 = st.h[1] - bias[1], h2 = st.h[2] - bias[2], h3 = st.h[3] - bias[3];
+  const double r0l = value(ctx, r_at), r0h = value(ctx, r_at + 1);
+  const double r1l = value(ctx, r_at + 2), r1h = value(ctx, r_at + 3);
+  const double r2l = value(ctx, r_at + 4), r2h = value(ctx, r_at + 5);
+  const double r3l = value(ctx, r_at + 6), r3h = value(ctx, r_at + 7);
+  const double s1l = value(ctx, s_at), s1h = value(ctx, s_at + 1);
+  const double s2l = value(ctx, s_at + 2), s2h = value(ctx, s_at + 3);
+  const double s3l = value(ctx, s_at + 4), s3h = value(ctx, s_at + 5);
+  double h0 = value(ctx, h_at) - bias[0], h1 = value(ctx, h_at + 1) - bias[1];
+  double h2 = value(ctx, h_at + 2) - bias[2], h3 = value(ctx, h_at + 3) - bias[3];
 
   for (; len >= 16; len -= 16, in += 16) {
     // The pad bit sits in the lowest mantissa bit of the top limb's high
@@ -120,19 +131,17 @@ extern "C" void poly1305_blocks_fpu(void* ctx, const unsigned char* in, size_t l
     h3 = (lo3 - d3) + d2;
   }
 
-  st.h[0] = h0 + bias[0], st.h[1] = h1 + bias[1], st.h[2] = h2 + bias[2], st.h[3] = h3 + bias[3];
-  std::memcpy(ctx, st.h, sizeof st.h);
+  set_value(ctx, h_at, h0 + bias[0]), set_value(ctx, h_at + 1, h1 + bias[1]);
+  set_value(ctx, h_at + 2, h2 + bias[2]), set_value(ctx, h_at + 3, h3 + bias[3]);
 }
 
 extern "C" void poly1305_emit_fpu(void* ctx, unsigned char mac[16], const std::uint32_t nonce[4]) {
-  double hd[4];
-  std::memcpy(hd, ctx, sizeof hd);
   // Each biased limb's mantissa: the low word is the limb, the 20 bits of
   // the high word its carry into the next one.
   std::uint32_t h[5];
   std::uint64_t t = 0;
   for (int i = 0; i < 4; ++i) {
-    const auto bits = std::bit_cast<std::uint64_t>(hd[i]);
+    const auto bits = std::bit_cast<std::uint64_t>(value(ctx, h_at + i));
     t += bits & 0xffffffffu;
     h[i] = static_cast<std::uint32_t>(t);
     t = (t >> 32) + (bits >> 32 & 0xfffff);

@@ -8,39 +8,42 @@
 
 namespace {
 
-// The layout of the state area: r starts at its ninth word.
-struct int_state {
-  std::uint32_t h[5];
-  std::uint32_t unused[3];
-  std::uint32_t r[4];
-};
-static_assert(sizeof(int_state) <= poly1305_state_size);
+// The state area as 32-bit words: h in words 0 to 4, r from the ninth on.
+// Read and written word by word, so that no copy of r is left behind.
+constexpr int h_at = 0;
+constexpr int r_at = 8;
+static_assert(4 * (r_at + 4) <= poly1305_state_size);
 
-int_state load(const void* ctx) {
-  int_state st;
-  std::memcpy(&st, ctx, sizeof st);
-  return st;
+std::uint32_t word(const void* ctx, int i) {
+  std::uint32_t w;
+  std::memcpy(&w, static_cast<const unsigned char*>(ctx) + 4 * i, 4);
+  return w;
+}
+
+void set_word(void* ctx, int i, std::uint32_t w) {
+  std::memcpy(static_cast<unsigned char*>(ctx) + 4 * i, &w, 4);
 }
 
 }  // namespace
 
 extern "C" int poly1305_init_int(void* ctx, const unsigned char key[16]) {
-  int_state st{};
+  for (int i = 0; i < 5; ++i) set_word(ctx, h_at + i, 0);
   if (key != nullptr) {
-    for (int i = 0; i < 4; ++i) st.r[i] = poly1305::clamp(poly1305::load_le32(key + 4 * i), i);
-    std::memcpy(ctx, &st, sizeof st);
-  } else {
-    std::memcpy(ctx, &st.h, sizeof st.h);
+    for (int i = 0; i < 4; ++i) {
+      set_word(ctx, r_at + i, poly1305::clamp(poly1305::load_le32(key + 4 * i), i));
+    }
   }
   return 0;
 }
 
-extern "C" void poly1305_blocks_int(void* ctx, const unsigned char* in, size_t len, unsigned int padbit) {
+extern "C" void poly1305_blocks_int(void* ctx, const unsigned char* in, size_t len,
+                                    unsigned int padbit) {
   if (len < 16) return;
-  int_state st = load(ctx);
-  const std::uint32_t r0 = st.r[0], r1 = st.r[1], r2 = st.r[2], r3 = st.r[3];
+  const std::uint32_t r0 = word(ctx, r_at), r1 = word(ctx, r_at + 1), r2 = word(ctx, r_at + 2);
+  const std::uint32_t r3 = word(ctx, r_at + 3);
   const std::uint32_t s1 = r1 + (r1 >> 2), s2 = r2 + (r2 >> 2), s3 = r3 + (r3 >> 2);
-  std::uint32_t h0 = st.h[0], h1 = st.h[1], h2 = st.h[2], h3 = st.h[3], h4 = st.h[4];
+  std::uint32_t h0 = word(ctx, h_at), h1 = word(ctx, h_at + 1), h2 = word(ctx, h_at + 2);
+  std::uint32_t h3 = word(ctx, h_at + 3), h4 = word(ctx, h_at + 4);
 
   for (; len >= 16; len -= 16, in += 16) {
     std::uint64_t t = std::uint64_t{h0} + poly1305::load_le32(in);
@@ -84,11 +87,12 @@ extern "C" void poly1305_blocks_int(void* ctx, const unsigned char* in, size_t l
     h4 += static_cast<std::uint32_t>(t >> 32);
   }
 
-  st.h[0] = h0, st.h[1] = h1, st.h[2] = h2, st.h[3] = h3, st.h[4] = h4;
-  std::memcpy(ctx, &st.h, sizeof st.h);
+  set_word(ctx, h_at, h0), set_word(ctx, h_at + 1, h1), set_word(ctx, h_at + 2, h2);
+  set_word(ctx, h_at + 3, h3), set_word(ctx, h_at + 4, h4);
 }
 
 extern "C" void poly1305_emit_int(void* ctx, unsigned char mac[16], const std::uint32_t nonce[4]) {
-  const int_state st = load(ctx);
-  poly1305::finish(st.h, mac, nonce);
+  std::uint32_t h[5];
+  for (int i = 0; i < 5; ++i) h[i] = word(ctx, h_at + i);
+  poly1305::finish(h, mac, nonce);
 }

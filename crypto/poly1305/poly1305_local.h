@@ -6,7 +6,8 @@
 namespace poly1305 {
 
 inline std::uint32_t load_le32(const unsigned char* p) {
-  return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
+  return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
+         std::uint32_t{p[3]} << 24;
 }
 
 inline void store_le32(unsigned char* p, std::uint32_t v) {
@@ -18,7 +19,9 @@ inline void store_le32(unsigned char* p, std::uint32_t v) {
 
 // The clamp of r: the top four bits of key bytes 3, 7, 11, 15 and the low
 // two bits of bytes 4, 8, 12 cleared.
-inline std::uint32_t clamp(std::uint32_t word, int i) { return word & (i == 0 ? 0x0fffffffu : 0x0ffffffcu); }
+inline std::uint32_t clamp(std::uint32_t word, int i) {
+  return word & (i == 0 ? 0x0fffffffu : 0x0ffffffcu);
+}
 
 // The final step of both forms for an accumulator h below 2^131 - 10 in
 // 32-bit limbs (h[4] holds the bits from 2^128): h mod 2^130 - 5, chosen

@@ -24,12 +24,12 @@ typedef void (*cbc128_f)(const unsigned char* in, unsigned char* out, size_t len
                          unsigned char ivec[16], int enc);
 /* blocks counter-mode blocks; block i uses ivec with its last four bytes,
    a big-endian number, increased by i modulo 2^32. ivec is not written. */
-typedef void (*ctr128_f)(const unsigned char* in, unsigned char* out, size_t blocks, const void* key,
-                         const unsigned char ivec[16]);
+typedef void (*ctr128_f)(const unsigned char* in, unsigned char* out, size_t blocks,
+                         const void* key, const unsigned char ivec[16]);
 /* blocks whole CCM blocks: counter blocks from ivec (64-bit counter in the
    last eight bytes, ivec not written), plaintext folded into cmac. */
-typedef void (*ccm128_f)(const unsigned char* in, unsigned char* out, size_t blocks, const void* key,
-                         const unsigned char ivec[16], unsigned char cmac[16]);
+typedef void (*ccm128_f)(const unsigned char* in, unsigned char* out, size_t blocks,
+                         const void* key, const unsigned char ivec[16], unsigned char cmac[16]);
 
 /* CBC. Encryption pads a final partial block with zeros and writes a whole
    block; decryption of a partial tail writes only the tail. */
@@ -43,10 +43,12 @@ void CRYPTO_cbc128_decrypt(const unsigned char* in, unsigned char* out, size_t l
    neither read nor write num. */
 void CRYPTO_cfb128_encrypt(const unsigned char* in, unsigned char* out, size_t len, const void* key,
                            unsigned char ivec[16], int* num, int enc, block128_f block);
-void CRYPTO_cfb128_8_encrypt(const unsigned char* in, unsigned char* out, size_t len, const void* key,
-                             unsigned char ivec[16], int* num, int enc, block128_f block);
-void CRYPTO_cfb128_1_encrypt(const unsigned char* in, unsigned char* out, size_t bits, const void* key,
-                             unsigned char ivec[16], int* num, int enc, block128_f block);
+void CRYPTO_cfb128_8_encrypt(const unsigned char* in, unsigned char* out, size_t len,
+                             const void* key, unsigned char ivec[16], int* num, int enc,
+                             block128_f block);
+void CRYPTO_cfb128_1_encrypt(const unsigned char* in, unsigned char* out, size_t bits,
+                             const void* key, unsigned char ivec[16], int* num, int enc,
+                             block128_f block);
 
 /* Counter mode; ecount_buf keeps the keystream block of the last counter
    used. The block form counts over all 128 bits of ivec, the ctr32 form
@@ -55,9 +57,9 @@ void CRYPTO_cfb128_1_encrypt(const unsigned char* in, unsigned char* out, size_t
 void CRYPTO_ctr128_encrypt(const unsigned char* in, unsigned char* out, size_t len, const void* key,
                            unsigned char ivec[16], unsigned char ecount_buf[16], unsigned int* num,
                            block128_f block);
-void CRYPTO_ctr128_encrypt_ctr32(const unsigned char* in, unsigned char* out, size_t len, const void* key,
-                                 unsigned char ivec[16], unsigned char ecount_buf[16], unsigned int* num,
-                                 ctr128_f ctr);
+void CRYPTO_ctr128_encrypt_ctr32(const unsigned char* in, unsigned char* out, size_t len,
+                                 const void* key, unsigned char ivec[16],
+                                 unsigned char ecount_buf[16], unsigned int* num, ctr128_f ctr);
 
 /* Output feedback; ivec holds the current keystream block. */
 void CRYPTO_ofb128_encrypt(const unsigned char* in, unsigned char* out, size_t len, const void* key,
@@ -95,8 +97,10 @@ void CRYPTO_gcm128_setiv(GCM128_CONTEXT* ctx, const unsigned char* iv, size_t le
    data. */
 int CRYPTO_gcm128_aad(GCM128_CONTEXT* ctx, const unsigned char* aad, size_t len);
 /* 0; -1 when the message would pass 2^36 - 32 bytes. */
-int CRYPTO_gcm128_encrypt(GCM128_CONTEXT* ctx, const unsigned char* in, unsigned char* out, size_t len);
-int CRYPTO_gcm128_decrypt(GCM128_CONTEXT* ctx, const unsigned char* in, unsigned char* out, size_t len);
+int CRYPTO_gcm128_encrypt(GCM128_CONTEXT* ctx, const unsigned char* in, unsigned char* out,
+                          size_t len);
+int CRYPTO_gcm128_decrypt(GCM128_CONTEXT* ctx, const unsigned char* in, unsigned char* out,
+                          size_t len);
 int CRYPTO_gcm128_encrypt_ctr32(GCM128_CONTEXT* ctx, const unsigned char* in, unsigned char* out,
                                 size_t len, ctr128_f stream);
 int CRYPTO_gcm128_decrypt_ctr32(GCM128_CONTEXT* ctx, const unsigned char* in, unsigned char* out,
@@ -124,12 +128,14 @@ int CRYPTO_ccm128_setiv(CCM128_CONTEXT* ctx, const unsigned char* nonce, size_t 
 void CRYPTO_ccm128_aad(CCM128_CONTEXT* ctx, const unsigned char* aad, size_t alen);
 /* 0; -1 when len differs from the length given to setiv; -2 (encryption
    only) when the key's block budget of 2^61 is spent. */
-int CRYPTO_ccm128_encrypt(CCM128_CONTEXT* ctx, const unsigned char* in, unsigned char* out, size_t len);
-int CRYPTO_ccm128_decrypt(CCM128_CONTEXT* ctx, const unsigned char* in, unsigned char* out, size_t len);
-int CRYPTO_ccm128_encrypt_ccm64(CCM128_CONTEXT* ctx, const unsigned char* in, unsigned char* out, size_t len,
-                                ccm128_f stream);
-int CRYPTO_ccm128_decrypt_ccm64(CCM128_CONTEXT* ctx, const unsigned char* in, unsigned char* out, size_t len,
-                                ccm128_f stream);
+int CRYPTO_ccm128_encrypt(CCM128_CONTEXT* ctx, const unsigned char* in, unsigned char* out,
+                          size_t len);
+int CRYPTO_ccm128_decrypt(CCM128_CONTEXT* ctx, const unsigned char* in, unsigned char* out,
+                          size_t len);
+int CRYPTO_ccm128_encrypt_ccm64(CCM128_CONTEXT* ctx, const unsigned char* in, unsigned char* out,
+                                size_t len, ccm128_f stream);
+int CRYPTO_ccm128_decrypt_ccm64(CCM128_CONTEXT* ctx, const unsigned char* in, unsigned char* out,
+                                size_t len, ccm128_f stream);
 /* M after copying the M-byte tag; 0 (nothing copied) when len is not M. */
 size_t CRYPTO_ccm128_tag(CCM128_CONTEXT* ctx, unsigned char* tag, size_t len);
 
@@ -139,10 +145,10 @@ size_t CRYPTO_ccm128_tag(CCM128_CONTEXT* ctx, unsigned char* tag, size_t len);
    unwrap leaves zeros in out. in and out may overlap. */
 #define CRYPTO128_WRAP_MAX (1UL << 31)
 
-size_t CRYPTO_128_wrap(const void* key, const unsigned char* iv, unsigned char* out, const unsigned char* in,
-                       size_t inlen, block128_f block);
-size_t CRYPTO_128_unwrap(const void* key, const unsigned char* iv, unsigned char* out, const unsigned char* in,
-                         size_t inlen, block128_f block);
+size_t CRYPTO_128_wrap(const void* key, const unsigned char* iv, unsigned char* out,
+                       const unsigned char* in, size_t inlen, block128_f block);
+size_t CRYPTO_128_unwrap(const void* key, const unsigned char* iv, unsigned char* out,
+                         const unsigned char* in, size_t inlen, block128_f block);
 size_t CRYPTO_128_wrap_pad(const void* key, const unsigned char* icv, unsigned char* out,
                            const unsigned char* in, size_t inlen, block128_f block);
 size_t CRYPTO_128_unwrap_pad(const void* key, const unsigned char* icv, unsigned char* out,

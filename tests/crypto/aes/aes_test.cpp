@@ -37,8 +37,8 @@ TEST(Aes, Fips197AppendixC) {
   } cases[] = {
       {"000102030405060708090a0b0c0d0e0f", "69c4e0d86a7b0430d8cdb78070b4c55a", 10},
       {"000102030405060708090a0b0c0d0e0f1011121314151617", "dda97ca4864cdfe06eaf70a0ec0d7191", 12},
-      {"000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f", "8ea2b7ca516745bfeafc49904b496089",
-       14},
+      {"000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f",
+       "8ea2b7ca516745bfeafc49904b496089", 14},
   };
   const bytes plaintext = hex("00112233445566778899aabbccddeeff");
   for (const auto& c : cases) {
@@ -66,11 +66,13 @@ TEST(Aes, CavpEcbFiles) {
         bytes out(plaintext.size());
         if (record.at("SECTION") == "ENCRYPT") {
           AES_set_encrypt_key(key.data(), static_cast<int>(key.size() * 8), &schedule);
-          for (size_t i = 0; i < out.size(); i += 16) AES_encrypt(&plaintext[i], &out[i], &schedule);
+          for (size_t i = 0; i < out.size(); i += 16)
+            AES_encrypt(&plaintext[i], &out[i], &schedule);
           EXPECT_EQ(out, ciphertext) << name << " COUNT " << record.at("COUNT");
         } else {
           AES_set_decrypt_key(key.data(), static_cast<int>(key.size() * 8), &schedule);
-          for (size_t i = 0; i < out.size(); i += 16) AES_decrypt(&ciphertext[i], &out[i], &schedule);
+          for (size_t i = 0; i < out.size(); i += 16)
+            AES_decrypt(&ciphertext[i], &out[i], &schedule);
           EXPECT_EQ(out, plaintext) << name << " COUNT " << record.at("COUNT");
         }
         ++checked;
@@ -130,7 +132,8 @@ TEST(Aes, AnyAlignmentAndInPlace) {
   std::unique_ptr<unsigned char, decltype(&std::free)> pages(
       static_cast<unsigned char*>(std::aligned_alloc(page, 3 * page)), &std::free);
   unsigned char* base = pages.get();
-  for (size_t in_offset : {size_t{1}, size_t{3}, page - 16, page - 17, page - 15, page - 13, page - 1}) {
+  for (size_t in_offset :
+       {size_t{1}, size_t{3}, page - 16, page - 17, page - 15, page - 13, page - 1}) {
     for (size_t out_offset : {size_t{2}, page + page - 16, page + page - 15, page + page - 3}) {
       unsigned char* in = base + in_offset;
       unsigned char* out = base + out_offset;

@@ -18,26 +18,29 @@ namespace {
 using vectors::bytes;
 using vectors::hex;
 
-using chacha_fn = void (*)(unsigned char*, const unsigned char*, size_t, const std::uint32_t*, const std::uint32_t*);
+using chacha_fn = void (*)(unsigned char*, const unsigned char*, size_t, const std::uint32_t*,
+                           const std::uint32_t*);
 
 // Sets the capability word for the scope.
 class capabilities {
  public:
-  explicit capabilities(std::uint32_t bits) : saved_(*TOLVANE_ppccap_P) { *TOLVANE_ppccap_P = bits; }
+  explicit capabilities(std::uint32_t bits) : saved_(*TOLVANE_ppccap_P) {
+    *TOLVANE_ppccap_P = bits;
+  }
   ~capabilities() { *TOLVANE_ppccap_P = saved_; }
 
  private:
   std::uint32_t saved_;
 };
 
-void dispatch_integer(unsigned char* out, const unsigned char* in, size_t len, const std::uint32_t* key,
-                      const std::uint32_t* counter) {
+void dispatch_integer(unsigned char* out, const unsigned char* in, size_t len,
+                      const std::uint32_t* key, const std::uint32_t* counter) {
   capabilities none(0);
   ChaCha20_ctr32(out, in, len, key, counter);
 }
 
-void dispatch_altivec(unsigned char* out, const unsigned char* in, size_t len, const std::uint32_t* key,
-                      const std::uint32_t* counter) {
+void dispatch_altivec(unsigned char* out, const unsigned char* in, size_t len,
+                      const std::uint32_t* key, const std::uint32_t* counter) {
   capabilities altivec(PPC_ALTIVEC | PPC_FPU);
   ChaCha20_ctr32(out, in, len, key, counter);
 }
@@ -59,7 +62,8 @@ std::vector<named_form> forms() {
 }
 
 std::uint32_t le32(const unsigned char* p) {
-  return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
+  return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
+         std::uint32_t{p[3]} << 24;
 }
 
 struct chacha_input {
@@ -88,12 +92,15 @@ bytes key_0_to_31() {
 TEST(ChaCha20, Rfc8439Section2_4_2) {
   const chacha_input input(key_0_to_31(), 1, hex("000000000000004a00000000"));
   const bytes plaintext = vectors::text(
-      "Ladies and Gentlemen of the class of '99: If I could offer you only one tip for the future, sunscreen "
+      "Ladies and Gentlemen of the class of '99: If I could offer you only one tip for the future, "
+      "sunscreen "
       "would be it.");
-  const bytes expected = hex(
-      "6e2e359a2568f98041ba0728dd0d6981e97e7aec1d4360c20a27afccfd9fae0bf91b65c5524733ab8f593dabcd62b357"
-      "1639d624e65152ab8f530c359f0861d807ca0dbf500d6a6156a38e088a22b65e52bc514d16ccf806818ce91ab7793736"
-      "5af90bbf74a35be6b40b8eedf2785e42874d");
+  const bytes expected =
+      hex("6e2e359a2568f98041ba0728dd0d6981e97e7aec1d4360c20a27afccfd9fae0bf91b65c5524733ab8f593dab"
+          "cd62b357"
+          "1639d624e65152ab8f530c359f0861d807ca0dbf500d6a6156a38e088a22b65e52bc514d16ccf806818ce91a"
+          "b7793736"
+          "5af90bbf74a35be6b40b8eedf2785e42874d");
   for (const auto& form : forms()) EXPECT_EQ(run(form.fn, input, plaintext), expected) << form.name;
 }
 
@@ -101,7 +108,8 @@ TEST(ChaCha20, Rfc8439AppendixA2) {
   const auto records = vectors::nist_records("cavp/ciphers/ChaCha20/rfc7539.txt");
   ASSERT_EQ(records.size(), 3u);
   for (const auto& r : records) {
-    const chacha_input input(hex(r.at("KEY")), static_cast<std::uint32_t>(std::stoul(r.at("INITIAL_BLOCK_COUNTER"))),
+    const chacha_input input(hex(r.at("KEY")),
+                             static_cast<std::uint32_t>(std::stoul(r.at("INITIAL_BLOCK_COUNTER"))),
                              hex(r.at("NONCE")));
     for (const auto& form : forms()) {
       EXPECT_EQ(run(form.fn, input, hex(r.at("PLAINTEXT"))), hex(r.at("CIPHERTEXT")))
@@ -122,15 +130,18 @@ TEST(ChaCha20, FormsAgreeOnLengthsAndAlignment) {
       for (size_t in_offset : {0, 1, 7, 15}) {
         for (size_t out_offset : {0, 3, 8}) {
           bytes in_buffer(len + 16), out_buffer(len + 16, 0xee);
-          std::copy(message.begin(), message.end(), in_buffer.begin() + static_cast<long>(in_offset));
-          form.fn(out_buffer.data() + out_offset, in_buffer.data() + in_offset, len, input.key, input.counter);
+          std::copy(message.begin(), message.end(),
+                    in_buffer.begin() + static_cast<long>(in_offset));
+          form.fn(out_buffer.data() + out_offset, in_buffer.data() + in_offset, len, input.key,
+                  input.counter);
           EXPECT_EQ(bytes(out_buffer.begin() + static_cast<long>(out_offset),
                           out_buffer.begin() + static_cast<long>(out_offset + len)),
                     reference)
               << form.name << " len " << len << " offsets " << in_offset << " " << out_offset;
           // Nothing around the output is touched.
           for (size_t i = 0; i < out_offset; ++i) EXPECT_EQ(out_buffer[i], 0xee);
-          for (size_t i = out_offset + len; i < out_buffer.size(); ++i) EXPECT_EQ(out_buffer[i], 0xee);
+          for (size_t i = out_offset + len; i < out_buffer.size(); ++i)
+            EXPECT_EQ(out_buffer[i], 0xee);
         }
         bytes in_place(len + 16);
         std::copy(message.begin(), message.end(), in_place.begin() + static_cast<long>(in_offset));
@@ -166,7 +177,8 @@ TEST(ChaCha20, CounterWrapsWithoutCarry) {
 TEST(ChaCha20, VectorFormKeepsCalleeSavedVectorRegisters) {
   alignas(16) std::uint32_t before[12][4], after[12][4] = {};
   for (int i = 0; i < 12; ++i) {
-    for (int j = 0; j < 4; ++j) before[i][j] = 0x01010101u * static_cast<std::uint32_t>(i * 4 + j + 1);
+    for (int j = 0; j < 4; ++j)
+      before[i][j] = 0x01010101u * static_cast<std::uint32_t>(i * 4 + j + 1);
   }
   const chacha_input input(key_0_to_31(), 1, bytes(12, 3));
   bytes data(600, 0x42);
@@ -192,10 +204,10 @@ TEST(ChaCha20, VectorFormKeepsCalleeSavedVectorRegisters) {
       : [from] "+b"(from), [to] "+b"(to), [vrsave_after] "=&r"(vrsave_after), [saved] "=&r"(saved)
       : [vrsave] "r"(vrsave), [data] "r"(data.data()), [len] "r"(data.size()), [key] "r"(input.key),
         [counter] "r"(input.counter)
-      : "r0", "r3", "r4", "r5", "r6", "r7", "r8", "r9", "r10", "r11", "r12", "lr", "ctr", "cr0", "cr1", "cr5",
-        "cr6", "cr7", "xer", "memory", "v0", "v1", "v2", "v3", "v4", "v5", "v6", "v7", "v8", "v9", "v10", "v11",
-        "v12", "v13", "v14", "v15", "v16", "v17", "v18", "v19", "v20", "v21", "v22", "v23", "v24", "v25", "v26",
-        "v27", "v28", "v29", "v30", "v31");
+      : "r0", "r3", "r4", "r5", "r6", "r7", "r8", "r9", "r10", "r11", "r12", "lr", "ctr", "cr0",
+        "cr1", "cr5", "cr6", "cr7", "xer", "memory", "v0", "v1", "v2", "v3", "v4", "v5", "v6", "v7",
+        "v8", "v9", "v10", "v11", "v12", "v13", "v14", "v15", "v16", "v17", "v18", "v19", "v20",
+        "v21", "v22", "v23", "v24", "v25", "v26", "v27", "v28", "v29", "v30", "v31");
   EXPECT_EQ(std::memcmp(before, after, sizeof before), 0);
   EXPECT_EQ(vrsave_after, vrsave);
   EXPECT_EQ(bytes(data.begin(), data.begin() + 64),
@@ -213,7 +225,8 @@ TEST(ChaCha20, AgreesWithLibsodium) {
     randombytes_buf(message.data(), message.size());
     const std::uint32_t block = 0x12345678;
     bytes expected(len);
-    crypto_stream_chacha20_ietf_xor_ic(expected.data(), message.data(), len, nonce.data(), block, key.data());
+    crypto_stream_chacha20_ietf_xor_ic(expected.data(), message.data(), len, nonce.data(), block,
+                                       key.data());
     EXPECT_EQ(run(ChaCha20_ctr32, chacha_input(key, block, nonce), message), expected) << len;
   }
 }

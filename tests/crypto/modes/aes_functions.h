@@ -31,8 +31,8 @@ inline std::uint32_t be32(const unsigned char* p) {
 }
 
 // A ctr128_f: the counter in the last four bytes wraps without carry.
-inline void ctr32_blocks(const unsigned char* in, unsigned char* out, size_t blocks, const void* key,
-                         const unsigned char ivec[16]) {
+inline void ctr32_blocks(const unsigned char* in, unsigned char* out, size_t blocks,
+                         const void* key, const unsigned char ivec[16]) {
   unsigned char counter[16], stream[16];
   std::memcpy(counter, ivec, 16);
   for (std::uint32_t c = be32(ivec + 12); blocks-- > 0; in += 16, out += 16) {

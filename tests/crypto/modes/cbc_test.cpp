@@ -11,12 +11,14 @@ TEST(Cbc, Sp800_38aEncryptAndDecrypt) {
   const AES_KEY enc = aes_modes::encryption_key(sp800_38a::key);
   const AES_KEY dec = aes_modes::decryption_key(sp800_38a::key);
   bytes iv = sp800_38a::iv, out(64);
-  CRYPTO_cbc128_encrypt(sp800_38a::plaintext.data(), out.data(), 64, &enc, iv.data(), aes_modes::encrypt_block);
+  CRYPTO_cbc128_encrypt(sp800_38a::plaintext.data(), out.data(), 64, &enc, iv.data(),
+                        aes_modes::encrypt_block);
   EXPECT_EQ(out, sp800_38a::cbc);
   EXPECT_EQ(iv, bytes(sp800_38a::cbc.end() - 16, sp800_38a::cbc.end()));
 
   iv = sp800_38a::iv;
-  CRYPTO_cbc128_decrypt(sp800_38a::cbc.data(), out.data(), 64, &dec, iv.data(), aes_modes::decrypt_block);
+  CRYPTO_cbc128_decrypt(sp800_38a::cbc.data(), out.data(), 64, &dec, iv.data(),
+                        aes_modes::decrypt_block);
   EXPECT_EQ(out, sp800_38a::plaintext);
   EXPECT_EQ(iv, bytes(sp800_38a::cbc.end() - 16, sp800_38a::cbc.end()));
 }
@@ -24,8 +26,10 @@ TEST(Cbc, Sp800_38aEncryptAndDecrypt) {
 TEST(Cbc, ZeroLengthTouchesNothing) {
   const AES_KEY enc = aes_modes::encryption_key(sp800_38a::key);
   bytes iv = sp800_38a::iv, out(16, 0x77);
-  CRYPTO_cbc128_encrypt(sp800_38a::plaintext.data(), out.data(), 0, &enc, iv.data(), aes_modes::encrypt_block);
-  CRYPTO_cbc128_decrypt(sp800_38a::cbc.data(), out.data(), 0, &enc, iv.data(), aes_modes::decrypt_block);
+  CRYPTO_cbc128_encrypt(sp800_38a::plaintext.data(), out.data(), 0, &enc, iv.data(),
+                        aes_modes::encrypt_block);
+  CRYPTO_cbc128_decrypt(sp800_38a::cbc.data(), out.data(), 0, &enc, iv.data(),
+                        aes_modes::decrypt_block);
   EXPECT_EQ(out, bytes(16, 0x77));
   EXPECT_EQ(iv, sp800_38a::iv);
 }
@@ -37,8 +41,10 @@ TEST(Cbc, PartialTail) {
   const AES_KEY enc = aes_modes::encryption_key(sp800_38a::key);
   const AES_KEY dec = aes_modes::decryption_key(sp800_38a::key);
   bytes iv = sp800_38a::iv, out(32);
-  CRYPTO_cbc128_encrypt(sp800_38a::plaintext.data(), out.data(), 20, &enc, iv.data(), aes_modes::encrypt_block);
-  EXPECT_EQ(bytes(out.begin(), out.begin() + 16), bytes(sp800_38a::cbc.begin(), sp800_38a::cbc.begin() + 16));
+  CRYPTO_cbc128_encrypt(sp800_38a::plaintext.data(), out.data(), 20, &enc, iv.data(),
+                        aes_modes::encrypt_block);
+  EXPECT_EQ(bytes(out.begin(), out.begin() + 16),
+            bytes(sp800_38a::cbc.begin(), sp800_38a::cbc.begin() + 16));
   bytes second(16, 0);
   std::copy(sp800_38a::plaintext.begin() + 16, sp800_38a::plaintext.begin() + 20, second.begin());
   for (int i = 0; i < 16; ++i) second[i] ^= out[i];
@@ -51,7 +57,8 @@ TEST(Cbc, PartialTail) {
     unsigned char* target = in_place ? buffer.data() : plain.data();
     iv = sp800_38a::iv;
     CRYPTO_cbc128_decrypt(buffer.data(), target, 20, &dec, iv.data(), aes_modes::decrypt_block);
-    EXPECT_EQ(bytes(target, target + 20), bytes(sp800_38a::plaintext.begin(), sp800_38a::plaintext.begin() + 20));
+    EXPECT_EQ(bytes(target, target + 20),
+              bytes(sp800_38a::plaintext.begin(), sp800_38a::plaintext.begin() + 20));
     if (!in_place) EXPECT_EQ(bytes(plain.begin() + 20, plain.end()), bytes(12, 0xcc));
     EXPECT_EQ(iv, second) << in_place;
   }

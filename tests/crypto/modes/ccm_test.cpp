@@ -18,12 +18,12 @@ enum class form { plain, stream };
 
 // Seals with M = tag length and L = 15 - nonce length; the result is the
 // ciphertext followed by the tag.
-bytes ccm_seal(const bytes& key, const bytes& nonce, const bytes& aad, const bytes& plain, size_t tag_len,
-               form how = form::plain) {
+bytes ccm_seal(const bytes& key, const bytes& nonce, const bytes& aad, const bytes& plain,
+               size_t tag_len, form how = form::plain) {
   const AES_KEY schedule = aes_modes::encryption_key(key);
   CCM128_CONTEXT ctx;
-  CRYPTO_ccm128_init(&ctx, static_cast<unsigned>(tag_len), static_cast<unsigned>(15 - nonce.size()), &schedule,
-                     aes_modes::encrypt_block);
+  CRYPTO_ccm128_init(&ctx, static_cast<unsigned>(tag_len), static_cast<unsigned>(15 - nonce.size()),
+                     &schedule, aes_modes::encrypt_block);
   EXPECT_EQ(CRYPTO_ccm128_setiv(&ctx, nonce.data(), nonce.size(), plain.size()), 0);
   CRYPTO_ccm128_aad(&ctx, aad.data(), aad.size());
   bytes out(plain.size() + tag_len);
@@ -38,21 +38,22 @@ bytes ccm_seal(const bytes& key, const bytes& nonce, const bytes& aad, const byt
 
 // Opens as a caller does: nonces of 7 to 13 bytes and even tag lengths of
 // 4 to 16 only, then the tag compared in constant time.
-bool ccm_open(const bytes& key, const bytes& nonce, const bytes& aad, const bytes& cipher, const bytes& tag,
-              bytes& plain, form how = form::plain) {
+bool ccm_open(const bytes& key, const bytes& nonce, const bytes& aad, const bytes& cipher,
+              const bytes& tag, bytes& plain, form how = form::plain) {
   if (nonce.size() < 7 || nonce.size() > 13) return false;
   if (tag.size() < 4 || tag.size() > 16 || tag.size() % 2 != 0) return false;
   const AES_KEY schedule = aes_modes::encryption_key(key);
   CCM128_CONTEXT ctx;
-  CRYPTO_ccm128_init(&ctx, static_cast<unsigned>(tag.size()), static_cast<unsigned>(15 - nonce.size()), &schedule,
-                     aes_modes::encrypt_block);
+  CRYPTO_ccm128_init(&ctx, static_cast<unsigned>(tag.size()),
+                     static_cast<unsigned>(15 - nonce.size()), &schedule, aes_modes::encrypt_block);
   if (CRYPTO_ccm128_setiv(&ctx, nonce.data(), nonce.size(), cipher.size()) != 0) return false;
   CRYPTO_ccm128_aad(&ctx, aad.data(), aad.size());
   plain.resize(cipher.size());
-  const int status = how == form::plain
-                         ? CRYPTO_ccm128_decrypt(&ctx, cipher.data(), plain.data(), cipher.size())
-                         : CRYPTO_ccm128_decrypt_ccm64(&ctx, cipher.data(), plain.data(), cipher.size(),
-                                                       aes_modes::ccm64_blocks<false>);
+  const int status =
+      how == form::plain
+          ? CRYPTO_ccm128_decrypt(&ctx, cipher.data(), plain.data(), cipher.size())
+          : CRYPTO_ccm128_decrypt_ccm64(&ctx, cipher.data(), plain.data(), cipher.size(),
+                                        aes_modes::ccm64_blocks<false>);
   if (status != 0) return false;
   bytes computed(tag.size());
   if (CRYPTO_ccm128_tag(&ctx, computed.data(), computed.size()) != tag.size()) return false;
@@ -67,15 +68,16 @@ struct published {
 // NIST SP 800-38C appendix C examples 1 to 3 and RFC 3610 packet vectors
 // 1 to 3 (M = 8, L = 2).
 const published examples[] = {
-    {"404142434445464748494a4b4c4d4e4f", "10111213141516", "0001020304050607", "20212223", "7162015b4dac255d", 4},
+    {"404142434445464748494a4b4c4d4e4f", "10111213141516", "0001020304050607", "20212223",
+     "7162015b4dac255d", 4},
     {"404142434445464748494a4b4c4d4e4f", "1011121314151617", "000102030405060708090a0b0c0d0e0f",
      "202122232425262728292a2b2c2d2e2f", "d2a1f0e051ea5f62081a7792073d593d1fc64fbfaccd", 6},
-    {"404142434445464748494a4b4c4d4e4f", "101112131415161718191a1b", "000102030405060708090a0b0c0d0e0f10111213",
-     "202122232425262728292a2b2c2d2e2f3031323334353637",
+    {"404142434445464748494a4b4c4d4e4f", "101112131415161718191a1b",
+     "000102030405060708090a0b0c0d0e0f10111213", "202122232425262728292a2b2c2d2e2f3031323334353637",
      "e3b201a9f5b71a7a9b1ceaeccd97e70b6176aad9a4428aa5484392fbc1b09951", 8},
     {"c0c1c2c3c4c5c6c7c8c9cacbcccdcecf", "00000003020100a0a1a2a3a4a5", "0001020304050607",
-     "08090a0b0c0d0e0f101112131415161718191a1b1c1d1e", "588c979a61c663d2f066d0c2c0f989806d5f6b61dac38417e8d12cfdf926e0",
-     8},
+     "08090a0b0c0d0e0f101112131415161718191a1b1c1d1e",
+     "588c979a61c663d2f066d0c2c0f989806d5f6b61dac38417e8d12cfdf926e0", 8},
     {"c0c1c2c3c4c5c6c7c8c9cacbcccdcecf", "00000004030201a0a1a2a3a4a5", "0001020304050607",
      "08090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f",
      "72c91a36e135f8cf291ca894085c87e3cc15c439c9e43a3ba091d56e10400916", 8},
@@ -88,11 +90,14 @@ TEST(Ccm, PublishedExamplesBothForms) {
   for (const auto& e : examples) {
     for (form how : {form::plain, form::stream}) {
       const bytes sealed = hex(e.sealed);
-      EXPECT_EQ(ccm_seal(hex(e.key), hex(e.nonce), hex(e.aad), hex(e.plain), e.tag_len, how), sealed) << e.sealed;
+      EXPECT_EQ(ccm_seal(hex(e.key), hex(e.nonce), hex(e.aad), hex(e.plain), e.tag_len, how),
+                sealed)
+          << e.sealed;
       const bytes cipher(sealed.begin(), sealed.end() - static_cast<long>(e.tag_len));
       const bytes tag(sealed.end() - static_cast<long>(e.tag_len), sealed.end());
       bytes plain;
-      EXPECT_TRUE(ccm_open(hex(e.key), hex(e.nonce), hex(e.aad), cipher, tag, plain, how)) << e.sealed;
+      EXPECT_TRUE(ccm_open(hex(e.key), hex(e.nonce), hex(e.aad), cipher, tag, plain, how))
+          << e.sealed;
       EXPECT_EQ(plain, hex(e.plain));
     }
   }
@@ -103,8 +108,9 @@ TEST(Ccm, PublishedExamplesBothForms) {
 TEST(Ccm, LongAdditionalDataExample) {
   bytes aad(65536);
   for (size_t i = 0; i < aad.size(); ++i) aad[i] = static_cast<unsigned char>(i);
-  const bytes sealed = ccm_seal(hex("404142434445464748494a4b4c4d4e4f"), hex("101112131415161718191a1b1c"), aad,
-                                hex("202122232425262728292a2b2c2d2e2f303132333435363738393a3b3c3d3e3f"), 14);
+  const bytes sealed =
+      ccm_seal(hex("404142434445464748494a4b4c4d4e4f"), hex("101112131415161718191a1b1c"), aad,
+               hex("202122232425262728292a2b2c2d2e2f303132333435363738393a3b3c3d3e3f"), 14);
   EXPECT_EQ(sealed, hex("69915dad1e84c6376a68c2967e4dab615ae0fd1faec44cc484828529463ccf72"
                         "b4ac6bec93e8598e7f0dadbcea5b"));
 }
@@ -125,7 +131,8 @@ TEST(Ccm, Wycheproof) {
         EXPECT_EQ(pt, msg) << "tcId " << t["tcId"].integer();
         bytes sealed = ct;
         sealed.insert(sealed.end(), tag.begin(), tag.end());
-        EXPECT_EQ(ccm_seal(key, iv, aad, msg, tag.size()), sealed) << "tcId " << t["tcId"].integer();
+        EXPECT_EQ(ccm_seal(key, iv, aad, msg, tag.size()), sealed)
+            << "tcId " << t["tcId"].integer();
       } else if (result == "invalid") {
         EXPECT_FALSE(accepted) << "tcId " << t["tcId"].integer();
       }
@@ -177,7 +184,8 @@ TEST(Ccm, SetivAndLengthAndTagChecks) {
   CRYPTO_ccm128_init(&ctx, 8, 3, &schedule, aes_modes::encrypt_block);
   ASSERT_EQ(CRYPTO_ccm128_setiv(&ctx, nonce.data(), 14, 4), 0);
   ASSERT_EQ(CRYPTO_ccm128_encrypt(&ctx, plain, out, 4), 0);
-  const bytes sealed = ccm_seal(key, bytes(nonce.begin(), nonce.begin() + 12), {}, bytes(plain, plain + 4), 8);
+  const bytes sealed =
+      ccm_seal(key, bytes(nonce.begin(), nonce.begin() + 12), {}, bytes(plain, plain + 4), 8);
   EXPECT_EQ(bytes(out, out + 4), bytes(sealed.begin(), sealed.begin() + 4));
   // No additional data: B0 keeps bit 6 clear.
   EXPECT_EQ(ctx.nonce[0], ((8 - 2) / 2) << 3 | (3 - 1));
@@ -233,8 +241,9 @@ TEST(Ccm, AdditionalDataPrefixAgainstNettle) {
     bytes aad(aad_len);
     for (size_t i = 0; i < aad_len; ++i) aad[i] = static_cast<unsigned char>(i * 31);
     bytes expected(message.size() + 10);
-    ccm_encrypt_message(&peer, reinterpret_cast<nettle_cipher_func*>(aes128_encrypt), nonce.size(), nonce.data(),
-                        aad.size(), aad.data(), 10, expected.size(), expected.data(), message.data());
+    ccm_encrypt_message(&peer, reinterpret_cast<nettle_cipher_func*>(aes128_encrypt), nonce.size(),
+                        nonce.data(), aad.size(), aad.data(), 10, expected.size(), expected.data(),
+                        message.data());
     EXPECT_EQ(ccm_seal(key, nonce, aad, message, 10), expected) << aad_len;
   }
 }

@@ -22,15 +22,16 @@ TEST(Cfb, Sp800_38aCfb128Cfb8Cfb1) {
     const bytes plain8(sp800_38a::plaintext.begin(), sp800_38a::plaintext.begin() + 18);
     iv = sp800_38a::iv;
     out.assign(18, 0);
-    CRYPTO_cfb128_8_encrypt((enc ? plain8 : sp800_38a::cfb8).data(), out.data(), 18, &key, iv.data(), &num, enc,
-                            block);
+    CRYPTO_cfb128_8_encrypt((enc ? plain8 : sp800_38a::cfb8).data(), out.data(), 18, &key,
+                            iv.data(), &num, enc, block);
     EXPECT_EQ(out, enc ? sp800_38a::cfb8 : plain8);
 
     iv = sp800_38a::iv;
     out.assign(2, 0);
-    CRYPTO_cfb128_1_encrypt((enc ? sp800_38a::plaintext : sp800_38a::cfb1).data(), out.data(), 16, &key,
-                            iv.data(), &num, enc, block);
-    EXPECT_EQ(out, enc ? sp800_38a::cfb1 : bytes(sp800_38a::plaintext.begin(), sp800_38a::plaintext.begin() + 2));
+    CRYPTO_cfb128_1_encrypt((enc ? sp800_38a::plaintext : sp800_38a::cfb1).data(), out.data(), 16,
+                            &key, iv.data(), &num, enc, block);
+    EXPECT_EQ(out, enc ? sp800_38a::cfb1
+                       : bytes(sp800_38a::plaintext.begin(), sp800_38a::plaintext.begin() + 2));
   }
 }
 
@@ -65,7 +66,8 @@ TEST(Cfb, CavpCfb1AndCfb8Files) {
           CRYPTO_cfb128_8_encrypt(in.data(), out.data(), length, &key, iv.data(), &num, enc,
                                   aes_modes::encrypt_block);
         }
-        EXPECT_EQ(out, enc ? cipher : plain) << name << " " << r.at("SECTION") << " " << r.at("COUNT");
+        EXPECT_EQ(out, enc ? cipher : plain)
+            << name << " " << r.at("SECTION") << " " << r.at("COUNT");
         ++checked;
       }
     }
@@ -80,7 +82,8 @@ TEST(Cfb, Cfb128SplitCallsAndAlignment) {
   const bytes message(sp800_38a::plaintext.begin(), sp800_38a::plaintext.begin() + 37);
   bytes reference(37), iv = sp800_38a::iv;
   int num = 0;
-  CRYPTO_cfb128_encrypt(message.data(), reference.data(), 37, &key, iv.data(), &num, 1, aes_modes::encrypt_block);
+  CRYPTO_cfb128_encrypt(message.data(), reference.data(), 37, &key, iv.data(), &num, 1,
+                        aes_modes::encrypt_block);
   EXPECT_EQ(reference, bytes(sp800_38a::cfb128.begin(), sp800_38a::cfb128.begin() + 37));
   EXPECT_EQ(num, 5);
 
@@ -94,7 +97,8 @@ TEST(Cfb, Cfb128SplitCallsAndAlignment) {
       std::copy(sp800_38a::iv.begin(), sp800_38a::iv.end(), ivp);
       num = 0;
       for (size_t done = 0; size_t piece : {1, 15, 5, 16}) {
-        CRYPTO_cfb128_encrypt(in + done, in + done, piece, &key, ivp, &num, enc, aes_modes::encrypt_block);
+        CRYPTO_cfb128_encrypt(in + done, in + done, piece, &key, ivp, &num, enc,
+                              aes_modes::encrypt_block);
         done += piece;
       }
       EXPECT_EQ(bytes(in, in + 37), enc ? reference : message) << offset << enc;

@@ -17,8 +17,8 @@ TEST(Ctr, Sp800_38aBothForms) {
       CRYPTO_ctr128_encrypt_ctr32(sp800_38a::plaintext.data(), out.data(), 64, &key, counter.data(),
                                   ecount.data(), &num, aes_modes::ctr32_blocks);
     } else {
-      CRYPTO_ctr128_encrypt(sp800_38a::plaintext.data(), out.data(), 64, &key, counter.data(), ecount.data(), &num,
-                            aes_modes::encrypt_block);
+      CRYPTO_ctr128_encrypt(sp800_38a::plaintext.data(), out.data(), 64, &key, counter.data(),
+                            ecount.data(), &num, aes_modes::encrypt_block);
     }
     EXPECT_EQ(out, sp800_38a::ctr) << stream;
     EXPECT_EQ(counter, hex("f0f1f2f3f4f5f6f7f8f9fafbfcfdff03")) << stream;
@@ -38,11 +38,11 @@ bytes ctr_pieces(const AES_KEY& key, const bytes& counter_start, const bytes& me
   bool stream = false;
   for (size_t piece : pieces) {
     if (stream) {
-      CRYPTO_ctr128_encrypt_ctr32(data + done, data + done, piece, &key, counter.data(), ecount.data(), &num,
-                                  aes_modes::ctr32_blocks);
+      CRYPTO_ctr128_encrypt_ctr32(data + done, data + done, piece, &key, counter.data(),
+                                  ecount.data(), &num, aes_modes::ctr32_blocks);
     } else {
-      CRYPTO_ctr128_encrypt(data + done, data + done, piece, &key, counter.data(), ecount.data(), &num,
-                            aes_modes::encrypt_block);
+      CRYPTO_ctr128_encrypt(data + done, data + done, piece, &key, counter.data(), ecount.data(),
+                            &num, aes_modes::encrypt_block);
     }
     stream = mixed && !stream;
     done += piece;
@@ -57,7 +57,8 @@ TEST(Ctr, SplitCallsMixedFormsAndAlignment) {
   for (bool mixed : {false, true}) {
     for (size_t offset : {0, 1, 3}) {
       EXPECT_EQ(ctr_pieces(key, sp800_38a::counter, message, {37}, mixed, offset), expected);
-      EXPECT_EQ(ctr_pieces(key, sp800_38a::counter, message, {1, 15, 5, 16}, mixed, offset), expected)
+      EXPECT_EQ(ctr_pieces(key, sp800_38a::counter, message, {1, 15, 5, 16}, mixed, offset),
+                expected)
           << mixed << offset;
     }
   }
@@ -75,8 +76,8 @@ TEST(Ctr, CounterWrap) {
     const bytes by_block = ctr_pieces(key, counter, message, {100}, false);
     bytes ivec = counter, ecount(16), out(100);
     unsigned num = 0;
-    CRYPTO_ctr128_encrypt_ctr32(message.data(), out.data(), 100, &key, ivec.data(), ecount.data(), &num,
-                                aes_modes::ctr32_blocks);
+    CRYPTO_ctr128_encrypt_ctr32(message.data(), out.data(), 100, &key, ivec.data(), ecount.data(),
+                                &num, aes_modes::ctr32_blocks);
     EXPECT_EQ(out, by_block) << start;
   }
   // All FF wraps the whole block to zero: the second keystream block is

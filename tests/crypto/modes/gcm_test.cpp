@@ -21,22 +21,24 @@ struct gcm_run {
   size_t offset = 0;
   bool stream = false;
 
-  sealed crypt(const bytes& key, const bytes& iv, const bytes& aad, const bytes& input, bool encrypt) const {
+  sealed crypt(const bytes& key, const bytes& iv, const bytes& aad, const bytes& input,
+               bool encrypt) const {
     const AES_KEY schedule = aes_modes::encryption_key(key);
     GCM128_CONTEXT ctx;
     CRYPTO_gcm128_init(&ctx, &schedule, aes_modes::encrypt_block);
     CRYPTO_gcm128_setiv(&ctx, iv.data(), iv.size());
-    feed(aad.size(), aad_pieces, [&](size_t at, size_t n) {
-      EXPECT_EQ(CRYPTO_gcm128_aad(&ctx, aad.data() + at, n), 0);
-    });
+    feed(aad.size(), aad_pieces,
+         [&](size_t at, size_t n) { EXPECT_EQ(CRYPTO_gcm128_aad(&ctx, aad.data() + at, n), 0); });
     bytes buffer(input.size() + offset + 1);
     std::copy(input.begin(), input.end(), buffer.begin() + offset);
     unsigned char* data = buffer.data() + offset;
     feed(input.size(), message_pieces, [&](size_t at, size_t n) {
       int status;
       if (stream) {
-        status = encrypt ? CRYPTO_gcm128_encrypt_ctr32(&ctx, data + at, data + at, n, aes_modes::ctr32_blocks)
-                         : CRYPTO_gcm128_decrypt_ctr32(&ctx, data + at, data + at, n, aes_modes::ctr32_blocks);
+        status = encrypt ? CRYPTO_gcm128_encrypt_ctr32(&ctx, data + at, data + at, n,
+                                                       aes_modes::ctr32_blocks)
+                         : CRYPTO_gcm128_decrypt_ctr32(&ctx, data + at, data + at, n,
+                                                       aes_modes::ctr32_blocks);
       } else {
         status = encrypt ? CRYPTO_gcm128_encrypt(&ctx, data + at, data + at, n)
                          : CRYPTO_gcm128_decrypt(&ctx, data + at, data + at, n);
@@ -64,9 +66,9 @@ struct gcm_run {
 // the 64-bit and 480-bit IVs that go through GHASH in setiv.
 TEST(Gcm, SpecificationTestCases) {
   const bytes key = hex("feffe9928665731c6d6a8f9467308308");
-  const bytes plaintext = hex(
-      "d9313225f88406e5a55909c5aff5269a86a7a9531534f7da2e4c303d8a318a72"
-      "1c3c0c95956809532fcf0e2449a6b525b16aedf5aa0de657ba637b391aafd255");
+  const bytes plaintext =
+      hex("d9313225f88406e5a55909c5aff5269a86a7a9531534f7da2e4c303d8a318a72"
+          "1c3c0c95956809532fcf0e2449a6b525b16aedf5aa0de657ba637b391aafd255");
   const bytes aad = hex("feedfacedeadbeeffeedfacedeadbeefabaddad2");
   const bytes short_plain(plaintext.begin(), plaintext.begin() + 60);
   struct {
@@ -74,8 +76,16 @@ TEST(Gcm, SpecificationTestCases) {
     const char *cipher, *tag;
   } cases[] = {
       {bytes(16), bytes(12), {}, {}, "", "58e2fccefa7e3061367f1d57a4e7455a"},
-      {bytes(16), bytes(12), {}, bytes(16), "0388dace60b6a392f328c2b971b2fe78", "ab6e47d42cec13bdf53a67b21257bddf"},
-      {key, hex("cafebabefacedbaddecaf888"), {}, plaintext,
+      {bytes(16),
+       bytes(12),
+       {},
+       bytes(16),
+       "0388dace60b6a392f328c2b971b2fe78",
+       "ab6e47d42cec13bdf53a67b21257bddf"},
+      {key,
+       hex("cafebabefacedbaddecaf888"),
+       {},
+       plaintext,
        "42831ec2217774244b7221b784d0d49ce3aa212f2c02a4e035c17e2329aca12e"
        "21d514b25466931c7d8f6a5aac84aa051ba30b396a0aac973d58e091473f5985",
        "4d5c2af327cd64a62cf35abd2ba6fab4"},
@@ -109,7 +119,8 @@ TEST(Gcm, SpecificationTestCases) {
 }
 
 // A caller of the mode refuses an empty IV (the mode itself accepts one).
-bool gcm_open(const bytes& key, const bytes& iv, const bytes& aad, const bytes& ct, const bytes& tag, bytes& pt) {
+bool gcm_open(const bytes& key, const bytes& iv, const bytes& aad, const bytes& ct,
+              const bytes& tag, bytes& pt) {
   if (iv.empty() || tag.size() > 16) return false;
   const AES_KEY schedule = aes_modes::encryption_key(key);
   GCM128_CONTEXT ctx;
@@ -157,8 +168,8 @@ TEST(Gcm, CavpDecryptFiles) {
     for (const auto& r : vectors::nist_records(name)) {
       if (!r.contains("Key")) continue;
       bytes pt;
-      const bool accepted = gcm_open(hex(r.at("Key")), hex(r.at("IV")), hex(r.at("AAD")), hex(r.at("CT")),
-                                     hex(r.at("Tag")), pt);
+      const bool accepted = gcm_open(hex(r.at("Key")), hex(r.at("IV")), hex(r.at("AAD")),
+                                     hex(r.at("CT")), hex(r.at("Tag")), pt);
       if (r.contains("FAIL")) {
         EXPECT_FALSE(accepted) << name << " Count " << r.at("Count");
         ++failed;
@@ -183,8 +194,13 @@ TEST(Gcm, SplitCallsAlignmentAndForms) {
   for (size_t i = 0; i < message.size(); ++i) message[i] = static_cast<unsigned char>(i * 13 + 1);
   const sealed reference = gcm_run{}.crypt(key, iv, aad, message, true);
 
-  const std::vector<std::vector<size_t>> cuts = {
-      {}, {1, 15, 16, 17}, {17, 16, 15, 1}, {3072 + 16 + 5}, {5, 3072, 16}, {16, 16, 3072}, {48, 1, 47, 3000}};
+  const std::vector<std::vector<size_t>> cuts = {{},
+                                                 {1, 15, 16, 17},
+                                                 {17, 16, 15, 1},
+                                                 {3072 + 16 + 5},
+                                                 {5, 3072, 16},
+                                                 {16, 16, 3072},
+                                                 {48, 1, 47, 3000}};
   for (const auto& aad_cut : cuts) {
     for (const auto& message_cut : cuts) {
       for (size_t offset : {0, 1}) {

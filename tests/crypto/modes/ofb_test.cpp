@@ -15,7 +15,8 @@ TEST(Ofb, Sp800_38aAndInverse) {
                         aes_modes::encrypt_block);
   EXPECT_EQ(out, sp800_38a::ofb);
   iv = sp800_38a::iv;
-  CRYPTO_ofb128_encrypt(out.data(), out.data(), 64, &key, iv.data(), &num, aes_modes::encrypt_block);
+  CRYPTO_ofb128_encrypt(out.data(), out.data(), 64, &key, iv.data(), &num,
+                        aes_modes::encrypt_block);
   EXPECT_EQ(out, sp800_38a::plaintext);
 }
 
@@ -46,7 +47,8 @@ TEST(Ofb, SplitCallsAndAlignment) {
       int num = 0;
       if (split) {
         for (size_t done = 0; size_t piece : {5, 16, 16}) {
-          CRYPTO_ofb128_encrypt(in + done, out + done, piece, &key, iv, &num, aes_modes::encrypt_block);
+          CRYPTO_ofb128_encrypt(in + done, out + done, piece, &key, iv, &num,
+                                aes_modes::encrypt_block);
           done += piece;
         }
       } else {

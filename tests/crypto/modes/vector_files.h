@@ -28,7 +28,8 @@ inline bytes hex(std::string_view text) {
   int high = -1;
   for (char ch : text) {
     if (!std::isxdigit(static_cast<unsigned char>(ch))) continue;
-    const int value = std::isdigit(static_cast<unsigned char>(ch)) ? ch - '0' : (std::tolower(ch) - 'a' + 10);
+    const int value =
+        std::isdigit(static_cast<unsigned char>(ch)) ? ch - '0' : (std::tolower(ch) - 'a' + 10);
     if (high < 0) {
       high = value;
     } else {
@@ -121,8 +122,9 @@ class json_parser {
     } else {
       value.kind = json::number;
       const size_t start = pos_;
-      while (pos_ < s_.size() && (std::isdigit(static_cast<unsigned char>(s_[pos_])) || s_[pos_] == '-' ||
-                                  s_[pos_] == '.' || s_[pos_] == 'e' || s_[pos_] == 'E' || s_[pos_] == '+')) {
+      while (pos_ < s_.size() &&
+             (std::isdigit(static_cast<unsigned char>(s_[pos_])) || s_[pos_] == '-' ||
+              s_[pos_] == '.' || s_[pos_] == 'e' || s_[pos_] == 'E' || s_[pos_] == '+')) {
         ++pos_;
       }
       value.num = std::stod(std::string(s_.substr(start, pos_ - start)));
@@ -156,8 +158,8 @@ struct tally {
     }
   }
   void report(const std::string& name) const {
-    std::printf("%s: %d valid, %d invalid, %d acceptable cases checked\n", name.c_str(), valid, invalid,
-                acceptable);
+    std::printf("%s: %d valid, %d invalid, %d acceptable cases checked\n", name.c_str(), valid,
+                invalid, acceptable);
   }
 };
 

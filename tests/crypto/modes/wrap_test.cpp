@@ -13,8 +13,8 @@ using vectors::hex;
 bytes wrap(const bytes& kek, const bytes& data, bool padded, const unsigned char* iv = nullptr) {
   const AES_KEY schedule = aes_modes::encryption_key(kek);
   bytes out(data.size() + 16);
-  const size_t len = padded ? CRYPTO_128_wrap_pad(&schedule, iv, out.data(), data.data(), data.size(),
-                                                  aes_modes::encrypt_block)
+  const size_t len = padded ? CRYPTO_128_wrap_pad(&schedule, iv, out.data(), data.data(),
+                                                  data.size(), aes_modes::encrypt_block)
                             : CRYPTO_128_wrap(&schedule, iv, out.data(), data.data(), data.size(),
                                               aes_modes::encrypt_block);
   out.resize(len);
@@ -28,8 +28,8 @@ std::optional<bytes> unwrap(const bytes& kek, const bytes& wrapped, bool padded)
   bytes out(wrapped.size() + 8, 0xcc);
   const size_t len = padded ? CRYPTO_128_unwrap_pad(&schedule, nullptr, out.data(), wrapped.data(),
                                                     wrapped.size(), aes_modes::decrypt_block)
-                            : CRYPTO_128_unwrap(&schedule, nullptr, out.data(), wrapped.data(), wrapped.size(),
-                                                aes_modes::decrypt_block);
+                            : CRYPTO_128_unwrap(&schedule, nullptr, out.data(), wrapped.data(),
+                                                wrapped.size(), aes_modes::decrypt_block);
   if (len == 0) {
     for (size_t i = 0; wrapped.size() >= 16 && i < wrapped.size() - 8; ++i) {
       EXPECT_TRUE(out[i] == 0 || out[i] == 0xcc) << "key data left behind at " << i;
@@ -112,18 +112,29 @@ TEST(KeyWrap, Lengths) {
   const AES_KEY dec = aes_modes::decryption_key(kek);
   bytes in(64, 0x11), out(80);
   for (size_t len : {0, 8, 12, 20}) {
-    EXPECT_EQ(CRYPTO_128_wrap(&enc, nullptr, out.data(), in.data(), len, aes_modes::encrypt_block), 0u) << len;
+    EXPECT_EQ(CRYPTO_128_wrap(&enc, nullptr, out.data(), in.data(), len, aes_modes::encrypt_block),
+              0u)
+        << len;
   }
-  EXPECT_EQ(CRYPTO_128_wrap(&enc, nullptr, out.data(), in.data(), 16, aes_modes::encrypt_block), 24u);
-  EXPECT_EQ(CRYPTO_128_unwrap(&dec, nullptr, out.data(), in.data(), 16, aes_modes::decrypt_block), 0u);
-  EXPECT_EQ(CRYPTO_128_unwrap(&dec, nullptr, out.data(), in.data(), 0, aes_modes::decrypt_block), 0u);
+  EXPECT_EQ(CRYPTO_128_wrap(&enc, nullptr, out.data(), in.data(), 16, aes_modes::encrypt_block),
+            24u);
+  EXPECT_EQ(CRYPTO_128_unwrap(&dec, nullptr, out.data(), in.data(), 16, aes_modes::decrypt_block),
+            0u);
+  EXPECT_EQ(CRYPTO_128_unwrap(&dec, nullptr, out.data(), in.data(), 0, aes_modes::decrypt_block),
+            0u);
 
-  EXPECT_EQ(CRYPTO_128_wrap_pad(&enc, nullptr, out.data(), in.data(), 0, aes_modes::encrypt_block), 0u);
-  EXPECT_EQ(CRYPTO_128_wrap_pad(&enc, nullptr, out.data(), in.data(), 1, aes_modes::encrypt_block), 16u);
-  EXPECT_EQ(CRYPTO_128_wrap_pad(&enc, nullptr, out.data(), in.data(), 8, aes_modes::encrypt_block), 16u);
-  EXPECT_EQ(CRYPTO_128_wrap_pad(&enc, nullptr, out.data(), in.data(), 9, aes_modes::encrypt_block), 24u);
+  EXPECT_EQ(CRYPTO_128_wrap_pad(&enc, nullptr, out.data(), in.data(), 0, aes_modes::encrypt_block),
+            0u);
+  EXPECT_EQ(CRYPTO_128_wrap_pad(&enc, nullptr, out.data(), in.data(), 1, aes_modes::encrypt_block),
+            16u);
+  EXPECT_EQ(CRYPTO_128_wrap_pad(&enc, nullptr, out.data(), in.data(), 8, aes_modes::encrypt_block),
+            16u);
+  EXPECT_EQ(CRYPTO_128_wrap_pad(&enc, nullptr, out.data(), in.data(), 9, aes_modes::encrypt_block),
+            24u);
   for (size_t len : {0, 8, 12, 20}) {
-    EXPECT_EQ(CRYPTO_128_unwrap_pad(&dec, nullptr, out.data(), in.data(), len, aes_modes::decrypt_block), 0u);
+    EXPECT_EQ(
+        CRYPTO_128_unwrap_pad(&dec, nullptr, out.data(), in.data(), len, aes_modes::decrypt_block),
+        0u);
   }
 }
 
@@ -149,7 +160,7 @@ TEST(KeyWrap, PaddingChecks) {
   const AES_KEY enc = aes_modes::encryption_key(kek);
   auto single_block = [&](std::uint32_t length_indicator, unsigned char pad_byte) {
     bytes block = {0xa6, 0x59, 0x59, 0xa6, 0, 0, 0, static_cast<unsigned char>(length_indicator),
-                   1, 2, 3, 4, 5, 6, 7, pad_byte};
+                   1,    2,    3,    4,    5, 6, 7, pad_byte};
     AES_encrypt(block.data(), block.data(), &enc);
     return block;
   };
@@ -163,11 +174,13 @@ TEST(KeyWrap, PaddingChecks) {
   bytes padded_data = hex("0102030405060708090000000000007f");
   bytes aiv = {0xa6, 0x59, 0x59, 0xa6, 0, 0, 0, 9};
   bytes forged(24);
-  ASSERT_EQ(CRYPTO_128_wrap(&enc, aiv.data(), forged.data(), padded_data.data(), 16, aes_modes::encrypt_block),
+  ASSERT_EQ(CRYPTO_128_wrap(&enc, aiv.data(), forged.data(), padded_data.data(), 16,
+                            aes_modes::encrypt_block),
             24u);
   EXPECT_FALSE(unwrap(kek, forged, true).has_value());
   padded_data[15] = 0;
-  ASSERT_EQ(CRYPTO_128_wrap(&enc, aiv.data(), forged.data(), padded_data.data(), 16, aes_modes::encrypt_block),
+  ASSERT_EQ(CRYPTO_128_wrap(&enc, aiv.data(), forged.data(), padded_data.data(), 16,
+                            aes_modes::encrypt_block),
             24u);
   EXPECT_EQ(unwrap(kek, forged, true), hex("010203040506070809"));
 }
@@ -179,17 +192,22 @@ TEST(KeyWrap, InPlace) {
   const AES_KEY dec = aes_modes::decryption_key(kek);
   bytes buffer(40, 0);
   std::copy(data.begin(), data.end(), buffer.begin());
-  const size_t wrapped = CRYPTO_128_wrap_pad(&enc, nullptr, buffer.data(), buffer.data(), data.size(),
-                                             aes_modes::encrypt_block);
-  EXPECT_EQ(bytes(buffer.begin(), buffer.begin() + static_cast<long>(wrapped)), wrap(kek, data, true));
-  EXPECT_EQ(CRYPTO_128_unwrap_pad(&dec, nullptr, buffer.data(), buffer.data(), wrapped, aes_modes::decrypt_block),
+  const size_t wrapped = CRYPTO_128_wrap_pad(&enc, nullptr, buffer.data(), buffer.data(),
+                                             data.size(), aes_modes::encrypt_block);
+  EXPECT_EQ(bytes(buffer.begin(), buffer.begin() + static_cast<long>(wrapped)),
+            wrap(kek, data, true));
+  EXPECT_EQ(CRYPTO_128_unwrap_pad(&dec, nullptr, buffer.data(), buffer.data(), wrapped,
+                                  aes_modes::decrypt_block),
             data.size());
   EXPECT_EQ(bytes(buffer.begin(), buffer.begin() + static_cast<long>(data.size())), data);
 
   bytes block(32, 0);
   std::copy(data.begin(), data.begin() + 16, block.begin());
-  ASSERT_EQ(CRYPTO_128_wrap(&enc, nullptr, block.data(), block.data(), 16, aes_modes::encrypt_block), 24u);
-  EXPECT_EQ(bytes(block.begin(), block.begin() + 24), wrap(kek, bytes(data.begin(), data.begin() + 16), false));
+  ASSERT_EQ(
+      CRYPTO_128_wrap(&enc, nullptr, block.data(), block.data(), 16, aes_modes::encrypt_block),
+      24u);
+  EXPECT_EQ(bytes(block.begin(), block.begin() + 24),
+            wrap(kek, bytes(data.begin(), data.begin() + 16), false));
 }
 
 }  // namespace

@@ -12,7 +12,8 @@ namespace {
 using vectors::bytes;
 
 std::uint32_t le32(const unsigned char* p) {
-  return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
+  return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
+         std::uint32_t{p[3]} << 24;
 }
 
 struct aead {
@@ -58,8 +59,10 @@ TEST(ChaCha20Poly1305, Wycheproof) {
       for (const auto& t : group["tests"].items) {
         const std::string result = t["result"].str;
         tally.count(result);
-        const bytes key = t["key"].hex_bytes(), iv = t["iv"].hex_bytes(), aad = t["aad"].hex_bytes();
-        const bytes msg = t["msg"].hex_bytes(), ct = t["ct"].hex_bytes(), tag = t["tag"].hex_bytes();
+        const bytes key = t["key"].hex_bytes(), iv = t["iv"].hex_bytes(),
+                    aad = t["aad"].hex_bytes();
+        const bytes msg = t["msg"].hex_bytes(), ct = t["ct"].hex_bytes(),
+                    tag = t["tag"].hex_bytes();
         // The construction takes 96-bit nonces only.
         bool accepted = iv.size() == 12 && tag.size() == 16;
         bytes opened;

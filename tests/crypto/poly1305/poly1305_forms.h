@@ -29,8 +29,8 @@ struct alignas(8) state {
 
 inline void nonce_words(const unsigned char* s, std::uint32_t nonce[4]) {
   for (int i = 0; i < 4; ++i) {
-    nonce[i] = std::uint32_t{s[4 * i]} | std::uint32_t{s[4 * i + 1]} << 8 | std::uint32_t{s[4 * i + 2]} << 16 |
-               std::uint32_t{s[4 * i + 3]} << 24;
+    nonce[i] = std::uint32_t{s[4 * i]} | std::uint32_t{s[4 * i + 1]} << 8 |
+               std::uint32_t{s[4 * i + 2]} << 16 | std::uint32_t{s[4 * i + 3]} << 24;
   }
 }
 

@@ -46,13 +46,15 @@ TEST(Poly1305, FormsAgree) {
     for (auto& b : out) b = static_cast<unsigned char>(random());
     return out;
   };
-  std::vector<bytes> keys = {bytes(32, 0xff), bytes(32, 0), hex("ffffff0ffcffff0ffcffff0ffcffff0f"
-                                                                "ffffffffffffffffffffffffffffffff")};
+  std::vector<bytes> keys = {bytes(32, 0xff), bytes(32, 0),
+                             hex("ffffff0ffcffff0ffcffff0ffcffff0f"
+                                 "ffffffffffffffffffffffffffffffff")};
   for (int i = 0; i < 20; ++i) keys.push_back(random_bytes(32));
   for (const auto& key : keys) {
     for (size_t len = 0; len <= 100; ++len) {
       for (const bytes& message : {random_bytes(len), bytes(len, 0xff)}) {
-        EXPECT_EQ(poly_test::mac(poly_test::floating, key, message), poly_test::mac(poly_test::integer, key, message))
+        EXPECT_EQ(poly_test::mac(poly_test::floating, key, message),
+                  poly_test::mac(poly_test::integer, key, message))
             << len;
       }
     }
@@ -147,7 +149,8 @@ TEST(Poly1305, AgreesWithLibsodium) {
     randombytes_buf(key.data(), key.size());
     randombytes_buf(message.data(), message.size());
     crypto_onetimeauth_poly1305(expected.data(), message.data(), len, key.data());
-    for (const auto& f : poly_test::all_forms) EXPECT_EQ(poly_test::mac(f, key, message), expected) << len;
+    for (const auto& f : poly_test::all_forms)
+      EXPECT_EQ(poly_test::mac(f, key, message), expected) << len;
   }
 }
 #endif
