@@ -50,19 +50,19 @@ bool finish_aad(GCM128_CONTEXT* ctx, size_t len) {
   return true;
 }
 
-// Uses up the rest of the keystream block in progress. dir_encrypt tells
-// which side of the XOR is the ciphertext that goes to Xn. Returns false
-// when the input ended first.
+// Uses up the rest of the keystream block in progress; returns false when
+// the input ended first. The ciphertext that goes to Xn is the output when
+// encrypting and the input when decrypting, which lets in equal out.
 bool finish_partial(GCM128_CONTEXT* ctx, const unsigned char*& in, unsigned char*& out, size_t& len,
-                    bool dir_encrypt) {
+                    bool encrypting) {
   unsigned mres = ctx->mres;
   unsigned n = mres % 16;
   if (n == 0) return true;
   for (; n != 0 && len != 0; --len, n = (n + 1) % 16) {
-    const unsigned char c = *in++;
-    const unsigned char p = c ^ ctx->EKi[n];
-    *out++ = p;
-    ctx->Xn[mres++] = dir_encrypt ? p : c;
+    const unsigned char x = *in++;
+    const unsigned char y = x ^ ctx->EKi[n];
+    *out++ = y;
+    ctx->Xn[mres++] = encrypting ? y : x;
   }
   if (n != 0) {
     ctx->mres = mres;
@@ -82,14 +82,14 @@ void flush_pending(GCM128_CONTEXT* ctx, size_t len) {
 
 // A final partial block: its ciphertext waits in Xn.
 void start_tail(GCM128_CONTEXT* ctx, const unsigned char* in, unsigned char* out, size_t len,
-                bool dir_encrypt) {
+                bool encrypting) {
   next_keystream(ctx, ctx->block, ctx->key);
   unsigned mres = ctx->mres;
   for (size_t n = 0; n < len; ++n) {
-    const unsigned char c = in[n];
-    const unsigned char p = c ^ ctx->EKi[n];
-    out[n] = p;
-    ctx->Xn[mres++] = dir_encrypt ? p : c;
+    const unsigned char x = in[n];
+    const unsigned char y = x ^ ctx->EKi[n];
+    out[n] = y;
+    ctx->Xn[mres++] = encrypting ? y : x;
   }
   ctx->mres = mres;
 }
@@ -105,25 +105,25 @@ void crypt_blocks_words(GCM128_CONTEXT* ctx, const unsigned char* in, unsigned c
 }
 
 int gcm_crypt(GCM128_CONTEXT* ctx, const unsigned char* in, unsigned char* out, size_t len,
-              bool dir_encrypt) {
+              bool encrypting) {
   if (!count_message(ctx, len)) return -1;
   if (!finish_aad(ctx, len)) return 0;
-  if (!finish_partial(ctx, in, out, len, dir_encrypt)) return 0;
+  if (!finish_partial(ctx, in, out, len, encrypting)) return 0;
 
   if (modes::aligned4(in, out)) {
     flush_pending(ctx, len);
     for (; len >= GHASH_CHUNK; len -= GHASH_CHUNK, in += GHASH_CHUNK, out += GHASH_CHUNK) {
-      if (!dir_encrypt) ghash(ctx, in, GHASH_CHUNK);
+      if (!encrypting) ghash(ctx, in, GHASH_CHUNK);
       crypt_blocks_words(ctx, in, out, GHASH_CHUNK);
-      if (dir_encrypt) ghash(ctx, out, GHASH_CHUNK);
+      if (encrypting) ghash(ctx, out, GHASH_CHUNK);
     }
     if (const size_t whole = len & ~size_t{15}; whole != 0) {
-      if (!dir_encrypt) ghash(ctx, in, whole);
+      if (!encrypting) ghash(ctx, in, whole);
       crypt_blocks_words(ctx, in, out, whole);
-      if (dir_encrypt) ghash(ctx, out, whole);
+      if (encrypting) ghash(ctx, out, whole);
       len -= whole, in += whole, out += whole;
     }
-    if (len != 0) start_tail(ctx, in, out, len, dir_encrypt);
+    if (len != 0) start_tail(ctx, in, out, len, encrypting);
     return 0;
   }
 
@@ -133,10 +133,10 @@ int gcm_crypt(GCM128_CONTEXT* ctx, const unsigned char* in, unsigned char* out, 
   for (size_t i = 0; i < len; ++i) {
     const unsigned n = i % 16;
     if (n == 0) next_keystream(ctx, block, key);
-    const unsigned char c = in[i];
-    const unsigned char p = c ^ ctx->EKi[n];
-    out[i] = p;
-    ctx->Xn[mres++] = dir_encrypt ? p : c;
+    const unsigned char x = in[i];
+    const unsigned char y = x ^ ctx->EKi[n];
+    out[i] = y;
+    ctx->Xn[mres++] = encrypting ? y : x;
     if (mres == sizeof ctx->Xn) {
       ghash(ctx, ctx->Xn, mres);
       mres = 0;
@@ -147,10 +147,10 @@ int gcm_crypt(GCM128_CONTEXT* ctx, const unsigned char* in, unsigned char* out, 
 }
 
 int gcm_crypt_ctr32(GCM128_CONTEXT* ctx, const unsigned char* in, unsigned char* out, size_t len,
-                    ctr128_f stream, bool dir_encrypt) {
+                    ctr128_f stream, bool encrypting) {
   if (!count_message(ctx, len)) return -1;
   if (!finish_aad(ctx, len)) return 0;
-  if (!finish_partial(ctx, in, out, len, dir_encrypt)) return 0;
+  if (!finish_partial(ctx, in, out, len, encrypting)) return 0;
 
   flush_pending(ctx, len);
   const void* key = ctx->key;
@@ -158,14 +158,14 @@ int gcm_crypt_ctr32(GCM128_CONTEXT* ctx, const unsigned char* in, unsigned char*
   while (len >= 16) {
     const size_t bytes = len >= GHASH_CHUNK ? GHASH_CHUNK : len & ~size_t{15};
     const size_t blocks = bytes / 16;
-    if (!dir_encrypt) ghash(ctx, in, bytes);
+    if (!encrypting) ghash(ctx, in, bytes);
     frame::invoke_callback(stream, in, out, blocks, key, ctx->Yi);
     counter += static_cast<std::uint32_t>(blocks);
     modes::store_be32(ctx->Yi + 12, counter);
-    if (dir_encrypt) ghash(ctx, out, bytes);
+    if (encrypting) ghash(ctx, out, bytes);
     len -= bytes, in += bytes, out += bytes;
   }
-  if (len != 0) start_tail(ctx, in, out, len, dir_encrypt);
+  if (len != 0) start_tail(ctx, in, out, len, encrypting);
   return 0;
 }
 

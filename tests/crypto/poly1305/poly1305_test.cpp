@@ -119,6 +119,8 @@ TEST(Poly1305, FloatingPointFormRestoresRoundingMode) {
   std::fesetround(FE_TONEAREST);
 }
 
+// The floating-point form is chosen by its capability bit where the
+// PowerPC back ends are built; elsewhere the integer form always is.
 TEST(Poly1305, DispatcherFollowsTheFloatingPointBit) {
   const bytes key = hex("85d6be7857556d337f4452fe42d506a80103808afb0db2fd4abff6af4149f51b");
   const std::uint32_t saved = *TOLVANE_ppccap_P;
@@ -127,7 +129,12 @@ TEST(Poly1305, DispatcherFollowsTheFloatingPointBit) {
     poly_test::state st;
     poly1305_funcs funcs{};
     EXPECT_EQ(poly1305_init(st.bytes, key.data(), &funcs), 1);
-    const poly_test::form& expected = (caps & PPC_FPU) ? poly_test::floating : poly_test::integer;
+#ifdef QZ_PPC_ASM
+    const bool floating = (caps & PPC_FPU) != 0;
+#else
+    const bool floating = false;
+#endif
+    const poly_test::form& expected = floating ? poly_test::floating : poly_test::integer;
     EXPECT_EQ(funcs.blocks, expected.funcs.blocks) << caps;
     EXPECT_EQ(funcs.emit, expected.funcs.emit) << caps;
     const bytes message = vectors::text("Cryptographic Forum Research Group");
