@@ -252,7 +252,7 @@ TEST(Gcm, AdditionalDataOnly) {
 }
 
 TEST(Gcm, FinishAndTagResults) {
-  const bytes key = hex("feffe9928665731c6d6a8f9467308308");
+  const bytes key = hex("feffe9928665731c6d6a8f9467308308"), message(20, 0x61);
   const bytes iv = hex("cafebabefacedbaddecaf888");
   const AES_KEY schedule = aes_modes::encryption_key(key);
   auto finished = [&](const bytes& tag, size_t len, const unsigned char* tag_ptr) {
@@ -260,14 +260,14 @@ TEST(Gcm, FinishAndTagResults) {
     CRYPTO_gcm128_init(&ctx, &schedule, aes_modes::encrypt_block);
     CRYPTO_gcm128_setiv(&ctx, iv.data(), iv.size());
     unsigned char out[20];
-    CRYPTO_gcm128_encrypt(&ctx, key.data(), out, 20);
+    CRYPTO_gcm128_encrypt(&ctx, message.data(), out, 20);
     return CRYPTO_gcm128_finish(&ctx, tag_ptr != nullptr ? tag_ptr : tag.data(), len);
   };
   GCM128_CONTEXT ctx;
   CRYPTO_gcm128_init(&ctx, &schedule, aes_modes::encrypt_block);
   CRYPTO_gcm128_setiv(&ctx, iv.data(), iv.size());
   unsigned char out[20];
-  CRYPTO_gcm128_encrypt(&ctx, key.data(), out, 20);
+  CRYPTO_gcm128_encrypt(&ctx, message.data(), out, 20);
   bytes tag(20, 0xee);
   CRYPTO_gcm128_tag(&ctx, tag.data(), 20);
   EXPECT_EQ(bytes(tag.begin() + 16, tag.end()), bytes(4, 0xee)) << "tag copies at most 16 bytes";

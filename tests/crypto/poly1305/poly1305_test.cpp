@@ -152,9 +152,10 @@ TEST(Poly1305, DispatcherFollowsTheFloatingPointBit) {
 TEST(Poly1305, AgreesWithLibsodium) {
   ASSERT_GE(sodium_init(), 0);
   for (size_t len : {0, 1, 16, 17, 64, 1000, 4099}) {
-    bytes key(32), message(len), expected(16);
+    bytes key(32), message(len + 1), expected(16);
     randombytes_buf(key.data(), key.size());
     randombytes_buf(message.data(), message.size());
+    message.resize(len);
     crypto_onetimeauth_poly1305(expected.data(), message.data(), len, key.data());
     for (const auto& f : poly_test::all_forms)
       EXPECT_EQ(poly_test::mac(f, key, message), expected) << len;
