@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -442,13 +443,16 @@ void register_sodium() {
 #endif
 
 // Keeps every run's time per iteration and prints the ratios after the
-// usual console output.
+// usual console output, from the median of the repetitions when there are
+// several (--benchmark_repetitions, best with
+// --benchmark_enable_random_interleaving against drift).
 class ratio_reporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-        times_[run.benchmark_name()] = run.GetAdjustedCPUTime();
+      if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
+        times_[run.run_name.str()].push_back(run.GetAdjustedCPUTime());
+      }
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -456,10 +460,12 @@ class ratio_reporter : public benchmark::ConsoleReporter {
   void print_ratios() const {
     // name = algorithm/implementation/size
     std::map<std::string, std::map<size_t, std::map<std::string, double>>> table;
-    for (const auto& [name, time] : times_) {
+    for (const auto& [name, samples] : times_) {
+      std::vector<double> sorted = samples;
+      std::sort(sorted.begin(), sorted.end());
       const size_t a = name.find('/'), b = name.rfind('/');
       table[name.substr(0, a)][std::stoul(name.substr(b + 1))][name.substr(a + 1, b - a - 1)] =
-          time;
+          sorted[sorted.size() / 2];
     }
     std::printf("\nours / peer (time per message; below 1 means ours is faster)\n");
     for (const auto& [algorithm, by_size] : table) {
@@ -483,7 +489,7 @@ class ratio_reporter : public benchmark::ConsoleReporter {
   }
 
  private:
-  std::map<std::string, double> times_;
+  std::map<std::string, std::vector<double>> times_;
 };
 
 }  // namespace

@@ -8,11 +8,15 @@ extern "C" int poly1305_init(void* ctx, const unsigned char key[16], poly1305_fu
 #ifdef QZ_PPC_ASM
   if (*TOLVANE_ppccap_P & PPC_FPU) {
     poly1305_init_fpu(ctx, key);
-    *func = {poly1305_blocks_fpu, poly1305_emit_fpu};
+    func->blocks = poly1305_blocks_fpu;
+    func->emit = poly1305_emit_fpu;
     return 1;
   }
 #endif
   poly1305_init_int(ctx, key);
-  *func = {poly1305_blocks_int, poly1305_emit_int};
+  // Field by field: a constant pair of function addresses would be
+  // writable data in position-independent code.
+  func->blocks = poly1305_blocks_int;
+  func->emit = poly1305_emit_int;
   return 1;
 }
