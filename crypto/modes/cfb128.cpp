@@ -18,14 +18,16 @@ void cfb_byte(unsigned char* ivec, unsigned n, unsigned char in, unsigned char* 
   }
 }
 
+// The same for a whole block as four words; the ciphertext going back into
+// ivec is the output when encrypting and the input when decrypting.
 void cfb_block_words(unsigned char* ivec, const unsigned char* in, unsigned char* out, int enc) {
   for (int i = 0; i < 16; i += 4) {
-    std::uint32_t c, k;
-    std::memcpy(&c, in + i, 4);
+    std::uint32_t x, k;
+    std::memcpy(&x, in + i, 4);
     std::memcpy(&k, ivec + i, 4);
-    const std::uint32_t p = k ^ c;
-    std::memcpy(out + i, &p, 4);
-    std::memcpy(ivec + i, enc ? &p : &c, 4);
+    const std::uint32_t y = k ^ x;
+    std::memcpy(out + i, &y, 4);
+    std::memcpy(ivec + i, enc ? &y : &x, 4);
   }
 }
 

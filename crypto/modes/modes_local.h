@@ -2,7 +2,6 @@
 // 4-byte aligned buffers, and the one way the modes call a cipher.
 #pragma once
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>

@@ -25,8 +25,8 @@ struct poly1305_funcs {
 extern "C" {
 
 // Initialises ctx with the form the capability word selects (floating
-// point with PPC_FPU, else integer), stores that form's blocks and emit
-// into func, and returns 1.
+// point with PPC_FPU in builds with the PowerPC back ends, else integer),
+// stores that form's blocks and emit into func, and returns 1.
 int poly1305_init(void* ctx, const unsigned char key[16], poly1305_funcs* func);
 
 // 32-bit integer limbs. With a null key only h is cleared. Always 0.
