@@ -62,9 +62,9 @@ struct gcm_run {
   }
 };
 
-// The test cases of the GCM specification with AES-128: 96-bit IVs, and
+// McGrew and Viega's GCM test cases with AES-128: 96-bit IVs, and
 // the 64-bit and 480-bit IVs that go through GHASH in setiv.
-TEST(Gcm, SpecificationTestCases) {
+TEST(Gcm, McGrewViegaTestCases) {
   const bytes key = hex("feffe9928665731c6d6a8f9467308308");
   const bytes plaintext =
       hex("d9313225f88406e5a55909c5aff5269a86a7a9531534f7da2e4c303d8a318a72"
