@@ -285,3 +285,13 @@ extern "C" void CRYPTO_gcm128_tag(GCM128_CONTEXT* ctx, unsigned char* tag, size_
   CRYPTO_gcm128_finish(ctx, nullptr, 0);
   std::memcpy(tag, ctx->Xi, len <= 16 ? len : 16);
 }
+
+extern "C" GCM128_CONTEXT* CRYPTO_gcm128_new(void* key, block128_f block) {
+  auto* ctx = static_cast<GCM128_CONTEXT*>(CRYPTO_malloc(sizeof(GCM128_CONTEXT), "crypto/modes/gcm128", __LINE__));
+  if (ctx != nullptr) CRYPTO_gcm128_init(ctx, key, block);
+  return ctx;
+}
+
+extern "C" void CRYPTO_gcm128_release(GCM128_CONTEXT* ctx) {
+  CRYPTO_clear_free(ctx, sizeof(GCM128_CONTEXT), "crypto/modes/gcm128", __LINE__);
+}

@@ -92,6 +92,10 @@ struct gcm128_context {
 };
 
 void CRYPTO_gcm128_init(GCM128_CONTEXT* ctx, const void* key, block128_f block);
+/* A context of its own, initialised as by CRYPTO_gcm128_init; NULL without memory. */
+GCM128_CONTEXT* CRYPTO_gcm128_new(void* key, block128_f block);
+/* Wipes and frees a context of CRYPTO_gcm128_new; NULL is ignored. */
+void CRYPTO_gcm128_release(GCM128_CONTEXT* ctx);
 void CRYPTO_gcm128_setiv(GCM128_CONTEXT* ctx, const unsigned char* iv, size_t len);
 /* 0; -1 when the additional data would pass 2^61 bytes; -2 after message
    data. */

@@ -2,6 +2,7 @@
 
 #include "crypto/modes/aes_functions.h"
 #include "crypto/modes/vector_files.h"
+#include "support/opener_fixture.h"
 
 namespace {
 
@@ -340,6 +341,29 @@ TEST(Gcm, CounterWrapsInTheLowWord) {
     AES_encrypt(counter0.data(), counter0.data(), &schedule);
     EXPECT_EQ(bytes(zeros.begin() + 32, zeros.begin() + 48), counter0) << stream;
   }
+}
+
+}  // namespace
+
+namespace {
+
+class GcmAllocated : public qz_test::OpenerTest {};
+
+TEST_F(GcmAllocated, ANewContextWorksAsAnInitialisedOne) {
+  std::vector<unsigned char> key(16, 0x42), iv(12, 0x24), plain(40, 0x11);
+  AES_KEY schedule = aes_modes::encryption_key(key);
+  GCM128_CONTEXT local;
+  CRYPTO_gcm128_init(&local, &schedule, aes_modes::encrypt_block);
+  GCM128_CONTEXT* made = CRYPTO_gcm128_new(&schedule, aes_modes::encrypt_block);
+  ASSERT_NE(made, nullptr);
+  std::vector<unsigned char> expected(plain.size()), got(plain.size());
+  for (GCM128_CONTEXT* ctx : {&local, made}) {
+    CRYPTO_gcm128_setiv(ctx, iv.data(), iv.size());
+    ASSERT_EQ(CRYPTO_gcm128_encrypt(ctx, plain.data(), ctx == made ? got.data() : expected.data(), plain.size()), 0);
+  }
+  EXPECT_EQ(got, expected);
+  CRYPTO_gcm128_release(made);
+  CRYPTO_gcm128_release(nullptr);
 }
 
 }  // namespace
