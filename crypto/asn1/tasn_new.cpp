@@ -127,7 +127,7 @@ int asn1_primitive_new(ASN1_VALUE** pval, const ASN1_ITEM* it, int embed) {
     }
     default:
       if (embed) {
-        auto* str = reinterpret_cast<ASN1_STRING*>(pval);
+        auto* str = reinterpret_cast<ASN1_STRING*>(*pval);
         std::memset(str, 0, sizeof(*str));
         str->type = utype;
         str->flags = ASN1_STRING_FLAG_EMBED;
