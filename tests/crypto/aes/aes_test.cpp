@@ -6,12 +6,12 @@
 #include <cstring>
 #include <memory>
 
-#include "crypto/modes/vector_files.h"
+#include "support/vector_files.h"
 
 namespace {
 
-using vectors::bytes;
-using vectors::hex;
+using qz_test::bytes;
+using qz_test::unhex;
 
 bytes encrypt(const bytes& key, const bytes& block) {
   AES_KEY schedule;
@@ -40,14 +40,14 @@ TEST(Aes, Fips197AppendixC) {
       {"000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f",
        "8ea2b7ca516745bfeafc49904b496089", 14},
   };
-  const bytes plaintext = hex("00112233445566778899aabbccddeeff");
+  const bytes plaintext = unhex("00112233445566778899aabbccddeeff");
   for (const auto& c : cases) {
-    const bytes key = hex(c.key);
+    const bytes key = unhex(c.key);
     AES_KEY schedule;
     ASSERT_EQ(AES_set_encrypt_key(key.data(), static_cast<int>(key.size() * 8), &schedule), 0);
     EXPECT_EQ(schedule.rounds, c.rounds);
-    EXPECT_EQ(encrypt(key, plaintext), hex(c.ciphertext)) << c.key;
-    EXPECT_EQ(decrypt(key, hex(c.ciphertext)), plaintext) << c.key;
+    EXPECT_EQ(encrypt(key, plaintext), unhex(c.ciphertext)) << c.key;
+    EXPECT_EQ(decrypt(key, unhex(c.ciphertext)), plaintext) << c.key;
   }
 }
 
@@ -58,10 +58,10 @@ TEST(Aes, CavpEcbFiles) {
   for (const char* kind : {"GFSbox", "KeySbox", "VarKey", "VarTxt", "MMT"}) {
     for (const char* size : {"128", "192", "256"}) {
       const std::string name = std::string("cavp/ciphers/AES/ECB/ECB") + kind + size + ".rsp";
-      for (const auto& record : vectors::nist_records(name)) {
-        const bytes key = hex(record.at("KEY"));
-        const bytes plaintext = hex(record.at("PLAINTEXT"));
-        const bytes ciphertext = hex(record.at("CIPHERTEXT"));
+      for (const auto& record : qz_test::nist_records(name)) {
+        const bytes key = unhex(record.at("KEY"));
+        const bytes plaintext = unhex(record.at("PLAINTEXT"));
+        const bytes ciphertext = unhex(record.at("CIPHERTEXT"));
         AES_KEY schedule;
         bytes out(plaintext.size());
         if (record.at("SECTION") == "ENCRYPT") {
@@ -102,7 +102,7 @@ TEST(Aes, KeySetupRejectsBadArguments) {
 
 TEST(Aes, RoundKeysSitAt240AndDecryptionScheduleIsReversed) {
   static_assert(offsetof(AES_KEY, rounds) == 240);
-  const bytes key = hex("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f");
+  const bytes key = unhex("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f");
   for (int bits : {128, 192, 256}) {
     AES_KEY enc, dec;
     ASSERT_EQ(AES_set_encrypt_key(key.data(), bits, &enc), 0);
@@ -121,12 +121,12 @@ TEST(Aes, RoundKeysSitAt240AndDecryptionScheduleIsReversed) {
 // boundary (the routines switch to byte access there), give the result of
 // aligned separate buffers; so does in equal to out.
 TEST(Aes, AnyAlignmentAndInPlace) {
-  const bytes key = hex("2b7e151628aed2a6abf7158809cf4f3c");
+  const bytes key = unhex("2b7e151628aed2a6abf7158809cf4f3c");
   AES_KEY enc, dec;
   AES_set_encrypt_key(key.data(), 128, &enc);
   AES_set_decrypt_key(key.data(), 128, &dec);
-  const bytes plaintext = hex("3243f6a8885a308d313198a2e0370734");
-  const bytes expected = hex("3925841d02dc09fbdc118597196a0b32");
+  const bytes plaintext = unhex("3243f6a8885a308d313198a2e0370734");
+  const bytes expected = unhex("3925841d02dc09fbdc118597196a0b32");
 
   constexpr size_t page = 4096;
   std::unique_ptr<unsigned char, decltype(&std::free)> pages(

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "crypto/modes/vector_files.h"
 #include "crypto/ppc_arch.h"
+#include "support/vector_files.h"
 
 #ifdef QZ_HAVE_PEER_SODIUM
 #include <sodium.h>
@@ -15,8 +15,8 @@
 
 namespace {
 
-using vectors::bytes;
-using vectors::hex;
+using qz_test::bytes;
+using qz_test::unhex;
 
 using chacha_fn = void (*)(unsigned char*, const unsigned char*, size_t, const std::uint32_t*,
                            const std::uint32_t*);
@@ -90,29 +90,29 @@ bytes key_0_to_31() {
 }
 
 TEST(ChaCha20, Rfc8439Section2_4_2) {
-  const chacha_input input(key_0_to_31(), 1, hex("000000000000004a00000000"));
-  const bytes plaintext = vectors::text(
+  const chacha_input input(key_0_to_31(), 1, unhex("000000000000004a00000000"));
+  const bytes plaintext = qz_test::text_bytes(
       "Ladies and Gentlemen of the class of '99: If I could offer you only one tip for the future, "
       "sunscreen "
       "would be it.");
-  const bytes expected =
-      hex("6e2e359a2568f98041ba0728dd0d6981e97e7aec1d4360c20a27afccfd9fae0bf91b65c5524733ab8f593dab"
-          "cd62b357"
-          "1639d624e65152ab8f530c359f0861d807ca0dbf500d6a6156a38e088a22b65e52bc514d16ccf806818ce91a"
-          "b7793736"
-          "5af90bbf74a35be6b40b8eedf2785e42874d");
+  const bytes expected = unhex(
+      "6e2e359a2568f98041ba0728dd0d6981e97e7aec1d4360c20a27afccfd9fae0bf91b65c5524733ab8f593dab"
+      "cd62b357"
+      "1639d624e65152ab8f530c359f0861d807ca0dbf500d6a6156a38e088a22b65e52bc514d16ccf806818ce91a"
+      "b7793736"
+      "5af90bbf74a35be6b40b8eedf2785e42874d");
   for (const auto& form : forms()) EXPECT_EQ(run(form.fn, input, plaintext), expected) << form.name;
 }
 
 TEST(ChaCha20, Rfc8439AppendixA2) {
-  const auto records = vectors::nist_records("cavp/ciphers/ChaCha20/rfc7539.txt");
+  const auto records = qz_test::nist_records("cavp/ciphers/ChaCha20/rfc7539.txt");
   ASSERT_EQ(records.size(), 3u);
   for (const auto& r : records) {
-    const chacha_input input(hex(r.at("KEY")),
+    const chacha_input input(unhex(r.at("KEY")),
                              static_cast<std::uint32_t>(std::stoul(r.at("INITIAL_BLOCK_COUNTER"))),
-                             hex(r.at("NONCE")));
+                             unhex(r.at("NONCE")));
     for (const auto& form : forms()) {
-      EXPECT_EQ(run(form.fn, input, hex(r.at("PLAINTEXT"))), hex(r.at("CIPHERTEXT")))
+      EXPECT_EQ(run(form.fn, input, unhex(r.at("PLAINTEXT"))), unhex(r.at("CIPHERTEXT")))
           << form.name << " COUNT " << r.at("COUNT");
     }
   }
@@ -121,7 +121,7 @@ TEST(ChaCha20, Rfc8439AppendixA2) {
 // Lengths around the block and the 256-byte step of the vector form, at
 // any alignment and in place: every form gives the integer form's bytes.
 TEST(ChaCha20, FormsAgreeOnLengthsAndAlignment) {
-  const chacha_input input(key_0_to_31(), 7, hex("0102030405060708090a0b0c"));
+  const chacha_input input(key_0_to_31(), 7, unhex("0102030405060708090a0b0c"));
   for (size_t len : {0, 1, 63, 64, 65, 255, 256, 257, 511, 512, 513, 1000, 4096 + 13}) {
     bytes message(len);
     for (size_t i = 0; i < len; ++i) message[i] = static_cast<unsigned char>(i * 11 + 5);
@@ -156,7 +156,7 @@ TEST(ChaCha20, FormsAgreeOnLengthsAndAlignment) {
 // The block counter wraps to 0 with the nonce words unchanged; the caller's
 // counter array is not written.
 TEST(ChaCha20, CounterWrapsWithoutCarry) {
-  const bytes key = key_0_to_31(), nonce = hex("000000090000004a00000000");
+  const bytes key = key_0_to_31(), nonce = unhex("000000090000004a00000000");
   const chacha_input high(key, 0xffffffff, nonce), zero(key, 0, nonce);
   const bytes zeros(512, 0);
   for (const auto& form : forms()) {

@@ -1,6 +1,6 @@
 // The DES key schedule and block function: the NIST known-answer tests with
 // one key (single DES), both directions, and the parity rules.
-#include "support/rsp_vectors.h"
+#include "support/vector_files.h"
 #include "tolvane/des.h"
 
 namespace {
@@ -34,7 +34,7 @@ TEST(Des, NistKnownAnswers) {
   int checked = 0;
   for (const char* file : {"TECBvarkey", "TECBvartext", "TECBinvperm", "TECBpermop", "TECBsubtab",
                            "TECBMMT1"}) {
-    for (auto& r : qz_test::read_rsp(std::string("cavp/ciphers/3DES/ECB/") + file + ".rsp")) {
+    for (auto& r : qz_test::nist_records(std::string("cavp/ciphers/3DES/ECB/") + file + ".rsp")) {
       std::string key = r.count("KEYs") ? r.at("KEYs") : r.at("KEY1");
       if (r.count("KEY2") && (r.at("KEY2") != key || r.at("KEY3") != key)) continue;
       bool encrypt = r.count("ENCRYPT") != 0;

@@ -5,7 +5,7 @@
 
 namespace {
 
-using vectors::bytes;
+using qz_test::bytes;
 
 TEST(Cbc, Sp800_38aEncryptAndDecrypt) {
   const AES_KEY enc = aes_modes::encryption_key(sp800_38a::key);

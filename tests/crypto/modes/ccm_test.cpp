@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "crypto/modes/aes_functions.h"
-#include "crypto/modes/vector_files.h"
+#include "support/vector_files.h"
 #include "tolvane/crypto.h"
 
 #ifdef QZ_HAVE_PEER_NETTLE
@@ -11,8 +11,8 @@
 
 namespace {
 
-using vectors::bytes;
-using vectors::hex;
+using qz_test::bytes;
+using qz_test::unhex;
 
 enum class form { plain, stream };
 
@@ -89,16 +89,17 @@ const published examples[] = {
 TEST(Ccm, PublishedExamplesBothForms) {
   for (const auto& e : examples) {
     for (form how : {form::plain, form::stream}) {
-      const bytes sealed = hex(e.sealed);
-      EXPECT_EQ(ccm_seal(hex(e.key), hex(e.nonce), hex(e.aad), hex(e.plain), e.tag_len, how),
-                sealed)
+      const bytes sealed = unhex(e.sealed);
+      EXPECT_EQ(
+          ccm_seal(unhex(e.key), unhex(e.nonce), unhex(e.aad), unhex(e.plain), e.tag_len, how),
+          sealed)
           << e.sealed;
       const bytes cipher(sealed.begin(), sealed.end() - static_cast<long>(e.tag_len));
       const bytes tag(sealed.end() - static_cast<long>(e.tag_len), sealed.end());
       bytes plain;
-      EXPECT_TRUE(ccm_open(hex(e.key), hex(e.nonce), hex(e.aad), cipher, tag, plain, how))
+      EXPECT_TRUE(ccm_open(unhex(e.key), unhex(e.nonce), unhex(e.aad), cipher, tag, plain, how))
           << e.sealed;
-      EXPECT_EQ(plain, hex(e.plain));
+      EXPECT_EQ(plain, unhex(e.plain));
     }
   }
 }
@@ -109,15 +110,15 @@ TEST(Ccm, LongAdditionalDataExample) {
   bytes aad(65536);
   for (size_t i = 0; i < aad.size(); ++i) aad[i] = static_cast<unsigned char>(i);
   const bytes sealed =
-      ccm_seal(hex("404142434445464748494a4b4c4d4e4f"), hex("101112131415161718191a1b1c"), aad,
-               hex("202122232425262728292a2b2c2d2e2f303132333435363738393a3b3c3d3e3f"), 14);
-  EXPECT_EQ(sealed, hex("69915dad1e84c6376a68c2967e4dab615ae0fd1faec44cc484828529463ccf72"
-                        "b4ac6bec93e8598e7f0dadbcea5b"));
+      ccm_seal(unhex("404142434445464748494a4b4c4d4e4f"), unhex("101112131415161718191a1b1c"), aad,
+               unhex("202122232425262728292a2b2c2d2e2f303132333435363738393a3b3c3d3e3f"), 14);
+  EXPECT_EQ(sealed, unhex("69915dad1e84c6376a68c2967e4dab615ae0fd1faec44cc484828529463ccf72"
+                          "b4ac6bec93e8598e7f0dadbcea5b"));
 }
 
 TEST(Ccm, Wycheproof) {
-  const vectors::json file = vectors::wycheproof("aes_ccm_test.json");
-  vectors::tally tally;
+  const qz_test::json file = qz_test::wycheproof("aes_ccm_test.json");
+  qz_test::tally tally;
   for (const auto& group : file["testGroups"].items) {
     for (const auto& t : group["tests"].items) {
       const std::string result = t["result"].str;
@@ -146,9 +147,9 @@ TEST(Ccm, Wycheproof) {
 // Message lengths around the block size, in place, both forms: opening
 // what was sealed gives the message back and the same tag.
 TEST(Ccm, RoundTripLengths) {
-  const bytes key = hex("000102030405060708090a0b0c0d0e0f");
-  const bytes nonce = hex("00112233445566778899aabbcc");
-  const bytes aad = hex("f0f1f2f3");
+  const bytes key = unhex("000102030405060708090a0b0c0d0e0f");
+  const bytes nonce = unhex("00112233445566778899aabbcc");
+  const bytes aad = unhex("f0f1f2f3");
   for (size_t len : {0, 1, 15, 16, 17, 32, 33}) {
     bytes message(len);
     for (size_t i = 0; i < len; ++i) message[i] = static_cast<unsigned char>(3 * i + 1);
@@ -165,11 +166,11 @@ TEST(Ccm, RoundTripLengths) {
 }
 
 TEST(Ccm, SetivAndLengthAndTagChecks) {
-  const bytes key = hex("404142434445464748494a4b4c4d4e4f");
+  const bytes key = unhex("404142434445464748494a4b4c4d4e4f");
   const AES_KEY schedule = aes_modes::encryption_key(key);
   CCM128_CONTEXT ctx;
   CRYPTO_ccm128_init(&ctx, 8, 3, &schedule, aes_modes::encrypt_block);  // nonces of 12 bytes
-  const bytes nonce = hex("101112131415161718191a1b1c1d");
+  const bytes nonce = unhex("101112131415161718191a1b1c1d");
 
   const CCM128_CONTEXT before = ctx;
   EXPECT_EQ(CRYPTO_ccm128_setiv(&ctx, nonce.data(), 11, 4), -1);
@@ -232,9 +233,9 @@ TEST(Ccm, BlockBudget) {
 // Additional data lengths on both sides of the switch from the two-byte
 // to the six-byte length prefix, against nettle.
 TEST(Ccm, AdditionalDataPrefixAgainstNettle) {
-  const bytes key = hex("000102030405060708090a0b0c0d0e0f");
-  const bytes nonce = hex("a0a1a2a3a4a5a6a7a8a9aaabac");
-  const bytes message = hex("0102030405060708090a0b0c0d0e0f1011");
+  const bytes key = unhex("000102030405060708090a0b0c0d0e0f");
+  const bytes nonce = unhex("a0a1a2a3a4a5a6a7a8a9aaabac");
+  const bytes message = unhex("0102030405060708090a0b0c0d0e0f1011");
   aes128_ctx peer;
   aes128_set_encrypt_key(&peer, key.data());
   for (size_t aad_len : {0xFEFF, 0xFF00, 0xFF01}) {

@@ -5,8 +5,8 @@
 
 namespace {
 
-using vectors::bytes;
-using vectors::hex;
+using qz_test::bytes;
+using qz_test::unhex;
 
 TEST(Cfb, Sp800_38aCfb128Cfb8Cfb1) {
   const AES_KEY key = aes_modes::encryption_key(sp800_38a::key);
@@ -49,14 +49,14 @@ TEST(Cfb, CavpCfb1AndCfb8Files) {
   for (const char* mode : {"CFB1", "CFB8"}) {
     for (const char* size : {"128", "192", "256"}) {
       const std::string name = std::string("cavp/ciphers/AES/CFB/") + mode + "MMT" + size + ".rsp";
-      for (const auto& r : vectors::nist_records(name)) {
+      for (const auto& r : qz_test::nist_records(name)) {
         const bool one_bit = mode[3] == '1';
         const int enc = r.at("SECTION") == "ENCRYPT";
-        const bytes plain = one_bit ? pack_bits(r.at("PLAINTEXT")) : hex(r.at("PLAINTEXT"));
-        const bytes cipher = one_bit ? pack_bits(r.at("CIPHERTEXT")) : hex(r.at("CIPHERTEXT"));
+        const bytes plain = one_bit ? pack_bits(r.at("PLAINTEXT")) : unhex(r.at("PLAINTEXT"));
+        const bytes cipher = one_bit ? pack_bits(r.at("CIPHERTEXT")) : unhex(r.at("CIPHERTEXT"));
         const size_t length = one_bit ? r.at("PLAINTEXT").size() : plain.size();
-        const AES_KEY key = aes_modes::encryption_key(hex(r.at("KEY")));
-        bytes iv = hex(r.at("IV")), out(plain.size(), 0);
+        const AES_KEY key = aes_modes::encryption_key(unhex(r.at("KEY")));
+        bytes iv = unhex(r.at("IV")), out(plain.size(), 0);
         int num = 0;
         const bytes& in = enc ? plain : cipher;
         if (one_bit) {

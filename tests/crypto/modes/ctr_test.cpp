@@ -5,8 +5,8 @@
 
 namespace {
 
-using vectors::bytes;
-using vectors::hex;
+using qz_test::bytes;
+using qz_test::unhex;
 
 TEST(Ctr, Sp800_38aBothForms) {
   const AES_KEY key = aes_modes::encryption_key(sp800_38a::key);
@@ -21,7 +21,7 @@ TEST(Ctr, Sp800_38aBothForms) {
                             ecount.data(), &num, aes_modes::encrypt_block);
     }
     EXPECT_EQ(out, sp800_38a::ctr) << stream;
-    EXPECT_EQ(counter, hex("f0f1f2f3f4f5f6f7f8f9fafbfcfdff03")) << stream;
+    EXPECT_EQ(counter, unhex("f0f1f2f3f4f5f6f7f8f9fafbfcfdff03")) << stream;
     EXPECT_EQ(num, 0u);
   }
 }
@@ -72,7 +72,7 @@ TEST(Ctr, CounterWrap) {
   const bytes message(100, 0x3c);
   for (const char* start : {"00112233445566778899aabbfffffffe", "0011223344556677ffffffffffffffff",
                             "ffffffffffffffffffffffffffffffff"}) {
-    const bytes counter = hex(start);
+    const bytes counter = unhex(start);
     const bytes by_block = ctr_pieces(key, counter, message, {100}, false);
     bytes ivec = counter, ecount(16), out(100);
     unsigned num = 0;
@@ -82,7 +82,7 @@ TEST(Ctr, CounterWrap) {
   }
   // All FF wraps the whole block to zero: the second keystream block is
   // the encryption of 16 zero bytes.
-  bytes ivec = hex("ffffffffffffffffffffffffffffffff"), ecount(16), out(32);
+  bytes ivec = unhex("ffffffffffffffffffffffffffffffff"), ecount(16), out(32);
   const bytes zeros(32, 0);
   unsigned num = 0;
   CRYPTO_ctr128_encrypt(zeros.data(), out.data(), 32, &key, ivec.data(), ecount.data(), &num,
@@ -90,7 +90,7 @@ TEST(Ctr, CounterWrap) {
   bytes zero_block(16, 0);
   AES_encrypt(zero_block.data(), zero_block.data(), &key);
   EXPECT_EQ(bytes(out.begin() + 16, out.end()), zero_block);
-  EXPECT_EQ(ivec, hex("00000000000000000000000000000001"));
+  EXPECT_EQ(ivec, unhex("00000000000000000000000000000001"));
 }
 
 }  // namespace

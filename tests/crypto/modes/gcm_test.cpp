@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "crypto/modes/aes_functions.h"
-#include "crypto/modes/vector_files.h"
 #include "support/opener_fixture.h"
+#include "support/vector_files.h"
 
 namespace {
 
-using vectors::bytes;
-using vectors::hex;
+using qz_test::bytes;
+using qz_test::unhex;
 
 struct sealed {
   bytes text;
@@ -66,11 +66,11 @@ struct gcm_run {
 // McGrew and Viega's GCM test cases with AES-128: 96-bit IVs, and
 // the 64-bit and 480-bit IVs that go through GHASH in setiv.
 TEST(Gcm, McGrewViegaTestCases) {
-  const bytes key = hex("feffe9928665731c6d6a8f9467308308");
-  const bytes plaintext =
-      hex("d9313225f88406e5a55909c5aff5269a86a7a9531534f7da2e4c303d8a318a72"
-          "1c3c0c95956809532fcf0e2449a6b525b16aedf5aa0de657ba637b391aafd255");
-  const bytes aad = hex("feedfacedeadbeeffeedfacedeadbeefabaddad2");
+  const bytes key = unhex("feffe9928665731c6d6a8f9467308308");
+  const bytes plaintext = unhex(
+      "d9313225f88406e5a55909c5aff5269a86a7a9531534f7da2e4c303d8a318a72"
+      "1c3c0c95956809532fcf0e2449a6b525b16aedf5aa0de657ba637b391aafd255");
+  const bytes aad = unhex("feedfacedeadbeeffeedfacedeadbeefabaddad2");
   const bytes short_plain(plaintext.begin(), plaintext.begin() + 60);
   struct {
     bytes key, iv, aad, plain;
@@ -84,23 +84,23 @@ TEST(Gcm, McGrewViegaTestCases) {
        "0388dace60b6a392f328c2b971b2fe78",
        "ab6e47d42cec13bdf53a67b21257bddf"},
       {key,
-       hex("cafebabefacedbaddecaf888"),
+       unhex("cafebabefacedbaddecaf888"),
        {},
        plaintext,
        "42831ec2217774244b7221b784d0d49ce3aa212f2c02a4e035c17e2329aca12e"
        "21d514b25466931c7d8f6a5aac84aa051ba30b396a0aac973d58e091473f5985",
        "4d5c2af327cd64a62cf35abd2ba6fab4"},
-      {key, hex("cafebabefacedbaddecaf888"), aad, short_plain,
+      {key, unhex("cafebabefacedbaddecaf888"), aad, short_plain,
        "42831ec2217774244b7221b784d0d49ce3aa212f2c02a4e035c17e2329aca12e"
        "21d514b25466931c7d8f6a5aac84aa051ba30b396a0aac973d58e091",
        "5bc94fbc3221a5db94fae95ae7121a47"},
-      {key, hex("cafebabefacedbad"), aad, short_plain,
+      {key, unhex("cafebabefacedbad"), aad, short_plain,
        "61353b4c2806934a777ff51fa22a4755699b2a714fcdc6f83766e5f97b6c7423"
        "73806900e49f24b22b097544d4896b424989b5e1ebac0f07c23f4598",
        "3612d2e79e3b0785561be14aaca2fccb"},
       {key,
-       hex("9313225df88406e555909c5aff5269aa6a7a9538534f7da1e4c303d2a318a728"
-           "c3c0c95156809539fcf0e2429a6b525416aedbf5a0de6a57a637b39b"),
+       unhex("9313225df88406e555909c5aff5269aa6a7a9538534f7da1e4c303d2a318a728"
+             "c3c0c95156809539fcf0e2429a6b525416aedbf5a0de6a57a637b39b"),
        aad, short_plain,
        "8ce24998625615b603a033aca13fb894be9112a5c3a211a8ba262a3cca7e2ca7"
        "01e4a9a4fba43c90ccdcb281d48c7c6fd62875d2aca417034c34aee5",
@@ -110,11 +110,11 @@ TEST(Gcm, McGrewViegaTestCases) {
     for (bool stream : {false, true}) {
       const gcm_run run{{}, {}, 0, stream};
       const sealed out = run.crypt(c.key, c.iv, c.aad, c.plain, true);
-      EXPECT_EQ(out.text, hex(c.cipher));
-      EXPECT_EQ(out.tag, hex(c.tag)) << c.tag;
-      const sealed back = run.crypt(c.key, c.iv, c.aad, hex(c.cipher), false);
+      EXPECT_EQ(out.text, unhex(c.cipher));
+      EXPECT_EQ(out.tag, unhex(c.tag)) << c.tag;
+      const sealed back = run.crypt(c.key, c.iv, c.aad, unhex(c.cipher), false);
       EXPECT_EQ(back.text, c.plain);
-      EXPECT_EQ(back.tag, hex(c.tag));
+      EXPECT_EQ(back.tag, unhex(c.tag));
     }
   }
 }
@@ -134,8 +134,8 @@ bool gcm_open(const bytes& key, const bytes& iv, const bytes& aad, const bytes& 
 }
 
 TEST(Gcm, Wycheproof) {
-  const vectors::json file = vectors::wycheproof("aes_gcm_test.json");
-  vectors::tally tally;
+  const qz_test::json file = qz_test::wycheproof("aes_gcm_test.json");
+  qz_test::tally tally;
   for (const auto& group : file["testGroups"].items) {
     for (const auto& t : group["tests"].items) {
       const std::string result = t["result"].str;
@@ -166,17 +166,17 @@ TEST(Gcm, CavpDecryptFiles) {
   int passed = 0, failed = 0;
   for (const char* size : {"128", "192", "256"}) {
     const std::string name = std::string("cavp/ciphers/AES/GCM/gcmDecrypt") + size + ".rsp";
-    for (const auto& r : vectors::nist_records(name)) {
+    for (const auto& r : qz_test::nist_records(name)) {
       if (!r.contains("Key")) continue;
       bytes pt;
-      const bool accepted = gcm_open(hex(r.at("Key")), hex(r.at("IV")), hex(r.at("AAD")),
-                                     hex(r.at("CT")), hex(r.at("Tag")), pt);
+      const bool accepted = gcm_open(unhex(r.at("Key")), unhex(r.at("IV")), unhex(r.at("AAD")),
+                                     unhex(r.at("CT")), unhex(r.at("Tag")), pt);
       if (r.contains("FAIL")) {
         EXPECT_FALSE(accepted) << name << " Count " << r.at("Count");
         ++failed;
       } else {
         EXPECT_TRUE(accepted) << name << " Count " << r.at("Count");
-        EXPECT_EQ(pt, hex(r.at("PT"))) << name << " Count " << r.at("Count");
+        EXPECT_EQ(pt, unhex(r.at("PT"))) << name << " Count " << r.at("Count");
         ++passed;
       }
     }
@@ -188,8 +188,8 @@ TEST(Gcm, CavpDecryptFiles) {
 // Additional data and message cut into any pieces, at odd or aligned
 // addresses, through either form: the one-call result.
 TEST(Gcm, SplitCallsAlignmentAndForms) {
-  const bytes key = hex("000102030405060708090a0b0c0d0e0f");
-  const bytes iv = hex("cafebabefacedbaddecaf888");
+  const bytes key = unhex("000102030405060708090a0b0c0d0e0f");
+  const bytes iv = unhex("cafebabefacedbaddecaf888");
   bytes aad(49), message(3072 + 16 + 5);
   for (size_t i = 0; i < aad.size(); ++i) aad[i] = static_cast<unsigned char>(i * 7);
   for (size_t i = 0; i < message.size(); ++i) message[i] = static_cast<unsigned char>(i * 13 + 1);
@@ -230,8 +230,8 @@ TEST(Gcm, SplitCallsAlignmentAndForms) {
 // tag over the additional data alone (also when it ends in a partial
 // block); the CAVP files check that tag's value.
 TEST(Gcm, AdditionalDataOnly) {
-  const bytes key = hex("feffe9928665731c6d6a8f9467308308");
-  const bytes iv = hex("cafebabefacedbaddecaf888");
+  const bytes key = unhex("feffe9928665731c6d6a8f9467308308");
+  const bytes iv = unhex("cafebabefacedbaddecaf888");
   for (size_t aad_len : {16, 20}) {
     const bytes aad(aad_len, 0xa5);
     const AES_KEY schedule = aes_modes::encryption_key(key);
@@ -253,8 +253,8 @@ TEST(Gcm, AdditionalDataOnly) {
 }
 
 TEST(Gcm, FinishAndTagResults) {
-  const bytes key = hex("feffe9928665731c6d6a8f9467308308"), message(20, 0x61);
-  const bytes iv = hex("cafebabefacedbaddecaf888");
+  const bytes key = unhex("feffe9928665731c6d6a8f9467308308"), message(20, 0x61);
+  const bytes iv = unhex("cafebabefacedbaddecaf888");
   const AES_KEY schedule = aes_modes::encryption_key(key);
   auto finished = [&](const bytes& tag, size_t len, const unsigned char* tag_ptr) {
     GCM128_CONTEXT ctx;
@@ -317,7 +317,7 @@ TEST(Gcm, Limits) {
 // The counter wraps modulo 2^32 in the last four bytes; the first twelve
 // bytes never change.
 TEST(Gcm, CounterWrapsInTheLowWord) {
-  const bytes key = hex("000102030405060708090a0b0c0d0e0f");
+  const bytes key = unhex("000102030405060708090a0b0c0d0e0f");
   const AES_KEY schedule = aes_modes::encryption_key(key);
   for (bool stream : {false, true}) {
     GCM128_CONTEXT ctx;

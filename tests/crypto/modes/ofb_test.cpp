@@ -5,7 +5,7 @@
 
 namespace {
 
-using vectors::bytes;
+using qz_test::bytes;
 
 TEST(Ofb, Sp800_38aAndInverse) {
   const AES_KEY key = aes_modes::encryption_key(sp800_38a::key);

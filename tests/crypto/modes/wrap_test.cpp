@@ -3,12 +3,12 @@
 #include <optional>
 
 #include "crypto/modes/aes_functions.h"
-#include "crypto/modes/vector_files.h"
+#include "support/vector_files.h"
 
 namespace {
 
-using vectors::bytes;
-using vectors::hex;
+using qz_test::bytes;
+using qz_test::unhex;
 
 bytes wrap(const bytes& kek, const bytes& data, bool padded, const unsigned char* iv = nullptr) {
   const AES_KEY schedule = aes_modes::encryption_key(kek);
@@ -41,8 +41,8 @@ std::optional<bytes> unwrap(const bytes& kek, const bytes& wrapped, bool padded)
 }
 
 TEST(KeyWrap, Rfc3394Section4) {
-  const bytes kek = hex("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f");
-  const bytes data = hex("00112233445566778899aabbccddeeff000102030405060708090a0b0c0d0e0f");
+  const bytes kek = unhex("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f");
+  const bytes data = unhex("00112233445566778899aabbccddeeff000102030405060708090a0b0c0d0e0f");
   struct {
     size_t kek_len, data_len;
     const char* wrapped;
@@ -57,15 +57,15 @@ TEST(KeyWrap, Rfc3394Section4) {
   for (const auto& c : cases) {
     const bytes k(kek.begin(), kek.begin() + static_cast<long>(c.kek_len));
     const bytes d(data.begin(), data.begin() + static_cast<long>(c.data_len));
-    EXPECT_EQ(wrap(k, d, false), hex(c.wrapped)) << c.wrapped;
-    EXPECT_EQ(unwrap(k, hex(c.wrapped), false), d) << c.wrapped;
+    EXPECT_EQ(wrap(k, d, false), unhex(c.wrapped)) << c.wrapped;
+    EXPECT_EQ(unwrap(k, unhex(c.wrapped), false), d) << c.wrapped;
     // An explicit default value is the same as none.
-    EXPECT_EQ(wrap(k, d, false, bytes(8, 0xa6).data()), hex(c.wrapped));
+    EXPECT_EQ(wrap(k, d, false, bytes(8, 0xa6).data()), unhex(c.wrapped));
   }
 }
 
 TEST(KeyWrap, Rfc5649Section6) {
-  const bytes kek = hex("5840df6e29b02af1ab493b705bf16ea1ae8338f4dcc176a8");
+  const bytes kek = unhex("5840df6e29b02af1ab493b705bf16ea1ae8338f4dcc176a8");
   struct {
     const char *data, *wrapped;
   } cases[] = {
@@ -74,16 +74,16 @@ TEST(KeyWrap, Rfc5649Section6) {
       {"466f7250617369", "afbeb0f07dfbf5419200f2ccb50bb24f"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(wrap(kek, hex(c.data), true), hex(c.wrapped)) << c.data;
-    EXPECT_EQ(unwrap(kek, hex(c.wrapped), true), hex(c.data)) << c.data;
+    EXPECT_EQ(wrap(kek, unhex(c.data), true), unhex(c.wrapped)) << c.data;
+    EXPECT_EQ(unwrap(kek, unhex(c.wrapped), true), unhex(c.data)) << c.data;
     const unsigned char icv[4] = {0xa6, 0x59, 0x59, 0xa6};
-    EXPECT_EQ(wrap(kek, hex(c.data), true, icv), hex(c.wrapped));
+    EXPECT_EQ(wrap(kek, unhex(c.data), true, icv), unhex(c.wrapped));
   }
 }
 
 void run_wycheproof(const char* name, bool padded) {
-  const vectors::json file = vectors::wycheproof(name);
-  vectors::tally tally;
+  const qz_test::json file = qz_test::wycheproof(name);
+  qz_test::tally tally;
   for (const auto& group : file["testGroups"].items) {
     for (const auto& t : group["tests"].items) {
       const std::string result = t["result"].str;
@@ -140,7 +140,7 @@ TEST(KeyWrap, Lengths) {
 
 // One flipped bit anywhere fails the unwrap and leaves zeros.
 TEST(KeyWrap, ModifiedInputFails) {
-  const bytes kek(16, 0x24), data = hex("00112233445566778899aabbccddeeff0011223344");
+  const bytes kek(16, 0x24), data = unhex("00112233445566778899aabbccddeeff0011223344");
   for (bool padded : {false, true}) {
     const bytes d = padded ? data : bytes(data.begin(), data.begin() + 16);
     const bytes wrapped = wrap(kek, d, padded);
@@ -171,7 +171,7 @@ TEST(KeyWrap, PaddingChecks) {
 
   // 9 bytes of key data wrap to 24 bytes with seven zero padding bytes;
   // rewrapping the padded form with a non-zero last byte is refused.
-  bytes padded_data = hex("0102030405060708090000000000007f");
+  bytes padded_data = unhex("0102030405060708090000000000007f");
   bytes aiv = {0xa6, 0x59, 0x59, 0xa6, 0, 0, 0, 9};
   bytes forged(24);
   ASSERT_EQ(CRYPTO_128_wrap(&enc, aiv.data(), forged.data(), padded_data.data(), 16,
@@ -182,12 +182,12 @@ TEST(KeyWrap, PaddingChecks) {
   ASSERT_EQ(CRYPTO_128_wrap(&enc, aiv.data(), forged.data(), padded_data.data(), 16,
                             aes_modes::encrypt_block),
             24u);
-  EXPECT_EQ(unwrap(kek, forged, true), hex("010203040506070809"));
+  EXPECT_EQ(unwrap(kek, forged, true), unhex("010203040506070809"));
 }
 
 // in and out may be the same buffer.
 TEST(KeyWrap, InPlace) {
-  const bytes kek(24, 0x31), data = hex("c37b7e6492584340bed12207808941155068f738");
+  const bytes kek(24, 0x31), data = unhex("c37b7e6492584340bed12207808941155068f738");
   const AES_KEY enc = aes_modes::encryption_key(kek);
   const AES_KEY dec = aes_modes::decryption_key(kek);
   bytes buffer(40, 0);

@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "crypto/chacha/chacha.h"
-#include "crypto/modes/vector_files.h"
 #include "crypto/poly1305/poly1305_forms.h"
+#include "support/vector_files.h"
 #include "tolvane/crypto.h"
 
 namespace {
 
-using vectors::bytes;
+using qz_test::bytes;
 
 std::uint32_t le32(const unsigned char* p) {
   return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
@@ -52,9 +52,9 @@ struct aead {
 };
 
 TEST(ChaCha20Poly1305, Wycheproof) {
-  const vectors::json file = vectors::wycheproof("chacha20_poly1305_test.json");
+  const qz_test::json file = qz_test::wycheproof("chacha20_poly1305_test.json");
   for (const auto& f : poly_test::all_forms) {
-    vectors::tally tally;
+    qz_test::tally tally;
     for (const auto& group : file["testGroups"].items) {
       for (const auto& t : group["tests"].items) {
         const std::string result = t["result"].str;

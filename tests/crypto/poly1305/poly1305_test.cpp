@@ -3,9 +3,9 @@
 #include <cfenv>
 #include <random>
 
-#include "crypto/modes/vector_files.h"
 #include "crypto/poly1305/poly1305_forms.h"
 #include "crypto/ppc_arch.h"
+#include "support/vector_files.h"
 
 #ifdef QZ_HAVE_PEER_SODIUM
 #include <sodium.h>
@@ -13,24 +13,24 @@
 
 namespace {
 
-using vectors::bytes;
-using vectors::hex;
+using qz_test::bytes;
+using qz_test::unhex;
 
 TEST(Poly1305, Rfc8439Section2_5_2) {
-  const bytes key = hex("85d6be7857556d337f4452fe42d506a80103808afb0db2fd4abff6af4149f51b");
-  const bytes message = vectors::text("Cryptographic Forum Research Group");
+  const bytes key = unhex("85d6be7857556d337f4452fe42d506a80103808afb0db2fd4abff6af4149f51b");
+  const bytes message = qz_test::text_bytes("Cryptographic Forum Research Group");
   for (const auto& f : poly_test::all_forms) {
-    EXPECT_EQ(poly_test::mac(f, key, message), hex("a8061dc1305136c6c22b8baf0c0127a9")) << f.name;
+    EXPECT_EQ(poly_test::mac(f, key, message), unhex("a8061dc1305136c6c22b8baf0c0127a9")) << f.name;
   }
 }
 
 // Appendix A.3, with the edge cases where h reaches 2^130 - 5 or above.
 TEST(Poly1305, Rfc8439AppendixA3) {
-  const auto records = vectors::nist_records("cavp/poly1305/rfc7539.txt");
+  const auto records = qz_test::nist_records("cavp/poly1305/rfc7539.txt");
   ASSERT_EQ(records.size(), 11u);
   for (const auto& r : records) {
     for (const auto& f : poly_test::all_forms) {
-      EXPECT_EQ(poly_test::mac(f, hex(r.at("KEY")), hex(r.at("MSG"))), hex(r.at("TAG")))
+      EXPECT_EQ(poly_test::mac(f, unhex(r.at("KEY")), unhex(r.at("MSG"))), unhex(r.at("TAG")))
           << f.name << " COUNT " << r.at("COUNT");
     }
   }
@@ -47,8 +47,8 @@ TEST(Poly1305, FormsAgree) {
     return out;
   };
   std::vector<bytes> keys = {bytes(32, 0xff), bytes(32, 0),
-                             hex("ffffff0ffcffff0ffcffff0ffcffff0f"
-                                 "ffffffffffffffffffffffffffffffff")};
+                             unhex("ffffff0ffcffff0ffcffff0ffcffff0f"
+                                   "ffffffffffffffffffffffffffffffff")};
   for (int i = 0; i < 20; ++i) keys.push_back(random_bytes(32));
   for (const auto& key : keys) {
     for (size_t len = 0; len <= 100; ++len) {
@@ -76,7 +76,7 @@ TEST(Poly1305, FormsAgree) {
 }
 
 TEST(Poly1305, ShortBlocksCallChangesNothing) {
-  const bytes key = hex("85d6be7857556d337f4452fe42d506a80103808afb0db2fd4abff6af4149f51b");
+  const bytes key = unhex("85d6be7857556d337f4452fe42d506a80103808afb0db2fd4abff6af4149f51b");
   for (const auto& f : poly_test::all_forms) {
     poly_test::state st;
     f.init(st.bytes, key.data());
@@ -90,8 +90,8 @@ TEST(Poly1305, ShortBlocksCallChangesNothing) {
 // A null key clears only the accumulator: r stays, so what follows is a
 // fresh message under the same r.
 TEST(Poly1305, NullKeyClearsOnlyTheAccumulator) {
-  const bytes key = hex("85d6be7857556d337f4452fe42d506a80103808afb0db2fd4abff6af4149f51b");
-  const bytes message = vectors::text("Cryptographic Forum Research Group");
+  const bytes key = unhex("85d6be7857556d337f4452fe42d506a80103808afb0db2fd4abff6af4149f51b");
+  const bytes message = qz_test::text_bytes("Cryptographic Forum Research Group");
   for (const auto& f : poly_test::all_forms) {
     poly_test::state st;
     f.init(st.bytes, key.data());
@@ -102,7 +102,7 @@ TEST(Poly1305, NullKeyClearsOnlyTheAccumulator) {
     poly_test::nonce_words(key.data() + 16, nonce);
     bytes tag(16);
     f.funcs.emit(st.bytes, tag.data(), nonce);
-    EXPECT_EQ(tag, hex("a8061dc1305136c6c22b8baf0c0127a9")) << f.name;
+    EXPECT_EQ(tag, unhex("a8061dc1305136c6c22b8baf0c0127a9")) << f.name;
   }
 }
 
@@ -122,7 +122,7 @@ TEST(Poly1305, FloatingPointFormRestoresRoundingMode) {
 // The floating-point form is chosen by its capability bit where the
 // PowerPC back ends are built; elsewhere the integer form always is.
 TEST(Poly1305, DispatcherFollowsTheFloatingPointBit) {
-  const bytes key = hex("85d6be7857556d337f4452fe42d506a80103808afb0db2fd4abff6af4149f51b");
+  const bytes key = unhex("85d6be7857556d337f4452fe42d506a80103808afb0db2fd4abff6af4149f51b");
   const std::uint32_t saved = *TOLVANE_ppccap_P;
   for (std::uint32_t caps : {0u, PPC_FPU, PPC_FPU | PPC_ALTIVEC | PPC_FPU64, PPC_ALTIVEC}) {
     *TOLVANE_ppccap_P = caps;
@@ -137,13 +137,13 @@ TEST(Poly1305, DispatcherFollowsTheFloatingPointBit) {
     const poly_test::form& expected = floating ? poly_test::floating : poly_test::integer;
     EXPECT_EQ(funcs.blocks, expected.funcs.blocks) << caps;
     EXPECT_EQ(funcs.emit, expected.funcs.emit) << caps;
-    const bytes message = vectors::text("Cryptographic Forum Research Group");
+    const bytes message = qz_test::text_bytes("Cryptographic Forum Research Group");
     poly_test::absorb(funcs, st.bytes, message.data(), message.size());
     std::uint32_t nonce[4];
     poly_test::nonce_words(key.data() + 16, nonce);
     bytes tag(16);
     funcs.emit(st.bytes, tag.data(), nonce);
-    EXPECT_EQ(tag, hex("a8061dc1305136c6c22b8baf0c0127a9")) << caps;
+    EXPECT_EQ(tag, unhex("a8061dc1305136c6c22b8baf0c0127a9")) << caps;
   }
   *TOLVANE_ppccap_P = saved;
 }

@@ -1,29 +1,28 @@
-// Reading published vectors for the cipher tests: hex strings, the
-// Wycheproof JSON files and the "NAME = value" records of the NIST-style
-// text files. A missing file is a test failure, not a skip.
+// Reading the published vector files (under QZ_VECTORS_DIR): hex strings,
+// the NIST CAVP ".rsp" records and the files written in the same form, and
+// the Wycheproof JSON files. A missing file is a test failure, not a skip.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <map>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
-#ifndef QZ_VECTORS_DIR
-#define QZ_VECTORS_DIR "../shared/vectors"
-#endif
+namespace qz_test {
 
-namespace vectors {
+using bytes = std::vector<std::uint8_t>;
 
-using bytes = std::vector<unsigned char>;
-
-inline bytes hex(std::string_view text) {
+// The bytes of hex digits in either case; any other character, such as
+// the spaces that group a long literal, is skipped.
+inline bytes unhex(std::string_view text) {
   bytes out;
   int high = -1;
   for (char ch : text) {
@@ -33,22 +32,91 @@ inline bytes hex(std::string_view text) {
     if (high < 0) {
       high = value;
     } else {
-      out.push_back(static_cast<unsigned char>(high << 4 | value));
+      out.push_back(static_cast<std::uint8_t>(high << 4 | value));
       high = -1;
     }
   }
   return out;
 }
 
-inline bytes text(std::string_view s) { return bytes(s.begin(), s.end()); }
+// Lower-case hex, as the vector files write digests.
+inline std::string hex(const std::uint8_t* p, std::size_t n) {
+  static const char digits[] = "0123456789abcdef";
+  std::string s;
+  for (std::size_t i = 0; i < n; ++i) {
+    s += digits[p[i] >> 4];
+    s += digits[p[i] & 15];
+  }
+  return s;
+}
+inline std::string hex(const bytes& b) { return hex(b.data(), b.size()); }
 
-inline std::string read_file(const std::string& relative) {
-  const std::string path = std::string(QZ_VECTORS_DIR) + "/" + relative;
+inline bytes text_bytes(std::string_view s) { return bytes(s.begin(), s.end()); }
+
+inline std::string read_file(std::string_view relative) {
+  const std::string path = std::string(QZ_VECTORS_DIR) + "/" + std::string(relative);
   std::ifstream file(path, std::ios::binary);
   EXPECT_TRUE(file.good()) << "cannot read " << path;
   std::stringstream content;
   content << file.rdbuf();
   return content.str();
+}
+
+// A record of a NIST-style file: its "Name = value" lines (a bare word
+// such as FAIL is a name with an empty value), the fields of the
+// "[Name = value]" headers above it (its own lines win), and under
+// "SECTION" the text of the last header ("ENCRYPT", "Taglen = 128").
+// Records end at a blank line, a "#" comment or a header.
+using nist_record = std::map<std::string, std::string>;
+
+inline std::vector<nist_record> nist_records(std::string_view relative) {
+  std::istringstream lines(read_file(relative));
+  std::vector<nist_record> records;
+  nist_record headers, current;
+  std::string section;
+  auto trim = [](std::string s) {
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.pop_back();
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.erase(s.begin());
+    return s;
+  };
+  auto flush = [&] {
+    if (current.empty()) return;
+    nist_record r = headers;
+    for (auto& [name, value] : current) r[name] = std::move(value);
+    r["SECTION"] = section;
+    records.push_back(std::move(r));
+    current.clear();
+  };
+  for (std::string line; std::getline(lines, line);) {
+    line = trim(line);
+    if (line.empty() || line[0] == '#') {
+      flush();
+      continue;
+    }
+    const bool header = line[0] == '[';
+    if (header) {
+      flush();
+      section = line = line.substr(1, line.find(']') - 1);
+    }
+    const size_t eq = line.find('=');
+    const std::string name = trim(line.substr(0, eq));
+    const std::string value = eq == std::string::npos ? "" : trim(line.substr(eq + 1));
+    if (!header) {
+      current[name] = value;
+    } else if (eq != std::string::npos) {
+      headers[name] = value;
+    }
+  }
+  flush();
+  return records;
+}
+
+// The message of a hash record: "Len" is in bits, and the empty message is
+// written as "00".
+inline bytes nist_message(const nist_record& r) {
+  bytes msg = unhex(r.at("Msg"));
+  msg.resize(std::stoul(r.at("Len")) / 8);
+  return msg;
 }
 
 // A JSON value: just enough for the Wycheproof files.
@@ -68,7 +136,7 @@ struct json {
     return missing;
   }
   int integer() const { return static_cast<int>(num); }
-  bytes hex_bytes() const { return hex(str); }
+  bytes hex_bytes() const { return unhex(str); }
   bool has(std::string_view flag_name) const {
     for (const auto& item : items) {
       if (item.str == flag_name) return true;
@@ -163,38 +231,4 @@ struct tally {
   }
 };
 
-// The "NAME = value" records of a NIST-style file (a bare word such as
-// FAIL becomes a name with an empty value); each carries the last section
-// header ("ENCRYPT", "Taglen = 128") it stands under, as "SECTION".
-inline std::vector<std::map<std::string, std::string>> nist_records(const std::string& relative) {
-  std::istringstream lines(read_file(relative));
-  std::vector<std::map<std::string, std::string>> records;
-  std::map<std::string, std::string> current;
-  std::string section;
-  auto flush = [&] {
-    if (!current.empty()) {
-      current["SECTION"] = section;
-      records.push_back(current);
-      current.clear();
-    }
-  };
-  for (std::string line; std::getline(lines, line);) {
-    while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.pop_back();
-    if (line.empty() || line[0] == '#') {
-      flush();
-    } else if (line[0] == '[') {
-      flush();
-      section = line.substr(1, line.find(']') - 1);
-    } else if (const size_t eq = line.find(" = "); eq != std::string::npos) {
-      current[line.substr(0, eq)] = line.substr(eq + 3);
-    } else if (const size_t bare = line.find(" ="); bare != std::string::npos) {
-      current[line.substr(0, bare)] = "";
-    } else {
-      current[line] = "";  // a bare word such as FAIL
-    }
-  }
-  flush();
-  return records;
-}
-
-}  // namespace vectors
+}  // namespace qz_test
