@@ -1,12 +1,10 @@
 // Primality testing (Wycheproof's vectors, Carmichael numbers, group
 // primes) and prime generation with its progress events.
 #include <algorithm>
-#include <fstream>
-#include <regex>
-#include <sstream>
 #include <vector>
 
 #include "bn_support.h"
+#include "support/vector_files.h"
 
 namespace {
 
@@ -25,27 +23,23 @@ bn_ptr twos_complement(const std::string& text) {
 }
 
 TEST_F(BnPrimeTest, WycheproofPrimalityVectors) {
-  std::ifstream in(std::string(QZ_VECTORS_DIR) + "/wycheproof/primality_test.json");
-  ASSERT_TRUE(in.good());
-  std::stringstream text;
-  text << in.rdbuf();
-  std::string json = text.str();
-  std::regex test(R"re("tcId"\s*:\s*(\d+)[^}]*?"value"\s*:\s*"([0-9a-fA-F]*)"\s*,\s*"result"\s*:\s*"(\w+)")re");
+  const qz_test::json file = qz_test::wycheproof("primality_test.json");
   ctx_ptr ctx(BN_CTX_new());
   int count = 0;
-  for (auto it = std::sregex_iterator(json.begin(), json.end(), test); it != std::sregex_iterator(); ++it) {
-    std::string id = (*it)[1], value = (*it)[2], result = (*it)[3];
-    bn_ptr v = twos_complement(value);
-    int expected = result == "valid" ? 1 : 0;
-    for (int trial : {0, 1}) {
-      int got = BN_is_prime_fasttest_ex(v.get(), 0, ctx.get(), trial, nullptr);
-      if (result == "acceptable") {
-        EXPECT_NE(got, -1) << "tcId " << id;
-      } else {
-        EXPECT_EQ(got, expected) << "tcId " << id << " trial division " << trial;
+  for (const qz_test::json& group : file["testGroups"].items) {
+    for (const qz_test::json& t : group["tests"].items) {
+      bn_ptr v = twos_complement(t["value"].str);
+      const std::string& result = t["result"].str;
+      for (int trial : {0, 1}) {
+        int got = BN_is_prime_fasttest_ex(v.get(), 0, ctx.get(), trial, nullptr);
+        if (result == "acceptable")
+          EXPECT_NE(got, -1) << "tcId " << t["tcId"].integer();
+        else
+          EXPECT_EQ(got, result == "valid" ? 1 : 0)
+              << "tcId " << t["tcId"].integer() << " trial division " << trial;
       }
+      ++count;
     }
-    ++count;
   }
   EXPECT_GT(count, 200);
 }
