@@ -79,7 +79,6 @@ constexpr ERR_STRING_DATA reason_texts[] = {
     {bn_reason(BN_R_P_IS_NOT_PRIME), "p is not prime"},
     {bn_reason(BN_R_TOO_MANY_ITERATIONS), "too many iterations"},
     {bn_reason(BN_R_TOO_MANY_TEMPORARY_VARIABLES), "too many temporary variables"},
-    {bn_reason(BN_R_INVALID_POLYNOMIAL), "invalid polynomial"},
     {0, nullptr},
 };
 

@@ -124,3 +124,12 @@ int bn_prime_checks_for_size(int bits);
 
 // R mod m at the modulus width (the Montgomery one).
 int bn_mont_one(BIGNUM* r, const BIGNUM* m, BN_MONT_CTX* mont, BN_CTX* ctx);
+
+// Scalar recoding and raw word access for the elliptic-curve code.
+signed char* bn_compute_wNAF(const BIGNUM* scalar, int w, size_t* ret_len);
+int bn_get_top(const BIGNUM* a);
+int bn_get_dmax(const BIGNUM* a);
+BN_ULONG* bn_get_words(const BIGNUM* a);
+void bn_set_all_zero(BIGNUM* a);
+int bn_copy_words(BN_ULONG* out, const BIGNUM* in, int size);
+void bn_set_static_words(BIGNUM* a, const BN_ULONG* words, int size);

@@ -34,6 +34,7 @@ typedef struct bignum_ctx BN_CTX;
 typedef struct bn_mont_ctx_st BN_MONT_CTX;
 typedef struct bn_recp_ctx_st BN_RECP_CTX;
 typedef struct bn_gencb_st BN_GENCB;
+typedef struct bn_blinding_st BN_BLINDING;
 
 struct bignum_st {
   BN_ULONG* d; /* least significant word first */
@@ -113,7 +114,6 @@ struct bignum_st {
 #define BN_R_P_IS_NOT_PRIME 117
 #define BN_R_TOO_MANY_ITERATIONS 118
 #define BN_R_TOO_MANY_TEMPORARY_VARIABLES 119
-#define BN_R_INVALID_POLYNOMIAL 120
 
 int ERR_load_BN_strings(void);
 
@@ -264,6 +264,42 @@ int BN_mod_exp2_mont(BIGNUM* rr, const BIGNUM* a1, const BIGNUM* p1, const BIGNU
 /* GCD and inverse. */
 int BN_gcd(BIGNUM* r, const BIGNUM* a, const BIGNUM* b, BN_CTX* ctx);
 BIGNUM* BN_mod_inverse(BIGNUM* in, const BIGNUM* a, const BIGNUM* n, BN_CTX* ctx);
+
+/* Square roots and the Kronecker symbol. */
+int BN_kronecker(const BIGNUM* a, const BIGNUM* b, BN_CTX* ctx);
+BIGNUM* BN_mod_sqrt(BIGNUM* in, const BIGNUM* a, const BIGNUM* p, BN_CTX* ctx);
+
+/* Blinding. */
+#define BN_BLINDING_NO_UPDATE 0x00000001
+#define BN_BLINDING_NO_RECREATE 0x00000002
+
+typedef int (*BN_BLINDING_exp_fn)(BIGNUM* r, const BIGNUM* a, const BIGNUM* p, const BIGNUM* m,
+                                  BN_CTX* ctx, BN_MONT_CTX* m_ctx);
+BN_BLINDING* BN_BLINDING_new(const BIGNUM* A, const BIGNUM* Ai, BIGNUM* mod);
+void BN_BLINDING_free(BN_BLINDING* b);
+int BN_BLINDING_update(BN_BLINDING* b, BN_CTX* ctx);
+int BN_BLINDING_convert(BIGNUM* n, BN_BLINDING* b, BN_CTX* ctx);
+int BN_BLINDING_invert(BIGNUM* n, BN_BLINDING* b, BN_CTX* ctx);
+int BN_BLINDING_convert_ex(BIGNUM* n, BIGNUM* r, BN_BLINDING* b, BN_CTX* ctx);
+int BN_BLINDING_invert_ex(BIGNUM* n, const BIGNUM* r, BN_BLINDING* b, BN_CTX* ctx);
+int BN_BLINDING_is_current_thread(BN_BLINDING* b);
+void BN_BLINDING_set_current_thread(BN_BLINDING* b);
+int BN_BLINDING_lock(BN_BLINDING* b);
+int BN_BLINDING_unlock(BN_BLINDING* b);
+unsigned int BN_BLINDING_get_flags(const BN_BLINDING* b);
+void BN_BLINDING_set_flags(BN_BLINDING* b, unsigned int flags);
+BN_BLINDING* BN_BLINDING_create_param(BN_BLINDING* b, const BIGNUM* e, BIGNUM* m, BN_CTX* ctx,
+                                      BN_BLINDING_exp_fn bn_mod_exp, BN_MONT_CTX* m_ctx);
+
+/* Diffie-Hellman group primes. */
+BIGNUM* BN_get_rfc2409_prime_768(BIGNUM* bn);
+BIGNUM* BN_get_rfc2409_prime_1024(BIGNUM* bn);
+BIGNUM* BN_get_rfc3526_prime_1536(BIGNUM* bn);
+BIGNUM* BN_get_rfc3526_prime_2048(BIGNUM* bn);
+BIGNUM* BN_get_rfc3526_prime_3072(BIGNUM* bn);
+BIGNUM* BN_get_rfc3526_prime_4096(BIGNUM* bn);
+BIGNUM* BN_get_rfc3526_prime_6144(BIGNUM* bn);
+BIGNUM* BN_get_rfc3526_prime_8192(BIGNUM* bn);
 
 /* Primes. */
 int BN_is_prime_fasttest_ex(const BIGNUM* a, int checks, BN_CTX* ctx, int do_trial_division,

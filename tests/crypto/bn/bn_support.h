@@ -22,6 +22,8 @@ namespace bn_test {
 
 void reseed_random(std::uint64_t seed);
 void fail_next_draws(int count);
+// The next draws give zero bytes.
+void zero_next_draws(int count);
 
 struct bn_deleter {
   void operator()(BIGNUM* b) const { BN_free(b); }

@@ -6,6 +6,7 @@ namespace {
 
 std::uint64_t state = 0x9E3779B97F4A7C15ULL;
 int failures_left = 0;
+int zero_draws_left = 0;
 
 unsigned char next_byte() {
   // splitmix64
@@ -21,6 +22,11 @@ int fill(unsigned char* buf, int num) {
     --failures_left;
     return 0;
   }
+  if (zero_draws_left > 0) {
+    --zero_draws_left;
+    for (int i = 0; i < num; ++i) buf[i] = 0;
+    return 1;
+  }
   for (int i = 0; i < num; ++i) buf[i] = next_byte();
   return 1;
 }
@@ -30,6 +36,7 @@ int fill(unsigned char* buf, int num) {
 namespace bn_test {
 void reseed_random(std::uint64_t seed) { state = seed; }
 void fail_next_draws(int count) { failures_left = count; }
+void zero_next_draws(int count) { zero_draws_left = count; }
 }  // namespace bn_test
 
 extern "C" int RAND_bytes(unsigned char* buf, int num) { return fill(buf, num); }
