@@ -54,7 +54,6 @@ constexpr ERR_STRING_DATA function_texts[] = {
     {bn_function(BN_F_BN_SET_WORDS), "bn_set_words"},
     {bn_function(BN_F_BN_STACK_PUSH), "BN_STACK_push"},
     {bn_function(BN_F_BN_USUB), "BN_usub"},
-    {bn_function(BN_F_BN_GF2M_MOD_INV), "BN_GF2m_mod_inv"},
     {0, nullptr},
 };
 

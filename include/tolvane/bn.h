@@ -91,7 +91,6 @@ struct bignum_st {
 #define BN_F_BN_SET_WORDS 145
 #define BN_F_BN_STACK_PUSH 146
 #define BN_F_BN_USUB 147
-#define BN_F_BN_GF2M_MOD_INV 148
 
 /* Reason codes of library 3. */
 #define BN_R_ARG2_LT_ARG3 100
@@ -268,6 +267,28 @@ BIGNUM* BN_mod_inverse(BIGNUM* in, const BIGNUM* a, const BIGNUM* n, BN_CTX* ctx
 /* Square roots and the Kronecker symbol. */
 int BN_kronecker(const BIGNUM* a, const BIGNUM* b, BN_CTX* ctx);
 BIGNUM* BN_mod_sqrt(BIGNUM* in, const BIGNUM* a, const BIGNUM* p, BN_CTX* ctx);
+
+/* Binary fields: polynomials as bignums or as exponent arrays (highest
+   first, ending with 0 and -1). */
+int BN_GF2m_add(BIGNUM* r, const BIGNUM* a, const BIGNUM* b);
+int BN_GF2m_mod(BIGNUM* r, const BIGNUM* a, const BIGNUM* p);
+int BN_GF2m_mod_mul(BIGNUM* r, const BIGNUM* a, const BIGNUM* b, const BIGNUM* p, BN_CTX* ctx);
+int BN_GF2m_mod_sqr(BIGNUM* r, const BIGNUM* a, const BIGNUM* p, BN_CTX* ctx);
+int BN_GF2m_mod_inv(BIGNUM* r, const BIGNUM* a, const BIGNUM* p, BN_CTX* ctx);
+int BN_GF2m_mod_div(BIGNUM* r, const BIGNUM* y, const BIGNUM* x, const BIGNUM* p, BN_CTX* ctx);
+int BN_GF2m_mod_exp(BIGNUM* r, const BIGNUM* a, const BIGNUM* b, const BIGNUM* p, BN_CTX* ctx);
+int BN_GF2m_mod_sqrt(BIGNUM* r, const BIGNUM* a, const BIGNUM* p, BN_CTX* ctx);
+int BN_GF2m_mod_solve_quad(BIGNUM* r, const BIGNUM* a, const BIGNUM* p, BN_CTX* ctx);
+int BN_GF2m_mod_arr(BIGNUM* r, const BIGNUM* a, const int p[]);
+int BN_GF2m_mod_mul_arr(BIGNUM* r, const BIGNUM* a, const BIGNUM* b, const int p[], BN_CTX* ctx);
+int BN_GF2m_mod_sqr_arr(BIGNUM* r, const BIGNUM* a, const int p[], BN_CTX* ctx);
+int BN_GF2m_mod_inv_arr(BIGNUM* r, const BIGNUM* a, const int p[], BN_CTX* ctx);
+int BN_GF2m_mod_div_arr(BIGNUM* r, const BIGNUM* y, const BIGNUM* x, const int p[], BN_CTX* ctx);
+int BN_GF2m_mod_exp_arr(BIGNUM* r, const BIGNUM* a, const BIGNUM* b, const int p[], BN_CTX* ctx);
+int BN_GF2m_mod_sqrt_arr(BIGNUM* r, const BIGNUM* a, const int p[], BN_CTX* ctx);
+int BN_GF2m_mod_solve_quad_arr(BIGNUM* r, const BIGNUM* a, const int p[], BN_CTX* ctx);
+int BN_GF2m_poly2arr(const BIGNUM* a, int p[], int max);
+int BN_GF2m_arr2poly(const int p[], BIGNUM* a);
 
 /* Blinding. */
 #define BN_BLINDING_NO_UPDATE 0x00000001
