@@ -290,6 +290,20 @@ int BN_GF2m_mod_solve_quad_arr(BIGNUM* r, const BIGNUM* a, const int p[], BN_CTX
 int BN_GF2m_poly2arr(const BIGNUM* a, int p[], int max);
 int BN_GF2m_arr2poly(const int p[], BIGNUM* a);
 
+/* Reduction modulo the NIST primes. */
+typedef int (*BN_nist_mod_fn)(BIGNUM* r, const BIGNUM* a, const BIGNUM* field, BN_CTX* ctx);
+const BIGNUM* BN_get0_nist_prime_192(void);
+const BIGNUM* BN_get0_nist_prime_224(void);
+const BIGNUM* BN_get0_nist_prime_256(void);
+const BIGNUM* BN_get0_nist_prime_384(void);
+const BIGNUM* BN_get0_nist_prime_521(void);
+int BN_nist_mod_192(BIGNUM* r, const BIGNUM* a, const BIGNUM* field, BN_CTX* ctx);
+int BN_nist_mod_224(BIGNUM* r, const BIGNUM* a, const BIGNUM* field, BN_CTX* ctx);
+int BN_nist_mod_256(BIGNUM* r, const BIGNUM* a, const BIGNUM* field, BN_CTX* ctx);
+int BN_nist_mod_384(BIGNUM* r, const BIGNUM* a, const BIGNUM* field, BN_CTX* ctx);
+int BN_nist_mod_521(BIGNUM* r, const BIGNUM* a, const BIGNUM* field, BN_CTX* ctx);
+BN_nist_mod_fn BN_nist_mod_func(const BIGNUM* p);
+
 /* Blinding. */
 #define BN_BLINDING_NO_UPDATE 0x00000001
 #define BN_BLINDING_NO_RECREATE 0x00000002
