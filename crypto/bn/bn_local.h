@@ -133,3 +133,6 @@ BN_ULONG* bn_get_words(const BIGNUM* a);
 void bn_set_all_zero(BIGNUM* a);
 int bn_copy_words(BN_ULONG* out, const BIGNUM* in, int size);
 void bn_set_static_words(BIGNUM* a, const BN_ULONG* words, int size);
+
+// The first probable prime at or above Xpi (X9.31 auxiliary primes).
+int bn_x931_derive_aux_prime(BIGNUM* pi, const BIGNUM* Xpi, BN_CTX* ctx, BN_GENCB* cb);

@@ -349,6 +349,13 @@ int BN_is_prime(const BIGNUM* a, int checks, void (*callback)(int, int, void*), 
 int BN_is_prime_fasttest(const BIGNUM* a, int checks, void (*callback)(int, int, void*),
                          BN_CTX* ctx, void* cb_arg, int do_trial_division);
 
+/* X9.31 primes. */
+int BN_X931_derive_prime_ex(BIGNUM* p, BIGNUM* p1, BIGNUM* p2, const BIGNUM* X, const BIGNUM* Xp1,
+                            const BIGNUM* Xp2, const BIGNUM* e, BN_CTX* ctx, BN_GENCB* cb);
+int BN_X931_generate_Xpq(BIGNUM* Xp, BIGNUM* Xq, int nbits, BN_CTX* ctx);
+int BN_X931_generate_prime_ex(BIGNUM* p, BIGNUM* p1, BIGNUM* p2, BIGNUM* Xp1, BIGNUM* Xp2,
+                              const BIGNUM* Xp, const BIGNUM* e, BN_CTX* ctx, BN_GENCB* cb);
+
 #ifdef __cplusplus
 }
 #endif
