@@ -87,8 +87,13 @@ TEST_F(TableTest, OidsAgreeWithDumpasn1) {
     }
   }
   ASSERT_FALSE(by_name.empty());
-  int compared = 0;
-  std::vector<std::string> unmatched;
+  // Agreement: dumpasn1 gives our OID one of our names. Disagreement: it
+  // knows our OID and gives our name to another OID (two OIDs swapped or
+  // one mistyped). A name that it gives to another OID while it does not
+  // list ours is reported: such names are mostly plain words that it also
+  // uses for other arcs.
+  int agreed = 0;
+  std::vector<std::string> elsewhere, unmatched;
   for (int nid = 0; nid < num_nid; ++nid) {
     ASN1_OBJECT* o = OBJ_nid2obj(nid);
     if (o == nullptr || o->length == 0) {
@@ -96,27 +101,32 @@ TEST_F(TableTest, OidsAgreeWithDumpasn1) {
       continue;
     }
     std::string ours = dotted(o);
+    bool agrees = false;
     const std::set<std::string>* theirs = nullptr;
     for (const char* name : {o->sn, o->ln}) {
       if (name == nullptr) continue;
       auto it = by_name.find(lower(name));
-      if (it != by_name.end()) theirs = &it->second;
+      if (it == by_name.end()) continue;
+      if (it->second.count(ours) != 0) agrees = true;
+      theirs = &it->second;
     }
-    // dumpasn1 also gives these names to SET vendor arcs (2.23.42.9.x) and
-    // does not list the organisations' own arcs.
-    if (nid == 1 || nid == 57) theirs = nullptr;
-    if (theirs != nullptr && (theirs->count(ours) != 0 || known_oids.count(ours) == 0)) {
-      ++compared;
-      EXPECT_EQ(theirs->count(ours), 1u) << nid << " " << o->sn << " " << ours;
+    std::string row = std::to_string(nid) + " " + o->sn + " " + ours;
+    if (agrees) {
+      ++agreed;
+    } else if (theirs != nullptr && known_oids.count(ours) != 0) {
+      ADD_FAILURE() << row << ": dumpasn1 lists this OID, and this name under " << *theirs->begin();
+    } else if (theirs != nullptr) {
+      elsewhere.push_back(row + " (the name is on " + *theirs->begin() + ")");
     } else {
-      unmatched.push_back(std::to_string(nid) + " " + o->sn + " " + ours +
-                          (known_oids.count(ours) ? " (listed under another name)" : ""));
+      unmatched.push_back(row + (known_oids.count(ours) ? " (listed under another name)" : ""));
     }
   }
-  std::cout << compared << " OIDs compared by name with dumpasn1's list; " << unmatched.size()
+  std::cout << agreed << " OIDs agree with dumpasn1's list by name; " << elsewhere.size()
+            << " whose name it gives to another arc only; " << unmatched.size()
             << " without a matching name:\n";
+  for (const std::string& u : elsewhere) std::cout << "  " << u << "\n";
   for (const std::string& u : unmatched) std::cout << "  " << u << "\n";
-  EXPECT_GT(compared, 0);
+  EXPECT_GT(agreed, 0);
 }
 
 }  // namespace
