@@ -34,5 +34,4 @@ void rand_drbg_cleanup_int() {}
 void drbg_delete_thread_state() {}
 
 void tolv_store_cleanup_int() {}
-void bio_cleanup() {}
 void evp_cleanup_int() {}

@@ -142,4 +142,7 @@ struct ExecIFace {
   // Runs 68k code under the emulator with the start registers the tags
   // give; the result is the 68k register d0 afterwards.
   uint32 (*EmulateTags)(ExecIFace* self, CONST_APTR code, const TagItem* tags);
+
+  // Waits for one of the signals; with none the task sleeps for good.
+  uint32 (*Wait)(ExecIFace* self, uint32 signals);
 };

@@ -34,6 +34,7 @@ uint32 exec_atomic_add(ExecIFace* self, uint32* word, int32 amount);
 void exec_get_cpu_info_tags(ExecIFace* self, const TagItem* tags);
 
 int32 exec_is_native(ExecIFace* self, CONST_APTR code);
+uint32 exec_wait(ExecIFace* self, uint32 signals);
 uint32 exec_emulate_tags(ExecIFace* self, CONST_APTR code, const TagItem* tags);
 
 }  // namespace standin

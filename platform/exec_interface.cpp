@@ -37,6 +37,7 @@ ExecIFace exec_main{
     .GetCPUInfoTags = exec_get_cpu_info_tags,
     .IsNative = exec_is_native,
     .EmulateTags = exec_emulate_tags,
+    .Wait = exec_wait,
 };
 
 }  // namespace

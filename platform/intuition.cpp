@@ -1,5 +1,7 @@
-// intuition.library: opened and its interface obtained; no calls yet.
+// intuition.library and its interface.
 #include "platform/intuition.h"
+
+#include "platform/requesters.h"
 
 #include "platform/system_interfaces.h"
 #include "platform/system_libraries.h"
@@ -13,6 +15,7 @@ IntuitionIFace intuition_main{
     .Release = interface_release<IntuitionIFace>,
     .Expunge = nullptr,
     .Clone = nullptr,
+    .EasyRequestArgs = intuition_easy_request_args,
 };
 
 }  // namespace

@@ -1,7 +1,22 @@
-// intuition.library (requesters join with the fatal-error code).
+// intuition.library: the easy requester.
 #pragma once
 
 #include "platform/types.h"
+
+struct Window;
+
+// The easy requester's description. The texts are formats: the body's
+// values come first in the argument array, then the buttons'. Buttons are
+// separated by "|".
+struct EasyStruct {
+  uint32 es_StructSize;  // sizeof(EasyStruct)
+  uint32 es_Flags;
+  CONST_STRPTR es_Title;
+  CONST_STRPTR es_TextFormat;
+  CONST_STRPTR es_GadgetFormat;
+  APTR es_Screen;
+  const TagItem* es_TagList;
+};
 
 struct IntuitionIFace {
   InterfaceData Data;
@@ -9,4 +24,10 @@ struct IntuitionIFace {
   uint32 (*Release)(IntuitionIFace* self);
   void (*Expunge)(IntuitionIFace* self);
   Interface* (*Clone)(IntuitionIFace* self);
+
+  // Shows the requester and returns the pressed button: 1 for the first,
+  // 2 for the second ..., and 0 for the last (so 0 for a single button).
+  // args: an array of words as wide as a pointer (values and text pointers).
+  int32 (*EasyRequestArgs)(IntuitionIFace* self, Window* window, const EasyStruct* es,
+                           uint32* idcmp, const void* args);
 };

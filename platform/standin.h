@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstddef>
 #include <initializer_list>
+#include <string>
+#include <vector>
 
 #include "platform/exec.h"
 
@@ -89,3 +91,20 @@ using M68kHandler = uint32 (*)(const M68kCall* call, void* user);
 // An address that IsNative reports as 68k code (on the 32-bit target).
 APTR standin_m68k_function(M68kHandler handler, void* user);
 void standin_m68k_function_free(APTR function);
+
+// Requesters (intuition's EasyRequestArgs): each is written to the error
+// stream and recorded. It is answered by the oldest scripted answer, or by
+// its first button when none is queued.
+struct StandinRequester {
+  std::string title;
+  std::string body;  // formatted with the values
+  std::vector<std::string> buttons;
+  int32 answer;
+};
+void standin_queue_requester_answer(int32 answer);
+// The requesters shown so far, oldest first; the record is emptied.
+std::vector<StandinRequester> standin_take_requesters();
+
+// A task that called exec's Wait with no signals sleeps for good: true once
+// it does.
+bool standin_task_stopped(Task* task);

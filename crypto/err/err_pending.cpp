@@ -15,7 +15,6 @@ extern "C" int ERR_load_X509_strings(void) { return 1; }
 extern "C" int ERR_load_CONF_strings(void) { return 1; }
 extern "C" int ERR_load_COMP_strings(void) { return 1; }
 extern "C" int ERR_load_EC_strings(void) { return 1; }
-extern "C" int ERR_load_BIO_strings(void) { return 1; }
 extern "C" int ERR_load_PKCS7_strings(void) { return 1; }
 extern "C" int ERR_load_X509V3_strings(void) { return 1; }
 extern "C" int ERR_load_PKCS12_strings(void) { return 1; }

@@ -1,11 +1,11 @@
 // The two text forms of a packed code and the printing of a task's queue.
 #include <array>
-#include <cstdio>
 #include <cstring>
 
 #include "crypto/err/err_local.h"
 #include "frame/callback.h"
 #include "frame/opener_data.h"
+#include "tolvane/bio.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ OPENER_GLOBAL(error_text_buffer, shared_error_text, {});
 const char* part_text(const char* text, const char* fallback_format, unsigned long number,
                       std::array<char, 64>& local) {
   if (text != nullptr) return text;
-  std::snprintf(local.data(), local.size(), fallback_format, number);
+  BIO_snprintf(local.data(), local.size(), fallback_format, number);
   return local.data();
 }
 
@@ -34,10 +34,10 @@ extern "C" void ERR_error_string_n(unsigned long code, char* buf, size_t len) {
   const char* reason_text =
       part_text(ERR_reason_error_string(code), "reason(%lu)", reason, reason_buf);
 
-  std::snprintf(buf, len, "error:%08lX:%s:%s:%s", code, lib_text, func_text, reason_text);
+  BIO_snprintf(buf, len, "error:%08lX:%s:%s:%s", code, lib_text, func_text, reason_text);
   // A text that filled the buffer may have been cut: the short form then.
   if (std::strlen(buf) == len - 1) {
-    std::snprintf(buf, len, "err:%lx:%lx:%lx:%lx", code, lib, func, reason);
+    BIO_snprintf(buf, len, "err:%lx:%lx:%lx:%lx", code, lib, func, reason);
   }
 }
 
@@ -58,11 +58,22 @@ extern "C" void ERR_print_errors_cb(int (*cb)(const char* text, size_t len, void
     std::array<char, 256> error_text;
     ERR_error_string_n(code, error_text.data(), error_text.size());
     std::array<char, 4096> out;
-    std::snprintf(out.data(), out.size(), "%lu:%s:%s:%d:%s\n", static_cast<unsigned long>(task),
-                  error_text.data(), file, line, (flags & ERR_TXT_STRING) ? data : "");
+    // The task's address in full: 64 bits wide on the host.
+    BIO_snprintf(out.data(), out.size(), "%llu:%s:%s:%d:%s\n", static_cast<unsigned long long>(task),
+                 error_text.data(), file, line, (flags & ERR_TXT_STRING) ? data : "");
     if (frame::invoke_callback(cb, static_cast<const char*>(out.data()), std::strlen(out.data()),
                                u) <= 0) {
       break;
     }
   }
 }
+
+namespace {
+
+int print_bio(const char* text, size_t len, void* bio) {
+  return BIO_write(static_cast<BIO*>(bio), text, static_cast<int>(len));
+}
+
+}  // namespace
+
+extern "C" void ERR_print_errors(BIO* bio) { ERR_print_errors_cb(print_bio, bio); }

@@ -30,6 +30,12 @@ unsigned long TOLVANE_LH_get_down_load(const TOLVANE_LHASH* lh);
 void TOLVANE_LH_set_down_load(TOLVANE_LHASH* lh, unsigned long down_load);
 unsigned long TOLVANE_LH_strhash(const char* text);
 
+/* Statistics, printed to a BIO. */
+struct bio_st;
+void TOLVANE_LH_stats_bio(const TOLVANE_LHASH* lh, struct bio_st* out);
+void TOLVANE_LH_node_stats_bio(const TOLVANE_LHASH* lh, struct bio_st* out);
+void TOLVANE_LH_node_usage_stats_bio(const TOLVANE_LHASH* lh, struct bio_st* out);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,0 +1,23 @@
+// The crypto code's internal-error report.
+#include "tolvane/fatal.h"
+
+#include "frame/runtime_report.h"
+#include "tolvane/bio.h"
+
+extern "C" void TOLVANE_show_fatal(const char* format, ...) {
+  char message[512];
+  ArgListRecord args{};
+  args.mode = ARGLIST_NATIVE;
+  va_start(args.list.native, format);
+  // A longer message is cut; the buffer ends with a NUL either way.
+  BIO_vsnprintf(message, sizeof(message), format, &args);
+  va_end(args.list.native);
+  show_internal_error(message, "Abort");
+}
+
+extern "C" void TOLVANE_die(const char* message, const char* file, int line) {
+  TOLVANE_show_fatal("%s:%d: Tolvane internal error: %s\n", file, line, message);
+  runtime_abort();
+}
+
+extern "C" int TOLVANE_always_zero(void) { return 0; }

@@ -1,0 +1,392 @@
+/* BIO: the library's byte streams, their method records, formatted output
+ * and hex dumps. */
+#ifndef TOLVANE_BIO_H
+#define TOLVANE_BIO_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "tolvane/arglist.h"
+#include "tolvane/crypto.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define BIO_NOCLOSE 0x00
+#define BIO_CLOSE 0x01
+
+/* Type word: low byte the kind, plus these bits. */
+#define BIO_TYPE_DESCRIPTOR 0x0100
+#define BIO_TYPE_FILTER 0x0200
+#define BIO_TYPE_SOURCE_SINK 0x0400
+
+#define BIO_TYPE_NONE 0
+#define BIO_TYPE_MEM (1 | BIO_TYPE_SOURCE_SINK)
+#define BIO_TYPE_FILE (2 | BIO_TYPE_SOURCE_SINK)
+#define BIO_TYPE_FD (4 | BIO_TYPE_SOURCE_SINK | BIO_TYPE_DESCRIPTOR)
+#define BIO_TYPE_SOCKET (5 | BIO_TYPE_SOURCE_SINK | BIO_TYPE_DESCRIPTOR)
+#define BIO_TYPE_NULL (6 | BIO_TYPE_SOURCE_SINK)
+#define BIO_TYPE_SSL (7 | BIO_TYPE_FILTER)
+#define BIO_TYPE_MD (8 | BIO_TYPE_FILTER)
+#define BIO_TYPE_BUFFER (9 | BIO_TYPE_FILTER)
+#define BIO_TYPE_CIPHER (10 | BIO_TYPE_FILTER)
+#define BIO_TYPE_BASE64 (11 | BIO_TYPE_FILTER)
+#define BIO_TYPE_CONNECT (12 | BIO_TYPE_SOURCE_SINK | BIO_TYPE_DESCRIPTOR)
+#define BIO_TYPE_ACCEPT (13 | BIO_TYPE_SOURCE_SINK | BIO_TYPE_DESCRIPTOR)
+#define BIO_TYPE_NBIO_TEST (16 | BIO_TYPE_FILTER)
+#define BIO_TYPE_NULL_FILTER (17 | BIO_TYPE_FILTER)
+#define BIO_TYPE_BIO (19 | BIO_TYPE_SOURCE_SINK)
+#define BIO_TYPE_LINEBUFFER (20 | BIO_TYPE_FILTER)
+#define BIO_TYPE_DGRAM (21 | BIO_TYPE_SOURCE_SINK | BIO_TYPE_DESCRIPTOR)
+#define BIO_TYPE_ASN1 (22 | BIO_TYPE_FILTER)
+#define BIO_TYPE_START 128
+
+/* flags */
+#define BIO_FLAGS_READ 0x01
+#define BIO_FLAGS_WRITE 0x02
+#define BIO_FLAGS_IO_SPECIAL 0x04
+#define BIO_FLAGS_RWS (BIO_FLAGS_READ | BIO_FLAGS_WRITE | BIO_FLAGS_IO_SPECIAL)
+#define BIO_FLAGS_SHOULD_RETRY 0x08
+#define BIO_FLAGS_MEM_RDONLY 0x200
+#define BIO_FLAGS_NONCLEAR_RST 0x400
+#define BIO_FLAGS_IN_EOF 0x800
+
+/* Callback operations. */
+#define BIO_CB_FREE 0x01
+#define BIO_CB_READ 0x02
+#define BIO_CB_WRITE 0x03
+#define BIO_CB_PUTS 0x04
+#define BIO_CB_GETS 0x05
+#define BIO_CB_CTRL 0x06
+#define BIO_CB_RETURN 0x80
+
+/* Control commands. */
+#define BIO_CTRL_RESET 1
+#define BIO_CTRL_EOF 2
+#define BIO_CTRL_INFO 3
+#define BIO_CTRL_SET 4
+#define BIO_CTRL_GET 5
+#define BIO_CTRL_PUSH 6
+#define BIO_CTRL_POP 7
+#define BIO_CTRL_GET_CLOSE 8
+#define BIO_CTRL_SET_CLOSE 9
+#define BIO_CTRL_PENDING 10
+#define BIO_CTRL_FLUSH 11
+#define BIO_CTRL_DUP 12
+#define BIO_CTRL_WPENDING 13
+#define BIO_CTRL_SET_CALLBACK 14
+#define BIO_CTRL_GET_CALLBACK 15
+#define BIO_CTRL_PEEK 29
+#define BIO_C_DO_STATE_MACHINE 101
+#define BIO_C_SET_FD 104
+#define BIO_C_GET_FD 105
+#define BIO_C_SET_FILE_PTR 106
+#define BIO_C_GET_FILE_PTR 107
+#define BIO_C_SET_FILENAME 108
+#define BIO_C_SET_BUF_MEM 114
+#define BIO_C_GET_BUF_MEM_PTR 115
+#define BIO_C_GET_BUFF_NUM_LINES 116
+#define BIO_C_SET_BUFF_SIZE 117
+#define BIO_C_SET_BUFF_READ_DATA 122
+#define BIO_C_FILE_SEEK 128
+#define BIO_C_SET_BUF_MEM_EOF_RETURN 130
+#define BIO_C_FILE_TELL 133
+
+typedef struct bio_st BIO;
+typedef struct bio_method_st BIO_METHOD;
+
+typedef long (*BIO_callback_fn)(BIO* b, int oper, const char* argp, int argi, long argl,
+                                long ret);
+typedef long (*BIO_callback_fn_ex)(BIO* b, int oper, const char* argp, size_t len, int argi,
+                                   long argl, int ret, size_t* processed);
+typedef int BIO_info_cb(BIO* b, int state, int res);
+
+/* The slots' types. */
+typedef int BIO_write_fn(BIO* b, const char* data, size_t size, size_t* written);
+typedef int BIO_write_old_fn(BIO* b, const char* data, int length);
+typedef int BIO_read_fn(BIO* b, char* buffer, size_t size, size_t* readbytes);
+typedef int BIO_read_old_fn(BIO* b, char* buffer, int length);
+typedef int BIO_puts_fn(BIO* b, const char* text);
+typedef int BIO_gets_fn(BIO* b, char* buffer, int size);
+typedef long BIO_ctrl_fn(BIO* b, int cmd, long num, void* ptr);
+typedef int BIO_create_fn(BIO* b);
+typedef int BIO_destroy_fn(BIO* b);
+typedef long BIO_callback_ctrl_fn(BIO* b, int cmd, BIO_info_cb* fp);
+
+struct bio_method_st {
+  int type;
+  const char* name;
+  BIO_write_fn* bwrite;
+  BIO_write_old_fn* bwrite_old;
+  BIO_read_fn* bread;
+  BIO_read_old_fn* bread_old;
+  BIO_puts_fn* bputs;
+  BIO_gets_fn* bgets;
+  BIO_ctrl_fn* ctrl;
+  BIO_create_fn* create;
+  BIO_destroy_fn* destroy;
+  BIO_callback_ctrl_fn* callback_ctrl;
+};
+
+struct bio_st {
+  const BIO_METHOD* method;
+  BIO_callback_fn callback;
+  BIO_callback_fn_ex callback_ex;
+  char* cb_arg;
+  int init;
+  int shutdown;
+  int flags;
+  int retry_reason;
+  int num;
+  void* ptr;
+  BIO* next_bio;
+  BIO* prev_bio;
+  int references;
+  uint64_t num_read;
+  uint64_t num_write;
+  CRYPTO_EX_DATA ex_data;
+  CRYPTO_RWLOCK* lock;
+};
+
+/* ---- Objects ---- */
+
+BIO* BIO_new(const BIO_METHOD* method);
+int BIO_free(BIO* b);
+void BIO_vfree(BIO* b);
+int BIO_up_ref(BIO* b);
+void BIO_free_all(BIO* b);
+
+void BIO_set_data(BIO* b, void* ptr);
+void* BIO_get_data(BIO* b);
+void BIO_set_init(BIO* b, int init);
+int BIO_get_init(BIO* b);
+void BIO_set_shutdown(BIO* b, int shut);
+int BIO_get_shutdown(BIO* b);
+void BIO_set_flags(BIO* b, int flags);
+void BIO_clear_flags(BIO* b, int flags);
+int BIO_test_flags(const BIO* b, int flags);
+void BIO_set_callback(BIO* b, BIO_callback_fn callback);
+BIO_callback_fn BIO_get_callback(const BIO* b);
+void BIO_set_callback_ex(BIO* b, BIO_callback_fn_ex callback);
+BIO_callback_fn_ex BIO_get_callback_ex(const BIO* b);
+void BIO_set_callback_arg(BIO* b, char* arg);
+char* BIO_get_callback_arg(const BIO* b);
+void BIO_set_retry_reason(BIO* b, int reason);
+int BIO_get_retry_reason(BIO* b);
+void BIO_set_next(BIO* b, BIO* next);
+BIO* BIO_next(BIO* b);
+int BIO_set_ex_data(BIO* b, int index, void* data);
+void* BIO_get_ex_data(BIO* b, int index);
+uint64_t BIO_number_read(BIO* b);
+uint64_t BIO_number_written(BIO* b);
+int BIO_method_type(const BIO* b);
+const char* BIO_method_name(const BIO* b);
+
+#define BIO_set_retry_special(b) BIO_set_flags(b, (BIO_FLAGS_IO_SPECIAL | BIO_FLAGS_SHOULD_RETRY))
+#define BIO_set_retry_read(b) BIO_set_flags(b, (BIO_FLAGS_READ | BIO_FLAGS_SHOULD_RETRY))
+#define BIO_set_retry_write(b) BIO_set_flags(b, (BIO_FLAGS_WRITE | BIO_FLAGS_SHOULD_RETRY))
+#define BIO_clear_retry_flags(b) BIO_clear_flags(b, (BIO_FLAGS_RWS | BIO_FLAGS_SHOULD_RETRY))
+#define BIO_get_retry_flags(b) BIO_test_flags(b, (BIO_FLAGS_RWS | BIO_FLAGS_SHOULD_RETRY))
+#define BIO_should_read(a) BIO_test_flags(a, BIO_FLAGS_READ)
+#define BIO_should_write(a) BIO_test_flags(a, BIO_FLAGS_WRITE)
+#define BIO_should_io_special(a) BIO_test_flags(a, BIO_FLAGS_IO_SPECIAL)
+#define BIO_should_retry(a) BIO_test_flags(a, BIO_FLAGS_SHOULD_RETRY)
+
+/* ---- Data transfer and control ---- */
+
+int BIO_read(BIO* b, void* data, int dlen);
+int BIO_read_ex(BIO* b, void* data, size_t dlen, size_t* readbytes);
+int BIO_write(BIO* b, const void* data, int dlen);
+int BIO_write_ex(BIO* b, const void* data, size_t dlen, size_t* written);
+int BIO_puts(BIO* b, const char* text);
+int BIO_gets(BIO* b, char* buffer, int size);
+int BIO_indent(BIO* b, int indent, int max);
+long BIO_ctrl(BIO* b, int cmd, long larg, void* parg);
+long BIO_int_ctrl(BIO* b, int cmd, long larg, int iarg);
+void* BIO_ptr_ctrl(BIO* b, int cmd, long larg);
+long BIO_callback_ctrl(BIO* b, int cmd, BIO_info_cb* fp);
+size_t BIO_ctrl_pending(BIO* b);
+size_t BIO_ctrl_wpending(BIO* b);
+
+#define BIO_reset(b) (int)BIO_ctrl(b, BIO_CTRL_RESET, 0, NULL)
+#define BIO_eof(b) (int)BIO_ctrl(b, BIO_CTRL_EOF, 0, NULL)
+#define BIO_set_close(b, c) (int)BIO_ctrl(b, BIO_CTRL_SET_CLOSE, (c), NULL)
+#define BIO_get_close(b) (int)BIO_ctrl(b, BIO_CTRL_GET_CLOSE, 0, NULL)
+#define BIO_pending(b) (int)BIO_ctrl(b, BIO_CTRL_PENDING, 0, NULL)
+#define BIO_wpending(b) (int)BIO_ctrl(b, BIO_CTRL_WPENDING, 0, NULL)
+#define BIO_flush(b) (int)BIO_ctrl(b, BIO_CTRL_FLUSH, 0, NULL)
+
+/* ---- Chains ---- */
+
+BIO* BIO_push(BIO* b, BIO* append);
+BIO* BIO_pop(BIO* b);
+BIO* BIO_find_type(BIO* b, int type);
+BIO* BIO_get_retry_BIO(BIO* b, int* reason);
+void BIO_copy_next_retry(BIO* b);
+BIO* BIO_dup_chain(BIO* in);
+
+/* ---- Method records ---- */
+
+int BIO_get_new_index(void);
+BIO_METHOD* BIO_meth_new(int type, const char* name);
+void BIO_meth_free(BIO_METHOD* biom);
+int BIO_meth_set_write(BIO_METHOD* biom, BIO_write_old_fn* write);
+BIO_write_old_fn* BIO_meth_get_write(const BIO_METHOD* biom);
+int BIO_meth_set_write_ex(BIO_METHOD* biom, BIO_write_fn* bwrite);
+BIO_write_fn* BIO_meth_get_write_ex(const BIO_METHOD* biom);
+int BIO_meth_set_read(BIO_METHOD* biom, BIO_read_old_fn* read);
+BIO_read_old_fn* BIO_meth_get_read(const BIO_METHOD* biom);
+int BIO_meth_set_read_ex(BIO_METHOD* biom, BIO_read_fn* bread);
+BIO_read_fn* BIO_meth_get_read_ex(const BIO_METHOD* biom);
+int BIO_meth_set_puts(BIO_METHOD* biom, BIO_puts_fn* puts);
+BIO_puts_fn* BIO_meth_get_puts(const BIO_METHOD* biom);
+int BIO_meth_set_gets(BIO_METHOD* biom, BIO_gets_fn* gets);
+BIO_gets_fn* BIO_meth_get_gets(const BIO_METHOD* biom);
+int BIO_meth_set_ctrl(BIO_METHOD* biom, BIO_ctrl_fn* ctrl);
+BIO_ctrl_fn* BIO_meth_get_ctrl(const BIO_METHOD* biom);
+int BIO_meth_set_create(BIO_METHOD* biom, BIO_create_fn* create);
+BIO_create_fn* BIO_meth_get_create(const BIO_METHOD* biom);
+int BIO_meth_set_destroy(BIO_METHOD* biom, BIO_destroy_fn* destroy);
+BIO_destroy_fn* BIO_meth_get_destroy(const BIO_METHOD* biom);
+int BIO_meth_set_callback_ctrl(BIO_METHOD* biom, BIO_callback_ctrl_fn* callback_ctrl);
+BIO_callback_ctrl_fn* BIO_meth_get_callback_ctrl(const BIO_METHOD* biom);
+
+/* ---- Memory and null BIOs ---- */
+
+const BIO_METHOD* BIO_s_mem(void);
+const BIO_METHOD* BIO_s_secmem(void);
+const BIO_METHOD* BIO_s_null(void);
+BIO* BIO_new_mem_buf(const void* data, int len);
+
+#define BIO_get_mem_data(b, pp) BIO_ctrl(b, BIO_CTRL_INFO, 0, (char*)(pp))
+#define BIO_set_mem_buf(b, bm, c) BIO_ctrl(b, BIO_C_SET_BUF_MEM, c, (char*)(bm))
+#define BIO_get_mem_ptr(b, pp) BIO_ctrl(b, BIO_C_GET_BUF_MEM_PTR, 0, (char*)(pp))
+#define BIO_set_mem_eof_return(b, v) BIO_ctrl(b, BIO_C_SET_BUF_MEM_EOF_RETURN, v, NULL)
+
+/* ---- Formatted output ---- */
+
+int BIO_printf(BIO* bio, const char* format, ...);
+int BIO_vprintf(BIO* bio, const char* format, ArgListRecord* args);
+int BIO_snprintf(char* buf, size_t n, const char* format, ...);
+int BIO_vsnprintf(char* buf, size_t n, const char* format, ArgListRecord* args);
+
+/* ---- Hex dump ---- */
+
+int BIO_dump_cb(int (*cb)(const void* data, size_t len, void* u), void* u, const char* s,
+                int len);
+int BIO_dump_indent_cb(int (*cb)(const void* data, size_t len, void* u), void* u, const char* s,
+                       int len, int indent);
+int BIO_dump(BIO* b, const char* bytes, int len);
+int BIO_dump_indent(BIO* b, const char* bytes, int len, int indent);
+int BIO_hex_string(BIO* out, int indent, int width, unsigned char* data, int datalen);
+
+/* ---- Debug callback and error texts ---- */
+
+long BIO_debug_callback(BIO* bio, int cmd, const char* argp, int argi, long argl, long ret);
+int ERR_load_BIO_strings(void);
+/* Prints and removes the calling task's errors, one line each. */
+void ERR_print_errors(BIO* bio);
+
+/* Function codes of library 32. */
+#define BIO_F_ACPT_STATE 100
+#define BIO_F_BIO_ACCEPT 101
+#define BIO_F_BIO_GET_NEW_INDEX 102
+#define BIO_F_BIO_CTRL 103
+#define BIO_F_BIO_GETS 104
+#define BIO_F_BIO_READ_EX 105
+#define BIO_F_BIO_GET_HOST_IP 106
+#define BIO_F_BIO_GET_PORT 107
+#define BIO_F_BIO_NEW 108
+#define BIO_F_BIO_NEW_FILE 109
+#define BIO_F_BIO_PUTS 110
+#define BIO_F_BIO_READ 111
+#define BIO_F_BIO_SOCK_INIT 112
+#define BIO_F_BIO_WRITE 113
+#define BIO_F_BUFFER_CTRL 114
+#define BIO_F_CONN_STATE 115
+#define BIO_F_FILE_CTRL 116
+#define BIO_F_MEM_WRITE 117
+#define BIO_F_SSL_NEW 118
+#define BIO_F_BIO_WRITE_EX 119
+#define BIO_F_BIO_READ_INTERN 120
+#define BIO_F_BIO_MAKE_PAIR 121
+#define BIO_F_BIO_NWRITE0 122
+#define BIO_F_BIO_NREAD 123
+#define BIO_F_BIO_NREAD0 124
+#define BIO_F_BIO_NWRITE 125
+#define BIO_F_BIO_NEW_MEM_BUF 126
+#define BIO_F_CONN_CTRL 127
+#define BIO_F_BIO_WRITE_INTERN 128
+#define BIO_F_LINEBUFFER_CTRL 129
+#define BIO_F_FILE_READ 130
+#define BIO_F_BIO_CALLBACK_CTRL 131
+#define BIO_F_DGRAM_SCTP_READ 132
+#define BIO_F_DGRAM_SCTP_WRITE 133
+#define BIO_F_ADDR_STRINGS 134
+#define BIO_F_BIO_LOOKUP 135
+#define BIO_F_BIO_PARSE_HOSTSERV 136
+#define BIO_F_BIO_ACCEPT_EX 137
+#define BIO_F_BIO_CONNECT 138
+#define BIO_F_BIO_LISTEN 139
+#define BIO_F_BIO_SOCKET 140
+#define BIO_F_BIO_SOCK_INFO 141
+#define BIO_F_BIO_SOCKET_NBIO 142
+#define BIO_F_BIO_LOOKUP_EX 143
+#define BIO_F_BIO_ADDR_NEW 144
+#define BIO_F_BIO_NEW_DGRAM_SCTP 145
+#define BIO_F_BIO_METH_NEW 146
+#define BIO_F_BIO_BIND 147
+#define BIO_F_ADDRINFO_WRAP 148
+#define BIO_F_DGRAM_SCTP_NEW 149
+#define BIO_F_DOAPR_OUTCH 150
+#define BIO_F_LINEBUFFER_NEW 151
+#define BIO_F_BIO_ACCEPT_NEW 152
+#define BIO_F_BIO_CONNECT_NEW 153
+#define BIO_F_NBIOF_NEW 154
+#define BIO_F_SLG_WRITE 155
+
+/* Reasons of library 32. */
+#define BIO_R_ACCEPT_ERROR 100
+#define BIO_R_BAD_FOPEN_MODE 101
+#define BIO_R_LENGTH_TOO_LONG 102
+#define BIO_R_CONNECT_ERROR 103
+#define BIO_R_GETHOSTBYNAME_ADDR_IS_NOT_AF_INET 107
+#define BIO_R_NBIO_CONNECT_ERROR 110
+#define BIO_R_NO_PORT_DEFINED 113
+#define BIO_R_NULL_PARAMETER 115
+#define BIO_R_UNABLE_TO_BIND_SOCKET 117
+#define BIO_R_UNABLE_TO_CREATE_SOCKET 118
+#define BIO_R_UNABLE_TO_LISTEN_SOCKET 119
+#define BIO_R_UNINITIALIZED 120
+#define BIO_R_UNSUPPORTED_METHOD 121
+#define BIO_R_WSASTARTUP 122
+#define BIO_R_IN_USE 123
+#define BIO_R_BROKEN_PIPE 124
+#define BIO_R_INVALID_ARGUMENT 125
+#define BIO_R_WRITE_TO_READ_ONLY_BIO 126
+#define BIO_R_NO_SUCH_FILE 128
+#define BIO_R_AMBIGUOUS_HOST_OR_SERVICE 129
+#define BIO_R_MALFORMED_HOST_OR_SERVICE 130
+#define BIO_R_UNSUPPORTED_PROTOCOL_FAMILY 131
+#define BIO_R_GETSOCKNAME_ERROR 132
+#define BIO_R_GETSOCKNAME_TRUNCATED_ADDRESS 133
+#define BIO_R_GETTING_SOCKTYPE 134
+#define BIO_R_INVALID_SOCKET 135
+#define BIO_R_LISTEN_V6_ONLY 136
+#define BIO_R_UNABLE_TO_KEEPALIVE 137
+#define BIO_R_UNABLE_TO_NODELAY 138
+#define BIO_R_UNABLE_TO_REUSEADDR 139
+#define BIO_R_UNKNOWN_INFO_TYPE 140
+#define BIO_R_ADDRINFO_ADDR_IS_NOT_AF_INET 141
+#define BIO_R_LOOKUP_RETURNED_NOTHING 142
+#define BIO_R_NO_ACCEPT_ADDR_OR_SERVICE_SPECIFIED 143
+#define BIO_R_NO_HOSTNAME_OR_SERVICE_SPECIFIED 144
+#define BIO_R_UNAVAILABLE_IP_FAMILY 145
+#define BIO_R_UNSUPPORTED_IP_FAMILY 146
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

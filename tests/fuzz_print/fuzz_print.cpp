@@ -1,0 +1,50 @@
+// libFuzzer target: the formatting engine's format parsing, through both
+// front ends, with every value a word that is safe for any conversion.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tolvane/bio.h"
+
+namespace {
+
+// Each value names this cell: a text for "%s", an int for "%n".
+char cell[16] = "cell";
+
+bool has_huge_width(const std::string& format) {
+  int run = 0;
+  for (char c : format) {
+    if (c == '*') return true;
+    run = (c >= '0' && c <= '9') ? run + 1 : 0;
+    if (run > 4) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1 || size > 512) return 0;
+  const size_t n = data[0];
+  std::string format(reinterpret_cast<const char*>(data + 1), size - 1);
+  std::vector<uintptr_t> words(2 * size + 4, reinterpret_cast<uintptr_t>(cell));
+  ArgListRecord args{};
+  args.mode = ARGLIST_ARRAY;
+
+  // The caller's buffer is exactly n bytes, so that an overrun shows.
+  char* buf = static_cast<char*>(std::malloc(n == 0 ? 1 : n));
+  args.list.array = words.data();
+  int ret = BIO_vsnprintf(n == 0 ? nullptr : buf, n, format.c_str(), &args);
+  if (n > 0 && std::memchr(buf, '\0', n) == nullptr) std::abort();
+  if (ret >= 0 && (static_cast<size_t>(ret) >= n || std::strlen(buf) != static_cast<size_t>(ret))) std::abort();
+  std::free(buf);
+
+  if (!has_huge_width(format)) {
+    args.list.array = words.data();
+    BIO_vprintf(nullptr, format.c_str(), &args);
+  }
+  std::memcpy(cell, "cell\0\0\0\0\0\0\0\0\0\0\0", sizeof(cell));
+  return 0;
+}
