@@ -213,8 +213,13 @@ extern "C" int ASN1_mbstring_ncopy(ASN1_STRING** out, const unsigned char* in, i
   }
   if (inform == outform) {
     if (!ASN1_STRING_set(dest, in, len)) {
+      // The copy failed: the result must not read as success, and a string
+      // made here does not stay behind.
+      if (made) {
+        ASN1_STRING_free(dest);
+        *out = nullptr;
+      }
       raise(ERR_R_MALLOC_FAILURE);
-      // The copy failed: the result must not read as success.
       return -1;
     }
     return str_type;

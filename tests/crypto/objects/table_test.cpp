@@ -103,8 +103,21 @@ TEST_F(TableTest, OidsAgreeWithDumpasn1) {
     std::string ours = dotted(o);
     bool agrees = false;
     const std::set<std::string>* theirs = nullptr;
+    // An "id-..." name is also tried by its last part when that is a
+    // camel-case identifier, the name of the arc in its own module
+    // ("id-smime-aa-signingCertificate"); short plain parts ("uri") are
+    // too common to tell anything.
+    std::vector<std::string> names;
     for (const char* name : {o->sn, o->ln}) {
       if (name == nullptr) continue;
+      names.emplace_back(name);
+      std::string text(name);
+      std::string last = text.substr(text.rfind('-') + 1);
+      if (text.rfind("id-", 0) == 0 &&
+          std::any_of(last.begin(), last.end(), [](unsigned char c) { return std::isupper(c); }))
+        names.push_back(last);
+    }
+    for (const std::string& name : names) {
       auto it = by_name.find(lower(name));
       if (it == by_name.end()) continue;
       if (it->second.count(ours) != 0) agrees = true;
