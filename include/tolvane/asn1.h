@@ -314,6 +314,9 @@ int ASN1_STRING_TABLE_add(int nid, long minsize, long maxsize, unsigned long mas
                           unsigned long flags);
 void ASN1_STRING_TABLE_cleanup(void);
 int ASN1_PRINTABLE_type(const unsigned char* s, int max);
+/* The string's text as UTF-8 in a new NUL-terminated buffer; its length, or
+ * a negative value. */
+int ASN1_STRING_to_UTF8(unsigned char** out, const ASN1_STRING* in);
 int ASN1_UNIVERSALSTRING_to_string(ASN1_UNIVERSALSTRING* s);
 ASN1_OCTET_STRING* ASN1_OCTET_STRING_dup(const ASN1_OCTET_STRING* a);
 int ASN1_OCTET_STRING_cmp(const ASN1_OCTET_STRING* a, const ASN1_OCTET_STRING* b);
