@@ -3,6 +3,7 @@
 #include "proto/quorza.h"
 
 #include <cstring>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -340,6 +341,95 @@ TEST_F(BioSocket, ConnectSettingsAndFailures) {
   EXPECT_EQ(BIO_do_connect(b), 0);
   EXPECT_EQ(ERR_get_error(), ERR_PACK(32, BIO_F_CONN_STATE, BIO_R_CONNECT_ERROR));
   BIO_free(b);
+}
+
+}  // namespace
+
+namespace {
+
+int client_to(const BIO_ADDR& where) {
+  int s = BIO_socket(2, 1, 0, 0);
+  EXPECT_EQ(BIO_connect(s, &where, 0), 1);
+  return s;
+}
+
+TEST_F(BioSocket, AcceptBioListensAndAttachesConnections) {
+  // A port of this process's own, so that parallel runs do not meet.
+  std::string port = std::to_string(20000 + getpid() % 20000);
+  BIO* acceptor = BIO_new_accept(("127.0.0.1:" + port).c_str());
+  ASSERT_NE(acceptor, nullptr);
+  BIO_set_bind_mode(acceptor, BIO_BIND_REUSEADDR);
+  BIO_set_nbio_accept(acceptor, 1);
+  EXPECT_EQ(BIO_do_accept(acceptor), 1);  // listens
+  EXPECT_STREQ(BIO_get_accept_port(acceptor), port.c_str());
+  EXPECT_STREQ(BIO_get_accept_name(acceptor), "127.0.0.1");
+  EXPECT_EQ(BIO_do_accept(acceptor), -1);  // nothing pending
+  EXPECT_EQ(BIO_get_retry_flags(acceptor), BIO_FLAGS_IO_SPECIAL | BIO_FLAGS_SHOULD_RETRY);
+  EXPECT_EQ(BIO_get_retry_reason(acceptor), BIO_RR_ACCEPT);
+  EXPECT_EQ(ERR_peek_error(), 0u);
+
+  BIO_ADDR where;
+  BIO_SOCK_INFO info{&where};
+  ASSERT_EQ(BIO_sock_info(acceptor->num, BIO_SOCK_INFO_ADDRESS, &info), 1);
+  BIO* client = BIO_new_socket(client_to(where), BIO_CLOSE);
+  long ret = -1;
+  for (int i = 0; i < 1000 && ret != 1; ++i) ret = BIO_do_accept(acceptor);
+  ASSERT_EQ(ret, 1);
+  ASSERT_NE(BIO_next(acceptor), nullptr);
+  EXPECT_STREQ(BIO_get_peer_name(acceptor), "127.0.0.1");
+  EXPECT_EQ(BIO_write(client, "abc", 3), 3);
+  char buf[4] = {};
+  EXPECT_EQ(BIO_read(acceptor, buf, 3), 3);
+  EXPECT_EQ(std::string(buf, 3), "abc");
+  EXPECT_EQ(BIO_write(acceptor, "xy", 2), 2);
+  EXPECT_EQ(BIO_read(client, buf, 2), 2);
+  BIO_free_all(BIO_pop(acceptor));
+  BIO_free(client);
+  BIO_free(acceptor);
+}
+
+TEST_F(BioSocket, AcceptBioCopiesTheChainTemplate) {
+  BIO_ADDR where;
+  int listening = listener(&where);
+  BIO* acceptor = BIO_new(BIO_s_accept());
+  BIO_set_fd(acceptor, listening, BIO_CLOSE);
+  BIO_set_accept_bios(acceptor, BIO_new(BIO_s_null()));
+  BIO_set_nbio(acceptor, 1);
+  BIO* clients[2];
+  for (BIO*& client : clients) {
+    client = BIO_new_socket(client_to(where), BIO_CLOSE);
+    BIO_write(client, "z", 1);
+    char c;
+    // The first read both accepts and reads: the filter template swallows it.
+    EXPECT_EQ(BIO_read(acceptor, &c, 1), 0);
+    BIO* attached = BIO_pop(acceptor);
+    ASSERT_NE(attached, nullptr);
+    EXPECT_EQ(BIO_method_type(attached), BIO_TYPE_NULL);
+    ASSERT_NE(BIO_next(attached), nullptr);
+    EXPECT_EQ(BIO_method_type(BIO_next(attached)), BIO_TYPE_SOCKET);
+    BIO_free_all(attached);
+  }
+  for (BIO* client : clients) BIO_free(client);
+  BIO_set_close(acceptor, BIO_NOCLOSE);
+  BIO_free(acceptor);
+  EXPECT_EQ(BIO_closesocket(listening), 1);  // left open
+}
+
+TEST_F(BioSocket, AcceptBioFailures) {
+  BIO* acceptor = BIO_new_accept("0");
+  ASSERT_NE(acceptor, nullptr);
+  EXPECT_EQ(BIO_do_accept(acceptor), -1);
+  EXPECT_EQ(ERR_get_error(), ERR_PACK(32, BIO_F_BIO_LOOKUP_EX, BIO_R_MALFORMED_HOST_OR_SERVICE));
+  BIO_set_accept_ip_family(acceptor, 6);
+  BIO_set_accept_port(acceptor, "4433");
+  EXPECT_EQ(BIO_do_accept(acceptor), -1);
+  EXPECT_EQ(ERR_get_error(), ERR_PACK(32, BIO_F_ACPT_STATE, BIO_R_UNAVAILABLE_IP_FAMILY));
+  BIO_free(acceptor);
+  standin_set_host("empty.example", {});
+  acceptor = BIO_new_accept("empty.example:4433");
+  EXPECT_EQ(BIO_do_accept(acceptor), -1);
+  EXPECT_EQ(ERR_get_error(), ERR_PACK(32, BIO_F_ACPT_STATE, BIO_R_LOOKUP_RETURNED_NOTHING));
+  BIO_free(acceptor);
 }
 
 }  // namespace
