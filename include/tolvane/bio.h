@@ -412,6 +412,18 @@ BIO* BIO_new_accept(const char* host_port);
 #define BIO_do_accept(b) BIO_do_handshake(b)
 #define BIO_do_handshake(b) BIO_ctrl(b, BIO_C_DO_STATE_MACHINE, 0, NULL)
 
+/* ---- Filters ---- */
+
+const BIO_METHOD* BIO_f_buffer(void);
+const BIO_METHOD* BIO_f_linebuffer(void);
+const BIO_METHOD* BIO_f_null(void);
+
+#define BIO_get_buffer_num_lines(b) BIO_ctrl(b, BIO_C_GET_BUFF_NUM_LINES, 0, NULL)
+#define BIO_set_buffer_size(b, size) BIO_ctrl(b, BIO_C_SET_BUFF_SIZE, size, NULL)
+#define BIO_set_read_buffer_size(b, size) BIO_int_ctrl(b, BIO_C_SET_BUFF_SIZE, size, 0)
+#define BIO_set_write_buffer_size(b, size) BIO_int_ctrl(b, BIO_C_SET_BUFF_SIZE, size, 1)
+#define BIO_set_buffer_read_data(b, buf, num) BIO_ctrl(b, BIO_C_SET_BUFF_READ_DATA, num, buf)
+
 /* ---- Formatted output ---- */
 
 int BIO_printf(BIO* bio, const char* format, ...);
