@@ -17,7 +17,7 @@ function(qz_add_test_dir dir)
     add_dependencies(${name} quorza_library)
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/include ${CMAKE_BINARY_DIR}/generated)
   else()
-    target_link_libraries(${name} PRIVATE quorza_core)
+    target_link_libraries(${name} PRIVATE qz_unit_environment quorza_core)
   endif()
   qz_link_peers(${name} ${CMAKE_SOURCE_DIR}/tests/${dir}/peers.txt)
   add_test(NAME ${name}

@@ -10,4 +10,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_CROSSCOMPILING_EMULATOR qemu-ppc;-cpu;7450;-L;/usr/powerpc-linux-gnu)
-add_compile_options(-mcpu=7450)
+# The AltiVec unit is not on every processor the platform runs on: only the
+# vector back ends use it, chosen at run time by the capability word.
+add_compile_options(-mcpu=7450 -mno-altivec)

@@ -35,4 +35,3 @@ void drbg_delete_thread_state() {}
 
 void tolv_store_cleanup_int() {}
 void evp_cleanup_int() {}
-void tolv_obj_cleanup() {}

@@ -1,6 +1,10 @@
 // dos.library: what the system knows about a loaded segment list.
 #include "platform/dos.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
 #include "platform/system_interfaces.h"
 #include "platform/library_file.h"
 #include "platform/system_libraries.h"
@@ -23,6 +27,21 @@ int32 get_seg_list_info_tags(DOSIFace*, BPTR seglist, const TagItem* tags) {
   });
 }
 
+// The host's environment stands for the platform's environment variables.
+int32 get_var(DOSIFace*, CONST_STRPTR name, STRPTR buffer, int32 size, uint32) {
+  const char* value = std::getenv(name);
+  if (value == nullptr) {
+    return -1;
+  }
+  if (size <= 0) {
+    return 0;
+  }
+  std::size_t stored = std::min(std::strlen(value), static_cast<std::size_t>(size - 1));
+  std::memcpy(buffer, value, stored);
+  buffer[stored] = '\0';
+  return static_cast<int32>(stored);
+}
+
 DOSIFace dos_main{
     .Data = main_interface_data(&dos_library.library),
     .Obtain = interface_obtain<DOSIFace>,
@@ -30,6 +49,7 @@ DOSIFace dos_main{
     .Expunge = nullptr,
     .Clone = nullptr,
     .GetSegListInfoTags = get_seg_list_info_tags,
+    .GetVar = get_var,
 };
 
 }  // namespace

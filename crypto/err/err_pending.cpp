@@ -9,11 +9,9 @@ extern "C" int ERR_load_BN_strings(void) { return 1; }
 extern "C" int ERR_load_RSA_strings(void) { return 1; }
 extern "C" int ERR_load_DH_strings(void) { return 1; }
 extern "C" int ERR_load_EVP_strings(void) { return 1; }
-extern "C" int ERR_load_OBJ_strings(void) { return 1; }
 extern "C" int ERR_load_PEM_strings(void) { return 1; }
 extern "C" int ERR_load_DSA_strings(void) { return 1; }
 extern "C" int ERR_load_X509_strings(void) { return 1; }
-extern "C" int ERR_load_ASN1_strings(void) { return 1; }
 extern "C" int ERR_load_CONF_strings(void) { return 1; }
 extern "C" int ERR_load_COMP_strings(void) { return 1; }
 extern "C" int ERR_load_EC_strings(void) { return 1; }

@@ -15,15 +15,10 @@ namespace {
 
 class FatalReportTest : public qz_test::OpenerTest {
  protected:
+  // The opener's set-up opened intuition.library.
   void SetUp() override {
     OpenerTest::SetUp();
-    ASSERT_TRUE(frame::open_platform_library("intuition.library", 50, *frame::IntuitionBase,
-                                             *frame::IIntuition));
     standin_take_requesters();
-  }
-  void TearDown() override {
-    frame::close_platform_library(*frame::IntuitionBase, *frame::IIntuition);
-    OpenerTest::TearDown();
   }
 };
 

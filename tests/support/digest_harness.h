@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/rsp_vectors.h"
+#include "support/vector_files.h"
 
 namespace qz_test {
 
@@ -74,9 +74,6 @@ inline bytes counting_bytes(std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<std::uint8_t>(i * 7 + 3);
   return b;
 }
-
-inline bytes text_bytes(std::string_view s) { return bytes(s.begin(), s.end()); }
-
 
 // Random messages of 0 to blocks_max blocks (and a few bytes more), each
 // split at every offset within the first block, against an independent

@@ -4,10 +4,9 @@
 #include <cstring>
 #include <thread>
 
-#include "crypto/threads_quorza.h"
 #include "frame/globals.h"
-#include "frame/platform_libraries.h"
-#include "frame/runtime.h"
+#include "frame/opener.h"
+#include "frame/task_table.h"
 #include "platform/standin.h"
 #include "tolvane/crypto.h"
 
@@ -30,17 +29,20 @@ opener_copy::opener_copy() {
   frame::opener_data_scope scope(data_);
   *frame::IExec = standin_exec();
   *frame::SysBase = &exec_library_;
-  frame::runtime_setup();
-  threads_once_mutex_create();
+  master_.master = &master_;
+  copy_.master = &master_;
+  copy_.library.lib_Node.ln_Name = "quorza_v111e.library";
+  interface_.Data.LibBase = &copy_.library;
+  interface_.Data.EnvironmentVector = data_;
+  EXPECT_TRUE(task_table_create(&master_));
+  EXPECT_TRUE(opener_setup(&copy_)) << "the per-opener set-up failed";
 }
 
 opener_copy::~opener_copy() {
   {
     frame::opener_data_scope scope(data_);
-    TOLVANE_cleanup();
-    threads_once_mutex_free();
-    frame::close_platform_library(*frame::DOSBase, *frame::IDOS);
-    frame::runtime_cleanup();
+    opener_cleanup(&copy_);
+    task_table_delete(&master_);
   }
   std::free(data_);
 }

@@ -1,6 +1,6 @@
-// Unit tests enter an opener's own data copy, set up as the per-opener
-// set-up does (run-time pool, run-once mutex) and cleaned up as the last
-// close does.
+// Unit tests enter an opener's own data copy, made by the frame's own
+// per-opener set-up for a copy of a master base of the test's, and cleaned
+// up by the frame's clean-up as the last close does.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+#include "frame/lib_base.h"
 #include "frame/opener_data.h"
 #include "platform/exec.h"
 #include "platform/standin.h"
@@ -24,6 +25,10 @@ class opener_copy {
   const void* base() const { return data_; }
   // The exec library record that this opener's SysBase points at.
   Library& exec_library() { return exec_library_; }
+  // The opener's library base, its master and its interface "main" (whose
+  // environment pointer is the data copy).
+  LibBase& library_base() { return copy_; }
+  Interface* interface() { return &interface_; }
 
   // Runs fn in a task of its own that works on this opener's data and
   // releases its per-thread state at the end.
@@ -32,6 +37,9 @@ class opener_copy {
  private:
   void* data_;
   Library exec_library_{};
+  LibBase master_{};
+  LibBase copy_{};
+  Interface interface_{};
 };
 
 class OpenerTest : public ::testing::Test {

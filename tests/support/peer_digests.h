@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-#include "support/rsp_vectors.h"
+#include "support/vector_files.h"
 
 #ifdef QZ_HAVE_PEER_BOTAN
 #include <botan/hash.h>

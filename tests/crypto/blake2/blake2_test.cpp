@@ -27,8 +27,8 @@ TEST(Blake2, PublishedValues) {
   for (auto [file, make] : files) {
     auto d = make();
     int checked = 0;
-    for (auto& r : qz_test::read_rsp(std::string("cavp/hashes/blake2/") + file)) {
-      EXPECT_EQ(hex(qz_test::digest_whole(d, qz_test::rsp_message(r))), r.at("MD"))
+    for (auto& r : qz_test::nist_records(std::string("cavp/hashes/blake2/") + file)) {
+      EXPECT_EQ(hex(qz_test::digest_whole(d, qz_test::nist_message(r))), r.at("MD"))
           << file << " Len=" << r.at("Len");
       ++checked;
     }

@@ -1,6 +1,6 @@
 // The DES key schedule and block function: the NIST known-answer tests with
 // one key (single DES), both directions, and the parity rules.
-#include "support/rsp_vectors.h"
+#include "support/vector_files.h"
 #include "tolvane/des.h"
 
 namespace {
@@ -32,12 +32,13 @@ bytes run(const bytes& key, const bytes& in, int enc) {
 // three keys are equal, block by block.
 TEST(Des, NistKnownAnswers) {
   int checked = 0;
+  int encrypted = 0;
   for (const char* file : {"TECBvarkey", "TECBvartext", "TECBinvperm", "TECBpermop", "TECBsubtab",
                            "TECBMMT1"}) {
-    for (auto& r : qz_test::read_rsp(std::string("cavp/ciphers/3DES/ECB/") + file + ".rsp")) {
+    for (auto& r : qz_test::nist_records(std::string("cavp/ciphers/3DES/ECB/") + file + ".rsp")) {
       std::string key = r.count("KEYs") ? r.at("KEYs") : r.at("KEY1");
       if (r.count("KEY2") && (r.at("KEY2") != key || r.at("KEY3") != key)) continue;
-      bool encrypt = r.count("ENCRYPT") != 0;
+      bool encrypt = r.count("SECTION") != 0 && r.at("SECTION") == "ENCRYPT";
       bytes from = qz_test::unhex(r.at(encrypt ? "PLAINTEXT" : "CIPHERTEXT"));
       std::string want = r.at(encrypt ? "CIPHERTEXT" : "PLAINTEXT");
       std::string got;
@@ -46,9 +47,11 @@ TEST(Des, NistKnownAnswers) {
                        encrypt ? DES_ENCRYPT : DES_DECRYPT));
       ASSERT_EQ(got, want) << file << " COUNT=" << r.at("COUNT") << (encrypt ? " enc" : " dec");
       ++checked;
+      encrypted += encrypt;
     }
   }
   EXPECT_GT(checked, 400);
+  EXPECT_GT(encrypted, 200) << "both directions are checked";
 }
 
 // FIPS 81's example and the classic known answer of the standard's key.

@@ -21,8 +21,8 @@ qz_test::digest_under_test md5() {
 TEST(Md5, Rfc1321Suite) {
   auto d = md5();
   int checked = 0;
-  for (auto& r : qz_test::read_rsp("cavp/hashes/MD5/rfc-1321.txt")) {
-    auto m = qz_test::rsp_message(r);
+  for (auto& r : qz_test::nist_records("cavp/hashes/MD5/rfc-1321.txt")) {
+    auto m = qz_test::nist_message(r);
     EXPECT_EQ(hex(qz_test::digest_whole(d, m)), r.at("MD")) << "Len=" << r.at("Len");
     unsigned char md[16];
     MD5(m.data(), m.size(), md);

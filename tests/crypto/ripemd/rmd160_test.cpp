@@ -20,8 +20,8 @@ qz_test::digest_under_test rmd160() {
 TEST(Ripemd160, AuthorsTestValues) {
   auto d = rmd160();
   int checked = 0;
-  for (auto& r : qz_test::read_rsp("cavp/hashes/ripemd160/ripevectors.txt")) {
-    auto m = qz_test::rsp_message(r);
+  for (auto& r : qz_test::nist_records("cavp/hashes/ripemd160/ripevectors.txt")) {
+    auto m = qz_test::nist_message(r);
     EXPECT_EQ(hex(qz_test::digest_whole(d, m)), r.at("MD")) << "Len=" << r.at("Len");
     unsigned char md[20];
     RIPEMD160(m.data(), m.size(), md);

@@ -16,10 +16,10 @@ TEST_P(Sha3Vectors, CavpShortAndLongMessages) {
   const sponge& s = GetParam();
   int checked = 0;
   for (const char* kind : {"ShortMsg", "LongMsg"}) {
-    for (auto& r : qz_test::read_rsp(std::string("cavp/hashes/") + s.name + kind + ".rsp")) {
+    for (auto& r : qz_test::nist_records(std::string("cavp/hashes/") + s.name + kind + ".rsp")) {
       const std::string& want = s.shake ? r.at("Output") : r.at("MD");
       auto d = make(s, want.size() / 2);
-      ASSERT_EQ(hex(qz_test::digest_whole(d, qz_test::rsp_message(r))), want)
+      ASSERT_EQ(hex(qz_test::digest_whole(d, qz_test::nist_message(r))), want)
           << kind << " Len=" << r.at("Len");
       ++checked;
     }
@@ -38,7 +38,8 @@ INSTANTIATE_TEST_SUITE_P(All, Sha3Vectors, ::testing::ValuesIn(sponges),
 TEST(Shake, CavpVariableOutputLengths) {
   for (const sponge& s : {sponges[4], sponges[5]}) {
     int checked = 0;
-    for (auto& r : qz_test::read_rsp(std::string("cavp/hashes/") + s.name + "VariableOut.rsp")) {
+    for (auto& r :
+         qz_test::nist_records(std::string("cavp/hashes/") + s.name + "VariableOut.rsp")) {
       std::size_t bits = std::stoul(r.at("Outputlen"));
       if (bits % 8 != 0) continue;
       auto d = make(s, bits / 8);

@@ -13,8 +13,8 @@ TEST_P(ShaVectors, CavpShortAndLongMessages) {
   auto d = c.make();
   int checked = 0;
   for (const char* kind : {"ShortMsg", "LongMsg"}) {
-    for (auto& r : qz_test::read_rsp(std::string("cavp/hashes/") + c.name + kind + ".rsp")) {
-      auto msg = qz_test::rsp_message(r);
+    for (auto& r : qz_test::nist_records(std::string("cavp/hashes/") + c.name + kind + ".rsp")) {
+      auto msg = qz_test::nist_message(r);
       const std::string& want = r.at("MD");
       ASSERT_EQ(qz_test::hex(qz_test::digest_whole(d, msg)), want) << kind << " Len=" << r.at("Len");
       if (c.oneshot != nullptr) {

@@ -17,8 +17,8 @@ using qz_test::hex;
 TEST(Sm3, PublishedExamples) {
   auto d = sm3();
   int checked = 0;
-  for (auto& r : qz_test::read_rsp("cavp/hashes/SM3/oscca.txt")) {
-    EXPECT_EQ(hex(qz_test::digest_whole(d, qz_test::rsp_message(r))), r.at("MD"))
+  for (auto& r : qz_test::nist_records("cavp/hashes/SM3/oscca.txt")) {
+    EXPECT_EQ(hex(qz_test::digest_whole(d, qz_test::nist_message(r))), r.at("MD"))
         << "Len=" << r.at("Len");
     ++checked;
   }

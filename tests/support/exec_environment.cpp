@@ -1,5 +1,6 @@
-// The frame's unit tests run on the master's data with the stand-in's exec,
-// as init would leave it.
+// Every test program starts on the master's data with the stand-in's exec,
+// as init would leave it: library code that calls through a function
+// pointer asks exec whether the target is native.
 #include <gtest/gtest.h>
 
 #include "frame/globals.h"
