@@ -1,6 +1,8 @@
 // dos.library: what the system knows about a loaded segment list.
 #include "platform/dos.h"
 
+#include "platform/dos_files.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -50,6 +52,16 @@ DOSIFace dos_main{
     .Clone = nullptr,
     .GetSegListInfoTags = get_seg_list_info_tags,
     .GetVar = get_var,
+    .FOpen = dos_fopen,
+    .FClose = dos_fclose,
+    .FRead = dos_fread,
+    .FWrite = dos_fwrite,
+    .FGets = dos_fgets,
+    .FFlush = dos_fflush,
+    .GetFilePosition = dos_get_file_position,
+    .ChangeFilePosition = dos_change_file_position,
+    .IoErr = dos_io_err,
+    .SetIoErr = dos_set_io_err,
 };
 
 }  // namespace

@@ -424,6 +424,30 @@ const BIO_METHOD* BIO_f_null(void);
 #define BIO_set_write_buffer_size(b, size) BIO_int_ctrl(b, BIO_C_SET_BUFF_SIZE, size, 1)
 #define BIO_set_buffer_read_data(b, buf, num) BIO_ctrl(b, BIO_C_SET_BUFF_READ_DATA, num, buf)
 
+/* ---- File and descriptor BIOs ---- */
+
+#define BIO_FP_READ 0x02
+#define BIO_FP_WRITE 0x04
+#define BIO_FP_APPEND 0x08
+
+const BIO_METHOD* BIO_s_file(void);
+/* name, mode "r", "w" or "a" (further letters change nothing) */
+BIO* BIO_new_file(const char* filename, const char* mode);
+/* stream: a DOS file handle */
+BIO* BIO_new_fp(uintptr_t stream, int close_flag);
+const BIO_METHOD* BIO_s_fd(void);
+BIO* BIO_new_fd(int fd, int close_flag);
+int BIO_fd_should_retry(int i);
+int BIO_fd_non_fatal_error(int error);
+
+#define BIO_seek(b, ofs) (int)BIO_ctrl(b, BIO_C_FILE_SEEK, ofs, NULL)
+#define BIO_tell(b) (int)BIO_ctrl(b, BIO_C_FILE_TELL, 0, NULL)
+#define BIO_read_filename(b, name) (int)BIO_ctrl(b, BIO_C_SET_FILENAME, BIO_CLOSE | BIO_FP_READ, (char*)(name))
+#define BIO_write_filename(b, name) (int)BIO_ctrl(b, BIO_C_SET_FILENAME, BIO_CLOSE | BIO_FP_WRITE, (char*)(name))
+#define BIO_append_filename(b, name) (int)BIO_ctrl(b, BIO_C_SET_FILENAME, BIO_CLOSE | BIO_FP_APPEND, (char*)(name))
+#define BIO_rw_filename(b, name) \
+  (int)BIO_ctrl(b, BIO_C_SET_FILENAME, BIO_CLOSE | BIO_FP_READ | BIO_FP_WRITE, (char*)(name))
+
 /* ---- Formatted output ---- */
 
 int BIO_printf(BIO* bio, const char* format, ...);
