@@ -448,6 +448,37 @@ int BIO_fd_non_fatal_error(int error);
 #define BIO_rw_filename(b, name) \
   (int)BIO_ctrl(b, BIO_C_SET_FILENAME, BIO_CLOSE | BIO_FP_READ | BIO_FP_WRITE, (char*)(name))
 
+/* ---- BIO pair ---- */
+
+#define BIO_C_SET_WRITE_BUF_SIZE 136
+#define BIO_C_GET_WRITE_BUF_SIZE 137
+#define BIO_C_MAKE_BIO_PAIR 138
+#define BIO_C_DESTROY_BIO_PAIR 139
+#define BIO_C_GET_WRITE_GUARANTEE 140
+#define BIO_C_GET_READ_REQUEST 141
+#define BIO_C_SHUTDOWN_WR 142
+#define BIO_C_NREAD0 143
+#define BIO_C_NREAD 144
+#define BIO_C_NWRITE0 145
+#define BIO_C_NWRITE 146
+#define BIO_C_RESET_READ_REQUEST 147
+
+const BIO_METHOD* BIO_s_bio(void);
+int BIO_new_bio_pair(BIO** bio1, size_t writebuf1, BIO** bio2, size_t writebuf2);
+size_t BIO_ctrl_get_write_guarantee(BIO* b);
+size_t BIO_ctrl_get_read_request(BIO* b);
+int BIO_ctrl_reset_read_request(BIO* b);
+int BIO_nread0(BIO* bio, char** buf);
+int BIO_nread(BIO* bio, char** buf, int num);
+int BIO_nwrite0(BIO* bio, char** buf);
+int BIO_nwrite(BIO* bio, char** buf, int num);
+
+#define BIO_set_write_buf_size(b, size) (int)BIO_ctrl(b, BIO_C_SET_WRITE_BUF_SIZE, size, NULL)
+#define BIO_get_write_buf_size(b, size) (size_t)BIO_ctrl(b, BIO_C_GET_WRITE_BUF_SIZE, size, NULL)
+#define BIO_make_bio_pair(b1, b2) (int)BIO_ctrl(b1, BIO_C_MAKE_BIO_PAIR, 0, b2)
+#define BIO_destroy_bio_pair(b) (int)BIO_ctrl(b, BIO_C_DESTROY_BIO_PAIR, 0, NULL)
+#define BIO_shutdown_wr(b) (int)BIO_ctrl(b, BIO_C_SHUTDOWN_WR, 0, NULL)
+
 /* ---- Formatted output ---- */
 
 int BIO_printf(BIO* bio, const char* format, ...);
