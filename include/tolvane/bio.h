@@ -479,6 +479,37 @@ int BIO_nwrite(BIO* bio, char** buf, int num);
 #define BIO_destroy_bio_pair(b) (int)BIO_ctrl(b, BIO_C_DESTROY_BIO_PAIR, 0, NULL)
 #define BIO_shutdown_wr(b) (int)BIO_ctrl(b, BIO_C_SHUTDOWN_WR, 0, NULL)
 
+/* ---- Datagram BIO ---- */
+
+#define BIO_CTRL_DGRAM_CONNECT 31
+#define BIO_CTRL_DGRAM_SET_CONNECTED 32
+#define BIO_CTRL_DGRAM_SET_RECV_TIMEOUT 33
+#define BIO_CTRL_DGRAM_GET_RECV_TIMEOUT 34
+#define BIO_CTRL_DGRAM_SET_SEND_TIMEOUT 35
+#define BIO_CTRL_DGRAM_GET_SEND_TIMEOUT 36
+#define BIO_CTRL_DGRAM_GET_RECV_TIMER_EXP 37
+#define BIO_CTRL_DGRAM_GET_SEND_TIMER_EXP 38
+#define BIO_CTRL_DGRAM_MTU_DISCOVER 39
+#define BIO_CTRL_DGRAM_QUERY_MTU 40
+#define BIO_CTRL_DGRAM_GET_MTU 41
+#define BIO_CTRL_DGRAM_SET_MTU 42
+#define BIO_CTRL_DGRAM_MTU_EXCEEDED 43
+#define BIO_CTRL_DGRAM_SET_PEER 44
+#define BIO_CTRL_DGRAM_SET_NEXT_TIMEOUT 45
+#define BIO_CTRL_DGRAM_GET_PEER 46
+#define BIO_CTRL_DGRAM_GET_FALLBACK_MTU 47
+#define BIO_CTRL_DGRAM_SET_DONT_FRAG 48
+#define BIO_CTRL_DGRAM_GET_MTU_OVERHEAD 49
+#define BIO_CTRL_DGRAM_SET_PEEK_MODE 50
+#define BIO_CTRL_DGRAM_SET_PEEK_MODE_ALT 71
+
+const BIO_METHOD* BIO_s_datagram(void);
+BIO* BIO_new_dgram(int fd, int close_flag);
+int BIO_dgram_non_fatal_error(int error);
+
+#define BIO_dgram_get_peer(b, peer) (int)BIO_ctrl(b, BIO_CTRL_DGRAM_GET_PEER, 0, (char*)(peer))
+#define BIO_dgram_set_peer(b, peer) (int)BIO_ctrl(b, BIO_CTRL_DGRAM_SET_PEER, 0, (char*)(peer))
+
 /* ---- Formatted output ---- */
 
 int BIO_printf(BIO* bio, const char* format, ...);
