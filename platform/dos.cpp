@@ -2,10 +2,12 @@
 #include "platform/dos.h"
 
 #include "platform/dos_files.h"
+#include "platform/dos_vars.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/system_interfaces.h"
 #include "platform/library_file.h"
@@ -29,9 +31,11 @@ int32 get_seg_list_info_tags(DOSIFace*, BPTR seglist, const TagItem* tags) {
   });
 }
 
-// The host's environment stands for the platform's environment variables.
+// The variables that tests set, then the host's environment, stand for the
+// platform's environment variables.
 int32 get_var(DOSIFace*, CONST_STRPTR name, STRPTR buffer, int32 size, uint32) {
-  const char* value = std::getenv(name);
+  std::string set_value;
+  const char* value = dos_variable(name, set_value) ? set_value.c_str() : std::getenv(name);
   if (value == nullptr) {
     return -1;
   }
@@ -62,6 +66,7 @@ DOSIFace dos_main{
     .ChangeFilePosition = dos_change_file_position,
     .IoErr = dos_io_err,
     .SetIoErr = dos_set_io_err,
+    .AddPart = dos_add_part,
 };
 
 }  // namespace

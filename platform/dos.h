@@ -36,6 +36,12 @@ struct DOSIFace {
   int32 (*ChangeFilePosition)(DOSIFace* self, BPTR file, int64 position, int32 mode);
   int32 (*IoErr)(DOSIFace* self);
   int32 (*SetIoErr)(DOSIFace* self, int32 error);  // returns the previous value
+
+  // Joins a name to a path in the buffer: after a device or assign (":")
+  // or a "/" directly, else with a "/"; a name with a device replaces the
+  // path. DOSFALSE, with the buffer unchanged, when the result and its 0 do
+  // not fit in size bytes.
+  int32 (*AddPart)(DOSIFace* self, STRPTR path, CONST_STRPTR name, uint32 size);
 };
 
 constexpr int32 DOSTRUE = -1;

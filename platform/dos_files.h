@@ -16,6 +16,7 @@ int64 dos_get_file_position(DOSIFace* self, BPTR file);
 int32 dos_change_file_position(DOSIFace* self, BPTR file, int64 position, int32 mode);
 int32 dos_io_err(DOSIFace* self);
 int32 dos_set_io_err(DOSIFace* self, int32 error);
+int32 dos_add_part(DOSIFace* self, STRPTR path, CONST_STRPTR name, uint32 size);
 
 // The DOS error for a host error number (errno) of an operation that read
 // (false) or wrote (true).

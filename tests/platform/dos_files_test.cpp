@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -96,6 +97,49 @@ TEST_F(DosFilesTest, HostFailuresBecomeDosErrors) {
   EXPECT_EQ(dos_->FFlush(dos_, full), DOSFALSE);
   EXPECT_EQ(dos_->IoErr(dos_), ERROR_DISK_FULL);
   dos_->FClose(dos_, full);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DosFilesTest, AddPartJoinsPaths) {
+  struct {
+    const char* path;
+    const char* name;
+    const char* joined;
+  } cases[] = {{"Quorza:", "openssl.cnf", "Quorza:openssl.cnf"},
+               {"Quorza:certs", "ca.pem", "Quorza:certs/ca.pem"},
+               {"Quorza:certs/", "ca.pem", "Quorza:certs/ca.pem"},
+               {"", "file", "file"},
+               {"Quorza:certs", "ENV:other", "ENV:other"}};
+  for (const auto& c : cases) {
+    char buf[64];
+    std::strcpy(buf, c.path);
+    EXPECT_EQ(dos_->AddPart(dos_, buf, c.name, sizeof(buf)), DOSTRUE);
+    EXPECT_STREQ(buf, c.joined);
+  }
+  char small[8] = "abc:";
+  EXPECT_EQ(dos_->AddPart(dos_, small, "long.name", sizeof(small)), DOSFALSE);
+  EXPECT_STREQ(small, "abc:");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DosFilesTest, VariablesSetByTestsComeFirst) {
+  char buf[16];
+  setenv("QZ_DOS_VAR", "host", 1);
+  EXPECT_EQ(dos_->GetVar(dos_, "QZ_DOS_VAR", buf, sizeof(buf), 0), 4);
+  EXPECT_STREQ(buf, "host");
+  standin_set_var("QZ_DOS_VAR", "set by the test");
+  EXPECT_EQ(dos_->GetVar(dos_, "QZ_DOS_VAR", buf, 8, 0), 7);
+  EXPECT_STREQ(buf, "set by ");
+  standin_set_var("QZ_DOS_VAR", nullptr);
+  EXPECT_EQ(dos_->GetVar(dos_, "QZ_DOS_VAR", buf, sizeof(buf), 0), 4);
+  unsetenv("QZ_DOS_VAR");
+  EXPECT_EQ(dos_->GetVar(dos_, "QZ_DOS_VAR", buf, sizeof(buf), 0), -1);
 }
 
 }  // namespace
