@@ -1,3 +1,4 @@
+#include "crypto/bn/bn_local.h"
 #include "crypto/ppc_arch.h"
 #include "frame/globals.h"
 
@@ -21,4 +22,17 @@ void TOLVANE_cpuid_setup() {
   bool exec_new_enough = exec_base->lib_Version > 51 ||
                          (exec_base->lib_Version == 51 && exec_base->lib_Revision > 11);
   if (vector_unit == VECTORTYPE_ALTIVEC && exec_new_enough) *TOLVANE_ppccap_P |= PPC_ALTIVEC;
+}
+
+// Montgomery word multiplication: the four-way routine for multiples of 4
+// words (squares of multiples of 8 their own), the word-by-word one
+// otherwise; below 4 words the caller's general path is quicker.
+int bn_mul_mont(BN_ULONG* rp, const BN_ULONG* ap, const BN_ULONG* bp, const BN_ULONG* np,
+                const BN_ULONG* n0, int num) {
+  if (num < 4) return 0;
+  if (num % 4 == 0) {
+    if (num % 8 == 0 && ap == bp) return bn_sqr8x_mont(rp, ap, bp, np, n0, num);
+    return bn_mul4x_mont_int(rp, ap, bp, np, n0, num);
+  }
+  return bn_mul_mont_int(rp, ap, bp, np, n0, num);
 }

@@ -1,0 +1,203 @@
+// Bignum operations beside GMP and Botan: 2048- and 4096-bit constant-time
+// modular exponentiation (GMP's mpz_powm_sec, Botan's power_mod), 2048-bit
+// multiplication and Montgomery multiplication.
+//
+// The counters vs_<peer> are peer time / our time for the same operation on
+// the same operands, measured in the same run right after ours (above 1:
+// ours is faster). GMP and Botan run their default paths; this machine's
+// fast paths are the peers' x86 ones, ours is portable code.
+#include <benchmark/benchmark.h>
+
+#include <botan/bigint.h>
+#include <botan/numthry.h>
+#include <botan/reducer.h>
+#include <gmp.h>
+
+#include <chrono>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "crypto/bn/bn_local.h"
+#include "crypto/threads_quorza.h"
+#include "frame/globals.h"
+#include "frame/platform_libraries.h"
+#include "frame/runtime.h"
+#include "platform/standin.h"
+#include "tolvane/bn.h"
+
+namespace {
+
+// One opener's data copy, set up as the per-opener set-up does, current for
+// the benchmark's lifetime.
+class opener_for_benchmark {
+ public:
+  opener_for_benchmark() {
+    auto segment = frame::opener_data_segment();
+    data_ = std::aligned_alloc(64, (segment.size() + 63) / 64 * 64);
+    std::memcpy(data_, segment.data(), segment.size());
+    scope_ = new frame::opener_data_scope(data_);
+    *frame::IExec = standin_exec();
+    frame::runtime_setup();
+    threads_once_mutex_create();
+  }
+  ~opener_for_benchmark() {
+    TOLVANE_cleanup();
+    threads_once_mutex_free();
+    frame::close_platform_library(*frame::DOSBase, *frame::IDOS);
+    frame::runtime_cleanup();
+    delete scope_;
+    std::free(data_);
+  }
+
+ private:
+  void* data_;
+  frame::opener_data_scope* scope_;
+};
+
+struct operands {
+  BIGNUM* m = BN_new();
+  BIGNUM* a = BN_new();
+  BIGNUM* b = BN_new();
+  BIGNUM* p = BN_new();
+  std::string m_hex, a_hex, b_hex, p_hex;
+
+  explicit operands(int bits) {
+    std::mt19937_64 gen(bits);
+    std::vector<unsigned char> bytes(static_cast<size_t>(bits / 8));
+    auto fill = [&](BIGNUM* x, bool top, bool odd) {
+      for (unsigned char& c : bytes) c = static_cast<unsigned char>(gen());
+      if (top) bytes[0] |= 0x80;
+      if (odd) bytes.back() |= 1;
+      BN_bin2bn(bytes.data(), static_cast<int>(bytes.size()), x);
+    };
+    fill(m, true, true);
+    fill(a, false, false);
+    fill(b, false, false);
+    fill(p, true, false);
+    BN_CTX* ctx = BN_CTX_new();
+    BN_nnmod(a, a, m, ctx);
+    BN_nnmod(b, b, m, ctx);
+    BN_CTX_free(ctx);
+    m_hex = hex(m);
+    a_hex = hex(a);
+    b_hex = hex(b);
+    p_hex = hex(p);
+  }
+  ~operands() {
+    BN_free(m);
+    BN_free(a);
+    BN_free(b);
+    BN_free(p);
+  }
+  static std::string hex(const BIGNUM* x) {
+    char* t = BN_bn2hex(x);
+    std::string s = t;
+    CRYPTO_free(t, __FILE__, __LINE__);
+    return s;
+  }
+};
+
+struct mpz_value {
+  mpz_t v;
+  explicit mpz_value(const std::string& hex) { mpz_init_set_str(v, hex.c_str(), 16); }
+  mpz_value() { mpz_init(v); }
+  ~mpz_value() { mpz_clear(v); }
+};
+
+Botan::BigInt botan_value(const std::string& hex) { return Botan::BigInt("0x" + hex); }
+
+// Time per call of fn over n calls.
+double seconds_per_call(std::int64_t n, const std::function<void()>& fn) {
+  auto start = std::chrono::steady_clock::now();
+  for (std::int64_t i = 0; i < n; ++i) fn();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
+         static_cast<double>(n);
+}
+
+void report(benchmark::State& state, double ours, const char* name, double peer) {
+  state.counters[name] = peer / ours;
+}
+
+void BM_mod_exp_consttime(benchmark::State& state) {
+  opener_for_benchmark opener;
+  operands x(static_cast<int>(state.range(0)));
+  BN_CTX* ctx = BN_CTX_new();
+  BN_MONT_CTX* mont = BN_MONT_CTX_new();
+  BN_MONT_CTX_set(mont, x.m, ctx);
+  BN_set_flags(x.p, BN_FLG_CONSTTIME);
+  BIGNUM* r = BN_new();
+  auto ours = [&] { BN_mod_exp_mont_consttime(r, x.a, x.p, x.m, ctx, mont); };
+  for (auto _ : state) ours();
+  std::int64_t n = state.iterations() < 3 ? 3 : state.iterations();
+  double t_ours = seconds_per_call(n, ours);
+  mpz_value gm(x.m_hex), ga(x.a_hex), gp(x.p_hex), gr;
+  report(state, t_ours, "vs_gmp_powm_sec", seconds_per_call(n, [&] { mpz_powm_sec(gr.v, ga.v, gp.v, gm.v); }));
+  Botan::BigInt bm = botan_value(x.m_hex), ba = botan_value(x.a_hex), bp = botan_value(x.p_hex);
+  report(state, t_ours, "vs_botan", seconds_per_call(n, [&] { benchmark::DoNotOptimize(Botan::power_mod(ba, bp, bm)); }));
+  BN_free(r);
+  BN_MONT_CTX_free(mont);
+  BN_CTX_free(ctx);
+}
+
+void BM_mul(benchmark::State& state) {
+  opener_for_benchmark opener;
+  operands x(static_cast<int>(state.range(0)));
+  BN_CTX* ctx = BN_CTX_new();
+  BIGNUM* r = BN_new();
+  auto ours = [&] { BN_mul(r, x.a, x.b, ctx); };
+  for (auto _ : state) ours();
+  std::int64_t n = state.iterations();
+  double t_ours = seconds_per_call(n, ours);
+  mpz_value ga(x.a_hex), gb(x.b_hex), gr;
+  report(state, t_ours, "vs_gmp", seconds_per_call(n, [&] { mpz_mul(gr.v, ga.v, gb.v); }));
+  Botan::BigInt ba = botan_value(x.a_hex), bb = botan_value(x.b_hex);
+  report(state, t_ours, "vs_botan", seconds_per_call(n, [&] { benchmark::DoNotOptimize(ba * bb); }));
+  BN_free(r);
+  BN_CTX_free(ctx);
+}
+
+// Montgomery product of our operands; the peers do the same reduction work
+// as a product and a remainder (GMP) or a modular multiplication (Botan).
+void BM_mont_mul(benchmark::State& state) {
+  opener_for_benchmark opener;
+  operands x(static_cast<int>(state.range(0)));
+  BN_CTX* ctx = BN_CTX_new();
+  BN_MONT_CTX* mont = BN_MONT_CTX_new();
+  BN_MONT_CTX_set(mont, x.m, ctx);
+  BIGNUM* am = BN_new();
+  BIGNUM* bm = BN_new();
+  BIGNUM* r = BN_new();
+  BN_to_montgomery(am, x.a, mont, ctx);
+  BN_to_montgomery(bm, x.b, mont, ctx);
+  auto ours = [&] { BN_mod_mul_montgomery(r, am, bm, mont, ctx); };
+  for (auto _ : state) ours();
+  std::int64_t n = state.iterations();
+  double t_ours = seconds_per_call(n, ours);
+  mpz_value gm(x.m_hex), ga(x.a_hex), gb(x.b_hex), gr;
+  report(state, t_ours, "vs_gmp_mul_mod", seconds_per_call(n, [&] {
+           mpz_mul(gr.v, ga.v, gb.v);
+           mpz_mod(gr.v, gr.v, gm.v);
+         }));
+  Botan::BigInt bmod = botan_value(x.m_hex), ba = botan_value(x.a_hex), bb = botan_value(x.b_hex);
+  Botan::Modular_Reducer reducer(bmod);
+  report(state, t_ours, "vs_botan_mul_mod", seconds_per_call(n, [&] {
+           benchmark::DoNotOptimize(reducer.multiply(ba, bb));
+         }));
+  BN_free(am);
+  BN_free(bm);
+  BN_free(r);
+  BN_MONT_CTX_free(mont);
+  BN_CTX_free(ctx);
+}
+
+}  // namespace
+
+BENCHMARK(BM_mod_exp_consttime)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_mul)->Arg(2048)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_mont_mul)->Arg(2048)->Unit(benchmark::kMicrosecond);
+BENCHMARK_MAIN();

@@ -1,0 +1,93 @@
+// Run under valgrind's memcheck (see tests/CMakeLists.txt): the secret words
+// are marked undefined, so any branch or address that depends on them is
+// reported as an error.
+#include <cstring>
+
+#include "bn_support.h"
+
+#if __has_include(<valgrind/memcheck.h>)
+#include <valgrind/memcheck.h>
+#define QZ_HAVE_MEMCHECK 1
+#endif
+
+namespace {
+
+using namespace bn_test;
+using BnConstantTimeTest = qz_test::OpenerTest;
+
+#ifdef QZ_HAVE_MEMCHECK
+void mark_secret(const BIGNUM* b) {
+  VALGRIND_MAKE_MEM_UNDEFINED(b->d, sizeof(BN_ULONG) * static_cast<size_t>(b->dmax));
+}
+void mark_public(const BIGNUM* b) {
+  VALGRIND_MAKE_MEM_DEFINED(b->d, sizeof(BN_ULONG) * static_cast<size_t>(b->dmax));
+}
+#define SKIP_UNLESS_MEMCHECK() \
+  if (!RUNNING_ON_VALGRIND) GTEST_SKIP() << "not running under valgrind"
+#else
+void mark_secret(const BIGNUM*) {}
+void mark_public(const BIGNUM*) {}
+#define SKIP_UNLESS_MEMCHECK() GTEST_SKIP() << "valgrind headers not available"
+#endif
+
+TEST_F(BnConstantTimeTest, ModExpNoBranchOnTheExponent) {
+  SKIP_UNLESS_MEMCHECK();
+  ctx_ptr ctx(BN_CTX_new());
+  operands gen(43);
+  for (int words : {3, 16, 64}) {
+    bn_ptr m = gen.make(words, false);
+    m->d[0] |= 1;
+    m->d[words - 1] |= 0x80000000U;
+    bn_ptr a = gen.make(words - 1, false), p = gen.make(words, false);
+    BN_set_flags(p.get(), BN_FLG_CONSTTIME);
+    BN_MONT_CTX* mont = BN_MONT_CTX_new();
+    ASSERT_TRUE(BN_MONT_CTX_set(mont, m.get(), ctx.get()));
+    bn_ptr r(BN_new()), expect(BN_new());
+    ASSERT_TRUE(BN_mod_exp_mont_consttime(expect.get(), a.get(), p.get(), m.get(), ctx.get(), mont));
+    mark_secret(p.get());
+    int ok = bn_mod_exp_mont_fixed_top(r.get(), a.get(), p.get(), m.get(), ctx.get(), mont);
+    mark_public(p.get());
+    mark_public(r.get());
+    ASSERT_TRUE(ok);
+    bn_correct_top(r.get());
+    EXPECT_EQ(BN_cmp(r.get(), expect.get()), 0) << words;
+    BN_MONT_CTX_free(mont);
+  }
+}
+
+TEST_F(BnConstantTimeTest, FixedWidthModularArithmeticAndSelections) {
+  SKIP_UNLESS_MEMCHECK();
+  operands gen(47);
+  bn_ptr m = gen.make(8, false);
+  bn_ptr a = gen.make(8, false), b = gen.make(8, false);
+  ctx_ptr ctx(BN_CTX_new());
+  BN_nnmod(a.get(), a.get(), m.get(), ctx.get());
+  BN_nnmod(b.get(), b.get(), m.get(), ctx.get());
+  bn_ptr sum(BN_new()), diff(BN_new());
+  ASSERT_NE(bn_wexpand(sum.get(), 8), nullptr);
+  ASSERT_NE(bn_wexpand(diff.get(), 8), nullptr);
+  mark_secret(a.get());
+  mark_secret(b.get());
+  int ok = bn_mod_add_fixed_top(sum.get(), a.get(), b.get(), m.get()) &
+           bn_mod_sub_fixed_top(diff.get(), a.get(), b.get(), m.get());
+  BN_consttime_swap(a->d[0] & 1, sum.get(), diff.get(), 8);
+  unsigned char out[40];
+  int len = BN_bn2binpad(a.get(), out, sizeof out);
+  BN_set_flags(a.get(), BN_FLG_CONSTTIME);
+  int bits = BN_num_bits(a.get());
+  mark_public(a.get());
+  mark_public(b.get());
+  mark_public(sum.get());
+  mark_public(diff.get());
+#ifdef QZ_HAVE_MEMCHECK
+  VALGRIND_MAKE_MEM_DEFINED(out, sizeof out);
+  VALGRIND_MAKE_MEM_DEFINED(&bits, sizeof bits);
+#endif
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(len, 40);
+  BN_set_flags(a.get(), 0);
+  a->flags &= ~BN_FLG_CONSTTIME;
+  EXPECT_EQ(bits, BN_num_bits(a.get()));
+}
+
+}  // namespace
