@@ -257,6 +257,8 @@ BIO_callback_ctrl_fn* BIO_meth_get_callback_ctrl(const BIO_METHOD* biom);
 const BIO_METHOD* BIO_s_mem(void);
 const BIO_METHOD* BIO_s_secmem(void);
 const BIO_METHOD* BIO_s_null(void);
+/* NULL: the platform has no system log. */
+const BIO_METHOD* BIO_s_log(void);
 BIO* BIO_new_mem_buf(const void* data, int len);
 
 #define BIO_get_mem_data(b, pp) BIO_ctrl(b, BIO_CTRL_INFO, 0, (char*)(pp))
@@ -417,6 +419,7 @@ BIO* BIO_new_accept(const char* host_port);
 const BIO_METHOD* BIO_f_buffer(void);
 const BIO_METHOD* BIO_f_linebuffer(void);
 const BIO_METHOD* BIO_f_null(void);
+const BIO_METHOD* BIO_f_nbio_test(void);
 
 #define BIO_get_buffer_num_lines(b) BIO_ctrl(b, BIO_C_GET_BUFF_NUM_LINES, 0, NULL)
 #define BIO_set_buffer_size(b, size) BIO_ctrl(b, BIO_C_SET_BUFF_SIZE, size, NULL)
