@@ -257,6 +257,8 @@ BIO_callback_ctrl_fn* BIO_meth_get_callback_ctrl(const BIO_METHOD* biom);
 const BIO_METHOD* BIO_s_mem(void);
 const BIO_METHOD* BIO_s_secmem(void);
 const BIO_METHOD* BIO_s_null(void);
+/* NULL: the platform has no system log. */
+const BIO_METHOD* BIO_s_log(void);
 BIO* BIO_new_mem_buf(const void* data, int len);
 
 #define BIO_get_mem_data(b, pp) BIO_ctrl(b, BIO_CTRL_INFO, 0, (char*)(pp))
@@ -417,12 +419,99 @@ BIO* BIO_new_accept(const char* host_port);
 const BIO_METHOD* BIO_f_buffer(void);
 const BIO_METHOD* BIO_f_linebuffer(void);
 const BIO_METHOD* BIO_f_null(void);
+const BIO_METHOD* BIO_f_nbio_test(void);
 
 #define BIO_get_buffer_num_lines(b) BIO_ctrl(b, BIO_C_GET_BUFF_NUM_LINES, 0, NULL)
 #define BIO_set_buffer_size(b, size) BIO_ctrl(b, BIO_C_SET_BUFF_SIZE, size, NULL)
 #define BIO_set_read_buffer_size(b, size) BIO_int_ctrl(b, BIO_C_SET_BUFF_SIZE, size, 0)
 #define BIO_set_write_buffer_size(b, size) BIO_int_ctrl(b, BIO_C_SET_BUFF_SIZE, size, 1)
 #define BIO_set_buffer_read_data(b, buf, num) BIO_ctrl(b, BIO_C_SET_BUFF_READ_DATA, num, buf)
+
+/* ---- File and descriptor BIOs ---- */
+
+#define BIO_FP_READ 0x02
+#define BIO_FP_WRITE 0x04
+#define BIO_FP_APPEND 0x08
+
+const BIO_METHOD* BIO_s_file(void);
+/* name, mode "r", "w" or "a" (further letters change nothing) */
+BIO* BIO_new_file(const char* filename, const char* mode);
+/* stream: a DOS file handle */
+BIO* BIO_new_fp(uintptr_t stream, int close_flag);
+const BIO_METHOD* BIO_s_fd(void);
+BIO* BIO_new_fd(int fd, int close_flag);
+int BIO_fd_should_retry(int i);
+int BIO_fd_non_fatal_error(int error);
+
+#define BIO_seek(b, ofs) (int)BIO_ctrl(b, BIO_C_FILE_SEEK, ofs, NULL)
+#define BIO_tell(b) (int)BIO_ctrl(b, BIO_C_FILE_TELL, 0, NULL)
+#define BIO_read_filename(b, name) (int)BIO_ctrl(b, BIO_C_SET_FILENAME, BIO_CLOSE | BIO_FP_READ, (char*)(name))
+#define BIO_write_filename(b, name) (int)BIO_ctrl(b, BIO_C_SET_FILENAME, BIO_CLOSE | BIO_FP_WRITE, (char*)(name))
+#define BIO_append_filename(b, name) (int)BIO_ctrl(b, BIO_C_SET_FILENAME, BIO_CLOSE | BIO_FP_APPEND, (char*)(name))
+#define BIO_rw_filename(b, name) \
+  (int)BIO_ctrl(b, BIO_C_SET_FILENAME, BIO_CLOSE | BIO_FP_READ | BIO_FP_WRITE, (char*)(name))
+
+/* ---- BIO pair ---- */
+
+#define BIO_C_SET_WRITE_BUF_SIZE 136
+#define BIO_C_GET_WRITE_BUF_SIZE 137
+#define BIO_C_MAKE_BIO_PAIR 138
+#define BIO_C_DESTROY_BIO_PAIR 139
+#define BIO_C_GET_WRITE_GUARANTEE 140
+#define BIO_C_GET_READ_REQUEST 141
+#define BIO_C_SHUTDOWN_WR 142
+#define BIO_C_NREAD0 143
+#define BIO_C_NREAD 144
+#define BIO_C_NWRITE0 145
+#define BIO_C_NWRITE 146
+#define BIO_C_RESET_READ_REQUEST 147
+
+const BIO_METHOD* BIO_s_bio(void);
+int BIO_new_bio_pair(BIO** bio1, size_t writebuf1, BIO** bio2, size_t writebuf2);
+size_t BIO_ctrl_get_write_guarantee(BIO* b);
+size_t BIO_ctrl_get_read_request(BIO* b);
+int BIO_ctrl_reset_read_request(BIO* b);
+int BIO_nread0(BIO* bio, char** buf);
+int BIO_nread(BIO* bio, char** buf, int num);
+int BIO_nwrite0(BIO* bio, char** buf);
+int BIO_nwrite(BIO* bio, char** buf, int num);
+
+#define BIO_set_write_buf_size(b, size) (int)BIO_ctrl(b, BIO_C_SET_WRITE_BUF_SIZE, size, NULL)
+#define BIO_get_write_buf_size(b, size) (size_t)BIO_ctrl(b, BIO_C_GET_WRITE_BUF_SIZE, size, NULL)
+#define BIO_make_bio_pair(b1, b2) (int)BIO_ctrl(b1, BIO_C_MAKE_BIO_PAIR, 0, b2)
+#define BIO_destroy_bio_pair(b) (int)BIO_ctrl(b, BIO_C_DESTROY_BIO_PAIR, 0, NULL)
+#define BIO_shutdown_wr(b) (int)BIO_ctrl(b, BIO_C_SHUTDOWN_WR, 0, NULL)
+
+/* ---- Datagram BIO ---- */
+
+#define BIO_CTRL_DGRAM_CONNECT 31
+#define BIO_CTRL_DGRAM_SET_CONNECTED 32
+#define BIO_CTRL_DGRAM_SET_RECV_TIMEOUT 33
+#define BIO_CTRL_DGRAM_GET_RECV_TIMEOUT 34
+#define BIO_CTRL_DGRAM_SET_SEND_TIMEOUT 35
+#define BIO_CTRL_DGRAM_GET_SEND_TIMEOUT 36
+#define BIO_CTRL_DGRAM_GET_RECV_TIMER_EXP 37
+#define BIO_CTRL_DGRAM_GET_SEND_TIMER_EXP 38
+#define BIO_CTRL_DGRAM_MTU_DISCOVER 39
+#define BIO_CTRL_DGRAM_QUERY_MTU 40
+#define BIO_CTRL_DGRAM_GET_MTU 41
+#define BIO_CTRL_DGRAM_SET_MTU 42
+#define BIO_CTRL_DGRAM_MTU_EXCEEDED 43
+#define BIO_CTRL_DGRAM_SET_PEER 44
+#define BIO_CTRL_DGRAM_SET_NEXT_TIMEOUT 45
+#define BIO_CTRL_DGRAM_GET_PEER 46
+#define BIO_CTRL_DGRAM_GET_FALLBACK_MTU 47
+#define BIO_CTRL_DGRAM_SET_DONT_FRAG 48
+#define BIO_CTRL_DGRAM_GET_MTU_OVERHEAD 49
+#define BIO_CTRL_DGRAM_SET_PEEK_MODE 50
+#define BIO_CTRL_DGRAM_SET_PEEK_MODE_ALT 71
+
+const BIO_METHOD* BIO_s_datagram(void);
+BIO* BIO_new_dgram(int fd, int close_flag);
+int BIO_dgram_non_fatal_error(int error);
+
+#define BIO_dgram_get_peer(b, peer) (int)BIO_ctrl(b, BIO_CTRL_DGRAM_GET_PEER, 0, (char*)(peer))
+#define BIO_dgram_set_peer(b, peer) (int)BIO_ctrl(b, BIO_CTRL_DGRAM_SET_PEER, 0, (char*)(peer))
 
 /* ---- Formatted output ---- */
 

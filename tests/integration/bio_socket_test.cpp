@@ -3,7 +3,10 @@
 #include "proto/quorza.h"
 
 #include <cstring>
+#include <sys/time.h>
 #include <unistd.h>
+
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -430,6 +433,94 @@ TEST_F(BioSocket, AcceptBioFailures) {
   EXPECT_EQ(BIO_do_accept(acceptor), -1);
   EXPECT_EQ(ERR_get_error(), ERR_PACK(32, BIO_F_ACPT_STATE, BIO_R_LOOKUP_RETURNED_NOTHING));
   BIO_free(acceptor);
+}
+
+}  // namespace
+
+namespace {
+
+// A UDP socket bound to a free loopback port, its address in where.
+int udp_socket(BIO_ADDR* where) {
+  const unsigned char loopback[4] = {127, 0, 0, 1};
+  BIO_ADDR_rawmake(where, 2, loopback, 4, 0);
+  int s = BIO_socket(2, 2, 0, 0);
+  EXPECT_EQ(BIO_bind(s, where, 0), 1);
+  BIO_SOCK_INFO info{where};
+  EXPECT_EQ(BIO_sock_info(s, BIO_SOCK_INFO_ADDRESS, &info), 1);
+  return s;
+}
+
+TEST_F(BioSocket, DatagramsLearnThePeer) {
+  BIO_ADDR a_addr, b_addr;
+  BIO* a = BIO_new_dgram(udp_socket(&a_addr), BIO_CLOSE);
+  BIO* b = BIO_new_dgram(udp_socket(&b_addr), BIO_CLOSE);
+  EXPECT_EQ(BIO_dgram_set_peer(a, &b_addr), 1);
+  EXPECT_EQ(BIO_write(a, "ping", 4), 4);
+  EXPECT_EQ(BIO_ctrl(b, BIO_CTRL_DGRAM_SET_PEEK_MODE_ALT, 1, nullptr), 1);
+  char buf[16];
+  EXPECT_EQ(BIO_read(b, buf, sizeof(buf)), 4);
+  BIO_ctrl(b, BIO_CTRL_DGRAM_SET_PEEK_MODE, 0, nullptr);
+  EXPECT_EQ(BIO_read(b, buf, sizeof(buf)), 4);  // the same datagram again
+  EXPECT_EQ(std::string(buf, 4), "ping");
+  BIO_ADDR learnt;
+  EXPECT_EQ(BIO_dgram_get_peer(b, &learnt), 16);
+  EXPECT_EQ(BIO_ADDR_rawport(&learnt), BIO_ADDR_rawport(&a_addr));
+  EXPECT_EQ(BIO_puts(b, "pong"), 4);
+  EXPECT_EQ(BIO_read(a, buf, sizeof(buf)), 4);
+
+  // Connected: the peer no longer follows the sender.
+  BIO_ADDR other;
+  BIO* c = BIO_new_dgram(udp_socket(&other), BIO_CLOSE);
+  EXPECT_EQ(BIO_ctrl(b, BIO_CTRL_DGRAM_SET_CONNECTED, 0, &a_addr), 1);
+  BIO_dgram_set_peer(c, &b_addr);
+  BIO_write(c, "x", 1);
+  EXPECT_EQ(BIO_read(b, buf, sizeof(buf)), 1);
+  BIO_dgram_get_peer(b, &learnt);
+  EXPECT_EQ(BIO_ADDR_rawport(&learnt), BIO_ADDR_rawport(&a_addr));
+
+  EXPECT_EQ(BIO_ctrl(a, BIO_CTRL_DGRAM_GET_FALLBACK_MTU, 0, nullptr), 548);
+  EXPECT_EQ(BIO_ctrl(a, BIO_CTRL_DGRAM_GET_MTU_OVERHEAD, 0, nullptr), 28);
+  EXPECT_EQ(BIO_ctrl(a, BIO_CTRL_DGRAM_GET_MTU, 0, nullptr), 0);
+  EXPECT_EQ(BIO_ctrl(a, BIO_CTRL_DGRAM_SET_MTU, 1400, nullptr), 1400);
+  EXPECT_EQ(BIO_ctrl(a, BIO_CTRL_DGRAM_GET_MTU, 0, nullptr), 1400);
+  EXPECT_EQ(BIO_ctrl(a, BIO_CTRL_DGRAM_MTU_DISCOVER, 0, nullptr), -1);
+  BIO_free(a);
+  BIO_free(b);
+  BIO_free(c);
+}
+
+TEST_F(BioSocket, DatagramReadEndsWithTheTimer) {
+  BIO_ADDR where;
+  BIO* b = BIO_new_dgram(udp_socket(&where), BIO_CLOSE);
+  TimeVal own{5, 0};
+  EXPECT_EQ(BIO_ctrl(b, BIO_CTRL_DGRAM_SET_RECV_TIMEOUT, 0, &own), 1);
+  struct timeval now;
+  gettimeofday(&now, nullptr);
+  TimeVal next{static_cast<uint32>(now.tv_sec), static_cast<uint32>(now.tv_usec) + 300000};
+  if (next.tv_usec >= 1000000) {
+    next.tv_usec -= 1000000;
+    next.tv_sec += 1;
+  }
+  BIO_ctrl(b, BIO_CTRL_DGRAM_SET_NEXT_TIMEOUT, 0, &next);
+  char buf[4];
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(BIO_read(b, buf, sizeof(buf)), -1);
+  auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(waited, std::chrono::seconds(3));
+  EXPECT_TRUE(BIO_should_retry(b));
+  EXPECT_EQ(BIO_ctrl(b, BIO_CTRL_DGRAM_GET_RECV_TIMER_EXP, 0, nullptr), 1);
+  EXPECT_EQ(BIO_ctrl(b, BIO_CTRL_DGRAM_GET_RECV_TIMER_EXP, 0, nullptr), 0);
+  TimeVal after{};
+  EXPECT_EQ(BIO_ctrl(b, BIO_CTRL_DGRAM_GET_RECV_TIMEOUT, 0, &after), 8);
+  EXPECT_EQ(after.tv_sec, 5u);
+
+  // A timer already past: the read returns at once.
+  TimeVal past{static_cast<uint32>(now.tv_sec) - 10, 0};
+  BIO_ctrl(b, BIO_CTRL_DGRAM_SET_NEXT_TIMEOUT, 0, &past);
+  start = std::chrono::steady_clock::now();
+  EXPECT_EQ(BIO_read(b, buf, sizeof(buf)), -1);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  BIO_free(b);
 }
 
 }  // namespace

@@ -155,3 +155,20 @@ TEST_F(FilterTest, DuplicatedChainKeepsBufferSizes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FilterTest, NonBlockingTestFilterWithoutAGenerator) {
+  chain c(BIO_f_nbio_test(), "data");
+  char buf[8];
+  // Until the random generator is built every draw fails.
+  EXPECT_EQ(BIO_read(c.filter, buf, 8), -1);
+  EXPECT_EQ(BIO_get_retry_flags(c.filter), 0);
+  EXPECT_EQ(BIO_write(c.filter, "x", 1), -1);
+  EXPECT_EQ(BIO_gets(c.filter, buf, 8), 4);
+  EXPECT_EQ(BIO_pending(c.filter), 0);
+  EXPECT_STREQ(BIO_method_name(c.filter), "non-blocking IO test filter");
+  EXPECT_EQ(BIO_s_log(), nullptr);
+}
+
+}  // namespace
