@@ -1,9 +1,13 @@
 // dos.library: what the system knows about a loaded segment list.
 #include "platform/dos.h"
 
+#include "platform/dos_files.h"
+#include "platform/dos_vars.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/system_interfaces.h"
 #include "platform/library_file.h"
@@ -27,9 +31,11 @@ int32 get_seg_list_info_tags(DOSIFace*, BPTR seglist, const TagItem* tags) {
   });
 }
 
-// The host's environment stands for the platform's environment variables.
+// The variables that tests set, then the host's environment, stand for the
+// platform's environment variables.
 int32 get_var(DOSIFace*, CONST_STRPTR name, STRPTR buffer, int32 size, uint32) {
-  const char* value = std::getenv(name);
+  std::string set_value;
+  const char* value = dos_variable(name, set_value) ? set_value.c_str() : std::getenv(name);
   if (value == nullptr) {
     return -1;
   }
@@ -50,6 +56,17 @@ DOSIFace dos_main{
     .Clone = nullptr,
     .GetSegListInfoTags = get_seg_list_info_tags,
     .GetVar = get_var,
+    .FOpen = dos_fopen,
+    .FClose = dos_fclose,
+    .FRead = dos_fread,
+    .FWrite = dos_fwrite,
+    .FGets = dos_fgets,
+    .FFlush = dos_fflush,
+    .GetFilePosition = dos_get_file_position,
+    .ChangeFilePosition = dos_change_file_position,
+    .IoErr = dos_io_err,
+    .SetIoErr = dos_set_io_err,
+    .AddPart = dos_add_part,
 };
 
 }  // namespace

@@ -108,3 +108,7 @@ std::vector<StandinRequester> standin_take_requesters();
 // A task that called exec's Wait with no signals sleeps for good: true once
 // it does.
 bool standin_task_stopped(Task* task);
+
+// Environment variables that dos.library's GetVar finds before the host's
+// environment; a NULL value removes one.
+void standin_set_var(const char* name, const char* value);

@@ -4,6 +4,7 @@
 
 #include "crypto/asn1/asn1_local.h"
 #include "crypto/err/err_raise.h"
+#include "tolvane/bn.h"
 #include "tolvane/crypto.h"
 
 namespace {
@@ -321,4 +322,66 @@ extern "C" ASN1_INTEGER* d2i_ASN1_UINTEGER(ASN1_INTEGER** a, const unsigned char
   err_raise(ERR_LIB_ASN1, ASN1_F_D2I_ASN1_UINTEGER, reason, source_path);
   if (a == nullptr || *a != ret) ASN1_INTEGER_free(ret);
   return nullptr;
+}
+
+namespace {
+
+BIGNUM* asn1_string_to_bn(const ASN1_INTEGER* ai, BIGNUM* bn, int itype) {
+  if ((ai->type & ~V_ASN1_NEG) != itype) {
+    err_raise(ERR_LIB_ASN1, ASN1_F_ASN1_STRING_TO_BN, ASN1_R_WRONG_INTEGER_TYPE, source_path);
+    return nullptr;
+  }
+  BIGNUM* ret = BN_bin2bn(ai->data, ai->length, bn);
+  if (ret == nullptr) {
+    err_raise(ERR_LIB_ASN1, ASN1_F_ASN1_STRING_TO_BN, ASN1_R_BN_LIB, source_path);
+    return nullptr;
+  }
+  if (ai->type & V_ASN1_NEG) BN_set_negative(ret, 1);
+  return ret;
+}
+
+ASN1_STRING* bn_to_asn1_string(const BIGNUM* bn, ASN1_STRING* ai, int atype) {
+  ASN1_INTEGER* ret;
+  if (ai == nullptr) {
+    ret = ASN1_STRING_type_new(atype);
+    if (ret == nullptr) {
+      err_raise(ERR_LIB_ASN1, ASN1_F_BN_TO_ASN1_STRING, ERR_R_NESTED_ASN1_ERROR, source_path);
+      return nullptr;
+    }
+  } else {
+    ret = ai;
+    ret->type = atype;
+  }
+  if (BN_is_negative(bn) && !BN_is_zero(bn)) ret->type |= V_ASN1_NEG;
+  int len = (BN_num_bits(bn) + 7) / 8;
+  if (len == 0) len = 1;
+  if (ASN1_STRING_set(ret, nullptr, len) == 0) {
+    err_raise(ERR_LIB_ASN1, ASN1_F_BN_TO_ASN1_STRING, ERR_R_MALLOC_FAILURE, source_path);
+    if (ret != ai) ASN1_INTEGER_free(ret);
+    return nullptr;
+  }
+  if (BN_is_zero(bn))
+    ret->data[0] = 0;
+  else
+    len = BN_bn2bin(bn, ret->data);
+  ret->length = len;
+  return ret;
+}
+
+}  // namespace
+
+extern "C" BIGNUM* ASN1_INTEGER_to_BN(const ASN1_INTEGER* ai, BIGNUM* bn) {
+  return asn1_string_to_bn(ai, bn, V_ASN1_INTEGER);
+}
+
+extern "C" BIGNUM* ASN1_ENUMERATED_to_BN(const ASN1_ENUMERATED* ai, BIGNUM* bn) {
+  return asn1_string_to_bn(ai, bn, V_ASN1_ENUMERATED);
+}
+
+extern "C" ASN1_INTEGER* BN_to_ASN1_INTEGER(const BIGNUM* bn, ASN1_INTEGER* ai) {
+  return bn_to_asn1_string(bn, ai, V_ASN1_INTEGER);
+}
+
+extern "C" ASN1_ENUMERATED* BN_to_ASN1_ENUMERATED(const BIGNUM* bn, ASN1_ENUMERATED* ai) {
+  return bn_to_asn1_string(bn, ai, V_ASN1_ENUMERATED);
 }

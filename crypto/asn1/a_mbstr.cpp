@@ -1,6 +1,7 @@
 // Text in one of four input forms stored as the most restrictive string
 // type that the mask allows and the characters fit.
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -213,36 +214,43 @@ extern "C" int ASN1_mbstring_ncopy(ASN1_STRING** out, const unsigned char* in, i
   }
   if (inform == outform) {
     if (!ASN1_STRING_set(dest, in, len)) {
+      // The copy failed: the result must not read as success, and a string
+      // made here does not stay behind.
+      if (made) {
+        ASN1_STRING_free(dest);
+        *out = nullptr;
+      }
       raise(ERR_R_MALLOC_FAILURE);
-      // The copy failed: the result must not read as success.
       return -1;
     }
     return str_type;
   }
-  long outlen;
+  // Sized in 64 bits: four bytes per character may not fit a 32-bit length.
+  uint64_t outlen;
   int (*cpyfunc)(unsigned long, void*);
   switch (outform) {
     case MBSTRING_ASC:
-      outlen = nchar;
+      outlen = static_cast<uint64_t>(nchar);
       cpyfunc = cpy_asc;
       break;
     case MBSTRING_BMP:
-      outlen = nchar << 1;
+      outlen = static_cast<uint64_t>(nchar) * 2;
       cpyfunc = cpy_bmp;
       break;
     case MBSTRING_UNIV:
-      outlen = nchar << 2;
+      outlen = static_cast<uint64_t>(nchar) * 4;
       cpyfunc = cpy_univ;
       break;
-    default:
-      outlen = 0;
-      traverse_string(in, len, inform, out_utf8, &outlen);
+    default: {
+      long utf8len = 0;
+      if (traverse_string(in, len, inform, out_utf8, &utf8len) < 0) utf8len = -1;
+      outlen = utf8len < 0 ? UINT64_MAX : static_cast<uint64_t>(utf8len);
       cpyfunc = cpy_utf8;
       break;
+    }
   }
   unsigned char* p = nullptr;
-  // Four bytes per character may not fit the length of a string.
-  if (outlen >= 0 && outlen < INT_MAX)
+  if (outlen < static_cast<uint64_t>(INT_MAX))
     p = static_cast<unsigned char*>(CRYPTO_malloc(static_cast<size_t>(outlen) + 1, source_path, __LINE__));
   if (p == nullptr) {
     if (made) {
@@ -254,7 +262,7 @@ extern "C" int ASN1_mbstring_ncopy(ASN1_STRING** out, const unsigned char* in, i
   }
   dest->length = static_cast<int>(outlen);
   dest->data = p;
-  p[outlen] = 0;
+  p[dest->length] = 0;
   traverse_string(in, len, inform, cpyfunc, &p);
   return str_type;
 }

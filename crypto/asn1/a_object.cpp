@@ -6,6 +6,7 @@
 #include "crypto/asn1/oid_arc.h"
 #include "crypto/ctype.h"
 #include "crypto/err/err_raise.h"
+#include "tolvane/bio.h"
 #include "tolvane/crypto.h"
 #include "tolvane/objects.h"
 
@@ -256,4 +257,27 @@ extern "C" ASN1_OBJECT* ASN1_OBJECT_create(int nid, unsigned char* data, int len
   o.flags = ASN1_OBJECT_FLAG_DYNAMIC | ASN1_OBJECT_FLAG_DYNAMIC_STRINGS |
             ASN1_OBJECT_FLAG_DYNAMIC_DATA;
   return OBJ_dup(&o);
+}
+
+extern "C" int i2a_ASN1_OBJECT(BIO* bp, const ASN1_OBJECT* a) {
+  if (a == nullptr || a->data == nullptr) return BIO_write(bp, "NULL", 4);
+  char buf[80];
+  char* p = buf;
+  int i = i2t_ASN1_OBJECT(buf, sizeof buf, a);
+  if (i > static_cast<int>(sizeof buf) - 1) {
+    p = static_cast<char*>(CRYPTO_malloc(static_cast<size_t>(i) + 1, source_path, __LINE__));
+    if (p == nullptr) {
+      err_raise(ERR_LIB_ASN1, ASN1_F_I2A_ASN1_OBJECT, ERR_R_MALLOC_FAILURE, source_path);
+      return -1;
+    }
+    i2t_ASN1_OBJECT(p, i + 1, a);
+  }
+  if (i <= 0) {
+    i = BIO_write(bp, "<INVALID>", 9);
+    i += BIO_dump(bp, reinterpret_cast<const char*>(a->data), a->length);
+    return i;
+  }
+  BIO_write(bp, p, i);
+  if (p != buf) CRYPTO_free(p, source_path, __LINE__);
+  return i;
 }

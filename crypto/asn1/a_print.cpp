@@ -1,6 +1,7 @@
 // The printable-type guess and narrowing a UniversalString.
 #include "crypto/asn1/asn1_local.h"
 #include "crypto/ctype.h"
+#include "tolvane/bio.h"
 
 extern "C" int ASN1_PRINTABLE_type(const unsigned char* s, int len) {
   if (s == nullptr) return V_ASN1_PRINTABLESTRING;
@@ -31,5 +32,21 @@ extern "C" int ASN1_UNIVERSALSTRING_to_string(ASN1_UNIVERSALSTRING* s) {
   *p = '\0';
   s->length /= 4;
   s->type = ASN1_PRINTABLE_type(s->data, s->length);
+  return 1;
+}
+
+extern "C" int ASN1_STRING_print(BIO* bp, const ASN1_STRING* v) {
+  if (v == nullptr) return 0;
+  char buf[80];
+  int n = 0;
+  for (int i = 0; i < v->length; ++i) {
+    unsigned char c = v->data[i];
+    buf[n++] = ((c > '~' || c < ' ') && c != '\n' && c != '\r') ? '.' : static_cast<char>(c);
+    if (n >= 80) {
+      if (BIO_write(bp, buf, n) <= 0) return 0;
+      n = 0;
+    }
+  }
+  if (n > 0 && BIO_write(bp, buf, n) <= 0) return 0;
   return 1;
 }

@@ -7,6 +7,7 @@
 #include "crypto/asn1/asn1_local.h"
 #include "crypto/ctype.h"
 #include "crypto/err/err_raise.h"
+#include "tolvane/bio.h"
 #include "tolvane/crypto.h"
 
 namespace {
@@ -341,4 +342,47 @@ extern "C" int ASN1_TIME_normalize(ASN1_TIME* s) {
   if (!parse_or_now(s, &tm)) return 0;
   if (s == nullptr) return 1;
   return asn1_time_from_tm(s, &tm, -1) != nullptr;
+}
+
+namespace {
+
+constexpr const char* month_names[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+}  // namespace
+
+extern "C" int ASN1_TIME_print(BIO* bp, const ASN1_TIME* tm) {
+  struct tm stm;
+  if (!asn1_time_to_tm(&stm, tm)) {
+    BIO_write(bp, "Bad time value", 14);
+    return 0;
+  }
+  const char* v = reinterpret_cast<const char*>(tm->data);
+  int l = tm->length;
+  const char* zone = v[l - 1] == 'Z' ? " GMT" : "";
+  if (tm->type == V_ASN1_GENERALIZEDTIME) {
+    const char* f = nullptr;
+    int f_len = 0;
+    // Fractional seconds follow the point at position 14.
+    if (l > 15 && v[14] == '.') {
+      f = v + 14;
+      f_len = 1;
+      while (14 + f_len < l && tolv_isdigit(f[f_len])) ++f_len;
+    }
+    return BIO_printf(bp, "%s %2d %02d:%02d:%02d%.*s %d%s", month_names[stm.tm_mon], stm.tm_mday,
+                      stm.tm_hour, stm.tm_min, stm.tm_sec, f_len, f != nullptr ? f : "",
+                      stm.tm_year + 1900, zone) > 0;
+  }
+  return BIO_printf(bp, "%s %2d %02d:%02d:%02d %d%s", month_names[stm.tm_mon], stm.tm_mday,
+                    stm.tm_hour, stm.tm_min, stm.tm_sec, stm.tm_year + 1900, zone) > 0;
+}
+
+extern "C" int ASN1_UTCTIME_print(BIO* bp, const ASN1_UTCTIME* tm) {
+  if (tm->type != V_ASN1_UTCTIME) return 0;
+  return ASN1_TIME_print(bp, tm);
+}
+
+extern "C" int ASN1_GENERALIZEDTIME_print(BIO* bp, const ASN1_GENERALIZEDTIME* tm) {
+  if (tm->type != V_ASN1_GENERALIZEDTIME) return 0;
+  return ASN1_TIME_print(bp, tm);
 }

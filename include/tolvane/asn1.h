@@ -9,6 +9,10 @@
 
 #include "tolvane/stack.h"
 
+/* Records of the BIO and bignum families that some operations take. */
+typedef struct bio_st BIO;
+typedef struct bignum_st BIGNUM;
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -245,6 +249,10 @@ int ASN1_ENUMERATED_set_int64(ASN1_ENUMERATED* a, int64_t r);
 int ASN1_ENUMERATED_set(ASN1_ENUMERATED* a, long v);
 long ASN1_ENUMERATED_get(const ASN1_ENUMERATED* a);
 ASN1_INTEGER* d2i_ASN1_UINTEGER(ASN1_INTEGER** a, const unsigned char** pp, long length);
+BIGNUM* ASN1_INTEGER_to_BN(const ASN1_INTEGER* ai, BIGNUM* bn);
+BIGNUM* ASN1_ENUMERATED_to_BN(const ASN1_ENUMERATED* ai, BIGNUM* bn);
+ASN1_INTEGER* BN_to_ASN1_INTEGER(const BIGNUM* bn, ASN1_INTEGER* ai);
+ASN1_ENUMERATED* BN_to_ASN1_ENUMERATED(const BIGNUM* bn, ASN1_ENUMERATED* ai);
 
 /* ---- BIT STRING ---- */
 
@@ -263,6 +271,7 @@ int a2d_ASN1_OBJECT(unsigned char* out, int olen, const char* buf, int num);
 int i2t_ASN1_OBJECT(char* buf, int buf_len, const ASN1_OBJECT* a);
 int i2d_ASN1_OBJECT(const ASN1_OBJECT* a, unsigned char** pp);
 ASN1_OBJECT* d2i_ASN1_OBJECT(ASN1_OBJECT** a, const unsigned char** pp, long length);
+int i2a_ASN1_OBJECT(BIO* bp, const ASN1_OBJECT* a);
 
 /* ---- The ANY value ---- */
 
@@ -285,6 +294,9 @@ int ASN1_TIME_compare(const ASN1_TIME* a, const ASN1_TIME* b);
 int ASN1_TIME_cmp_time_t(const ASN1_TIME* s, time_t t);
 ASN1_GENERALIZEDTIME* ASN1_TIME_to_generalizedtime(const ASN1_TIME* t,
                                                    ASN1_GENERALIZEDTIME** out);
+int ASN1_TIME_print(BIO* bp, const ASN1_TIME* tm);
+int ASN1_UTCTIME_print(BIO* bp, const ASN1_UTCTIME* tm);
+int ASN1_GENERALIZEDTIME_print(BIO* bp, const ASN1_GENERALIZEDTIME* tm);
 int ASN1_UTCTIME_check(const ASN1_UTCTIME* a);
 ASN1_UTCTIME* ASN1_UTCTIME_set(ASN1_UTCTIME* s, time_t t);
 ASN1_UTCTIME* ASN1_UTCTIME_adj(ASN1_UTCTIME* s, time_t t, int offset_day, long offset_sec);
@@ -314,7 +326,11 @@ int ASN1_STRING_TABLE_add(int nid, long minsize, long maxsize, unsigned long mas
                           unsigned long flags);
 void ASN1_STRING_TABLE_cleanup(void);
 int ASN1_PRINTABLE_type(const unsigned char* s, int max);
+/* The string's text as UTF-8 in a new NUL-terminated buffer; its length, or
+ * a negative value. */
+int ASN1_STRING_to_UTF8(unsigned char** out, const ASN1_STRING* in);
 int ASN1_UNIVERSALSTRING_to_string(ASN1_UNIVERSALSTRING* s);
+int ASN1_STRING_print(BIO* bp, const ASN1_STRING* v);
 ASN1_OCTET_STRING* ASN1_OCTET_STRING_dup(const ASN1_OCTET_STRING* a);
 int ASN1_OCTET_STRING_cmp(const ASN1_OCTET_STRING* a, const ASN1_OCTET_STRING* b);
 int ASN1_OCTET_STRING_set(ASN1_OCTET_STRING* str, const unsigned char* data, int len);

@@ -257,12 +257,261 @@ BIO_callback_ctrl_fn* BIO_meth_get_callback_ctrl(const BIO_METHOD* biom);
 const BIO_METHOD* BIO_s_mem(void);
 const BIO_METHOD* BIO_s_secmem(void);
 const BIO_METHOD* BIO_s_null(void);
+/* NULL: the platform has no system log. */
+const BIO_METHOD* BIO_s_log(void);
 BIO* BIO_new_mem_buf(const void* data, int len);
 
 #define BIO_get_mem_data(b, pp) BIO_ctrl(b, BIO_CTRL_INFO, 0, (char*)(pp))
 #define BIO_set_mem_buf(b, bm, c) BIO_ctrl(b, BIO_C_SET_BUF_MEM, c, (char*)(bm))
 #define BIO_get_mem_ptr(b, pp) BIO_ctrl(b, BIO_C_GET_BUF_MEM_PTR, 0, (char*)(pp))
 #define BIO_set_mem_eof_return(b, v) BIO_ctrl(b, BIO_C_SET_BUF_MEM_EOF_RETURN, v, NULL)
+
+/* ---- Socket addresses and lookup ---- */
+
+/* One IPv4 socket address in the socket library's layout. */
+typedef struct bio_addr_st {
+  uint8_t length;
+  uint8_t family; /* 0 unspecified, 2 IPv4 */
+  uint16_t port;  /* network order */
+  uint32_t address; /* network order */
+  uint8_t zero[8];
+} BIO_ADDR;
+
+typedef struct bio_addrinfo_st BIO_ADDRINFO;
+struct bio_addrinfo_st {
+  int family;
+  int socktype;
+  int protocol;
+  int addrlen;
+  BIO_ADDR* addr;
+  BIO_ADDRINFO* next;
+};
+
+#define BIO_PARSE_PRIO_HOST 0
+#define BIO_PARSE_PRIO_SERV 1
+#define BIO_LOOKUP_CLIENT 0
+#define BIO_LOOKUP_SERVER 1
+
+BIO_ADDR* BIO_ADDR_new(void);
+void BIO_ADDR_free(BIO_ADDR* ap);
+void BIO_ADDR_clear(BIO_ADDR* ap);
+int BIO_ADDR_rawmake(BIO_ADDR* ap, int family, const void* where, size_t wherelen,
+                     unsigned short port);
+int BIO_ADDR_family(const BIO_ADDR* ap);
+int BIO_ADDR_rawaddress(const BIO_ADDR* ap, void* p, size_t* l);
+unsigned short BIO_ADDR_rawport(const BIO_ADDR* ap);
+char* BIO_ADDR_hostname_string(const BIO_ADDR* ap, int numeric);
+char* BIO_ADDR_service_string(const BIO_ADDR* ap, int numeric);
+char* BIO_ADDR_path_string(const BIO_ADDR* ap);
+
+const BIO_ADDRINFO* BIO_ADDRINFO_next(const BIO_ADDRINFO* bai);
+int BIO_ADDRINFO_family(const BIO_ADDRINFO* bai);
+int BIO_ADDRINFO_socktype(const BIO_ADDRINFO* bai);
+int BIO_ADDRINFO_protocol(const BIO_ADDRINFO* bai);
+const BIO_ADDR* BIO_ADDRINFO_address(const BIO_ADDRINFO* bai);
+void BIO_ADDRINFO_free(BIO_ADDRINFO* bai);
+
+int BIO_parse_hostserv(const char* hostserv, char** host, char** service, int hostserv_prio);
+int BIO_lookup(const char* host, const char* service, int lookup_type, int family, int socktype,
+               BIO_ADDRINFO** res);
+int BIO_lookup_ex(const char* host, const char* service, int lookup_type, int family, int socktype,
+                  int protocol, BIO_ADDRINFO** res);
+
+/* ---- Socket operations and the socket BIO ---- */
+
+#define BIO_SOCK_REUSEADDR 0x01
+#define BIO_SOCK_V6_ONLY 0x02
+#define BIO_SOCK_KEEPALIVE 0x04
+#define BIO_SOCK_NONBLOCK 0x08
+#define BIO_SOCK_NODELAY 0x10
+
+#define BIO_SOCK_INFO_ADDRESS 0
+typedef union bio_sock_info_u {
+  BIO_ADDR* addr;
+} BIO_SOCK_INFO;
+
+struct hostent;
+int BIO_sock_init(void);
+void BIO_sock_cleanup(void);
+int BIO_sock_error(int sock);
+struct hostent* BIO_gethostbyname(const char* name);
+int BIO_socket_ioctl(int fd, long type, void* arg);
+int BIO_socket_nbio(int fd, int mode);
+int BIO_set_tcp_ndelay(int sock, int turn_on);
+int BIO_closesocket(int sock);
+int BIO_sock_non_fatal_error(int error);
+int BIO_sock_should_retry(int i);
+int BIO_socket(int domain, int socktype, int protocol, int options);
+int BIO_connect(int sock, const BIO_ADDR* addr, int options);
+int BIO_bind(int sock, const BIO_ADDR* addr, int options);
+int BIO_listen(int sock, const BIO_ADDR* addr, int options);
+int BIO_accept_ex(int accept_sock, BIO_ADDR* addr, int options);
+int BIO_accept(int sock, char** ip_port);
+int BIO_sock_info(int sock, int type, BIO_SOCK_INFO* info);
+int BIO_get_host_ip(const char* str, unsigned char* ip);
+int BIO_get_port(const char* str, unsigned short* port_ptr);
+int BIO_get_accept_socket(char* host_port, int mode);
+
+const BIO_METHOD* BIO_s_socket(void);
+BIO* BIO_new_socket(int sock, int close_flag);
+
+#define BIO_set_fd(b, fd, c) BIO_int_ctrl(b, BIO_C_SET_FD, c, fd)
+#define BIO_get_fd(b, c) BIO_ctrl(b, BIO_C_GET_FD, 0, (char*)(c))
+
+/* ---- Connect BIO ---- */
+
+#define BIO_C_SET_CONNECT 100
+#define BIO_C_SET_NBIO 102
+#define BIO_C_GET_CONNECT 123
+#define BIO_C_SET_CONNECT_MODE 155
+#define BIO_FAMILY_IPV4 4
+#define BIO_FAMILY_IPV6 6
+#define BIO_FAMILY_IPANY 256
+/* retry_reason */
+#define BIO_RR_SSL_X509_LOOKUP 0x01
+#define BIO_RR_CONNECT 0x02
+#define BIO_RR_ACCEPT 0x03
+
+const BIO_METHOD* BIO_s_connect(void);
+BIO* BIO_new_connect(const char* host_port);
+
+#define BIO_set_conn_hostname(b, name) BIO_ctrl(b, BIO_C_SET_CONNECT, 0, (char*)(name))
+#define BIO_set_conn_port(b, port) BIO_ctrl(b, BIO_C_SET_CONNECT, 1, (char*)(port))
+#define BIO_set_conn_address(b, addr) BIO_ctrl(b, BIO_C_SET_CONNECT, 2, (char*)(addr))
+#define BIO_set_conn_ip_family(b, f) BIO_int_ctrl(b, BIO_C_SET_CONNECT, 3, f)
+#define BIO_get_conn_hostname(b) ((const char*)BIO_ptr_ctrl(b, BIO_C_GET_CONNECT, 0))
+#define BIO_get_conn_port(b) ((const char*)BIO_ptr_ctrl(b, BIO_C_GET_CONNECT, 1))
+#define BIO_get_conn_address(b) ((const BIO_ADDR*)BIO_ptr_ctrl(b, BIO_C_GET_CONNECT, 2))
+#define BIO_get_conn_ip_family(b) BIO_ctrl(b, BIO_C_GET_CONNECT, 3, NULL)
+#define BIO_set_conn_mode(b, n) BIO_ctrl(b, BIO_C_SET_CONNECT_MODE, (n), NULL)
+#define BIO_set_nbio(b, n) BIO_ctrl(b, BIO_C_SET_NBIO, (n), NULL)
+#define BIO_do_connect(b) BIO_ctrl(b, BIO_C_DO_STATE_MACHINE, 0, NULL)
+
+/* ---- Accept BIO ---- */
+
+#define BIO_C_SET_ACCEPT 118
+#define BIO_C_GET_ACCEPT 124
+#define BIO_C_SET_BIND_MODE 131
+#define BIO_C_GET_BIND_MODE 132
+#define BIO_BIND_NORMAL 0
+#define BIO_BIND_REUSEADDR BIO_SOCK_REUSEADDR
+
+const BIO_METHOD* BIO_s_accept(void);
+BIO* BIO_new_accept(const char* host_port);
+
+#define BIO_set_accept_name(b, name) BIO_ctrl(b, BIO_C_SET_ACCEPT, 0, (char*)(name))
+#define BIO_set_accept_port(b, port) BIO_ctrl(b, BIO_C_SET_ACCEPT, 1, (char*)(port))
+#define BIO_get_accept_name(b) ((const char*)BIO_ptr_ctrl(b, BIO_C_GET_ACCEPT, 0))
+#define BIO_get_accept_port(b) ((const char*)BIO_ptr_ctrl(b, BIO_C_GET_ACCEPT, 1))
+#define BIO_get_peer_name(b) ((const char*)BIO_ptr_ctrl(b, BIO_C_GET_ACCEPT, 2))
+#define BIO_get_peer_port(b) ((const char*)BIO_ptr_ctrl(b, BIO_C_GET_ACCEPT, 3))
+#define BIO_set_nbio_accept(b, n) BIO_ctrl(b, BIO_C_SET_ACCEPT, 2, (n) ? (void*)"a" : NULL)
+#define BIO_set_accept_bios(b, bio) BIO_ctrl(b, BIO_C_SET_ACCEPT, 3, (char*)(bio))
+#define BIO_set_accept_ip_family(b, f) BIO_int_ctrl(b, BIO_C_SET_ACCEPT, 4, f)
+#define BIO_get_accept_ip_family(b) BIO_ctrl(b, BIO_C_GET_ACCEPT, 4, NULL)
+#define BIO_set_bind_mode(b, mode) BIO_ctrl(b, BIO_C_SET_BIND_MODE, mode, NULL)
+#define BIO_get_bind_mode(b) BIO_ctrl(b, BIO_C_GET_BIND_MODE, 0, NULL)
+#define BIO_do_accept(b) BIO_do_handshake(b)
+#define BIO_do_handshake(b) BIO_ctrl(b, BIO_C_DO_STATE_MACHINE, 0, NULL)
+
+/* ---- Filters ---- */
+
+const BIO_METHOD* BIO_f_buffer(void);
+const BIO_METHOD* BIO_f_linebuffer(void);
+const BIO_METHOD* BIO_f_null(void);
+const BIO_METHOD* BIO_f_nbio_test(void);
+
+#define BIO_get_buffer_num_lines(b) BIO_ctrl(b, BIO_C_GET_BUFF_NUM_LINES, 0, NULL)
+#define BIO_set_buffer_size(b, size) BIO_ctrl(b, BIO_C_SET_BUFF_SIZE, size, NULL)
+#define BIO_set_read_buffer_size(b, size) BIO_int_ctrl(b, BIO_C_SET_BUFF_SIZE, size, 0)
+#define BIO_set_write_buffer_size(b, size) BIO_int_ctrl(b, BIO_C_SET_BUFF_SIZE, size, 1)
+#define BIO_set_buffer_read_data(b, buf, num) BIO_ctrl(b, BIO_C_SET_BUFF_READ_DATA, num, buf)
+
+/* ---- File and descriptor BIOs ---- */
+
+#define BIO_FP_READ 0x02
+#define BIO_FP_WRITE 0x04
+#define BIO_FP_APPEND 0x08
+
+const BIO_METHOD* BIO_s_file(void);
+/* name, mode "r", "w" or "a" (further letters change nothing) */
+BIO* BIO_new_file(const char* filename, const char* mode);
+/* stream: a DOS file handle */
+BIO* BIO_new_fp(uintptr_t stream, int close_flag);
+const BIO_METHOD* BIO_s_fd(void);
+BIO* BIO_new_fd(int fd, int close_flag);
+int BIO_fd_should_retry(int i);
+int BIO_fd_non_fatal_error(int error);
+
+#define BIO_seek(b, ofs) (int)BIO_ctrl(b, BIO_C_FILE_SEEK, ofs, NULL)
+#define BIO_tell(b) (int)BIO_ctrl(b, BIO_C_FILE_TELL, 0, NULL)
+#define BIO_read_filename(b, name) (int)BIO_ctrl(b, BIO_C_SET_FILENAME, BIO_CLOSE | BIO_FP_READ, (char*)(name))
+#define BIO_write_filename(b, name) (int)BIO_ctrl(b, BIO_C_SET_FILENAME, BIO_CLOSE | BIO_FP_WRITE, (char*)(name))
+#define BIO_append_filename(b, name) (int)BIO_ctrl(b, BIO_C_SET_FILENAME, BIO_CLOSE | BIO_FP_APPEND, (char*)(name))
+#define BIO_rw_filename(b, name) \
+  (int)BIO_ctrl(b, BIO_C_SET_FILENAME, BIO_CLOSE | BIO_FP_READ | BIO_FP_WRITE, (char*)(name))
+
+/* ---- BIO pair ---- */
+
+#define BIO_C_SET_WRITE_BUF_SIZE 136
+#define BIO_C_GET_WRITE_BUF_SIZE 137
+#define BIO_C_MAKE_BIO_PAIR 138
+#define BIO_C_DESTROY_BIO_PAIR 139
+#define BIO_C_GET_WRITE_GUARANTEE 140
+#define BIO_C_GET_READ_REQUEST 141
+#define BIO_C_SHUTDOWN_WR 142
+#define BIO_C_NREAD0 143
+#define BIO_C_NREAD 144
+#define BIO_C_NWRITE0 145
+#define BIO_C_NWRITE 146
+#define BIO_C_RESET_READ_REQUEST 147
+
+const BIO_METHOD* BIO_s_bio(void);
+int BIO_new_bio_pair(BIO** bio1, size_t writebuf1, BIO** bio2, size_t writebuf2);
+size_t BIO_ctrl_get_write_guarantee(BIO* b);
+size_t BIO_ctrl_get_read_request(BIO* b);
+int BIO_ctrl_reset_read_request(BIO* b);
+int BIO_nread0(BIO* bio, char** buf);
+int BIO_nread(BIO* bio, char** buf, int num);
+int BIO_nwrite0(BIO* bio, char** buf);
+int BIO_nwrite(BIO* bio, char** buf, int num);
+
+#define BIO_set_write_buf_size(b, size) (int)BIO_ctrl(b, BIO_C_SET_WRITE_BUF_SIZE, size, NULL)
+#define BIO_get_write_buf_size(b, size) (size_t)BIO_ctrl(b, BIO_C_GET_WRITE_BUF_SIZE, size, NULL)
+#define BIO_make_bio_pair(b1, b2) (int)BIO_ctrl(b1, BIO_C_MAKE_BIO_PAIR, 0, b2)
+#define BIO_destroy_bio_pair(b) (int)BIO_ctrl(b, BIO_C_DESTROY_BIO_PAIR, 0, NULL)
+#define BIO_shutdown_wr(b) (int)BIO_ctrl(b, BIO_C_SHUTDOWN_WR, 0, NULL)
+
+/* ---- Datagram BIO ---- */
+
+#define BIO_CTRL_DGRAM_CONNECT 31
+#define BIO_CTRL_DGRAM_SET_CONNECTED 32
+#define BIO_CTRL_DGRAM_SET_RECV_TIMEOUT 33
+#define BIO_CTRL_DGRAM_GET_RECV_TIMEOUT 34
+#define BIO_CTRL_DGRAM_SET_SEND_TIMEOUT 35
+#define BIO_CTRL_DGRAM_GET_SEND_TIMEOUT 36
+#define BIO_CTRL_DGRAM_GET_RECV_TIMER_EXP 37
+#define BIO_CTRL_DGRAM_GET_SEND_TIMER_EXP 38
+#define BIO_CTRL_DGRAM_MTU_DISCOVER 39
+#define BIO_CTRL_DGRAM_QUERY_MTU 40
+#define BIO_CTRL_DGRAM_GET_MTU 41
+#define BIO_CTRL_DGRAM_SET_MTU 42
+#define BIO_CTRL_DGRAM_MTU_EXCEEDED 43
+#define BIO_CTRL_DGRAM_SET_PEER 44
+#define BIO_CTRL_DGRAM_SET_NEXT_TIMEOUT 45
+#define BIO_CTRL_DGRAM_GET_PEER 46
+#define BIO_CTRL_DGRAM_GET_FALLBACK_MTU 47
+#define BIO_CTRL_DGRAM_SET_DONT_FRAG 48
+#define BIO_CTRL_DGRAM_GET_MTU_OVERHEAD 49
+#define BIO_CTRL_DGRAM_SET_PEEK_MODE 50
+#define BIO_CTRL_DGRAM_SET_PEEK_MODE_ALT 71
+
+const BIO_METHOD* BIO_s_datagram(void);
+BIO* BIO_new_dgram(int fd, int close_flag);
+int BIO_dgram_non_fatal_error(int error);
+
+#define BIO_dgram_get_peer(b, peer) (int)BIO_ctrl(b, BIO_CTRL_DGRAM_GET_PEER, 0, (char*)(peer))
+#define BIO_dgram_set_peer(b, peer) (int)BIO_ctrl(b, BIO_CTRL_DGRAM_SET_PEER, 0, (char*)(peer))
 
 /* ---- Formatted output ---- */
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -122,6 +124,14 @@ class ItemTest : public qz_test::OpenerTest {
   }
 };
 
+// What the encoder writes for the sample values below; dumpasn1 checks them
+// as well.
+constexpr const char* sample_der =
+    "30 2C 06 05 2B 0E 03 02 1A A0 03 02 01 02 04 03 65 6D 62 01 01 00 81 02 68 69"
+    " 31 0A 04 01 00 04 01 FF 04 02 AA BB 83 01 78 A4 03 02 01 07";
+constexpr const char* sample_der_from_ber =
+    "30 16 06 05 2B 0E 03 02 1A 04 03 65 6D 62 31 00 02 01 05 A4 03 02 01 07";
+
 ASN1_OCTET_STRING* octets(const char* text) {
   ASN1_OCTET_STRING* s = ASN1_OCTET_STRING_new();
   bytes b = hex(text);
@@ -178,9 +188,7 @@ TEST_F(ItemTest, EveryTemplateFeatureRoundTrips) {
   s->detail = reinterpret_cast<ASN1_VALUE*>(detail);
 
   bytes der = der_of(s, &sample_item);
-  const bytes expected = hex(
-      "30 2C 06 05 2B 0E 03 02 1A A0 03 02 01 02 04 03 65 6D 62 01 01 00 81 02 68 69"
-      " 31 0A 04 01 00 04 01 FF 04 02 AA BB 83 01 78 A4 03 02 01 07");
+  const bytes expected = hex(sample_der);
   EXPECT_EQ(der, expected);
   // The SET OF is stored back in DER order.
   EXPECT_EQ(static_cast<ASN1_STRING*>(TOLVANE_sk_value(s->set, 0))->data[0], 0x00);
@@ -229,8 +237,7 @@ TEST_F(ItemTest, SavedEncodingIsReturnedUntilModified) {
   EXPECT_EQ(bytes(s->embedded.data, s->embedded.data + s->embedded.length), hex("65 6D 62"));
   EXPECT_EQ(der_of(s, &sample_item), ber);
   s->enc.modified = 1;
-  EXPECT_EQ(der_of(s, &sample_item),
-            hex("30 16 06 05 2B 0E 03 02 1A 04 03 65 6D 62 31 00 02 01 05 A4 03 02 01 07"));
+  EXPECT_EQ(der_of(s, &sample_item), hex(sample_der_from_ber));
   // A second reference keeps the value through one release.
   s->references = 2;
   asn1::release(s, &sample_item);
@@ -455,6 +462,25 @@ TEST_F(ItemTest, BuiltInItems) {
   EXPECT_EQ(ASN1_item_i2d(stack_value, nullptr, &octets_item), 2);
   ASN1_OCTET_STRING_free(reinterpret_cast<ASN1_OCTET_STRING*>(skv));
   TOLVANE_sk_free(sk);
+}
+
+TEST_F(ItemTest, IndependentDecoderAcceptsOurDer) {
+  // The ppc target runs under qemu-user, which does not start host tools.
+  if (sizeof(void*) == 4 || std::system("command -v dumpasn1 > /dev/null") != 0)
+    GTEST_SKIP() << "dumpasn1 is not at hand";
+  for (const char* der : {sample_der, sample_der_from_ber, "31 05 02 01 01 05 00",
+                          "30 80 06 05 2B 0E 03 02 1A 05 00 00 00",
+                          "30 0B 06 05 2B 0E 03 02 1A A1 02 05 00"}) {
+    bytes b = hex(der);
+    std::string path = ::testing::TempDir() + "qz_asn1_cross.der";
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(b.data(), 1, b.size(), f);
+    std::fclose(f);
+    std::string command = "dumpasn1 -z " + path + " > /dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << der;
+    std::remove(path.c_str());
+  }
 }
 
 TEST_F(ItemTest, ErrorCodesAndTexts) {

@@ -183,6 +183,41 @@ TEST_F(MbstringTest, PrintableGuessAndNarrowing) {
   }
 }
 
+TEST_F(MbstringTest, ContentsAsUtf8) {
+  struct {
+    int type;
+    const char* in;
+    int result;
+    const char* out;
+  } cases[] = {
+      {V_ASN1_BMPSTRING, "00 41", 1, "41"},
+      {V_ASN1_UNIVERSALSTRING, "00 00 20 AC", 3, "E2 82 AC"},
+      {V_ASN1_T61STRING, "E9", 2, "C3 A9"},
+      {V_ASN1_UTF8STRING, "F0 9F 98 80", 4, "F0 9F 98 80"},
+      {V_ASN1_OCTET_STRING, "41", -1, ""},
+      {V_ASN1_BMPSTRING, "00 41 00", -1, ""},
+      {V_ASN1_UTF8STRING, "C0 80", -1, ""},
+      {31, "41", -1, ""},
+  };
+  for (const auto& c : cases) {
+    ASN1_STRING* s = ASN1_STRING_type_new(c.type);
+    bytes in = hex(c.in);
+    ASN1_STRING_set(s, in.data(), static_cast<int>(in.size()));
+    unsigned char* out = nullptr;
+    int n = ASN1_STRING_to_UTF8(&out, s);
+    EXPECT_EQ(n, c.result) << c.in;
+    if (n > 0) {
+      EXPECT_EQ(bytes(out, out + n), hex(c.out));
+      EXPECT_EQ(out[n], 0);
+    }
+    CRYPTO_free(out, __FILE__, __LINE__);
+    ASN1_STRING_free(s);
+    ERR_clear_error();
+  }
+  unsigned char* out = nullptr;
+  EXPECT_EQ(ASN1_STRING_to_UTF8(&out, nullptr), -1);
+}
+
 TEST_F(MbstringTest, AnyValueOperations) {
   ASN1_TYPE* a = ASN1_TYPE_new();
   ASN1_TYPE* b = ASN1_TYPE_new();

@@ -1,0 +1,145 @@
+// The built-in table against itself and against dumpasn1's independent OID
+// list.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/opener_fixture.h"
+#include "tolvane/err.h"
+#include "tolvane/objects.h"
+
+namespace {
+
+using TableTest = qz_test::OpenerTest;
+
+constexpr int num_nid = 1195;
+
+std::string dotted(const ASN1_OBJECT* o) {
+  char buf[256];
+  int n = OBJ_obj2txt(buf, sizeof buf, o, 1);
+  return n > 0 ? std::string(buf) : std::string();
+}
+
+TEST_F(TableTest, EveryRecordIsFoundByItsKeys) {
+  int named = 0, with_content = 0, withdrawn = 0;
+  for (int nid = 0; nid < num_nid; ++nid) {
+    ASN1_OBJECT* o = OBJ_nid2obj(nid);
+    if (o == nullptr) {
+      ++withdrawn;
+      EXPECT_EQ(ERR_GET_REASON(ERR_get_error()), OBJ_R_UNKNOWN_NID);
+      continue;
+    }
+    ++named;
+    EXPECT_EQ(o->nid, nid);
+    EXPECT_EQ(o->flags, 0);
+    ASSERT_NE(o->sn, nullptr) << nid;
+    // Of the two records named "NULL" the lookups give 404.
+    int expected = (nid == 393) ? 404 : nid;
+    EXPECT_EQ(OBJ_sn2nid(o->sn), expected) << o->sn;
+    if (o->ln != nullptr) EXPECT_EQ(OBJ_ln2nid(o->ln), expected) << o->ln;
+    if (o->length > 0) {
+      ++with_content;
+      ASN1_OBJECT key{};
+      key.data = o->data;
+      key.length = o->length;
+      // Of the two records of 1.3 the lookup gives 379.
+      EXPECT_EQ(OBJ_obj2nid(&key), nid == 676 ? 379 : nid) << nid;
+      EXPECT_LE(o->length, 13);
+    }
+  }
+  EXPECT_EQ(withdrawn, 9);
+  EXPECT_EQ(named, 1186);
+  EXPECT_LE(with_content, 1065);
+}
+
+std::string lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+  return s;
+}
+
+TEST_F(TableTest, OidsAgreeWithDumpasn1) {
+  std::ifstream cfg("/etc/dumpasn1/dumpasn1.cfg");
+  if (!cfg) GTEST_SKIP() << "dumpasn1's OID list is not installed (tools/setup-deps)";
+  std::map<std::string, std::set<std::string>> by_name;
+  std::set<std::string> known_oids;
+  std::string line, oid;
+  while (std::getline(cfg, line)) {
+    if (line.rfind("OID = ", 0) == 0) {
+      std::istringstream arcs(line.substr(6));
+      std::string arc;
+      oid.clear();
+      while (arcs >> arc) oid += (oid.empty() ? "" : ".") + arc;
+      known_oids.insert(oid);
+    } else if (line.rfind("Description = ", 0) == 0 && !oid.empty()) {
+      // The whole description is the name; a remark in parentheses is not.
+      std::string name = line.substr(14);
+      name = name.substr(0, name.find(" ("));
+      by_name[lower(name)].insert(oid);
+    }
+  }
+  ASSERT_FALSE(by_name.empty());
+  // Agreement: dumpasn1 gives our OID one of our names. Disagreement: it
+  // knows our OID and gives our name to another OID (two OIDs swapped or
+  // one mistyped). A name that it gives to another OID while it does not
+  // list ours is reported: such names are mostly plain words that it also
+  // uses for other arcs.
+  int agreed = 0;
+  std::vector<std::string> elsewhere, unmatched;
+  for (int nid = 0; nid < num_nid; ++nid) {
+    ASN1_OBJECT* o = OBJ_nid2obj(nid);
+    if (o == nullptr || o->length == 0) {
+      ERR_clear_error();
+      continue;
+    }
+    std::string ours = dotted(o);
+    bool agrees = false;
+    const std::set<std::string>* theirs = nullptr;
+    // An "id-..." name is also tried by its last part when that is a
+    // camel-case identifier, the name of the arc in its own module
+    // ("id-smime-aa-signingCertificate"); short plain parts ("uri") are
+    // too common to tell anything.
+    std::vector<std::string> names;
+    for (const char* name : {o->sn, o->ln}) {
+      if (name == nullptr) continue;
+      names.emplace_back(name);
+      std::string text(name);
+      std::string last = text.substr(text.rfind('-') + 1);
+      if (text.rfind("id-", 0) == 0 &&
+          std::any_of(last.begin(), last.end(), [](unsigned char c) { return std::isupper(c); }))
+        names.push_back(last);
+    }
+    for (const std::string& name : names) {
+      auto it = by_name.find(lower(name));
+      if (it == by_name.end()) continue;
+      if (it->second.count(ours) != 0) agrees = true;
+      theirs = &it->second;
+    }
+    std::string row = std::to_string(nid) + " " + o->sn + " " + ours;
+    if (agrees) {
+      ++agreed;
+    } else if (theirs != nullptr && known_oids.count(ours) != 0) {
+      ADD_FAILURE() << row << ": dumpasn1 lists this OID, and this name under " << *theirs->begin();
+    } else if (theirs != nullptr) {
+      elsewhere.push_back(row + " (the name is on " + *theirs->begin() + ")");
+    } else {
+      unmatched.push_back(row + (known_oids.count(ours) ? " (listed under another name)" : ""));
+    }
+  }
+  std::cout << agreed << " OIDs agree with dumpasn1's list by name; " << elsewhere.size()
+            << " whose name it gives to another arc only; " << unmatched.size()
+            << " without a matching name:\n";
+  for (const std::string& u : elsewhere) std::cout << "  " << u << "\n";
+  for (const std::string& u : unmatched) std::cout << "  " << u << "\n";
+  EXPECT_GT(agreed, 0);
+}
+
+}  // namespace

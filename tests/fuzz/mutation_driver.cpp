@@ -1,0 +1,55 @@
+// Without libFuzzer: runs the fuzz target over seed encodings and a bounded
+// number of random mutations of them, with a fixed seed so that a failure
+// repeats. Arguments: [iterations].
+#include <cstdint>
+#include <cstdlib>
+#include <cstdio>
+#include <random>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
+int main(int argc, char** argv) {
+  long iterations = argc > 1 ? std::atol(argv[1]) : 20000;
+  const std::vector<std::vector<uint8_t>> seeds = {
+      {0x30, 0x16, 0x06, 0x05, 0x2B, 0x0E, 0x03, 0x02, 0x1A, 0x04, 0x03, 0x65, 0x6D, 0x62, 0x31,
+       0x00, 0x02, 0x01, 0x05, 0xA4, 0x03, 0x02, 0x01, 0x07},
+      {0x30, 0x80, 0x06, 0x03, 0x2A, 0x03, 0x04, 0x24, 0x80, 0x04, 0x01, 0x01, 0x00, 0x00, 0x01,
+       0x01, 0xFF, 0xA1, 0x80, 0x05, 0x00, 0x02, 0x01, 0x01, 0x00, 0x00, 0xA2, 0x04, 0x30, 0x02,
+       0x0C, 0x00, 0x13, 0x01, 0x41, 0x03, 0x02, 0x07, 0x80, 0x00, 0x00},
+      {0x31, 0x05, 0x02, 0x01, 0x01, 0x05, 0x00},
+      {0x17, 0x0D, '2', '0', '1', '2', '3', '1', '2', '3', '5', '9', '5', '9', 'Z'},
+      {0x1F, 0x81, 0x80, 0x01, 0x00},
+  };
+  std::mt19937 rng(12345);
+  long runs = 0;
+  for (const auto& s : seeds) {
+    LLVMFuzzerTestOneInput(s.data(), s.size());
+    ++runs;
+  }
+  for (long i = 0; i < iterations; ++i) {
+    std::vector<uint8_t> input = seeds[rng() % seeds.size()];
+    int edits = 1 + static_cast<int>(rng() % 4);
+    for (int e = 0; e < edits; ++e) {
+      switch (rng() % 4) {
+        case 0:
+          if (!input.empty()) input[rng() % input.size()] = static_cast<uint8_t>(rng());
+          break;
+        case 1:
+          if (!input.empty()) input.erase(input.begin() + static_cast<long>(rng() % input.size()));
+          break;
+        case 2:
+          input.insert(input.begin() + static_cast<long>(rng() % (input.size() + 1)),
+                       static_cast<uint8_t>(rng()));
+          break;
+        default:
+          if (!input.empty()) input.resize(rng() % input.size());
+          break;
+      }
+    }
+    LLVMFuzzerTestOneInput(input.data(), input.size());
+    ++runs;
+  }
+  std::printf("%ld inputs\n", runs);
+  return 0;
+}
