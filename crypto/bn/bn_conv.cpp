@@ -1,9 +1,11 @@
-// Hexadecimal and decimal text of bignums, both ways.
+// Hexadecimal and decimal text of bignums, both ways, and hexadecimal
+// output to a stream.
 #include <cstdio>
 #include <cstring>
 
 #include "crypto/bn/bn_local.h"
 #include "crypto/ctype.h"
+#include "tolvane/bio.h"
 
 namespace {
 
@@ -177,6 +179,24 @@ int BN_asc2bn(BIGNUM** bn, const char* a) {
     return 0;
   }
   if (*a == '-' && !BN_is_zero(*bn)) (*bn)->neg = 1;
+  return 1;
+}
+
+// One character per write, leading zero nibbles skipped; a short write
+// ends the output.
+int BN_print(BIO* bp, const BIGNUM* a) {
+  auto put = [bp](char c) { return BIO_write(bp, &c, 1) == 1; };
+  if (a->neg && !put('-')) return 0;
+  if (BN_is_zero(a) && !put('0')) return 0;
+  bool leading = true;
+  for (int i = a->top - 1; i >= 0; --i) {
+    for (int j = BN_BITS2 - 4; j >= 0; j -= 4) {
+      unsigned v = (a->d[i] >> j) & 0x0F;
+      if (leading && v == 0) continue;
+      if (!put(hex_digits[v])) return 0;
+      leading = false;
+    }
+  }
   return 1;
 }
 

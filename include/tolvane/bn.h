@@ -234,6 +234,7 @@ int BN_asc2bn(BIGNUM** bn, const char* a);
 int BN_bn2mpi(const BIGNUM* a, unsigned char* d);
 BIGNUM* BN_mpi2bn(const unsigned char* d, int n, BIGNUM* a);
 const char* BN_options(void);
+int BN_print(struct bio_st* bio, const BIGNUM* a);
 
 /* Random numbers. */
 int BN_rand(BIGNUM* rnd, int bits, int top, int bottom);

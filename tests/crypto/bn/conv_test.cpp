@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "bn_support.h"
+#include "tolvane/bio.h"
 
 namespace {
 
@@ -92,6 +93,18 @@ TEST_F(BnConvTest, MpiForm) {
   const unsigned char short_body[] = {0, 0, 0, 3, 1};
   EXPECT_EQ(BN_mpi2bn(short_body, 5, nullptr), nullptr);
   EXPECT_EQ(last_bn_reason(), BN_R_ENCODING_ERROR);
+}
+
+TEST_F(BnConvTest, PrintToAStream) {
+  for (auto [value, text] : {std::pair{"0100", "100"}, {"05", "5"}, {"-1ABC", "-1ABC"}, {"0", "0"},
+                             {"0123456789ABCDEF0", "123456789ABCDEF0"}}) {
+    BIO* bio = BIO_new(BIO_s_mem());
+    ASSERT_EQ(BN_print(bio, hex(value).get()), 1);
+    char* data = nullptr;
+    long len = BIO_get_mem_data(bio, &data);
+    EXPECT_EQ(std::string(data, static_cast<size_t>(len)), text);
+    BIO_free(bio);
+  }
 }
 
 TEST_F(BnConvTest, Options) {
