@@ -1,6 +1,5 @@
 // Hexadecimal and decimal text of bignums, both ways, and hexadecimal
 // output to a stream.
-#include <cstdio>
 #include <cstring>
 
 #include "crypto/bn/bn_local.h"
@@ -150,8 +149,8 @@ char* BN_bn2dec(const BIGNUM* a) {
     }
     const char* format = "%u";
     for (int k = n - 1; k >= 0; --k) {
-      int written = std::snprintf(p, left, format, bn_data[k]);
-      if (written < 0 || static_cast<size_t>(written) >= left) goto end;
+      int written = BIO_snprintf(p, left, format, bn_data[k]);
+      if (written < 0) goto end;
       p += written;
       left -= static_cast<size_t>(written);
       format = "%09u";

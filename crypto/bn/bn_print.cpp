@@ -1,9 +1,9 @@
 // The build's word sizes as text.
 #include <array>
-#include <cstdio>
 
 #include "crypto/bn/bn_local.h"
 #include "frame/opener_data.h"
+#include "tolvane/bio.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ OPENER_GLOBAL(options_buffer, options_text);
 extern "C" const char* BN_options(void) {
   if (!*options_made) {
     *options_made = true;
-    std::snprintf(options_text->data(), options_text->size(), "bn(%zu,%zu)",
+    BIO_snprintf(options_text->data(), options_text->size(), "bn(%zu,%zu)",
                   sizeof(BN_ULLONG) * 8, sizeof(BN_ULONG) * 8);
   }
   return options_text->data();
