@@ -28,6 +28,10 @@ template <class R, class... P>
 struct quorza_method<R(P...)> {
   using type = R (*)(QuorzaIFace*, P...);
 };
+/* A no-return operation through its pointer: clang keeps noreturn in the
+   function type, and the pointer conversion drops it. */
+template <class R, class... P>
+quorza_method<R(P...)> quorza_method_of(R (*)(P...));
 
 /* Arguments at the positions set in the mask travel as 32-bit words (the
    two widening operations take 7 and 10 arguments). */
@@ -81,15 +85,16 @@ struct quorza_list_method<R(F1, F2, F3, L), 3> {
 #define QUORZA_WIDENING(member, op, mask) quorza_widening_method<decltype(::op), mask>::type member;
 #define QUORZA_ARRAY_FORM(member, op, fixed) quorza_list_method<decltype(::op), fixed>::array member;
 #define QUORZA_VARIADIC_TWIN(member, op, fixed) quorza_list_method<decltype(::op), fixed>::variadic member;
+#define QUORZA_NO_RETURN(member, op, extra) decltype(quorza_method_of(&::op))::type member;
 #else
 #define QUORZA_PLAIN(member, op, extra) APTR member;
 #define QUORZA_WIDENING(member, op, mask) APTR member;
 #define QUORZA_ARRAY_FORM(member, op, fixed) APTR member;
 #define QUORZA_VARIADIC_TWIN(member, op, fixed) APTR member;
+#define QUORZA_NO_RETURN(member, op, extra) APTR member;
 #endif
 #define QUORZA_PAIR64 QUORZA_PLAIN
 #define QUORZA_STACK_ARGS QUORZA_PLAIN
-#define QUORZA_NO_RETURN QUORZA_PLAIN
 #define QUORZA_RESERVED(number) APTR Reserved##number;
 #define QUORZA_UNBOUND(member) APTR member;
 #define QUORZA_NOOP(member) void (*member)(struct QuorzaIFace* self);
