@@ -131,7 +131,6 @@ constexpr BIGNUM p256_sqr = constant(p256_square, 16);
 constexpr BIGNUM p384_sqr = constant(p384_square, 24);
 constexpr BIGNUM p521_sqr = constant(p521_square, 33);
 
-
 // One term of a formula: a sign (or a factor 2) and, for each result word,
 // the index of the input word that goes there (-1 for none).
 struct term {
