@@ -3,6 +3,7 @@
 #include <cstring>
 #include <sys/time.h>
 
+#include "crypto/bio/bio_descriptor.h"
 #include "crypto/bio/bio_addr.h"
 #include "crypto/bio/bio_local.h"
 #include "frame/runtime_report.h"
@@ -207,14 +208,9 @@ long dgram_ctrl(BIO* b, int cmd, long num, void* ptr) {
       return 1;
     case BIO_C_SET_FD:
       dgram_release(b);
-      b->num = *static_cast<int*>(ptr);
-      b->shutdown = static_cast<int>(num);
-      b->init = 1;
-      return 1;
+      return bio_set_descriptor(b, num, ptr);
     case BIO_C_GET_FD:
-      if (!b->init) return -1;
-      if (ptr != nullptr) *static_cast<int*>(ptr) = b->num;
-      return b->num;
+      return bio_get_descriptor(b, ptr);
     default:
       return 0;
   }
@@ -230,10 +226,7 @@ constexpr BIO_METHOD dgram_method = {
 extern "C" const BIO_METHOD* BIO_s_datagram(void) { return &dgram_method; }
 
 extern "C" BIO* BIO_new_dgram(int fd, int close_flag) {
-  BIO* b = BIO_new(BIO_s_datagram());
-  if (b == nullptr) return nullptr;
-  BIO_set_fd(b, fd, close_flag);
-  return b;
+  return bio_new_on_descriptor(BIO_s_datagram(), fd, close_flag);
 }
 
 extern "C" int BIO_dgram_non_fatal_error(int error) {

@@ -2,6 +2,7 @@
 // descriptor call fails with "invalid argument", so transfers fail.
 #include <cstring>
 
+#include "crypto/bio/bio_descriptor.h"
 #include "crypto/bio/bio_local.h"
 #include "frame/task_context.h"
 
@@ -80,14 +81,9 @@ long fd_ctrl(BIO* b, int cmd, long num, void* ptr) {
       return descriptor_call();
     case BIO_C_SET_FD:
       fd_release(b);
-      b->num = *static_cast<int*>(ptr);
-      b->shutdown = static_cast<int>(num);
-      b->init = 1;
-      return 1;
+      return bio_set_descriptor(b, num, ptr);
     case BIO_C_GET_FD:
-      if (!b->init) return -1;
-      if (ptr != nullptr) *static_cast<int*>(ptr) = b->num;
-      return b->num;
+      return bio_get_descriptor(b, ptr);
     case BIO_CTRL_GET_CLOSE:
       return b->shutdown;
     case BIO_CTRL_SET_CLOSE:
@@ -116,10 +112,7 @@ constexpr BIO_METHOD fd_method = {
 extern "C" const BIO_METHOD* BIO_s_fd(void) { return &fd_method; }
 
 extern "C" BIO* BIO_new_fd(int fd, int close_flag) {
-  BIO* b = BIO_new(BIO_s_fd());
-  if (b == nullptr) return nullptr;
-  BIO_set_fd(b, fd, close_flag);
-  return b;
+  return bio_new_on_descriptor(BIO_s_fd(), fd, close_flag);
 }
 
 extern "C" int BIO_fd_non_fatal_error(int error) { return BIO_sock_non_fatal_error(error); }

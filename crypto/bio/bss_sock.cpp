@@ -1,6 +1,7 @@
 // The socket BIO: reads and writes one connected stream socket.
 #include <cstring>
 
+#include "crypto/bio/bio_descriptor.h"
 #include "crypto/bio/bio_local.h"
 #include "frame/socket_calls.h"
 #include "frame/task_context.h"
@@ -58,14 +59,9 @@ long sock_ctrl(BIO* b, int cmd, long num, void* ptr) {
   switch (cmd) {
     case BIO_C_SET_FD:
       sock_release(b);
-      b->num = *static_cast<int*>(ptr);
-      b->shutdown = static_cast<int>(num);
-      b->init = 1;
-      return 1;
+      return bio_set_descriptor(b, num, ptr);
     case BIO_C_GET_FD:
-      if (!b->init) return -1;
-      if (ptr != nullptr) *static_cast<int*>(ptr) = b->num;
-      return b->num;
+      return bio_get_descriptor(b, ptr);
     case BIO_CTRL_GET_CLOSE:
       return b->shutdown;
     case BIO_CTRL_SET_CLOSE:
@@ -91,8 +87,5 @@ constexpr BIO_METHOD socket_method = {
 extern "C" const BIO_METHOD* BIO_s_socket(void) { return &socket_method; }
 
 extern "C" BIO* BIO_new_socket(int sock, int close_flag) {
-  BIO* b = BIO_new(BIO_s_socket());
-  if (b == nullptr) return nullptr;
-  BIO_set_fd(b, sock, close_flag);
-  return b;
+  return bio_new_on_descriptor(BIO_s_socket(), sock, close_flag);
 }
