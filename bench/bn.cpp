@@ -23,40 +23,18 @@
 #include <cstring>
 
 #include "crypto/bn/bn_local.h"
-#include "crypto/threads_quorza.h"
 #include "frame/globals.h"
-#include "frame/platform_libraries.h"
-#include "frame/runtime.h"
 #include "platform/standin.h"
+#include "support/opener_fixture.h"
 #include "tolvane/bn.h"
 
 namespace {
 
-// One opener's data copy, set up as the per-opener set-up does, current for
-// the benchmark's lifetime.
-class opener_for_benchmark {
- public:
-  opener_for_benchmark() {
-    auto segment = frame::opener_data_segment();
-    data_ = std::aligned_alloc(64, (segment.size() + 63) / 64 * 64);
-    std::memcpy(data_, segment.data(), segment.size());
-    scope_ = new frame::opener_data_scope(data_);
-    *frame::IExec = standin_exec();
-    frame::runtime_setup();
-    threads_once_mutex_create();
-  }
-  ~opener_for_benchmark() {
-    TOLVANE_cleanup();
-    threads_once_mutex_free();
-    frame::close_platform_library(*frame::DOSBase, *frame::IDOS);
-    frame::runtime_cleanup();
-    delete scope_;
-    std::free(data_);
-  }
-
- private:
-  void* data_;
-  frame::opener_data_scope* scope_;
+// One opener's data copy, made by the frame's own set-up (as the unit
+// tests make theirs), current for the benchmark's lifetime.
+struct opener_for_benchmark {
+  qz_test::opener_copy copy;
+  frame::opener_data_scope scope{copy.base()};
 };
 
 struct operands {
