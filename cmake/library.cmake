@@ -37,6 +37,15 @@ add_custom_command(
     COMMENT "Binding the interface slots")
 list(APPEND QZ_LIBRARY_SOURCES ${QZ_GENERATED}/frame/slot_bindings.inc)
 
+# The built-in object table and its sorted indexes come from the data file.
+add_custom_command(
+    OUTPUT ${QZ_GENERATED}/crypto/objects/obj_dat.inc
+    COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/gen-obj-dat
+            ${CMAKE_SOURCE_DIR}/crypto/objects/objects.txt ${QZ_GENERATED}/crypto/objects/obj_dat.inc
+    DEPENDS ${CMAKE_SOURCE_DIR}/tools/gen-obj-dat ${CMAKE_SOURCE_DIR}/crypto/objects/objects.txt
+    COMMENT "Writing the object table")
+list(APPEND QZ_LIBRARY_SOURCES ${QZ_GENERATED}/crypto/objects/obj_dat.inc)
+
 add_library(quorza_objects OBJECT ${QZ_LIBRARY_SOURCES})
 # The compiler line that TOLVANE_version reports.
 string(TOUPPER "${CMAKE_BUILD_TYPE}" QZ_BUILD_TYPE)
