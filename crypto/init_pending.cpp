@@ -26,8 +26,6 @@ void engine_load_dynamic_int() {}
 int ENGINE_register_all_complete() { return 1; }
 void engine_cleanup_int() {}
 
-void COMP_zlib_cleanup() {}
-
 // Random generation: no generator exists yet.
 void rand_cleanup_int() {}
 void rand_drbg_cleanup_int() {}
