@@ -59,18 +59,13 @@ int main(int argc, char** argv) {
   long iterations = argc > 2 ? std::atol(argv[2]) : 20000;
   const std::vector<Input> seeds = read_seeds(argv[1]);
   if (seeds.empty()) return 2;
+  for (const auto& s : seeds) LLVMFuzzerTestOneInput(s.data(), s.size());
   std::mt19937 rng(12345);
-  long runs = 0;
-  for (const auto& s : seeds) {
-    LLVMFuzzerTestOneInput(s.data(), s.size());
-    ++runs;
-  }
   for (long i = 0; i < iterations; ++i) {
     Input input = seeds[rng() % seeds.size()];
     for (int e = 1 + static_cast<int>(rng() % 4); e > 0; --e) mutate(input, rng);
     LLVMFuzzerTestOneInput(input.data(), input.size());
-    ++runs;
   }
-  std::printf("%ld inputs\n", runs);
+  std::printf("%ld inputs\n", static_cast<long>(seeds.size()) + iterations);
   return 0;
 }

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <tuple>
 #include <vector>
 
 #include "crypto/async/async_local.h"
+#include "support/counting_allocator.h"
 #include "support/opener_fixture.h"
 #include "tolvane/async.h"
 #include "tolvane/crypto.h"
@@ -116,23 +116,8 @@ TEST_F(AsyncTest, EveryAnswerLeavesTheJobWhereItBelongs) {
   EXPECT_EQ(static_cast<ASYNC_JOB*>(TOLVANE_sk_value(pool->jobs, idle - 1))->funcargs, nullptr);
 }
 
-// Allocation hooks that count the live blocks.
-int live_blocks = 0;
-void* counting_malloc(size_t size, const char*, int) {
-  ++live_blocks;
-  return std::malloc(size);
-}
-void* counting_realloc(void* block, size_t size, const char*, int) {
-  if (block == nullptr) ++live_blocks;
-  return std::realloc(block, size);
-}
-void counting_free(void* block, const char*, int) {
-  if (block != nullptr) --live_blocks;
-  std::free(block);
-}
-
 TEST_F(AsyncTest, ThreadStateGoesWithTheThread) {
-  ASSERT_EQ(CRYPTO_set_mem_functions(counting_malloc, counting_realloc, counting_free), 1);
+  ASSERT_TRUE(qz_test::counting_allocator::install());
   auto task = [] {
     ASYNC_JOB* job = nullptr;
     int ret = 0;
@@ -141,9 +126,9 @@ TEST_F(AsyncTest, ThreadStateGoesWithTheThread) {
     EXPECT_NE(async_get_ctx(), nullptr);
   };
   opener().run_in_task(task);  // the library's own first set-up stays
-  live_blocks = 0;
+  qz_test::counting_allocator::live_blocks = 0;
   opener().run_in_task(task);
-  EXPECT_EQ(live_blocks, 0);
+  EXPECT_EQ(qz_test::counting_allocator::live_blocks, 0);
 }
 
 const char key_a = 'a', key_b = 'b', key_c = 'c';

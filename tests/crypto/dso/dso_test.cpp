@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "crypto/dso/dso_local.h"
+#include "support/counting_allocator.h"
 #include "support/opener_fixture.h"
 #include "tolvane/dso.h"
 #include "tolvane/err.h"
@@ -11,35 +11,17 @@
 namespace {
 
 using DsoTest = qz_test::OpenerTest;
+using qz_test::counting_allocator;
 
 unsigned long dso_error(int func, int reason) { return ERR_PACK(ERR_LIB_DSO, func, reason); }
-
-// Allocation hooks that count the live blocks and fail from a given
-// allocation on.
-int live_blocks = 0;
-int allocations_left = -1;  // -1: never fail
-void* counting_malloc(size_t size, const char*, int) {
-  if (allocations_left == 0) return nullptr;
-  if (allocations_left > 0) --allocations_left;
-  ++live_blocks;
-  return std::malloc(size);
-}
-void* counting_realloc(void* block, size_t size, const char*, int) {
-  if (block == nullptr) ++live_blocks;
-  return std::realloc(block, size);
-}
-void counting_free(void* block, const char*, int) {
-  if (block != nullptr) --live_blocks;
-  std::free(block);
-}
 
 // Installs the hooks after a first failed load, so that the error queue's
 // own set-up is not counted.
 void count_blocks_from_here() {
-  ASSERT_EQ(CRYPTO_set_mem_functions(counting_malloc, counting_realloc, counting_free), 1);
+  ASSERT_TRUE(counting_allocator::install());
   DSO_load(nullptr, "warm-up", nullptr, 0);
   ERR_clear_error();
-  live_blocks = 0;
+  counting_allocator::live_blocks = 0;
 }
 
 TEST_F(DsoTest, LoadWithoutAHandleFailsUnsupportedAndFreesTheHandleItMade) {
@@ -47,24 +29,24 @@ TEST_F(DsoTest, LoadWithoutAHandleFailsUnsupportedAndFreesTheHandleItMade) {
   EXPECT_EQ(DSO_load(nullptr, "Quorza:libs/any.so", nullptr, 0), nullptr);
   EXPECT_EQ(ERR_get_error(), dso_error(DSO_F_DSO_LOAD, DSO_R_UNSUPPORTED));
   EXPECT_EQ(ERR_get_error(), 0u);
-  EXPECT_EQ(live_blocks, 0);
+  EXPECT_EQ(counting_allocator::live_blocks, 0);
 }
 
 TEST_F(DsoTest, EveryFailedAllocationOfANewHandleLeavesNothing) {
   count_blocks_from_here();
   for (int succeeding = 0;; ++succeeding) {
-    live_blocks = 0;
-    allocations_left = succeeding;
+    counting_allocator::live_blocks = 0;
+    counting_allocator::allocations_left = succeeding;
     DSO* dso = DSO_new();
-    allocations_left = -1;
+    counting_allocator::allocations_left = -1;
     if (dso != nullptr) {
       EXPECT_GT(succeeding, 0);
       EXPECT_EQ(DSO_free(dso), 1);
-      EXPECT_EQ(live_blocks, 0);
+      EXPECT_EQ(counting_allocator::live_blocks, 0);
       break;
     }
     EXPECT_EQ(ERR_get_error(), dso_error(DSO_F_DSO_NEW_METHOD, ERR_R_MALLOC_FAILURE)) << succeeding;
-    EXPECT_EQ(live_blocks, 0) << succeeding;
+    EXPECT_EQ(counting_allocator::live_blocks, 0) << succeeding;
   }
 }
 
