@@ -15,18 +15,11 @@ int tolvane_config_int(const TOLVANE_INIT_SETTINGS*) { return 1; }
 void tolvane_no_config_int() {}
 void conf_modules_free_int() {}
 
-// Jobs: there is no job state to set up, keep or free.
-int async_init() { return 1; }
-void async_deinit() {}
-void async_delete_thread_state() {}
-
 // Engines: the engine list stays empty.
 void engine_load_tolvane_int() {}
 void engine_load_dynamic_int() {}
 int ENGINE_register_all_complete() { return 1; }
 void engine_cleanup_int() {}
-
-void COMP_zlib_cleanup() {}
 
 // Random generation: no generator exists yet.
 void rand_cleanup_int() {}

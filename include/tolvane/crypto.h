@@ -114,6 +114,8 @@ int TOLVANE_init_crypto(uint64_t options, const TOLVANE_INIT_SETTINGS* settings)
 void TOLVANE_cleanup(void);
 int TOLVANE_atexit(void (*handler)(void));
 void TOLVANE_thread_stop(void);
+/* Does nothing. */
+void TOLVANE_init_noop(void);
 
 /* ---- Extra data ---- */
 
@@ -165,6 +167,20 @@ size_t TOLVANE_strlcat(char* dst, const char* src, size_t size);
 int TOLVANE_hexchar2int(unsigned char c);
 char* TOLVANE_buf2hexstr(const unsigned char* bytes, long count);
 unsigned char* TOLVANE_hexstr2buf(const char* text, long* count);
+
+/* ---- Directories and FIPS mode (neither exists in this build) ---- */
+
+typedef struct tolvane_dir_context_st TOLVANE_DIR_CTX;
+
+/* No directory can be listed: NULL, and the C run time's error number is
+ * set to 22 (invalid argument). */
+const char* TOLVANE_DIR_read(TOLVANE_DIR_CTX** ctx, const char* directory);
+/* 0, with the error number set to 22. */
+int TOLVANE_DIR_end(TOLVANE_DIR_CTX** ctx);
+
+int FIPS_mode(void);
+/* Switching off succeeds; switching on fails with "fips mode not supported". */
+int FIPS_mode_set(int on);
 
 /* ---- Time ---- */
 

@@ -1,0 +1,3 @@
+#include "tolvane/crypto.h"
+
+extern "C" void TOLVANE_init_noop(void) {}
