@@ -9,12 +9,6 @@
 void tolvane_add_all_ciphers_int() {}
 void tolvane_add_all_digests_int() {}
 
-// Configuration: the default file is loaded with flags under which a
-// missing file does not fail, so loading no file succeeds.
-int tolvane_config_int(const TOLVANE_INIT_SETTINGS*) { return 1; }
-void tolvane_no_config_int() {}
-void conf_modules_free_int() {}
-
 // Jobs: there is no job state to set up, keep or free.
 int async_init() { return 1; }
 void async_deinit() {}
