@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <ostream>
 #include <string>
 
 #include "frame/interface_operations.h"
@@ -20,7 +21,12 @@ struct raised {
   int func;
   int reason;
   std::string data;
+  bool operator==(const raised&) const = default;
 };
+
+inline void PrintTo(const raised& r, std::ostream* os) {
+  *os << "lib " << r.lib << " func " << r.func << " reason " << r.reason << " data \"" << r.data << "\"";
+}
 
 // The newest error on the queue; the queue is emptied.
 inline raised newest_error() {

@@ -8,6 +8,7 @@
 namespace {
 
 using conf_test::newest_error;
+using conf_test::raised;
 
 class IncludeTest : public conf_test::ConfTest {
  protected:
@@ -52,22 +53,15 @@ TEST_F(IncludeTest, AMissingFileIsPassedOver) {
   put("main.cnf", "a = 1\n.include QZCONF:absent.cnf\nb = 2\n");
   ASSERT_EQ(load_file("QZCONF:main.cnf"), 1);
   EXPECT_EQ(section("default"), "a=1;b=2;");
-  conf_test::raised e = newest_error();
-  EXPECT_EQ(e.lib, ERR_LIB_SYS);
-  EXPECT_EQ(e.func, SYS_F_STAT);
-  EXPECT_EQ(e.reason, 2);
-  EXPECT_EQ(e.data, "QZCONF:absent.cnf");
+  EXPECT_EQ(newest_error(), (raised{ERR_LIB_SYS, SYS_F_STAT, 2, "QZCONF:absent.cnf"}));
 }
 
 TEST_F(IncludeTest, AFileIncludingItselfIsRefused) {
   put("self.cnf", "a = 1\n.include QZCONF:self.cnf\nb = 2\n");
   ASSERT_EQ(load_file("QZCONF:self.cnf"), 1);
   EXPECT_EQ(section("default"), "a=1;b=2;");
-  conf_test::raised e = newest_error();
-  EXPECT_EQ(e.lib, ERR_LIB_CONF);
-  EXPECT_EQ(e.func, CONF_F_PROCESS_INCLUDE);
-  EXPECT_EQ(e.reason, CONF_R_RECURSIVE_INCLUDE);
-  EXPECT_EQ(e.data, "QZCONF:self.cnf");
+  EXPECT_EQ(newest_error(),
+            (raised{ERR_LIB_CONF, CONF_F_PROCESS_INCLUDE, CONF_R_RECURSIVE_INCLUDE, "QZCONF:self.cnf"}));
 }
 
 TEST_F(IncludeTest, FilesIncludingEachOtherAreRefused) {
@@ -76,9 +70,8 @@ TEST_F(IncludeTest, FilesIncludingEachOtherAreRefused) {
   ASSERT_EQ(load_file("QZCONF:one.cnf"), 1);
   EXPECT_EQ(section("one"), "a=1;");
   EXPECT_EQ(section("two"), "c=3;d=4;b=2;");
-  conf_test::raised e = newest_error();
-  EXPECT_EQ(e.reason, CONF_R_RECURSIVE_INCLUDE);
-  EXPECT_EQ(e.data, "QZCONF:one.cnf");
+  EXPECT_EQ(newest_error(),
+            (raised{ERR_LIB_CONF, CONF_F_PROCESS_INCLUDE, CONF_R_RECURSIVE_INCLUDE, "QZCONF:one.cnf"}));
 
   // Read from a BIO, the first file is known by no name: it is read once
   // more, nested, before the loop is refused.
@@ -100,9 +93,8 @@ TEST_F(IncludeTest, NestingStopsAtTheDepthLimit) {
   ASSERT_EQ(load_file("QZCONF:f0.cnf"), 1);
   // f0 and eight nested files are read; the ninth include is refused.
   EXPECT_EQ(section("default"), "v0=1;v1=1;v2=1;v3=1;v4=1;v5=1;v6=1;v7=1;v8=1;");
-  conf_test::raised e = newest_error();
-  EXPECT_EQ(e.reason, CONF_R_INCLUDE_NESTING_TOO_DEEP);
-  EXPECT_EQ(e.data, "QZCONF:f9.cnf");
+  EXPECT_EQ(newest_error(),
+            (raised{ERR_LIB_CONF, CONF_F_PROCESS_INCLUDE, CONF_R_INCLUDE_NESTING_TOO_DEEP, "QZCONF:f9.cnf"}));
 }
 
 TEST_F(IncludeTest, AnIncludedFileKeepsItsByteOrderMark) {
