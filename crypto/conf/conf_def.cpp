@@ -518,7 +518,8 @@ bool read_line(loader& ld, char* buf) {
     end = eat_alpha_numeric(conf, end);
   }
   char* p = eat_ws(conf, end);
-  if (std::strncmp(pname, ".include", 8) == 0 && (p != pname + 8 || *p == '=')) {
+  // An include: a name beginning with ".include" followed by blanks or "=".
+  if (std::strncmp(pname, ".include", 8) == 0 && (p != end || *p == '=')) {
     trim_ws(conf, p);
     if (*p == '=') p = eat_ws(conf, p + 1);
     return process_include(ld, psection, p);

@@ -39,6 +39,7 @@ TEST_F(ConfTest, BadLinesFailWithTheirLine) {
       {"two names = x\n", CONF_F_DEF_LOAD_BIO, CONF_R_MISSING_EQUAL_SIGN, 1},
       {"# c\na$b = c\n", CONF_F_DEF_LOAD_BIO, CONF_R_MISSING_EQUAL_SIGN, 2},
       {".include\n", CONF_F_DEF_LOAD_BIO, CONF_R_MISSING_EQUAL_SIGN, 1},
+      {"a = 1\n.includes\n", CONF_F_DEF_LOAD_BIO, CONF_R_MISSING_EQUAL_SIGN, 2},
       {"d = x\nv = ${d\n", CONF_F_STR_COPY, CONF_R_NO_CLOSE_BRACE, 2},
       {"v = $(d x)\n", CONF_F_STR_COPY, CONF_R_NO_CLOSE_BRACE, 1},
       {"a = 1\nb = 2\nv = $nowhere\n", CONF_F_STR_COPY, CONF_R_VARIABLE_HAS_NO_VALUE, 3},
