@@ -1,9 +1,10 @@
 // The configuration reader: turns lines of sections, assignments and
 // include directives into the value table, resolving quotes, escapes and
 // variable references.
+#include "crypto/conf/conf_def.h"
+
 #include <cstring>
 
-#include "crypto/conf/conf_def.h"
 #include "crypto/conf/conf_local.h"
 #include "crypto/dos_errno.h"
 #include "crypto/err/err_raise.h"
@@ -26,99 +27,18 @@ constexpr int max_include_depth = 8;
 
 void raise(int func, int reason, int line) { err_raise_at(ERR_LIB_CONF, func, reason, source_path, line); }
 
-bool is_eof(const CONF* conf, char c) { return conf_is(conf, c, CONF_EOF); }
-bool is_ws(const CONF* conf, char c) { return conf_is(conf, c, CONF_WS); }
-bool is_esc(const CONF* conf, char c) { return conf_is(conf, c, CONF_ESC); }
-
-char* eat_ws(const CONF* conf, char* p) {
-  while (is_ws(conf, *p) && !is_eof(conf, *p)) ++p;
-  return p;
-}
-
-// Cuts the blanks off the end of the text.
-void trim_ws(const CONF* conf, char* start) {
-  std::size_t n = std::strlen(start);
-  while (n > 0 && is_ws(conf, start[n - 1])) --n;
-  start[n] = '\0';
-}
-
-// An escape pair, or the escape alone when the line ends after it.
-char* scan_esc(const CONF* conf, char* p) { return is_eof(conf, p[1]) ? p + 1 : p + 2; }
-
-char* scan_quote(const CONF* conf, char* p) {
-  char q = *p++;
-  while (!is_eof(conf, *p) && *p != q) {
-    if (is_esc(conf, *p)) {
-      ++p;
-      if (is_eof(conf, *p)) return p;
-    }
-    ++p;
-  }
-  if (*p == q) ++p;
-  return p;
-}
-
-// A doubled quote inside the run stands for one quote.
-char* scan_dquote(const CONF* conf, char* p) {
-  char q = *p++;
-  while (!is_eof(conf, *p)) {
-    if (*p == q) {
-      if (p[1] != q) break;
-      ++p;
-    }
-    ++p;
-  }
-  if (*p == q) ++p;
-  return p;
-}
-
-// A run of name characters and escape pairs.
-char* eat_alpha_numeric(const CONF* conf, char* p) {
-  for (;;) {
-    if (is_esc(conf, *p)) {
-      p = scan_esc(conf, p);
-      continue;
-    }
-    if (!conf_is(conf, *p, CONF_ALNUM_PUNCT)) return p;
-    ++p;
-  }
-}
-
-void clear_comments(const CONF* conf, char* p) {
-  for (;;) {
-    if (conf_is(conf, *p, CONF_FCOMMENT)) {
-      *p = '\0';
-      return;
-    }
-    if (!is_ws(conf, *p)) break;
-    ++p;
-  }
-  for (;;) {
-    if (conf_is(conf, *p, CONF_COMMENT)) {
-      *p = '\0';
-      return;
-    }
-    if (conf_is(conf, *p, CONF_DQUOTE)) {
-      p = scan_dquote(conf, p);
-    } else if (conf_is(conf, *p, CONF_QUOTE)) {
-      p = scan_quote(conf, p);
-    } else if (is_esc(conf, *p)) {
-      p = scan_esc(conf, p);
-    } else if (is_eof(conf, *p)) {
-      return;
-    } else {
-      ++p;
-    }
-  }
-}
-
 char escaped(char v) {
   switch (v) {
-    case 'r': return '\r';
-    case 'n': return '\n';
-    case 'b': return '\b';
-    case 't': return '\t';
-    default: return v;
+    case 'r':
+      return '\r';
+    case 'n':
+      return '\n';
+    case 'b':
+      return '\b';
+    case 't':
+      return '\t';
+    default:
+      return v;
   }
 }
 
@@ -190,17 +110,17 @@ bool str_copy(const CONF* conf, const char* section, char** out, char* from) {
   for (;;) {
     if (conf_is(conf, *from, CONF_QUOTE)) {
       char q = *from++;
-      while (!is_eof(conf, *from) && *from != q) {
-        if (is_esc(conf, *from)) {
+      while (!conf_is_eof(conf, *from) && *from != q) {
+        if (conf_is_esc(conf, *from)) {
           ++from;
-          if (is_eof(conf, *from)) break;
+          if (conf_is_eof(conf, *from)) break;
         }
         buf->data[to++] = *from++;
       }
       if (*from == q) ++from;
     } else if (conf_is(conf, *from, CONF_DQUOTE)) {
       char q = *from++;
-      while (!is_eof(conf, *from)) {
+      while (!conf_is_eof(conf, *from)) {
         if (*from == q) {
           if (from[1] != q) break;
           ++from;
@@ -208,12 +128,12 @@ bool str_copy(const CONF* conf, const char* section, char** out, char* from) {
         buf->data[to++] = *from++;
       }
       if (*from == q) ++from;
-    } else if (is_esc(conf, *from)) {
+    } else if (conf_is_esc(conf, *from)) {
       char v = from[1];
-      if (is_eof(conf, v)) break;
+      if (conf_is_eof(conf, v)) break;
       from += 2;
       buf->data[to++] = escaped(v);
-    } else if (is_eof(conf, *from)) {
+    } else if (conf_is_eof(conf, *from)) {
       break;
     } else if (*from == '$') {
       from = expand_reference(conf, section, from, buf, &to);
@@ -242,10 +162,10 @@ struct include_frame {
 // The state of one load.
 struct loader {
   CONF* conf;
-  BIO* in;            // the current input
-  char* in_path;      // the path the current input was opened by, or nullptr
-  BIO* caller_bio;    // never freed here
-  const char* caller_path;  // the caller's file name, or nullptr
+  BIO* in;                           // the current input
+  char* in_path;                     // the path the current input was opened by, or nullptr
+  BIO* caller_bio;                   // never freed here
+  const char* caller_path;           // the caller's file name, or nullptr
   TOLVANE_STACK* waiting = nullptr;  // of include_frame
   BUF_MEM* buff = nullptr;
   char* section = nullptr;
@@ -405,9 +325,10 @@ bool process_include(loader& ld, const char* psection, char* p) {
   CRYPTO_free(path, source_path, __LINE__);
   if (next == nullptr) return true;
   if (ld.waiting == nullptr) ld.waiting = TOLVANE_sk_new_null();
-  auto* frame = ld.waiting == nullptr
-                    ? nullptr
-                    : static_cast<include_frame*>(CRYPTO_malloc(sizeof(include_frame), source_path, __LINE__));
+  auto* frame =
+      ld.waiting == nullptr
+          ? nullptr
+          : static_cast<include_frame*>(CRYPTO_malloc(sizeof(include_frame), source_path, __LINE__));
   if (frame == nullptr || !TOLVANE_sk_push(ld.waiting, frame)) {
     raise(CONF_F_DEF_LOAD_BIO, ERR_R_MALLOC_FAILURE, ld.waiting == nullptr ? 392 : 398);
     CRYPTO_free(frame, source_path, __LINE__);
@@ -505,7 +426,7 @@ bool read_assignment(loader& ld, const char* psection, char* pname, char* end, c
 bool read_line(loader& ld, char* buf) {
   const CONF* conf = ld.conf;
   char* s = eat_ws(conf, buf);
-  if (is_eof(conf, *s)) return true;
+  if (conf_is_eof(conf, *s)) return true;
   if (*s == '[') return read_section_header(ld, s + 1);
   char* pname = s;
   char* end = eat_alpha_numeric(conf, s);
@@ -593,7 +514,8 @@ bool read_all(loader& ld) {
     }
     bufnum += i;
     char* data = ld.buff->data;
-    if (bufnum >= 1 && is_esc(conf, data[bufnum - 1]) && (bufnum == 1 || !is_esc(conf, data[bufnum - 2]))) {
+    if (bufnum >= 1 && conf_is_esc(conf, data[bufnum - 1]) &&
+        (bufnum == 1 || !conf_is_esc(conf, data[bufnum - 2]))) {
       --bufnum;
       again = true;
     }

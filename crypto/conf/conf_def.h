@@ -61,7 +61,22 @@ inline std::uint16_t conf_class_of(const CONF* conf, char c) {
   return (*static_cast<const conf_class_table*>(conf->meth_data))[byte];
 }
 
-inline bool conf_is(const CONF* conf, char c, std::uint16_t mask) { return (conf_class_of(conf, c) & mask) != 0; }
+inline bool conf_is(const CONF* conf, char c, std::uint16_t mask) {
+  return (conf_class_of(conf, c) & mask) != 0;
+}
+
+// The reader's scanners (crypto/conf/conf_scan).
+inline bool conf_is_eof(const CONF* conf, char c) { return conf_is(conf, c, CONF_EOF); }
+inline bool conf_is_ws(const CONF* conf, char c) { return conf_is(conf, c, CONF_WS); }
+inline bool conf_is_esc(const CONF* conf, char c) { return conf_is(conf, c, CONF_ESC); }
+// Past the blanks.
+char* eat_ws(const CONF* conf, char* p);
+// Cuts the blanks off the end of the text.
+void trim_ws(const CONF* conf, char* start);
+// Past a run of name characters and escape pairs.
+char* eat_alpha_numeric(const CONF* conf, char* p);
+// Cuts the line at its comment.
+void clear_comments(const CONF* conf, char* p);
 
 // The reader (crypto/conf/conf_def) and the dump (crypto/conf/conf_meth).
 int def_load_bio(CONF* conf, BIO* in, long* line);

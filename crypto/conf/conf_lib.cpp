@@ -159,7 +159,8 @@ extern "C" int NCONF_get_number_e(const CONF* conf, const char* group, const cha
   }
   const char* str = NCONF_get_string(conf, group, name);
   if (str == nullptr) return 0;
-  auto* is_number = conf == nullptr || conf->meth->is_number == nullptr ? default_is_number : conf->meth->is_number;
+  auto* is_number =
+      conf == nullptr || conf->meth->is_number == nullptr ? default_is_number : conf->meth->is_number;
   auto* to_int = conf == nullptr || conf->meth->to_int == nullptr ? default_to_int : conf->meth->to_int;
   int32_t res = 0;
   for (; frame::invoke_callback(is_number, conf, *str) != 0; ++str) {

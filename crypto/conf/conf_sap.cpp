@@ -5,8 +5,8 @@
 #include "crypto/init_steps.h"
 #include "frame/opener_data.h"
 #include "frame/runtime_memory.h"
-#include "tolvane/err.h"
 #include "tolvane/engine.h"
+#include "tolvane/err.h"
 
 namespace {
 

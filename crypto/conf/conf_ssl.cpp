@@ -1,8 +1,9 @@
 // The "ssl_conf" module: stores the TLS command lists that its section
 // names, each list a section of command = argument entries.
+#include "crypto/conf/conf_ssl.h"
+
 #include <cstring>
 
-#include "crypto/conf/conf_ssl.h"
 #include "crypto/err/err_raise.h"
 #include "frame/opener_data.h"
 #include "tolvane/conf.h"
@@ -60,7 +61,8 @@ bool store_list(ssl_conf_name& ssl_name, const CONF_VALUE* sect, const CONF* cnf
   ssl_name.name = CRYPTO_strdup(sect->name, source_path, 99);
   if (ssl_name.name == nullptr) return false;
   auto cnt = static_cast<std::size_t>(TOLVANE_sk_num(cmds));
-  ssl_name.cmds = static_cast<ssl_conf_cmd_st*>(CRYPTO_zalloc(cnt * sizeof(ssl_conf_cmd_st), source_path, 103));
+  ssl_name.cmds =
+      static_cast<ssl_conf_cmd_st*>(CRYPTO_zalloc(cnt * sizeof(ssl_conf_cmd_st), source_path, 103));
   if (ssl_name.cmds == nullptr) return false;
   ssl_name.cmd_count = cnt;
   for (std::size_t j = 0; j < cnt; ++j) {

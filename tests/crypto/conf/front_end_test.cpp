@@ -98,8 +98,10 @@ TEST_F(ConfTest, NullRecordsAreRefused) {
 TEST_F(ConfTest, ErrorTextsOfTheLibrary) {
   ERR_load_CONF_strings();
   EXPECT_STREQ(ERR_func_error_string(ERR_PACK(ERR_LIB_CONF, CONF_F_SSL_MODULE_INIT, 0)), "ssl_module_init");
-  EXPECT_STREQ(ERR_reason_error_string(ERR_PACK(ERR_LIB_CONF, 0, CONF_R_NUMBER_TOO_LARGE)), "number too large");
-  EXPECT_STREQ(ERR_reason_error_string(ERR_PACK(ERR_LIB_CONF, 0, CONF_R_RECURSIVE_INCLUDE)), "recursive include");
+  EXPECT_STREQ(ERR_reason_error_string(ERR_PACK(ERR_LIB_CONF, 0, CONF_R_NUMBER_TOO_LARGE)),
+               "number too large");
+  EXPECT_STREQ(ERR_reason_error_string(ERR_PACK(ERR_LIB_CONF, 0, CONF_R_RECURSIVE_INCLUDE)),
+               "recursive include");
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
-#include <sys/stat.h>
 
 #include "tests/crypto/conf/conf_fixture.h"
 
@@ -98,8 +98,12 @@ TEST_F(IncludeTest, NestingStopsAtTheDepthLimit) {
 }
 
 TEST_F(IncludeTest, AnIncludedFileKeepsItsByteOrderMark) {
-  put("bom.cnf", "\xEF\xBB\xBF" "a = 1\n");
-  put("main.cnf", "\xEF\xBB\xBF" "m = 1\n.include QZCONF:bom.cnf\n");
+  put("bom.cnf",
+      "\xEF\xBB\xBF"
+      "a = 1\n");
+  put("main.cnf",
+      "\xEF\xBB\xBF"
+      "m = 1\n.include QZCONF:bom.cnf\n");
   long line = 0;
   EXPECT_EQ(load_file("QZCONF:main.cnf", &line), 0);
   EXPECT_EQ(line, 3);

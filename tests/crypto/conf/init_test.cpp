@@ -43,7 +43,8 @@ TEST_F(ConfTest, TheConfigurationStepLoadsTheSettingsFileOnce) {
 }
 
 TEST_F(ConfTest, NoConfigurationMeansNoneLater) {
-  put("tolvane.cnf", "tolvane_conf = mods\n[mods]\nssl_conf = lists\n[lists]\nsystem_default = cmds\n[cmds]\nA = 1\n");
+  put("tolvane.cnf",
+      "tolvane_conf = mods\n[mods]\nssl_conf = lists\n[lists]\nsystem_default = cmds\n[cmds]\nA = 1\n");
   standin_set_var("TOLVANE_CONF", "QZCONF:tolvane.cnf");
   EXPECT_EQ(TOLVANE_init_crypto(TOLVANE_INIT_NO_LOAD_CONFIG, nullptr), 1);
   EXPECT_EQ(TOLVANE_config(nullptr), 1);

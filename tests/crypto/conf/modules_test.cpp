@@ -32,7 +32,8 @@ struct recorder {
 recorder* current_recorder;
 
 int record_init(CONF_IMODULE* md, const CONF*) {
-  current_recorder->inits.push_back(std::string(CONF_imodule_get_name(md)) + "=" + CONF_imodule_get_value(md));
+  current_recorder->inits.push_back(std::string(CONF_imodule_get_name(md)) + "=" +
+                                    CONF_imodule_get_value(md));
   CONF_imodule_set_usr_data(md, current_recorder);
   return current_recorder->init_result;
 }
@@ -52,9 +53,7 @@ class ModulesTest : public conf_test::ConfTest {
     CONF_modules_unload(1);
     ConfTest::TearDown();
   }
-  void add_recorder(const char* name) {
-    ASSERT_EQ(CONF_module_add(name, record_init, record_finish), 1);
-  }
+  void add_recorder(const char* name) { ASSERT_EQ(CONF_module_add(name, record_init, record_finish), 1); }
   recorder rec_;
 };
 
@@ -122,8 +121,8 @@ TEST_F(ModulesTest, TlsSectionErrorsDropTheStoredLists) {
     ASSERT_EQ(CONF_modules_load(conf_, "good", 0), 1);
     ASSERT_EQ(conf_ssl_name_find("list", &idx), 1);
     EXPECT_EQ(CONF_modules_load(conf_, "bad", 0), -1);
-    EXPECT_EQ(conf_errors(), (std::vector<std::string>{
-                                 c.error, std::string("109:module=ssl_conf, value=") + c.section + ", retcode=-1      "}));
+    EXPECT_EQ(conf_errors(), (std::vector<std::string>{c.error, std::string("109:module=ssl_conf, value=") +
+                                                                    c.section + ", retcode=-1      "}));
     EXPECT_EQ(conf_ssl_name_find("list", &idx), 0);
     CONF_modules_finish();
   }
@@ -174,7 +173,8 @@ TEST_F(ModulesTest, AFailedInitLeavesNoInstance) {
 
 TEST_F(ModulesTest, TheListSectionOfTheApplication) {
   add_recorder("m");
-  ASSERT_EQ(load("app = appsect\ntolvane_conf = defsect\nghost = nosect\n[appsect]\nm = a\n[defsect]\nm = d\n"), 1);
+  ASSERT_EQ(
+      load("app = appsect\ntolvane_conf = defsect\nghost = nosect\n[appsect]\nm = a\n[defsect]\nm = d\n"), 1);
   EXPECT_EQ(CONF_modules_load(conf_, "app", 0), 1);
   EXPECT_EQ(CONF_modules_load(conf_, "other", CONF_MFLAGS_DEFAULT_SECTION), 1);
   EXPECT_EQ(CONF_modules_load(conf_, "other", 0), 1);

@@ -88,7 +88,8 @@ TEST_F(ConfTest, DefaultSyntax) {
 }
 
 TEST_F(ConfTest, Win32Syntax) {
-  ASSERT_EQ(load("; a comment\n  ;another\na = x # y\nb = \"p\"\"q\"\"r\"\nc = x\\\nd = 'z'\n", NCONF_WIN32()), 1);
+  ASSERT_EQ(
+      load("; a comment\n  ;another\na = x # y\nb = \"p\"\"q\"\"r\"\nc = x\\\nd = 'z'\n", NCONF_WIN32()), 1);
   EXPECT_STREQ(conf_->meth->name, "WIN32");
   EXPECT_EQ(section("default"), "a=x # y;b=p\"q\"r;c=x\\;d='z';");
 }
@@ -144,10 +145,14 @@ TEST_F(ConfTest, LinesLongerThanAPieceCountOnce) {
 }
 
 TEST_F(ConfTest, ByteOrderMarkOfTheInput) {
-  ASSERT_EQ(load("\xEF\xBB\xBF" "a = 1\n"), 1);
+  ASSERT_EQ(load("\xEF\xBB\xBF"
+                 "a = 1\n"),
+            1);
   EXPECT_EQ(section("default"), "a=1;");
   // Only at the start.
-  EXPECT_EQ(load("a = 1\n\xEF\xBB\xBF" "b = 2\n"), 0);
+  EXPECT_EQ(load("a = 1\n\xEF\xBB\xBF"
+                 "b = 2\n"),
+            0);
   EXPECT_EQ(newest_error().reason, CONF_R_MISSING_EQUAL_SIGN);
 }
 
