@@ -9,12 +9,6 @@
 void tolvane_add_all_ciphers_int() {}
 void tolvane_add_all_digests_int() {}
 
-// Configuration: the default file is loaded with flags under which a
-// missing file does not fail, so loading no file succeeds.
-int tolvane_config_int(const TOLVANE_INIT_SETTINGS*) { return 1; }
-void tolvane_no_config_int() {}
-void conf_modules_free_int() {}
-
 // Engines: the engine list stays empty.
 void engine_load_tolvane_int() {}
 void engine_load_dynamic_int() {}

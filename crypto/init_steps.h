@@ -12,12 +12,14 @@ void err_delete_thread_state();
 // Extra data (crypto/ex_data).
 void crypto_cleanup_all_ex_data_int();
 
-// Subsystems still to be built; see crypto/init_pending.cpp.
-void tolvane_add_all_ciphers_int();
-void tolvane_add_all_digests_int();
+// Configuration (crypto/conf).
 int tolvane_config_int(const TOLVANE_INIT_SETTINGS* settings);
 void tolvane_no_config_int();
 void conf_modules_free_int();
+
+// Subsystems still to be built; see crypto/init_pending.cpp.
+void tolvane_add_all_ciphers_int();
+void tolvane_add_all_digests_int();
 int async_init();
 void async_deinit();
 void async_delete_thread_state();

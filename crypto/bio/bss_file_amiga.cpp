@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "crypto/bio/bio_local.h"
+#include "crypto/dos_errno.h"
 #include "crypto/err/err_raise.h"
 #include "frame/globals.h"
 
@@ -13,44 +14,8 @@ constexpr int32 dos_buffer_size = 16384;
 DOSIFace* dos() { return *frame::IDOS; }
 BPTR handle_of(BIO* b) { return reinterpret_cast<BPTR>(b->ptr); }
 
-// The error number that stands for a DOS error in system errors.
-int errno_from_dos(int32 error) {
-  switch (error) {
-    case 103: case 105: return 12;
-    case 114: case 115: case 116: case 117: case 118: case 119: return 22;
-    case 120: return 63;
-    case 121: return 8;
-    case 202: return 16;
-    case 203: return 17;
-    case 204: case 205: return 2;
-    case 206: return 22;
-    case 207: return 27;
-    case 209: return 78;
-    case 210: return 22;
-    case 211: return 9;
-    case 212: return 79;
-    case 213: case 214: return 30;
-    case 215: return 18;
-    case 216: return 66;
-    case 217: return 63;
-    case 218: return 6;
-    case 220: return 63;
-    case 221: return 28;
-    case 222: case 223: case 224: return 13;
-    case 225: return 79;
-    case 226: return 13;
-    case 233: return 79;
-    case 235: return 8;
-    case 236: return 78;
-    case 241: return 13;
-    case 304: return 4;
-    case 305: return 8;
-    default: return 5;
-  }
-}
-
 void raise_open_failure(const char* name, const char* mode) {
-  err_raise(ERR_LIB_SYS, SYS_F_FOPEN, errno_from_dos(dos()->IoErr(dos())), source_path);
+  err_raise(ERR_LIB_SYS, SYS_F_FOPEN, tolv_errno_from_dos(dos()->IoErr(dos())), source_path);
   ERR_add_error_data(5, "FOpenFromMode('", name, "','", mode, "')");
 }
 
@@ -100,7 +65,7 @@ int file_read(BIO* b, char* out, int outl) {
   d->SetIoErr(d, 0);
   auto ret = static_cast<int>(d->FRead(d, handle_of(b), out, 1, static_cast<uint32>(outl)));
   if (ret == 0 && d->IoErr(d) != 0) {
-    err_raise(ERR_LIB_SYS, SYS_F_FREAD, errno_from_dos(d->IoErr(d)), source_path);
+    err_raise(ERR_LIB_SYS, SYS_F_FREAD, tolv_errno_from_dos(d->IoErr(d)), source_path);
     err_raise(ERR_LIB_BIO, BIO_F_FILE_READ, ERR_R_SYS_LIB, source_path);
     return -1;
   }

@@ -325,6 +325,9 @@ ASN1_STRING_TABLE* ASN1_STRING_TABLE_get(int nid);
 int ASN1_STRING_TABLE_add(int nid, long minsize, long maxsize, unsigned long mask,
                           unsigned long flags);
 void ASN1_STRING_TABLE_cleanup(void);
+
+/* The configuration module "oid_section": object identifiers from a section. */
+void ASN1_add_oid_module(void);
 int ASN1_PRINTABLE_type(const unsigned char* s, int max);
 /* The string's text as UTF-8 in a new NUL-terminated buffer; its length, or
  * a negative value. */
