@@ -5,10 +5,6 @@
 // which).
 #include "crypto/init_steps.h"
 
-// Cipher and digest names: nothing to register without the records.
-void tolvane_add_all_ciphers_int() {}
-void tolvane_add_all_digests_int() {}
-
 // Configuration: the default file is loaded with flags under which a
 // missing file does not fail, so loading no file succeeds.
 int tolvane_config_int(const TOLVANE_INIT_SETTINGS*) { return 1; }
@@ -34,4 +30,3 @@ void rand_drbg_cleanup_int() {}
 void drbg_delete_thread_state() {}
 
 void tolv_store_cleanup_int() {}
-void evp_cleanup_int() {}

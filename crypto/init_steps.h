@@ -12,9 +12,12 @@ void err_delete_thread_state();
 // Extra data (crypto/ex_data).
 void crypto_cleanup_all_ex_data_int();
 
-// Subsystems still to be built; see crypto/init_pending.cpp.
+// Cipher and digest names (crypto/evp).
 void tolvane_add_all_ciphers_int();
 void tolvane_add_all_digests_int();
+void evp_cleanup_int();
+
+// Subsystems still to be built; see crypto/init_pending.cpp.
 int tolvane_config_int(const TOLVANE_INIT_SETTINGS* settings);
 void tolvane_no_config_int();
 void conf_modules_free_int();
@@ -31,7 +34,6 @@ void rand_drbg_cleanup_int();
 void drbg_delete_thread_state();
 void tolv_store_cleanup_int();
 void bio_cleanup();
-void evp_cleanup_int();
 void tolv_obj_cleanup();
 
 // Registers the calling task for per-thread clean-up of the state that the
