@@ -1,17 +1,41 @@
 // Without libFuzzer: runs the fuzz target over seed encodings and a bounded
 // number of random mutations of them, with a fixed seed so that a failure
-// repeats. Arguments: [iterations].
+// repeats. Arguments: [iterations [seed folder]]; without a folder the
+// seeds are the built-in encodings.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
+namespace {
+
+// The folder's files in name order, so that the runs repeat.
+std::vector<std::vector<uint8_t>> read_seeds(const char* folder) {
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.is_regular_file()) files.push_back(entry.path());
+  }
+  std::sort(files.begin(), files.end());
+  std::vector<std::vector<uint8_t>> seeds;
+  for (const auto& file : files) {
+    std::ifstream in(file, std::ios::binary);
+    seeds.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  return seeds;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   long iterations = argc > 1 ? std::atol(argv[1]) : 20000;
-  const std::vector<std::vector<uint8_t>> seeds = {
+  const std::vector<std::vector<uint8_t>> seeds = argc > 2 ? read_seeds(argv[2]) : std::vector<std::vector<uint8_t>>{
       {0x30, 0x16, 0x06, 0x05, 0x2B, 0x0E, 0x03, 0x02, 0x1A, 0x04, 0x03, 0x65, 0x6D, 0x62, 0x31,
        0x00, 0x02, 0x01, 0x05, 0xA4, 0x03, 0x02, 0x01, 0x07},
       {0x30, 0x80, 0x06, 0x03, 0x2A, 0x03, 0x04, 0x24, 0x80, 0x04, 0x01, 0x01, 0x00, 0x00, 0x01,
@@ -21,6 +45,10 @@ int main(int argc, char** argv) {
       {0x17, 0x0D, '2', '0', '1', '2', '3', '1', '2', '3', '5', '9', '5', '9', 'Z'},
       {0x1F, 0x81, 0x80, 0x01, 0x00},
   };
+  if (seeds.empty()) {
+    std::fprintf(stderr, "no seeds\n");
+    return 1;
+  }
   std::mt19937 rng(12345);
   long runs = 0;
   for (const auto& s : seeds) {
