@@ -63,8 +63,7 @@ unsigned long obj_name_hash(const void* item) {
 int obj_name_cmp(const void* stored, const void* key) {
   const auto* a = static_cast<const OBJ_NAME*>(stored);
   const auto* b = static_cast<const OBJ_NAME*>(key);
-  int ret = a->type - b->type;
-  if (ret != 0) return ret;
+  if (a->type != b->type) return a->type < b->type ? -1 : 1;
   const NAME_FUNCS* f = funcs_of(a->type);
   return f != nullptr ? frame::invoke_callback(f->cmp_func, a->name, b->name)
                       : name_casecmp(a->name, b->name);

@@ -17,10 +17,13 @@ constexpr const char source_path[] = "crypto/objects/obj_xref";
 OPENER_GLOBAL(TOLVANE_STACK*, sig_app, nullptr);
 OPENER_GLOBAL(TOLVANE_STACK*, sigx_app, nullptr);
 
-int sig_cmp(const nid_triple* a, const nid_triple* b) { return a->sign_id - b->sign_id; }
+int sig_cmp(const nid_triple* a, const nid_triple* b) {
+  return obj_xref::nid_order(a->sign_id, b->sign_id);
+}
 
 int sig_sk_cmp(const void* a, const void* b) {
-  return sig_cmp(*static_cast<const nid_triple* const*>(a), *static_cast<const nid_triple* const*>(b));
+  return sig_cmp(*static_cast<const nid_triple* const*>(a),
+                 *static_cast<const nid_triple* const*>(b));
 }
 
 int sigx_sk_cmp(const void* a, const void* b) {
@@ -51,9 +54,9 @@ extern "C" int OBJ_find_sigid_algs(int signid, int* pdig_nid, int* ppkey_nid) {
   nid_triple key{signid, 0, 0};
   const nid_triple* rv = find_added(*sig_app, &key);
   if (rv == nullptr) {
-    rv = static_cast<const nid_triple*>(OBJ_bsearch(&key, obj_xref::sigoid_srt,
-                                                    static_cast<int>(std::size(obj_xref::sigoid_srt)),
-                                                    sizeof(nid_triple), sig_bsearch_cmp));
+    rv = static_cast<const nid_triple*>(
+        OBJ_bsearch(&key, obj_xref::sigoid_srt, static_cast<int>(std::size(obj_xref::sigoid_srt)),
+                    sizeof(nid_triple), sig_bsearch_cmp));
   }
   if (rv == nullptr) return 0;
   if (pdig_nid != nullptr) *pdig_nid = rv->hash_id;

@@ -74,9 +74,12 @@ constexpr bool sorted_by_signature() {
 }
 static_assert(sorted_by_signature());
 
+// The sign of a - b, without the overflow of the difference.
+constexpr int nid_order(int a, int b) { return (a > b) - (a < b); }
+
 constexpr int sigx_order(const nid_triple& a, const nid_triple& b) {
-  if (a.hash_id != b.hash_id) return a.hash_id - b.hash_id;
-  return a.pkey_id - b.pkey_id;
+  if (a.hash_id != b.hash_id) return nid_order(a.hash_id, b.hash_id);
+  return nid_order(a.pkey_id, b.pkey_id);
 }
 
 constexpr size_t rows_with_digest() {

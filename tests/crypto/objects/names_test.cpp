@@ -38,11 +38,11 @@ TEST_F(NameRegistryTest, AliasesResolveUpToTenDeep) {
   EXPECT_EQ(OBJ_NAME_get("X", md), sha256_record);
   EXPECT_STREQ(OBJ_NAME_get("x", md | OBJ_NAME_ALIAS), "SHA256");
 
-  // a1 -> SHA256, a2 -> a1, ... a11 -> a10.
-  std::vector<std::string> names = {"SHA256"};
-  for (int i = 1; i <= 11; ++i) {
-    names.push_back("a" + std::to_string(i));
-    ASSERT_EQ(OBJ_NAME_add(names[i].c_str(), md | OBJ_NAME_ALIAS, names[i - 1].c_str()), 1);
+  // Each name is an alias of the one before it.
+  const char* const chain[] = {"SHA256", "a1", "a2", "a3", "a4", "a5",
+                               "a6",     "a7", "a8", "a9", "a10", "a11"};
+  for (size_t i = 1; i < std::size(chain); ++i) {
+    ASSERT_EQ(OBJ_NAME_add(chain[i], md | OBJ_NAME_ALIAS, chain[i - 1]), 1);
   }
   EXPECT_EQ(OBJ_NAME_get("a10", md), sha256_record);
   EXPECT_EQ(OBJ_NAME_get("a11", md), nullptr);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "support/opener_fixture.h"
 #include "tolvane/objects.h"
 
@@ -73,8 +75,21 @@ TEST_F(SignatureXrefTest, AddedCombinationsWinAndAreFreed) {
   EXPECT_EQ(OBJ_find_sigid_algs(668, &digest, &pkey), 1);
   EXPECT_EQ(digest, 672);
 
+  // NIDs at the ends of the range order without overflow.
+  ASSERT_EQ(OBJ_add_sigid(INT_MIN, INT_MAX, 1), 1);
+  ASSERT_EQ(OBJ_add_sigid(INT_MAX, INT_MIN, 1), 1);
+  EXPECT_EQ(OBJ_find_sigid_algs(INT_MIN, &digest, nullptr), 1);
+  EXPECT_EQ(digest, INT_MAX);
+  EXPECT_EQ(OBJ_find_sigid_algs(INT_MAX, &digest, nullptr), 1);
+  EXPECT_EQ(digest, INT_MIN);
+  EXPECT_EQ(OBJ_find_sigid_by_algs(&sign, INT_MIN, 1), 1);
+  EXPECT_EQ(sign, INT_MAX);
+  EXPECT_EQ(OBJ_find_sigid_by_algs(&sign, 672, 6), 1);
+  EXPECT_EQ(sign, 2000);
+
   OBJ_sigid_free();
   EXPECT_EQ(OBJ_find_sigid_algs(2000, nullptr, nullptr), 0);
+  EXPECT_EQ(OBJ_find_sigid_algs(INT_MIN, nullptr, nullptr), 0);
   EXPECT_EQ(OBJ_find_sigid_by_algs(&sign, 672, 6), 1);
   EXPECT_EQ(sign, 668);
   OBJ_sigid_free();
