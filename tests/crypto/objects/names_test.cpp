@@ -85,6 +85,12 @@ TEST_F(NameRegistryTest, NewTypesAndTheirFreeFunction) {
   EXPECT_EQ(OBJ_NAME_remove("name", type), 1);
   ASSERT_EQ(freed.size(), 2u);
   EXPECT_EQ(freed[1].data, second);
+
+  // A type without functions of its own, even a negative one, takes the
+  // defaults.
+  ASSERT_EQ(OBJ_NAME_add("Negative", -3, first), 1);
+  EXPECT_EQ(OBJ_NAME_get("NEGATIVE", -3), first);
+  EXPECT_EQ(freed.size(), 2u);
 }
 
 unsigned long case_hash(const char* name) { return TOLVANE_LH_strhash(name); }
