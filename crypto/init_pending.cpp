@@ -5,10 +5,6 @@
 // which).
 #include "crypto/init_steps.h"
 
-// Cipher and digest names: nothing to register without the records.
-void tolvane_add_all_ciphers_int() {}
-void tolvane_add_all_digests_int() {}
-
 // Engines: the engine list stays empty.
 void engine_load_tolvane_int() {}
 void engine_load_dynamic_int() {}
@@ -21,4 +17,3 @@ void rand_drbg_cleanup_int() {}
 void drbg_delete_thread_state() {}
 
 void tolv_store_cleanup_int() {}
-void evp_cleanup_int() {}

@@ -12,29 +12,34 @@ void err_delete_thread_state();
 // Extra data (crypto/ex_data).
 void crypto_cleanup_all_ex_data_int();
 
+// Cipher and digest names (crypto/evp).
+void tolvane_add_all_ciphers_int();
+void tolvane_add_all_digests_int();
+void evp_cleanup_int();
+
 // Configuration (crypto/conf).
 int tolvane_config_int(const TOLVANE_INIT_SETTINGS* settings);
 void tolvane_no_config_int();
 void conf_modules_free_int();
 
-// Subsystems still to be built; see crypto/init_pending.cpp.
-void tolvane_add_all_ciphers_int();
-void tolvane_add_all_digests_int();
+// Objects, streams, compression and jobs (crypto/objects, crypto/bio,
+// crypto/comp, crypto/async).
+void tolv_obj_cleanup();
+void bio_cleanup();
+void COMP_zlib_cleanup();
 int async_init();
 void async_deinit();
 void async_delete_thread_state();
+
+// Subsystems still to be built; see crypto/init_pending.cpp.
 void engine_load_tolvane_int();
 void engine_load_dynamic_int();
 int ENGINE_register_all_complete();
 void engine_cleanup_int();
-void COMP_zlib_cleanup();
 void rand_cleanup_int();
 void rand_drbg_cleanup_int();
 void drbg_delete_thread_state();
 void tolv_store_cleanup_int();
-void bio_cleanup();
-void evp_cleanup_int();
-void tolv_obj_cleanup();
 
 // Registers the calling task for per-thread clean-up of the state that the
 // options name (TOLVANE_INIT_THREAD_*).

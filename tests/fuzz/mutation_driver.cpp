@@ -1,11 +1,13 @@
-// Without libFuzzer: runs the fuzz target over seed encodings and a bounded
-// number of random mutations of them, with a fixed seed so that a failure
-// repeats. Arguments: [iterations] [seed folder]; without a folder the
-// decoder's built-in seeds are used.
+// Without libFuzzer: runs the fuzz target over the seed files of a folder
+// and a bounded number of random mutations of them, with a fixed seed so
+// that a failure repeats. Besides byte edits, the mutations copy bytes that
+// the input already holds (the format's own separators and brackets) and
+// insert long runs of them, which takes line-based readers past their
+// buffer sizes. Arguments: iterations, seed folder.
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,58 +16,72 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
+namespace {
+
+using Input = std::vector<uint8_t>;
+
+// The folder's files in name order, so that the runs repeat.
+std::vector<Input> read_seeds(const char* folder) {
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.is_regular_file()) files.push_back(entry.path());
+  }
+  std::sort(files.begin(), files.end());
+  std::vector<Input> seeds;
+  for (const auto& file : files) {
+    std::ifstream in(file, std::ios::binary);
+    seeds.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  return seeds;
+}
+
+void mutate(Input& input, std::mt19937& rng) {
+  auto position = [&](size_t extra) { return static_cast<long>(rng() % (input.size() + extra)); };
+  switch (rng() % 6) {
+    case 0:
+      if (!input.empty()) input[static_cast<size_t>(position(0))] = static_cast<uint8_t>(rng());
+      break;
+    case 1:
+      if (!input.empty()) input.erase(input.begin() + position(0));
+      break;
+    case 2:
+      input.insert(input.begin() + position(1), static_cast<uint8_t>(rng()));
+      break;
+    case 3:
+      if (!input.empty()) input.insert(input.begin() + position(1), input[static_cast<size_t>(position(0))]);
+      break;
+    case 4:
+      if (!input.empty()) {
+        uint8_t byte = input[static_cast<size_t>(position(0))];
+        input.insert(input.begin() + position(1), 1 + rng() % 1200, byte);
+      }
+      break;
+    default:
+      if (!input.empty()) input.resize(static_cast<size_t>(position(0)));
+      break;
+  }
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  long iterations = argc > 1 ? std::atol(argv[1]) : 20000;
-  std::vector<std::vector<uint8_t>> seeds = {
-      {0x30, 0x16, 0x06, 0x05, 0x2B, 0x0E, 0x03, 0x02, 0x1A, 0x04, 0x03, 0x65, 0x6D, 0x62, 0x31,
-       0x00, 0x02, 0x01, 0x05, 0xA4, 0x03, 0x02, 0x01, 0x07},
-      {0x30, 0x80, 0x06, 0x03, 0x2A, 0x03, 0x04, 0x24, 0x80, 0x04, 0x01, 0x01, 0x00, 0x00, 0x01,
-       0x01, 0xFF, 0xA1, 0x80, 0x05, 0x00, 0x02, 0x01, 0x01, 0x00, 0x00, 0xA2, 0x04, 0x30, 0x02,
-       0x0C, 0x00, 0x13, 0x01, 0x41, 0x03, 0x02, 0x07, 0x80, 0x00, 0x00},
-      {0x31, 0x05, 0x02, 0x01, 0x01, 0x05, 0x00},
-      {0x17, 0x0D, '2', '0', '1', '2', '3', '1', '2', '3', '5', '9', '5', '9', 'Z'},
-      {0x1F, 0x81, 0x80, 0x01, 0x00},
-  };
-  if (argc > 2) {
-    seeds.clear();
-    std::vector<std::filesystem::path> files;
-    for (const auto& entry : std::filesystem::directory_iterator(argv[2])) files.push_back(entry.path());
-    std::sort(files.begin(), files.end());
-    for (const auto& file : files) {
-      std::ifstream in(file, std::ios::binary);
-      seeds.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    if (seeds.empty()) return 1;
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: %s iterations seed-folder\n", argv[0]);
+    return 2;
+  }
+  long iterations = std::atol(argv[1]);
+  const std::vector<Input> seeds = read_seeds(argv[2]);
+  if (seeds.empty()) {
+    std::fprintf(stderr, "no seeds\n");
+    return 1;
   }
   std::mt19937 rng(12345);
-  long runs = 0;
-  for (const auto& s : seeds) {
-    LLVMFuzzerTestOneInput(s.data(), s.size());
-    ++runs;
-  }
+  for (const auto& s : seeds) LLVMFuzzerTestOneInput(s.data(), s.size());
   for (long i = 0; i < iterations; ++i) {
-    std::vector<uint8_t> input = seeds[rng() % seeds.size()];
-    int edits = 1 + static_cast<int>(rng() % 4);
-    for (int e = 0; e < edits; ++e) {
-      switch (rng() % 4) {
-        case 0:
-          if (!input.empty()) input[rng() % input.size()] = static_cast<uint8_t>(rng());
-          break;
-        case 1:
-          if (!input.empty()) input.erase(input.begin() + static_cast<long>(rng() % input.size()));
-          break;
-        case 2:
-          input.insert(input.begin() + static_cast<long>(rng() % (input.size() + 1)),
-                       static_cast<uint8_t>(rng()));
-          break;
-        default:
-          if (!input.empty()) input.resize(rng() % input.size());
-          break;
-      }
-    }
+    Input input = seeds[rng() % seeds.size()];
+    for (int e = 1 + static_cast<int>(rng() % 4); e > 0; --e) mutate(input, rng);
     LLVMFuzzerTestOneInput(input.data(), input.size());
-    ++runs;
   }
-  std::printf("%ld inputs\n", runs);
+  std::printf("%ld inputs\n", static_cast<long>(seeds.size()) + iterations);
   return 0;
 }
