@@ -76,7 +76,7 @@ int added_obj_cmp(const void* stored, const void* key) {
     case ADDED_LNAME:
       return name_cmp(a->ln, b->ln);
     case ADDED_NID:
-      return a->nid - b->nid;
+      return (a->nid > b->nid) - (a->nid < b->nid);
     default:
       return 0;
   }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 
@@ -84,6 +85,11 @@ TEST_F(ObjectsTest, CreatedObjectsJoinTheLookups) {
   EXPECT_EQ(OBJ_nid2ln(1196), nullptr);
   // Once something is added, unknown NIDs outside the table raise.
   EXPECT_EQ(OBJ_nid2obj(2000), nullptr);
+  EXPECT_EQ(last_reason(), OBJ_R_UNKNOWN_NID);
+  // A NID whose hash equals that of 1195 is compared with it, not
+  // subtracted from it (which overflows).
+  EXPECT_EQ(OBJ_nid2obj(INT_MIN + 1195), nullptr);
+  EXPECT_EQ(OBJ_nid2sn(INT_MAX), nullptr);
   EXPECT_EQ(last_reason(), OBJ_R_UNKNOWN_NID);
   // Decoding the OID now gives the added object itself.
   ASN1_OBJECT* o = OBJ_txt2obj("1.2.3.4.5", 1);
