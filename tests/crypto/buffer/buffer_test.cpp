@@ -92,8 +92,12 @@ TEST_F(BufferTest, CleanGrowthLeavesNoCopyBehind) {
     EXPECT_EQ(std::string(buffer->data, 10), std::string(10, 's'));
     ASSERT_EQ(released.size(), 1u);
     for (char c : released[0]) EXPECT_NE(c, 's');
+    size_t data_size = buffer->max;
     BUF_MEM_free(buffer);
+    // The data block is wiped before it goes (the record itself holds
+    // pointers, whose bytes may be anything).
     for (auto& block : released) {
+      if (block.size() != data_size) continue;
       for (char c : block) EXPECT_NE(c, 's');
     }
   }
