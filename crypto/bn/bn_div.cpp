@@ -14,14 +14,14 @@ inline BN_ULONG low_word(BN_ULLONG t) { return static_cast<BN_ULONG>(t); }
 
 // floor((2^64 - 1) / d) - 2^32 for a word d with its top bit set: the
 // quotient of the two words (~d, all ones) by d, one bit per step of a
-// restoring division.
+// restoring division whose remainder is kept in a double word.
 BN_ULONG reciprocal(BN_ULONG d) {
-  BN_ULONG rem = ~d;
+  BN_ULLONG rem = ~d;
   BN_ULONG q = 0;
   for (int i = 0; i < BN_BITS2; ++i) {
-    BN_ULONG past_word = bn_ct_msb(rem);  // twice rem does not fit a word
-    rem = (rem << 1) | 1;                 // the low word brings down ones only
-    BN_ULONG take = past_word | ~bn_ct_lt(rem, d);
+    rem = (rem << 1) | 1;  // the low word brings down ones only
+    BN_ULLONG diff = rem - d;
+    BN_ULONG take = bn_value_barrier(static_cast<BN_ULONG>(diff >> (2 * BN_BITS2 - 1)) - 1);
     rem -= d & take;
     q = (q << 1) | (take & 1);
   }
