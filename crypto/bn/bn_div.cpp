@@ -12,20 +12,25 @@ constexpr const char* source_path = "crypto/bn/bn_div";
 inline BN_ULONG high_word(BN_ULLONG t) { return static_cast<BN_ULONG>(t >> BN_BITS2); }
 inline BN_ULONG low_word(BN_ULLONG t) { return static_cast<BN_ULONG>(t); }
 
-// floor((2^64 - 1) / d) - 2^32 for a word d with its top bit set: the
-// quotient of the two words (~d, all ones) by d, one bit per step of a
-// restoring division whose remainder is kept in a double word.
+// floor((2^64 - 1) / d) - 2^32 for a word d with its top bit set. x starts
+// below 2^64 / d by at most an eighth (3 * 2^32 - 2d - 1); four Newton
+// steps x += x * (2^64 - d x) / 2^64 leave it below by a few units, and two
+// masked steps raise it to the exact value.
 BN_ULONG reciprocal(BN_ULONG d) {
-  BN_ULLONG rem = ~d;
-  BN_ULONG q = 0;
-  for (int i = 0; i < BN_BITS2; ++i) {
-    rem = (rem << 1) | 1;  // the low word brings down ones only
+  BN_ULLONG x = (BN_ULLONG{3} << BN_BITS2) - 2 * BN_ULLONG{d} - 1;
+  for (int i = 0; i < 4; ++i) {
+    auto error = static_cast<std::int64_t>(0 - d * x);
+    x += static_cast<BN_ULLONG>((static_cast<std::int64_t>(x) * (error >> BN_BITS2)) >> BN_BITS2);
+  }
+  auto v = static_cast<BN_ULONG>(x);
+  BN_ULLONG rem = ~BN_ULLONG{0} - ((BN_ULLONG{1} << BN_BITS2) + v) * d;
+  for (int i = 0; i < 2; ++i) {
     BN_ULLONG diff = rem - d;
     BN_ULONG take = bn_value_barrier(static_cast<BN_ULONG>(diff >> (2 * BN_BITS2 - 1)) - 1);
+    v -= take;
     rem -= d & take;
-    q = (q << 1) | (take & 1);
   }
-  return q;
+  return v;
 }
 
 struct word_quotient {
