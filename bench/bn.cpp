@@ -1,6 +1,7 @@
 // Bignum operations beside GMP and Botan: 2048- and 4096-bit constant-time
 // modular exponentiation (GMP's mpz_powm_sec, Botan's power_mod), 2048-bit
-// multiplication and Montgomery multiplication.
+// multiplication and Montgomery multiplication, division of a double-length
+// product by the modulus, and the gcd.
 //
 // The counters vs_<peer> are peer time / our time for the same operation on
 // the same operands, measured in the same run right after ours (above 1:
@@ -9,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <botan/bigint.h>
+#include <botan/divide.h>
 #include <botan/numthry.h>
 #include <botan/reducer.h>
 #include <gmp.h>
@@ -173,9 +175,52 @@ void BM_mont_mul(benchmark::State& state) {
   BN_CTX_free(ctx);
 }
 
+// A product of two operands divided by the modulus: quotient and remainder.
+void BM_div(benchmark::State& state) {
+  opener_for_benchmark opener;
+  operands x(static_cast<int>(state.range(0)));
+  BN_CTX* ctx = BN_CTX_new();
+  BIGNUM* num = BN_new();
+  BN_mul(num, x.a, x.b, ctx);
+  BIGNUM* q = BN_new();
+  BIGNUM* r = BN_new();
+  auto ours = [&] { BN_div(q, r, num, x.m, ctx); };
+  for (auto _ : state) ours();
+  std::int64_t n = state.iterations();
+  double t_ours = seconds_per_call(n, ours);
+  std::string num_hex = operands::hex(num);
+  mpz_value gn(num_hex), gm(x.m_hex), gq, gr;
+  report(state, t_ours, "vs_gmp", seconds_per_call(n, [&] { mpz_tdiv_qr(gq.v, gr.v, gn.v, gm.v); }));
+  Botan::BigInt bn = botan_value(num_hex), bm = botan_value(x.m_hex), bq, br;
+  report(state, t_ours, "vs_botan", seconds_per_call(n, [&] { Botan::vartime_divide(bn, bm, bq, br); }));
+  BN_free(num);
+  BN_free(q);
+  BN_free(r);
+  BN_CTX_free(ctx);
+}
+
+void BM_gcd(benchmark::State& state) {
+  opener_for_benchmark opener;
+  operands x(static_cast<int>(state.range(0)));
+  BN_CTX* ctx = BN_CTX_new();
+  BIGNUM* r = BN_new();
+  auto ours = [&] { BN_gcd(r, x.m, x.p, ctx); };
+  for (auto _ : state) ours();
+  std::int64_t n = state.iterations();
+  double t_ours = seconds_per_call(n, ours);
+  mpz_value gm(x.m_hex), gp(x.p_hex), gr;
+  report(state, t_ours, "vs_gmp", seconds_per_call(n, [&] { mpz_gcd(gr.v, gm.v, gp.v); }));
+  Botan::BigInt bm = botan_value(x.m_hex), bp = botan_value(x.p_hex);
+  report(state, t_ours, "vs_botan", seconds_per_call(n, [&] { benchmark::DoNotOptimize(Botan::gcd(bm, bp)); }));
+  BN_free(r);
+  BN_CTX_free(ctx);
+}
+
 }  // namespace
 
 BENCHMARK(BM_mod_exp_consttime)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_mul)->Arg(2048)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_mont_mul)->Arg(2048)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_div)->Arg(256)->Arg(2048)->Arg(4096)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_gcd)->Arg(256)->Arg(2048)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

@@ -159,6 +159,98 @@ end:
   return ret;
 }
 
+// The fixed-width forms of the gcd: arrays of a public word count whose
+// loads, stores and steps do not depend on the values.
+
+// f = |a| in width words (width > a's top), zero-extended.
+int fixed_width_copy(BIGNUM* f, const BIGNUM* a, int width) {
+  if (bn_wexpand(f, width) == nullptr) return 0;
+  for (int i = 0; i < width; ++i) f->d[i] = i < a->top ? a->d[i] : 0;
+  f->top = width;
+  f->neg = 0;
+  return 1;
+}
+
+// The number of trailing zero bits common to a and b, not both zero.
+BN_ULONG shared_trailing_zeros(const BN_ULONG* a, const BN_ULONG* b, int n) {
+  BN_ULONG still_zero = 1;
+  BN_ULONG count = 0;
+  for (int i = 0; i < n; ++i) {
+    BN_ULONG zeros = ~(a[i] | b[i]);
+    for (int j = 0; j < BN_BITS2; ++j) {
+      still_zero &= zeros;
+      count += still_zero;
+      zeros >>= 1;
+    }
+  }
+  return count;
+}
+
+// d >>= s and d <<= s over n words, for a secret s below 32 * n: one masked
+// pass per bit of the word offset, then the bit shift.
+void shift_right_secret(BN_ULONG* d, int n, BN_ULONG s) {
+  BN_ULONG bit = BN_BITS2;
+  for (int words = 1; words < n; words <<= 1, bit <<= 1) {
+    BN_ULONG take = ~bn_ct_is_zero(s & bit);
+    for (int i = 0; i < n; ++i) d[i] = bn_ct_select(take, i + words < n ? d[i + words] : 0, d[i]);
+  }
+  bn_ct_rshift_bits(d, d, n, s % BN_BITS2);
+}
+
+void shift_left_secret(BN_ULONG* d, int n, BN_ULONG s) {
+  BN_ULONG bit = BN_BITS2;
+  for (int words = 1; words < n; words <<= 1, bit <<= 1) {
+    BN_ULONG take = ~bn_ct_is_zero(s & bit);
+    for (int i = n - 1; i >= 0; --i) d[i] = bn_ct_select(take, i >= words ? d[i - words] : 0, d[i]);
+  }
+  bn_ct_lshift_bits(d, d, n, s % BN_BITS2);
+}
+
+// d = -d under the mask.
+void negate_when(BN_ULONG mask, BN_ULONG* d, int n) {
+  BN_ULONG carry = mask & 1;
+  for (int i = 0; i < n; ++i) {
+    BN_ULONG t = (d[i] ^ mask) + carry;
+    carry = bn_ct_lt(t, carry) & 1;
+    d[i] = t;
+  }
+}
+
+// One step of the binary gcd on f (odd) and g, two's complement over n
+// words; returns the new delta. With delta > 0 and g odd, (f, g) becomes
+// (g, (g - f) / 2) and delta -delta + 1; otherwise g becomes (g + f) / 2 when
+// odd, g / 2 when even, and delta delta + 1.
+BN_ULONG divstep(BN_ULONG delta, BN_ULONG* f, BN_ULONG* g, int n) {
+  BN_ULONG g_odd = 0 - (g[0] & 1);
+  BN_ULONG swap = g_odd & bn_ct_msb(0 - delta);
+  // After the swap, g - f is computed as (~g + 1) + f when g is odd: one
+  // carry of up to 2 runs through both additions.
+  BN_ULONG carry = swap & 1;
+  BN_ULONG previous = 0;
+  for (int i = 0; i < n; ++i) {
+    BN_ULONG fi = f[i];
+    BN_ULONG gi = g[i];
+    BN_ULONG t = (fi ^ gi) & swap;
+    fi ^= t;
+    gi ^= t;
+    BN_ULLONG sum = static_cast<BN_ULLONG>(gi ^ swap) + (fi & g_odd) + carry;
+    gi = static_cast<BN_ULONG>(sum);
+    carry = static_cast<BN_ULONG>(sum >> BN_BITS2);
+    f[i] = fi;
+    if (i > 0) g[i - 1] = (previous >> 1) | (gi << (BN_BITS2 - 1));
+    previous = gi;
+  }
+  g[n - 1] = (previous >> 1) | (previous & (BN_ULONG{1} << (BN_BITS2 - 1)));
+  return bn_ct_select(swap, 0 - delta, delta) + 1;
+}
+
+// The number of words up to the highest non-zero one.
+int significant_words(const BN_ULONG* d, int n) {
+  int top = 0;
+  for (int i = 0; i < n; ++i) top = bn_ct_select_int(~bn_ct_is_zero(d[i]), i + 1, top);
+  return top;
+}
+
 }  // namespace
 
 BIGNUM* bn_mod_inverse_flagged(BIGNUM* in, const BIGNUM* a, const BIGNUM* n, BN_CTX* ctx,
@@ -203,45 +295,29 @@ int BN_gcd(BIGNUM* r, const BIGNUM* in_a, const BIGNUM* in_b, BN_CTX* ctx) {
   }
   int ret = 0;
   BN_CTX_start(ctx);
-  BIGNUM* temp = BN_CTX_get(ctx);
+  BIGNUM* f = BN_CTX_get(ctx);
   BIGNUM* g = BN_CTX_get(ctx);
-  if (g == nullptr || !BN_lshift1(g, in_b) || !BN_lshift1(r, in_a)) goto end;
+  // Two's complement values of one word more than the larger input: every
+  // step keeps |f| and |g| below the larger input.
+  int longer = in_a->top >= in_b->top ? in_a->top : in_b->top;
+  int width = longer + 1;
+  if (g == nullptr || !fixed_width_copy(f, in_a, width) || !fixed_width_copy(g, in_b, width) ||
+      bn_wexpand(r, width) == nullptr)
+    goto end;
   {
-    // Shared trailing zero bits, counted over every allocated word.
-    BN_ULONG bit = 1;
-    int shifts = 0;
-    for (int i = 0; i < r->dmax && i < g->dmax; ++i) {
-      BN_ULONG mask = ~(r->d[i] | g->d[i]);
-      for (int j = 0; j < BN_BITS2; ++j) {
-        bit &= mask;
-        shifts += static_cast<int>(bit);
-        mask >>= 1;
-      }
-    }
-    if (!BN_rshift(r, r, shifts) || !BN_rshift(g, g, shifts)) goto end;
-    int top = 1 + (r->top >= g->top ? r->top : g->top);
-    if (bn_wexpand(r, top) == nullptr || bn_wexpand(g, top) == nullptr ||
-        bn_wexpand(temp, top) == nullptr)
-      goto end;
-    BN_consttime_swap((~r->d[0]) & 1, r, g, top);
-    int rlen = BN_num_bits(r);
-    int glen = BN_num_bits(g);
-    int m = 4 + 3 * (rlen >= glen ? rlen : glen);
-    int delta = 1;
-    for (int i = 0; i < m; ++i) {
-      BN_ULONG g_nonempty = ~bn_ct_is_zero(static_cast<BN_ULONG>(g->top)) & 1;
-      BN_ULONG cond = (static_cast<BN_ULONG>(-delta) >> (BN_BITS2 - 1)) & g->d[0] & 1 & g_nonempty;
-      delta = bn_ct_select_int(0 - cond, -delta, delta);
-      r->neg ^= static_cast<int>(cond);
-      BN_consttime_swap(cond, g, r, top);
-      ++delta;
-      if (!BN_add(temp, g, r)) goto end;
-      g_nonempty = ~bn_ct_is_zero(static_cast<BN_ULONG>(g->top)) & 1;
-      BN_consttime_swap(g->d[0] & 1 & g_nonempty, g, temp, top);
-      if (!BN_rshift1(g, g)) goto end;
-    }
+    BN_ULONG twos = shared_trailing_zeros(f->d, g->d, width);
+    shift_right_secret(f->d, width, twos);
+    shift_right_secret(g->d, width, twos);
+    BN_consttime_swap(~f->d[0] & 1, f, g, width);
+    // Enough steps for any inputs of these word counts.
+    int steps = 4 + 3 * BN_BITS2 * longer;
+    BN_ULONG delta = 1;
+    for (int i = 0; i < steps; ++i) delta = divstep(delta, f->d, g->d, width);
+    negate_when(bn_ct_msb(f->d[width - 1]), f->d, width);
+    shift_left_secret(f->d, width, twos);
+    for (int i = 0; i < width; ++i) r->d[i] = f->d[i];
     r->neg = 0;
-    if (!BN_lshift(r, r, shifts) || !BN_rshift1(r, r)) goto end;
+    r->top = significant_words(r->d, width);
   }
   ret = 1;
 end:

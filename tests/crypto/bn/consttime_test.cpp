@@ -90,4 +90,68 @@ TEST_F(BnConstantTimeTest, FixedWidthModularArithmeticAndSelections) {
   EXPECT_EQ(bits, BN_num_bits(a.get()));
 }
 
+// Every dividend and divisor shape across the word-count boundaries,
+// including a dividend shorter than the divisor; the divisor's top word
+// has its top bit set in half the cases (no normalising shift).
+TEST_F(BnConstantTimeTest, DivisionNoBranchOnTheOperands) {
+  SKIP_UNLESS_MEMCHECK();
+  ctx_ptr ctx(BN_CTX_new());
+  operands gen(53);
+  const int sizes[] = {1, 2, 3, 8, 17, 64};
+  for (int div_words : sizes) {
+    for (int num_words : {1, 2, 3, 8, 17, 64, 129}) {
+      bn_ptr num = gen.make(num_words), divisor = gen.make(div_words);
+      if (gen.next() & 1) divisor->d[div_words - 1] |= 0x80000000U;
+      bn_ptr q(BN_new()), r(BN_new()), expect_q(BN_new()), expect_r(BN_new());
+      ASSERT_TRUE(BN_div(expect_q.get(), expect_r.get(), num.get(), divisor.get(), ctx.get()));
+      mark_secret(num.get());
+      mark_secret(divisor.get());
+      int ok = bn_div_fixed_top(q.get(), r.get(), num.get(), divisor.get(), ctx.get());
+      mark_public(num.get());
+      mark_public(divisor.get());
+      mark_public(q.get());
+      mark_public(r.get());
+      ASSERT_TRUE(ok);
+      int quotient_words = num_words + 1 > div_words ? num_words + 1 - div_words : 1;
+      EXPECT_EQ(q->top, quotient_words) << num_words << "/" << div_words;
+      EXPECT_EQ(r->top, div_words) << num_words << "/" << div_words;
+      bn_correct_top(q.get());
+      bn_correct_top(r.get());
+      EXPECT_EQ(BN_cmp(q.get(), expect_q.get()), 0) << num_words << "/" << div_words;
+      EXPECT_EQ(BN_cmp(r.get(), expect_r.get()), 0) << num_words << "/" << div_words;
+    }
+  }
+}
+
+// Operands of every pair of sizes, odd and even ones, and pairs sharing
+// factors of two across a word boundary.
+TEST_F(BnConstantTimeTest, GcdNoBranchOnTheOperands) {
+  SKIP_UNLESS_MEMCHECK();
+  ctx_ptr ctx(BN_CTX_new());
+  operands gen(59);
+  const int sizes[] = {1, 2, 3, 8, 17, 64};
+  for (int a_words : sizes) {
+    for (int b_words : sizes) {
+      bn_ptr a = gen.make(a_words), b = gen.make(b_words);
+      if (a_words == b_words) {
+        BN_lshift(a.get(), a.get(), 37);
+        BN_lshift(b.get(), b.get(), 40);
+      }
+      bn_ptr g(BN_new()), expect(BN_new());
+      ASSERT_TRUE(BN_gcd(expect.get(), a.get(), b.get(), ctx.get()));
+      mark_secret(a.get());
+      mark_secret(b.get());
+      int ok = BN_gcd(g.get(), a.get(), b.get(), ctx.get());
+      mark_public(a.get());
+      mark_public(b.get());
+      mark_public(g.get());
+#ifdef QZ_HAVE_MEMCHECK
+      VALGRIND_MAKE_MEM_DEFINED(&g->top, sizeof g->top);
+#endif
+      ASSERT_TRUE(ok);
+      EXPECT_EQ(BN_cmp(g.get(), expect.get()), 0) << a_words << ", " << b_words;
+    }
+  }
+}
+
 }  // namespace
