@@ -328,6 +328,12 @@ void ASN1_STRING_TABLE_cleanup(void);
 
 /* The configuration module "oid_section": object identifiers from a section. */
 void ASN1_add_oid_module(void);
+/* The configuration module "stbl_section": string-table rows from a section. */
+void ASN1_add_stable_module(void);
+
+/* ORs the string-type bits of a "|"-separated list of generator keywords
+ * into *pmask (set to 0 first); 1 when every element is known. */
+int ASN1_str2mask(const char* str, unsigned long* pmask);
 int ASN1_PRINTABLE_type(const unsigned char* s, int max);
 /* The string's text as UTF-8 in a new NUL-terminated buffer; its length, or
  * a negative value. */
