@@ -1,33 +1,16 @@
 // An application's formatted output through the interface: the array form
 // and the variadic twin of BIO_vprintf and BIO_vsnprintf.
-#include "proto/quorza.h"
-
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "support/library_file.h"
+#include "integration/application_test.h"
 
 namespace {
 
-class BioPrint : public qz_test::LibraryFileTest {
+class BioPrint : public qz_test::ApplicationTest {
  protected:
-  void SetUp() override {
-    LibraryFileTest::SetUp();
-    QuorzaBase = open_library();
-    ASSERT_NE(QuorzaBase, nullptr);
-    IQuorza = main_interface(QuorzaBase);
-    ASSERT_NE(IQuorza, nullptr);
-  }
-  void TearDown() override {
-    drop(IQuorza);
-    close_library(QuorzaBase);
-    IQuorza = nullptr;
-    QuorzaBase = nullptr;
-    LibraryFileTest::TearDown();
-  }
-
   std::string contents(BIO* b) {
     char* data = nullptr;
     long n = BIO_ctrl(b, BIO_CTRL_INFO, 0, &data);

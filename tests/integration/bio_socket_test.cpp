@@ -11,17 +11,14 @@
 #include <vector>
 
 #include "frame/task_context.h"
-#include "support/library_file.h"
+#include "integration/application_test.h"
 
 namespace {
 
-class BioSocket : public qz_test::LibraryFileTest {
+class BioSocket : public qz_test::ApplicationTest {
  protected:
   void SetUp() override {
-    LibraryFileTest::SetUp();
-    QuorzaBase = open_library();
-    ASSERT_NE(QuorzaBase, nullptr);
-    IQuorza = main_interface(QuorzaBase);
+    ApplicationTest::SetUp();
     socket_base_ = exec_->OpenLibrary(exec_, "bsdsocket.library", 4);
     ASSERT_NE(socket_base_, nullptr);
     sockets_ = reinterpret_cast<SocketIFace*>(exec_->GetInterface(exec_, socket_base_, "main", 1, nullptr));
@@ -34,11 +31,7 @@ class BioSocket : public qz_test::LibraryFileTest {
     qz_test::call_slot<uint32>(IQuorza, 3, static_cast<const TagItem*>(nullptr));
     exec_->DropInterface(exec_, reinterpret_cast<Interface*>(sockets_));
     exec_->CloseLibrary(exec_, socket_base_);
-    drop(IQuorza);
-    close_library(QuorzaBase);
-    IQuorza = nullptr;
-    QuorzaBase = nullptr;
-    LibraryFileTest::TearDown();
+    ApplicationTest::TearDown();
   }
 
   // A listening socket on a free loopback port.

@@ -1,29 +1,11 @@
 // The application's call forms reach the operations through IQuorza.
-#include "proto/quorza.h"
-
 #include <string>
 
-#include "support/library_file.h"
+#include "integration/application_test.h"
 
 namespace {
 
-class CallForms : public qz_test::LibraryFileTest {
- protected:
-  void SetUp() override {
-    LibraryFileTest::SetUp();
-    QuorzaBase = open_library();
-    ASSERT_NE(QuorzaBase, nullptr);
-    IQuorza = main_interface(QuorzaBase);
-    ASSERT_NE(IQuorza, nullptr);
-  }
-  void TearDown() override {
-    drop(IQuorza);
-    close_library(QuorzaBase);
-    IQuorza = nullptr;
-    QuorzaBase = nullptr;
-    LibraryFileTest::TearDown();
-  }
-};
+using CallForms = qz_test::ApplicationTest;
 
 TEST_F(CallForms, OperationNamesCallThroughTheInterface) {
   char secret[] = "secret";
