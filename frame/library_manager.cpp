@@ -65,7 +65,9 @@ uint32 manager_release(LibraryManagerInterface* self) {
 
 Library* manager_open(LibraryManagerInterface* self, uint32) {
   frame::opener_data_scope master_data(frame::master_data_base());
-  LibBase* master = base_of(self);
+  // A copy's manager is called too, by 68k code through the copy's jump
+  // table: every copy is made from the master.
+  LibBase* master = base_of(self)->master;
   ExecIFace* exec = *frame::IExec;
   // The open count taken for the open keeps an expunge from unloading the
   // file meanwhile.

@@ -1,9 +1,10 @@
 // What the system finds in the library file: the resident tag, the version
-// string and the creation tags that describe the library base and its two
-// interfaces.
+// string and the creation tags that describe the library base, its two
+// interfaces and its 68k jump table.
 #include "frame/interface_vector.h"
 #include "frame/lib_base.h"
 #include "frame/library_manager.h"
+#include "m68k/trap_record.h"
 
 const char library_id_string[] = "quorza_v111e.library 4.10 (25.08.2021) os4 version\r\n";
 
@@ -51,6 +52,7 @@ const TagItem library_creation_tags[] = {
     {CLT_DataSize, base_size},
     {CLT_InitFunc, reinterpret_cast<std::uintptr_t>(&library_init)},
     {CLT_Interfaces, reinterpret_cast<std::uintptr_t>(interface_list)},
+    {CLT_Vector68K, reinterpret_cast<std::uintptr_t>(m68k::m68k_vector_table)},
     {TAG_DONE, 0},
 };
 

@@ -50,23 +50,75 @@ Interface* make_interface(Library* base, const TagItem* description) {
   return iface;
 }
 
+// The block holds the jump table, the base and its LibraryExtension.
 void free_library(Library* base, const std::vector<Interface*>& interfaces) {
   for (Interface* iface : interfaces) {
     host_free(iface);
   }
-  host_free(base);
+  host_free(reinterpret_cast<std::byte*>(base) - base->lib_NegSize);
 }
 
-// The base and its interfaces, or nothing when an allocation fails.
-Library* make_library(std::size_t size, const TagItem* const* descriptions) {
-  auto base = static_cast<Library*>(host_allocate(size));
-  if (base == nullptr) {
+LibraryExtension* extension_of(Library* base) {
+  return reinterpret_cast<LibraryExtension*>(reinterpret_cast<std::byte*>(base) + base->lib_PosSize);
+}
+
+std::size_t round_up(std::size_t size, std::size_t unit) { return (size + unit - 1) / unit * unit; }
+
+// The trap records of a 68k vector (ended by -1); none when a record lies
+// beyond what a 68k jump can address, as a library file mapped above 4 GB
+// on the 64-bit host does.
+std::vector<uint32> trap_record_addresses(const TagItem* tags) {
+  auto vector = reinterpret_cast<const APTR*>(get_tag_data(CLT_Vector68K, 0, tags));
+  std::vector<uint32> addresses;
+  for (std::size_t n = 0; vector != nullptr && vector[n] != VECTOR_END; ++n) {
+    auto address = reinterpret_cast<std::uintptr_t>(vector[n]);
+    if (address > UINT32_MAX) {
+      return {};
+    }
+    addresses.push_back(static_cast<uint32>(address));
+  }
+  return addresses;
+}
+
+void put_big_endian(std::byte* at, uint32 value, int bytes) {
+  for (int i = 0; i < bytes; ++i) {
+    at[i] = static_cast<std::byte>(value >> (8 * (bytes - 1 - i)));
+  }
+}
+
+// Entry n, at base - 6n, jumps to the trap record of vector element n-1.
+void write_jump_table(Library* base, const std::vector<uint32>& records) {
+  auto* base_bytes = reinterpret_cast<std::byte*>(base);
+  for (std::size_t n = 1; n <= records.size(); ++n) {
+    std::byte* entry = base_bytes - M68K_JUMP_ENTRY_SIZE * n;
+    put_big_endian(entry, M68K_JMP_ABSOLUTE, 2);
+    put_big_endian(entry + 2, records[n - 1], 4);
+  }
+}
+
+// The base with its jump table and its interfaces, or nothing when an
+// allocation fails or the jump table does not fit the base's negative size.
+Library* make_library(std::size_t size, const TagItem* tags) {
+  std::vector<uint32> records = trap_record_addresses(tags);
+  std::size_t negative = round_up(records.size() * M68K_JUMP_ENTRY_SIZE, alignof(std::max_align_t));
+  std::size_t positive = round_up(size, alignof(LibraryExtension));
+  if (negative > UINT16_MAX || positive > UINT16_MAX) {
     return nullptr;
   }
-  std::memset(base, 0, size);
+  std::size_t total = negative + positive + sizeof(LibraryExtension);
+  auto block = static_cast<std::byte*>(host_allocate(total));
+  if (block == nullptr) {
+    return nullptr;
+  }
+  std::memset(block, 0, total);
+  auto base = reinterpret_cast<Library*>(block + negative);
   base->lib_Node.ln_Type = NT_LIBRARY;
-  base->lib_PosSize = static_cast<uint16>(size);
+  base->lib_NegSize = static_cast<uint16>(negative);
+  base->lib_PosSize = static_cast<uint16>(positive);
+  write_jump_table(base, records);
+  LibraryExtension* extension = extension_of(base);
   std::vector<Interface*> interfaces;
+  auto descriptions = reinterpret_cast<const TagItem* const*>(get_tag_data(CLT_Interfaces, 0, tags));
   for (; descriptions != nullptr && *descriptions != nullptr; ++descriptions) {
     Interface* iface = make_interface(base, *descriptions);
     if (iface == nullptr) {
@@ -74,6 +126,12 @@ Library* make_library(std::size_t size, const TagItem* const* descriptions) {
       return nullptr;
     }
     interfaces.push_back(iface);
+    const char* name = iface->Data.Link.ln_Name;
+    if (name != nullptr && std::strcmp(name, "__library") == 0) {
+      extension->manager = iface;
+    } else if (name != nullptr && std::strcmp(name, "main") == 0) {
+      extension->main = iface;
+    }
   }
   std::lock_guard guard(created_lock);
   created_libraries.emplace(base, std::move(interfaces));
@@ -88,8 +146,7 @@ Library* create_library(const TagItem* tags, BPTR seglist) {
   if (size < sizeof(Library) || size > UINT16_MAX) {
     return nullptr;
   }
-  auto descriptions = reinterpret_cast<const TagItem* const*>(get_tag_data(CLT_Interfaces, 0, tags));
-  Library* base = make_library(size, descriptions);
+  Library* base = make_library(size, tags);
   if (base == nullptr) {
     return nullptr;
   }

@@ -65,6 +65,28 @@ struct LibraryManagerInterface {
   APTR Reserved;
 };
 
+// The system's record directly after the positive part of every base made
+// by CreateLibrary: the base's manager interface "__library" and its
+// interface "main" (words +4 and +0x20 on the 32-bit platform).
+struct LibraryExtension {
+  APTR reserved0;
+  Interface* manager;
+  APTR reserved1[6];
+  Interface* main;
+};
+
+// A 68k jump-table entry: jmp to the absolute address of the entry's trap
+// record. Entry n lies at base - 6n.
+constexpr uint16 M68K_JMP_ABSOLUTE = 0x4EF9;
+constexpr unsigned M68K_JUMP_ENTRY_SIZE = 6;
+// A trap record (CLT_Vector68K points at a vector of them, ended by -1):
+// the instruction words 0x4EF8 0x0000 on which the emulator leaves 68k
+// code, the trap type, then the native function, as big-endian words.
+constexpr uint32 M68K_TRAP_INSTRUCTION = 0x4EF80000;
+// A native function of the register frame (d0-d7, a0-a7) whose result
+// becomes d0.
+constexpr uint16 M68K_TRAP_TYPE_NATIVE = 4;
+
 // Questions of GetCPUInfoTags.
 constexpr Tag GCIT_Family = 0x80000002;
 constexpr Tag GCIT_VectorUnit = 0x8000000C;

@@ -18,6 +18,8 @@ uint32 read_big_endian(const unsigned char* bytes) {
   return uint32{bytes[0]} << 24 | uint32{bytes[1]} << 16 | uint32{bytes[2]} << 8 | bytes[3];
 }
 
+uint32 sign_extended(uint16 word) { return static_cast<uint32>(static_cast<int32>(static_cast<int16>(word))); }
+
 }  // namespace
 
 uint32 m68k_address(const void* host) {
@@ -52,6 +54,20 @@ uint32 M68kMachine::run() {
     } else if ((op & 0xFFF8) == 0x4E90) {  // jsr (An)
       push(pc_);
       pc_ = registers_.a[low_register];
+    } else if ((op & 0xFFF8) == 0x4EA8) {  // jsr d16(An)
+      uint32 target = registers_.a[low_register] + sign_extended(fetch());
+      push(pc_);
+      pc_ = target;
+    } else if (op == M68K_JMP_ABSOLUTE) {  // jmp (xxx).l
+      pc_ = fetch_long();
+    } else if (op == M68K_TRAP_INSTRUCTION >> 16 && fetch() == (M68K_TRAP_INSTRUCTION & 0xFFFF)) {
+      call_trap(at);
+    } else if ((op & 0xF1FF) == 0x203C) {  // move.l #imm,Dn
+      registers_.d[(op >> 9) & 7] = fetch_long();
+    } else if ((op & 0xF1FF) == 0x207C) {  // movea.l #imm,An
+      registers_.a[(op >> 9) & 7] = fetch_long();
+    } else if ((op & 0xF1F8) == 0x2000) {  // move.l Dn,Dm
+      registers_.d[(op >> 9) & 7] = registers_.d[low_register];
     } else if ((op & 0xFFF8) == 0x4ED0) {  // jmp (An)
       pc_ = registers_.a[low_register];
     } else if ((op & 0xFFF8) == 0x48E0) {  // movem.l <list>,-(An)
@@ -60,7 +76,7 @@ uint32 M68kMachine::run() {
       uint32 quick = (op >> 9) & 7;
       registers_.a[low_register] += quick == 0 ? 8 : quick;
     } else if ((op & 0xF1FF) == 0xD0FC) {  // adda.w #imm,An: the word is sign-extended
-      registers_.a[(op >> 9) & 7] += static_cast<uint32>(static_cast<int32>(static_cast<int16>(fetch())));
+      registers_.a[(op >> 9) & 7] += sign_extended(fetch());
     } else {
       fatal("EmulateTags: unknown 68k instruction %04X at 0x%08X", op, at);
     }
@@ -71,6 +87,11 @@ uint16 M68kMachine::fetch() {
   const unsigned char* bytes = host_memory(pc_);
   pc_ += 2;
   return static_cast<uint16>(bytes[0] << 8 | bytes[1]);
+}
+
+uint32 M68kMachine::fetch_long() {
+  uint32 high = fetch();
+  return high << 16 | fetch();
 }
 
 void M68kMachine::push(uint32 value) {
@@ -107,6 +128,22 @@ void M68kMachine::write_stack(uint32 address, uint32 value) {
 void M68kMachine::call_function() {
   M68kFunction function = m68k_function_at(pc_);
   registers_.d[0] = function.handler(&registers_, function.user);
+  pc_ = pop();
+}
+
+// A trap record at the given address: after the instruction words, the
+// trap type and the native function, which receives the register frame;
+// its result becomes d0 and the call returns to the 68k caller. The
+// function may change other registers of the frame.
+void M68kMachine::call_trap(uint32 record) {
+  uint16 type = fetch();
+  if (type != M68K_TRAP_TYPE_NATIVE) {
+    fatal("EmulateTags: trap record at 0x%08X has type %u", record, type);
+  }
+  using TrapFunction = uint32 (*)(void* frame);
+  TrapFunction function;
+  std::memcpy(&function, host_memory(pc_), sizeof function);
+  registers_.d[0] = function(&registers_);
   pc_ = pop();
 }
 

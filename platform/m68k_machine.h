@@ -1,7 +1,10 @@
-// A minimal 68k: the register frame, a big-endian stack of its own, and
-// the few instruction forms of the library's trampolines (movem.l to a
+// A minimal 68k: the register frame, a big-endian stack of its own, the
+// few instruction forms of the library's trampolines (movem.l to a
 // predecremented address register, jsr and jmp through an address
-// register, addq.l and adda.w to an address register, rts). Any other
+// register, addq.l and adda.w to an address register, rts), those of a
+// call through a library's jump table (move.l and movea.l of an immediate,
+// move.l between data registers, jsr d16(An), jmp to an absolute address)
+// and the trap records that lead to native functions. Any other
 // instruction aborts, naming its opcode and address.
 #pragma once
 
@@ -24,11 +27,13 @@ class M68kMachine {
 
  private:
   uint16 fetch();
+  uint32 fetch_long();
   void push(uint32 value);
   uint32 pop();
   uint32 read_stack(uint32 address) const;
   void write_stack(uint32 address, uint32 value);
   void call_function();
+  void call_trap(uint32 record);
   void movem_predecrement(unsigned an, uint16 mask);
 
   std::vector<unsigned char> stack_;
