@@ -65,14 +65,15 @@ constexpr m68k_assignment m68k_assign_by_rule(std::span<const m68k_kind> kinds) 
 
 // The registers of an entry's arguments of these kinds.
 constexpr m68k_assignment m68k_assign(unsigned entry, std::span<const m68k_kind> kinds) {
-  const m68k_register_exception* exception = m68k_find_register_exception(entry);
-  if (exception == nullptr) return m68k_assign_by_rule(kinds);
+  std::size_t found = m68k_find_register_exception(entry);
+  if (found == m68k_no_register_exception) return m68k_assign_by_rule(kinds);
+  const m68k_register_exception& exception = m68k_register_exceptions[found];
   m68k_assignment out;
-  out.count = exception->count;
-  for (std::size_t i = 0; i < exception->count; ++i) out.registers[i] = exception->registers[i];
+  out.count = exception.count;
+  for (std::size_t i = 0; i < exception.count; ++i) out.registers[i] = exception.registers[i];
   // The listed registers must be as many as the arguments, a pair starting
   // at a data register that has a successor.
-  out.complete = exception->count == kinds.size();
+  out.complete = exception.count == kinds.size();
   for (std::size_t i = 0; out.complete && i < kinds.size(); ++i) {
     out.complete = !takes_two_registers(kinds[i]) || out.registers[i] < d7;
   }

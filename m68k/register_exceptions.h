@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 
 #include "m68k/register_frame.h"
 
@@ -53,11 +54,14 @@ inline constexpr m68k_register_exception m68k_register_exceptions[] = {
     {5173, 5, {a0, d0, d1, d4, d2}},                   // EVP_PKEY_CTX_ctrl_uint64
 };
 
-constexpr const m68k_register_exception* m68k_find_register_exception(unsigned entry) {
-  for (const m68k_register_exception& exception : m68k_register_exceptions) {
-    if (exception.entry == entry) return &exception;
+inline constexpr std::size_t m68k_no_register_exception = std::size(m68k_register_exceptions);
+
+// The index of the entry's exception, or m68k_no_register_exception.
+constexpr std::size_t m68k_find_register_exception(unsigned entry) {
+  for (std::size_t i = 0; i < std::size(m68k_register_exceptions); ++i) {
+    if (m68k_register_exceptions[i].entry == entry) return i;
   }
-  return nullptr;
+  return m68k_no_register_exception;
 }
 
 }  // namespace m68k

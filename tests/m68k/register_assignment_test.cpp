@@ -128,7 +128,7 @@ TEST(M68kRegisterAssignment, NamedEntriesGetTheirRegisters) {
     m68k_assignment by_rule = m68k_assign_by_rule(kinds);
     EXPECT_TRUE(by_rule.complete);
     EXPECT_EQ(registers_of(by_rule), c.by_rule.empty() ? c.registers : c.by_rule);
-    EXPECT_EQ(m68k_find_register_exception(c.entry) != nullptr, !c.by_rule.empty());
+    EXPECT_EQ(m68k_find_register_exception(c.entry) != m68k_no_register_exception, !c.by_rule.empty());
   }
 }
 
