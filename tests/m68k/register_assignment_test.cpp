@@ -1,6 +1,6 @@
 // The registers of the entries whose assignment the 68k callers rely on:
-// those that keep registers of their own, and those with arguments of
-// other widths than 32 bits. Each case gives the parameters' kinds as the
+// those that keep registers of their own, those with arguments of other
+// widths than 32 bits, and those whose operation has a form of its own. Each case gives the parameters' kinds as the
 // operation's description has them (P pointer, W 32-bit, B 8-bit, H
 // 16-bit, Q 64-bit, R double); where the operation is built, the kinds of
 // its declaration are checked against them on the platform's target.
@@ -116,6 +116,18 @@ const Case cases[] = {
     {4898, OPERATION(CT_POLICY_EVAL_CTX_set_time), "PQ", {a0, d0}, {}},
     {4977, OPERATION(SSL_CTX_set_tlsext_max_fragment_length), "PB", {a0, d0}, {}},
     {4978, OPERATION(SSL_set_tlsext_max_fragment_length), "PB", {a0, d0}, {}},
+
+    // The array forms (the last argument is the array's address), the
+    // operation that does not return, and those with a 64-bit result.
+    {349, OPERATION(BIO_vprintf), "PPP", {a0, a1, a2}, {}},
+    {350, OPERATION(BIO_vsnprintf), "PWPP", {a0, d0, a1, a2}, {}},
+    {677, OPERATION(ERR_add_error_vdata), "WP", {d0, a0}, {}},
+    {5136, OPERATION(TOLV_STORE_vctrl), "PWP", {a0, d0, a1}, {}},
+    {4519, OPERATION(TOLVANE_die), "PPW", {a0, a1, d0}, {}},
+    {283, OPERATION(BIO_number_read), "P", {a0}, {}},
+    {284, OPERATION(BIO_number_written), "P", {a0}, {}},
+    {4536, OPERATION(SCT_get_timestamp), "P", {a0}, {}},
+    {4897, OPERATION(CT_POLICY_EVAL_CTX_get_time), "P", {a0}, {}},
 };
 
 TEST(M68kRegisterAssignment, NamedEntriesGetTheirRegisters) {
