@@ -10,7 +10,6 @@
 // evp / botan (above 1: ours is faster).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -18,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/throughput.h"
 #include "frame/opener_data.h"
 #include "support/opener_fixture.h"
 #include "tolvane/evp.h"
@@ -80,26 +80,12 @@ std::vector<contender> contenders(EVP_MD_CTX* ctx) {
   return list;
 }
 
-// Bytes per second of one run of at least 20 ms.
-double rate(const digest_fn& f, std::size_t size) {
-  unsigned char md[32];
-  auto start = std::chrono::steady_clock::now();
-  std::size_t bytes = 0;
-  double seconds;
-  do {
-    for (int i = 0; i < 16; ++i) f(input().data(), size, md);
-    bytes += 16 * size;
-    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  } while (seconds < 0.02);
-  return static_cast<double>(bytes) / seconds;
-}
-
 // Best rate of each contender over interleaved rounds.
 std::map<std::string, double> interleaved_rates(const std::vector<contender>& list,
                                                 std::size_t size) {
   std::map<std::string, double> best;
   for (int round = 0; round < 5; ++round) {
-    for (const contender& c : list) best[c.name] = std::max(best[c.name], rate(c.run, size));
+    for (const contender& c : list) best[c.name] = std::max(best[c.name], bytes_per_second(c.run, input().data(), size, 0.02));
   }
   return best;
 }

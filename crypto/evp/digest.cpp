@@ -53,25 +53,13 @@ int bind_digest(EVP_MD_CTX* ctx, const EVP_MD* type, ENGINE* impl) {
     ENGINE_finish(ctx->engine);
     ctx->engine = nullptr;
   }
-  ENGINE* engine = impl;
-  if (engine != nullptr) {
-    if (!ENGINE_init(engine)) {
-      raise(EVP_F_EVP_DIGESTINIT_EX, EVP_R_INITIALIZATION_ERROR);
-      return 0;
-    }
-  } else {
-    engine = ENGINE_get_digest_engine(type->type);
+  const auto choice =
+      evp_choose_engine(impl, type->type, &type, ENGINE_get_digest_engine, ENGINE_get_digest);
+  if (!choice.ok) {
+    raise(EVP_F_EVP_DIGESTINIT_EX, EVP_R_INITIALIZATION_ERROR);
+    return 0;
   }
-  if (engine != nullptr) {
-    const EVP_MD* supplied = ENGINE_get_digest(engine, type->type);
-    if (supplied == nullptr) {
-      ENGINE_finish(engine);
-      raise(EVP_F_EVP_DIGESTINIT_EX, EVP_R_INITIALIZATION_ERROR);
-      return 0;
-    }
-    type = supplied;
-    ctx->engine = engine;
-  }
+  ctx->engine = choice.engine;
   if (ctx->digest == type) return 1;
   if (ctx->digest != nullptr && ctx->digest->ctx_size != 0 && ctx->md_data != nullptr) free_state(ctx);
   ctx->md_data = nullptr;

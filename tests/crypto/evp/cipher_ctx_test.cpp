@@ -19,20 +19,22 @@ using qz_test::hex;
 
 using CipherCtxTest = qz_test::OpenerTest;
 
-bytes encrypt(const EVP_CIPHER* c, const bytes& msg, const std::vector<int>& pieces,
-              bool padding = true) {
+bytes crypt(const EVP_CIPHER* c, const bytes& msg, const std::vector<int>& pieces, bool padding,
+            int enc) {
   auto ctx = new_cipher_ctx();
-  EXPECT_EQ(EVP_EncryptInit_ex(ctx.get(), c, nullptr, toy_key, toy_iv), 1);
+  EXPECT_EQ(EVP_CipherInit_ex(ctx.get(), c, nullptr, toy_key, toy_iv, enc), 1);
   EVP_CIPHER_CTX_set_padding(ctx.get(), padding);
   return run_cipher(ctx.get(), msg, pieces);
 }
 
+bytes encrypt(const EVP_CIPHER* c, const bytes& msg, const std::vector<int>& pieces,
+              bool padding = true) {
+  return crypt(c, msg, pieces, padding, 1);
+}
+
 bytes decrypt(const EVP_CIPHER* c, const bytes& msg, const std::vector<int>& pieces,
               bool padding = true) {
-  auto ctx = new_cipher_ctx();
-  EXPECT_EQ(EVP_DecryptInit_ex(ctx.get(), c, nullptr, toy_key, toy_iv), 1);
-  EVP_CIPHER_CTX_set_padding(ctx.get(), padding);
-  return run_cipher(ctx.get(), msg, pieces);
+  return crypt(c, msg, pieces, padding, 0);
 }
 
 // Every length around a few blocks, in one call, byte by byte and in
