@@ -236,11 +236,15 @@ TEST_F(CipherCtxTest, ReinitialisingKeepsOrReplacesTheIv) {
 }
 
 TEST_F(CipherCtxTest, InitRulesForRecordAndDirection) {
+  // The records outlive the context bound to them.
+  toy_cipher toy;
+  toy_cipher ocb(16, EVP_CIPH_OCB_MODE);
+  toy_cipher custom(16, EVP_CIPH_OCB_MODE | EVP_CIPH_CUSTOM_IV);
+  toy_cipher always(16, EVP_CIPH_ECB_MODE | EVP_CIPH_ALWAYS_CALL_INIT);
   auto ctx = new_cipher_ctx();
   EXPECT_EQ(EVP_CipherInit_ex(ctx.get(), nullptr, nullptr, toy_key, toy_iv, 1), 0);
   EXPECT_EQ(last_function(), EVP_F_EVP_CIPHERINIT_EX);
   EXPECT_EQ(last_reason(), EVP_R_NO_CIPHER_SET);
-  toy_cipher toy;
   ASSERT_EQ(EVP_CipherInit_ex(ctx.get(), toy.get(), nullptr, toy_key, toy_iv, 7), 1);
   EXPECT_EQ(EVP_CIPHER_CTX_encrypting(ctx.get()), 1);
   ASSERT_EQ(EVP_CipherInit_ex(ctx.get(), nullptr, nullptr, nullptr, nullptr, -1), 1);
@@ -248,12 +252,10 @@ TEST_F(CipherCtxTest, InitRulesForRecordAndDirection) {
   ASSERT_EQ(EVP_CipherInit_ex(ctx.get(), nullptr, nullptr, nullptr, nullptr, 0), 1);
   EXPECT_EQ(EVP_CIPHER_CTX_encrypting(ctx.get()), 0);
   // Stream and ECB records need no IV; a mode of its own must handle it.
-  toy_cipher ocb(16, EVP_CIPH_OCB_MODE);
   EXPECT_EQ(EVP_EncryptInit_ex(ctx.get(), ocb.get(), nullptr, toy_key, toy_iv), 0);
-  toy_cipher custom(16, EVP_CIPH_OCB_MODE | EVP_CIPH_CUSTOM_IV);
   EXPECT_EQ(EVP_EncryptInit_ex(ctx.get(), custom.get(), nullptr, toy_key, toy_iv), 1);
   // ALWAYS_CALL_INIT runs the record's init without a key.
-  toy_cipher always(16, EVP_CIPH_ECB_MODE | EVP_CIPH_ALWAYS_CALL_INIT);
+  toy_cipher::inits = 0;
   ASSERT_EQ(EVP_EncryptInit_ex(ctx.get(), always.get(), nullptr, nullptr, nullptr), 1);
   EXPECT_EQ(toy_cipher::inits, 1);
   EXPECT_EQ(EVP_CIPHER_CTX_cipher(ctx.get()), always.get());
@@ -332,18 +334,18 @@ struct control_record {
 };
 
 TEST_F(CipherCtxTest, ControlResultsAndErrors) {
+  toy_cipher plain;
+  toy_cipher controlled(16, EVP_CIPH_CBC_MODE | EVP_CIPH_CTRL_INIT | EVP_CIPH_CUSTOM_KEY_LENGTH |
+                                EVP_CIPH_CUSTOM_IV_LENGTH | EVP_CIPH_RAND_KEY);
+  EVP_CIPHER_meth_set_ctrl(controlled.get(), control_record::ctrl);
   auto ctx = new_cipher_ctx();
   EXPECT_EQ(EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_INIT, 0, nullptr), 0);
   EXPECT_EQ(last_function(), EVP_F_EVP_CIPHER_CTX_CTRL);
   EXPECT_EQ(last_reason(), EVP_R_NO_CIPHER_SET);
-  toy_cipher plain;
   ASSERT_EQ(EVP_EncryptInit_ex(ctx.get(), plain.get(), nullptr, nullptr, nullptr), 1);
   EXPECT_EQ(EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_INIT, 0, nullptr), 0);
   EXPECT_EQ(last_reason(), EVP_R_CTRL_NOT_IMPLEMENTED);
 
-  toy_cipher controlled(16, EVP_CIPH_CBC_MODE | EVP_CIPH_CTRL_INIT | EVP_CIPH_CUSTOM_KEY_LENGTH |
-                                EVP_CIPH_CUSTOM_IV_LENGTH | EVP_CIPH_RAND_KEY);
-  EVP_CIPHER_meth_set_ctrl(controlled.get(), control_record::ctrl);
   control_record::seen.clear();
   ASSERT_EQ(EVP_EncryptInit_ex(ctx.get(), controlled.get(), nullptr, nullptr, nullptr), 1);
   // The control init, then the IV length the CBC set-up asks for.
@@ -368,12 +370,12 @@ TEST_F(CipherCtxTest, FailedControlInitLeavesACleanlyFailedContext) {
   };
   toy_cipher refusing(16, EVP_CIPH_CBC_MODE | EVP_CIPH_CTRL_INIT | EVP_CIPH_CUSTOM_IV_LENGTH);
   EVP_CIPHER_meth_set_ctrl(refusing.get(), refuse::ctrl);
+  toy_cipher toy;
   auto ctx = new_cipher_ctx();
   EXPECT_EQ(EVP_EncryptInit_ex(ctx.get(), refusing.get(), nullptr, toy_key, toy_iv), 0);
   EXPECT_EQ(last_reason(), EVP_R_INITIALIZATION_ERROR);
   EXPECT_EQ(EVP_CIPHER_CTX_cipher(ctx.get()), nullptr);
   // The state left behind goes with the next init or the free.
-  toy_cipher toy;
   ASSERT_EQ(EVP_EncryptInit_ex(ctx.get(), toy.get(), nullptr, toy_key, toy_iv), 1);
   EXPECT_EQ(hex(run_cipher(ctx.get(), bytes(5, 1), {5})),
             hex(encrypt(toy.get(), bytes(5, 1), {5})));

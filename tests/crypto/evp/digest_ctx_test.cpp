@@ -98,10 +98,10 @@ TEST_F(DigestCtxTest, FinishedContextRestartsWithTheSameRecordAndState) {
 }
 
 TEST_F(DigestCtxTest, AnotherRecordGetsAFreshZeroFilledState) {
+  counted c;
   auto ctx = new_md_ctx();
   ASSERT_EQ(EVP_DigestInit_ex(ctx.get(), EVP_sha512(), nullptr), 1);
   EVP_DigestUpdate(ctx.get(), "abc", 3);
-  counted c;
   ASSERT_EQ(EVP_DigestInit_ex(ctx.get(), c.md, nullptr), 1);
   EXPECT_EQ(EVP_MD_CTX_md(ctx.get()), c.md);
   const bytes zero(16);
