@@ -85,7 +85,8 @@ std::map<std::string, double> interleaved_rates(const std::vector<contender>& li
                                                 std::size_t size) {
   std::map<std::string, double> best;
   for (int round = 0; round < 5; ++round) {
-    for (const contender& c : list) best[c.name] = std::max(best[c.name], bytes_per_second(c.run, input().data(), size, 0.02));
+    for (const contender& c : list)
+      best[c.name] = std::max(best[c.name], bytes_per_second(c.run, input().data(), size, 0.02));
   }
   return best;
 }

@@ -36,7 +36,9 @@ std::uint32_t mode_of(const EVP_CIPHER* cipher) { return cipher->flags & EVP_CIP
 
 bool has_flag(const EVP_CIPHER* cipher, std::uint32_t flag) { return (cipher->flags & flag) != 0; }
 
-bool ctx_has_flag(const EVP_CIPHER_CTX* ctx, std::uint32_t flag) { return (ctx->flags & flag) != 0; }
+bool ctx_has_flag(const EVP_CIPHER_CTX* ctx, std::uint32_t flag) {
+  return (ctx->flags & flag) != 0;
+}
 
 // Data calls on a context that was never bound to a record fail instead of
 // reaching for the record.
@@ -101,7 +103,8 @@ int bind_cipher(EVP_CIPHER_CTX* ctx, const EVP_CIPHER* cipher, ENGINE* impl) {
   }
   ctx->key_len = cipher->key_len;
   ctx->flags &= EVP_CIPHER_CTX_FLAG_WRAP_ALLOW;
-  if (has_flag(cipher, EVP_CIPH_CTRL_INIT) && !EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_INIT, 0, nullptr)) {
+  if (has_flag(cipher, EVP_CIPH_CTRL_INIT) &&
+      !EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_INIT, 0, nullptr)) {
     ctx->cipher = nullptr;
     raise(EVP_F_EVP_CIPHERINIT_EX, EVP_R_INITIALIZATION_ERROR);
     return 0;
@@ -338,7 +341,8 @@ extern "C" int EVP_DecryptUpdate(EVP_CIPHER_CTX* ctx, unsigned char* out, int* o
     if (!ret) *outl = 0;
     return ret;
   }
-  if (ctx_has_flag(ctx, EVP_CIPH_NO_PADDING)) return encrypt_decrypt_update(ctx, out, outl, in, inl);
+  if (ctx_has_flag(ctx, EVP_CIPH_NO_PADDING))
+    return encrypt_decrypt_update(ctx, out, outl, in, inl);
   if (b > EVP_MAX_BLOCK_LENGTH) die("assertion failed: b <= sizeof(ctx->final)");
   bool emitted_held_block = false;
   if (ctx->final_used) {

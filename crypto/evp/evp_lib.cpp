@@ -36,8 +36,8 @@ void raise(int func, int reason, int line = std::source_location::current().line
 // carries: the bit-width variants of CFB, RC4 and RC2 share their base's.
 int folded_nid(int nid) {
   switch (nid) {
-    case 5:    // RC4
-    case 97:   // RC4-40
+    case 5:   // RC4
+    case 97:  // RC4-40
       return 5;
     case 30:   // DES-CFB
     case 61:   // DES-EDE3-CFB
@@ -92,7 +92,8 @@ int cipher_parameters(EVP_CIPHER_CTX* ctx, ASN1_TYPE* type, bool write) {
   } else if ((cipher->flags & EVP_CIPH_FLAG_DEFAULT_ASN1) != 0) {
     const unsigned long mode = cipher->flags & EVP_CIPH_MODE;
     if (mode == EVP_CIPH_WRAP_MODE) {
-      if (write && cipher->nid == nid_id_smime_alg_CMS3DESwrap) ASN1_TYPE_set(type, V_ASN1_NULL, nullptr);
+      if (write && cipher->nid == nid_id_smime_alg_CMS3DESwrap)
+        ASN1_TYPE_set(type, V_ASN1_NULL, nullptr);
       ret = 1;
     } else if (is_aead_or_xts(mode)) {
       ret = -2;
@@ -118,7 +119,9 @@ extern "C" int EVP_CIPHER_iv_length(const EVP_CIPHER* cipher) { return cipher->i
 extern "C" unsigned long EVP_CIPHER_flags(const EVP_CIPHER* cipher) { return cipher->flags; }
 extern "C" int EVP_CIPHER_impl_ctx_size(const EVP_CIPHER* cipher) { return cipher->ctx_size; }
 
-extern "C" const EVP_CIPHER* EVP_CIPHER_CTX_cipher(const EVP_CIPHER_CTX* ctx) { return ctx->cipher; }
+extern "C" const EVP_CIPHER* EVP_CIPHER_CTX_cipher(const EVP_CIPHER_CTX* ctx) {
+  return ctx->cipher;
+}
 extern "C" int EVP_CIPHER_CTX_nid(const EVP_CIPHER_CTX* ctx) { return ctx->cipher->nid; }
 extern "C" int EVP_CIPHER_CTX_block_size(const EVP_CIPHER_CTX* ctx) {
   return ctx->cipher->block_size;

@@ -182,13 +182,13 @@ TEST_F(CipherCtxTest, OverlappingBuffers) {
     const void* in;
     int len;
     bool overlapping;
-  } cases[] = {{buf, buf, 16, false},      {buf + 1, buf, 16, true},  {buf, buf + 1, 16, true},
+  } cases[] = {{buf, buf, 16, false},      {buf + 1, buf, 16, true},   {buf, buf + 1, 16, true},
                {buf + 16, buf, 16, false}, {buf, buf + 16, 16, false}, {buf + 15, buf, 16, true},
-               {buf + 1, buf, 0, false},   {buf + 1, buf, 1, false},  {buf + 1, buf, 2, true}};
+               {buf + 1, buf, 0, false},   {buf + 1, buf, 1, false},   {buf + 1, buf, 2, true}};
   for (const auto& c : cases) {
     EXPECT_EQ(is_partially_overlapping(c.out, c.in, c.len), c.overlapping)
-        << static_cast<const unsigned char*>(c.out) - static_cast<const unsigned char*>(c.in)
-        << " " << c.len;
+        << static_cast<const unsigned char*>(c.out) - static_cast<const unsigned char*>(c.in) << " "
+        << c.len;
   }
 
   toy_cipher toy;
