@@ -1,15 +1,18 @@
 // SHA-256 through a digest context (init, update, final on a context that
-// is reused, as the TLS and MAC code use it) beside the direct core and
-// beside nettle and Botan on their default paths, at 16, 256, 1350 and
-// 16384 bytes.
+// is reused, as the TLS and MAC code use it) beside the direct core, beside
+// nettle on its default path and beside Botan on its default and on its
+// portable path, at 16, 256, 1350 and 16384 bytes.
 //
 // The contenders are measured interleaved, round by round, in one process,
 // so that a noisy neighbour on these shared machines hits them alike; the
 // best rate of each is kept. The counters of evp/SHA-256/<size> are the
-// ratios evp / core (the layer's overhead: 1 is none), evp / nettle and
-// evp / botan (above 1: ours is faster).
+// ratios evp / core (the layer's overhead: 1 is none), evp / nettle,
+// evp / botan and evp / botan_portable (above 1: ours is faster). Botan
+// chooses its SHA-256 code per call, so its portable runs clear its CPU
+// feature bits and restore them afterwards.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -27,6 +30,7 @@
 #include <nettle/sha2.h>
 #endif
 #ifdef QZ_HAVE_PEER_BOTAN
+#include <botan/cpuid.h>
 #include <botan/hash.h>
 #endif
 
@@ -44,6 +48,7 @@ using digest_fn = std::function<void(const unsigned char*, std::size_t, unsigned
 struct contender {
   std::string name;
   digest_fn run;
+  bool portable = false;  // Botan without its CPU features
 };
 
 std::vector<contender> contenders(EVP_MD_CTX* ctx) {
@@ -72,12 +77,28 @@ std::vector<contender> contenders(EVP_MD_CTX* ctx) {
 #endif
 #ifdef QZ_HAVE_PEER_BOTAN
   std::shared_ptr<Botan::HashFunction> botan = Botan::HashFunction::create_or_throw("SHA-256");
-  list.push_back({"botan", [botan](const unsigned char* p, std::size_t n, unsigned char* md) {
-                    botan->update(p, n);
-                    botan->final(md);
-                  }});
+  const digest_fn botan_run = [botan](const unsigned char* p, std::size_t n, unsigned char* md) {
+    botan->update(p, n);
+    botan->final(md);
+  };
+  list.push_back({"botan", botan_run});
+  list.push_back({"botan_portable", botan_run, true});
 #endif
   return list;
+}
+
+void portable_botan([[maybe_unused]] bool on) {
+#ifdef QZ_HAVE_PEER_BOTAN
+  using C = Botan::CPUID;
+  if (!on) {
+    C::initialize();
+    return;
+  }
+  for (auto bit : {C::CPUID_SSE2_BIT, C::CPUID_SSSE3_BIT, C::CPUID_SSE41_BIT, C::CPUID_SSE42_BIT,
+                   C::CPUID_AVX2_BIT, C::CPUID_AVX512F_BIT, C::CPUID_BMI1_BIT, C::CPUID_BMI2_BIT,
+                   C::CPUID_SHA_BIT})
+    C::clear_cpuid_bit(bit);
+#endif
 }
 
 // Best rate of each contender over interleaved rounds.
@@ -85,8 +106,11 @@ std::map<std::string, double> interleaved_rates(const std::vector<contender>& li
                                                 std::size_t size) {
   std::map<std::string, double> best;
   for (int round = 0; round < 5; ++round) {
-    for (const contender& c : list)
+    for (const contender& c : list) {
+      if (c.portable) portable_botan(true);
       best[c.name] = std::max(best[c.name], bytes_per_second(c.run, input().data(), size, 0.02));
+      if (c.portable) portable_botan(false);
+    }
   }
   return best;
 }
