@@ -364,6 +364,22 @@ TEST_F(CipherCtxTest, ControlResultsAndErrors) {
   EXPECT_EQ(EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, toy_key, toy_iv), 1);
 }
 
+// A record that asks for its IV length from its control, which cannot
+// answer: the length is -1, and the record handles its IV itself.
+TEST_F(CipherCtxTest, IvLengthFromAControlThatCannotAnswer) {
+  struct silent {
+    static int ctrl(EVP_CIPHER_CTX*, int type, int, void*) {
+      return type == EVP_CTRL_GET_IVLEN ? 0 : -1;
+    }
+  };
+  toy_cipher toy(16, EVP_CIPH_CBC_MODE | EVP_CIPH_CUSTOM_IV | EVP_CIPH_CUSTOM_IV_LENGTH);
+  EVP_CIPHER_meth_set_ctrl(toy.get(), silent::ctrl);
+  auto ctx = new_cipher_ctx();
+  ASSERT_EQ(EVP_EncryptInit_ex(ctx.get(), toy.get(), nullptr, toy_key, toy_iv), 1);
+  EXPECT_EQ(EVP_CIPHER_CTX_iv_length(ctx.get()), -1);
+  EXPECT_EQ(ERR_peek_last_error(), 0u);
+}
+
 TEST_F(CipherCtxTest, FailedControlInitLeavesACleanlyFailedContext) {
   struct refuse {
     static int ctrl(EVP_CIPHER_CTX*, int, int, void*) { return 0; }
