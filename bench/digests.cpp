@@ -30,8 +30,9 @@
 #include <string>
 #include <vector>
 
+#include "bench/throughput.h"
 #include "crypto/blake2/blake2.h"
-#include "crypto/sha/keccak1600.h"
+#include "tolvane/evp.h"
 #include "tolvane/md5.h"
 #include "tolvane/sha.h"
 
@@ -74,12 +75,7 @@ std::vector<algorithm> algorithms() {
       {"SHA-512", [](auto p, auto n, auto md) { SHA512(p, n, md); },
        nettle_hash<sha512_ctx>(sha512_init, sha512_update, sha512_digest, 64), "SHA-512", nullptr},
       {"SHA3-256",
-       [](auto p, auto n, auto md) {
-         KECCAK1600_CTX c;
-         sha3_init(&c, 136, 32);
-         sha3_update(&c, p, n);
-         sha3_final(&c, md);
-       },
+       [](auto p, auto n, auto md) { EVP_Digest(p, n, md, nullptr, EVP_sha3_256(), nullptr); },
        nettle_hash<sha3_256_ctx>(sha3_256_init, sha3_256_update, sha3_256_digest, 32), "SHA-3(256)",
        nullptr},
       {"BLAKE2b",
@@ -105,19 +101,8 @@ const std::vector<unsigned char>& input() {
 
 // Bytes per second: the best of three runs of at least 30 ms each.
 double rate(const hash_fn& f, std::size_t size) {
-  unsigned char md[64];
   double best = 0;
-  for (int run = 0; run < 3; ++run) {
-    auto start = std::chrono::steady_clock::now();
-    std::size_t bytes = 0;
-    double seconds;
-    do {
-      for (int i = 0; i < 16; ++i) f(input().data(), size, md);
-      bytes += 16 * size;
-      seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    } while (seconds < 0.03);
-    best = std::max(best, bytes / seconds);
-  }
+  for (int run = 0; run < 3; ++run) best = std::max(best, bytes_per_second(f, input().data(), size, 0.03));
   return best;
 }
 
