@@ -1,6 +1,7 @@
 // Cipher and digest records registered under the names of their NIDs, and
 // the EVP step of library clean-up.
 #include "crypto/evp/evp_local.h"
+#include "crypto/evp/pkey_local.h"
 #include "crypto/init_steps.h"
 #include "tolvane/objects.h"
 
@@ -24,6 +25,7 @@ extern "C" int EVP_add_digest(const EVP_MD* md) {
 }
 
 void evp_cleanup_int() {
+  evp_app_cleanup_int();
   OBJ_NAME_cleanup(OBJ_NAME_TYPE_CIPHER_METH);
   OBJ_NAME_cleanup(OBJ_NAME_TYPE_MD_METH);
   OBJ_NAME_cleanup(-1);
