@@ -169,8 +169,8 @@ extern "C" int EVP_PKEY_asn1_add0(const EVP_PKEY_ASN1_METHOD* ameth) {
   EVP_PKEY_ASN1_METHOD key{};
   key.pkey_id = ameth->pkey_id;
   if (TOLVANE_sk_find(*app_methods, &key) >= 0) {
-    err_raise(ERR_LIB_EVP, EVP_F_EVP_PKEY_ASN1_ADD0,
-              EVP_R_PKEY_APPLICATION_ASN1_METHOD_ALREADY_REGISTERED, source_path);
+    err_raise(ERR_LIB_EVP, EVP_F_EVP_PKEY_ASN1_ADD0, EVP_R_PKEY_APPLICATION_ASN1_METHOD_ALREADY_REGISTERED,
+              source_path);
     return 0;
   }
   if (!TOLVANE_sk_push(*app_methods, ameth)) return 0;
@@ -201,10 +201,9 @@ extern "C" int EVP_PKEY_asn1_get0_info(int* ppkey_id, int* ppkey_base_id, int* p
   return 1;
 }
 
-extern "C" EVP_PKEY_ASN1_METHOD* EVP_PKEY_asn1_new(int id, int flags, const char* pem_str,
-                                                   const char* info) {
-  auto* ameth = static_cast<EVP_PKEY_ASN1_METHOD*>(
-      CRYPTO_zalloc(sizeof(EVP_PKEY_ASN1_METHOD), source_path, __LINE__));
+extern "C" EVP_PKEY_ASN1_METHOD* EVP_PKEY_asn1_new(int id, int flags, const char* pem_str, const char* info) {
+  auto* ameth =
+      static_cast<EVP_PKEY_ASN1_METHOD*>(CRYPTO_zalloc(sizeof(EVP_PKEY_ASN1_METHOD), source_path, __LINE__));
   if (ameth == nullptr) return nullptr;
   ameth->pkey_id = id;
   ameth->pkey_base_id = id;
@@ -274,20 +273,22 @@ extern "C" void EVP_PKEY_asn1_set_public(EVP_PKEY_ASN1_METHOD* ameth,
   ameth->pkey_bits = pkey_bits;
 }
 
-extern "C" void EVP_PKEY_asn1_set_private(
-    EVP_PKEY_ASN1_METHOD* ameth, int (*priv_decode)(EVP_PKEY*, const PKCS8_PRIV_KEY_INFO*),
-    int (*priv_encode)(PKCS8_PRIV_KEY_INFO*, const EVP_PKEY*),
-    int (*priv_print)(BIO*, const EVP_PKEY*, int, ASN1_PCTX*)) {
+extern "C" void EVP_PKEY_asn1_set_private(EVP_PKEY_ASN1_METHOD* ameth,
+                                          int (*priv_decode)(EVP_PKEY*, const PKCS8_PRIV_KEY_INFO*),
+                                          int (*priv_encode)(PKCS8_PRIV_KEY_INFO*, const EVP_PKEY*),
+                                          int (*priv_print)(BIO*, const EVP_PKEY*, int, ASN1_PCTX*)) {
   ameth->priv_decode = priv_decode;
   ameth->priv_encode = priv_encode;
   ameth->priv_print = priv_print;
 }
 
-extern "C" void EVP_PKEY_asn1_set_param(
-    EVP_PKEY_ASN1_METHOD* ameth, int (*param_decode)(EVP_PKEY*, const unsigned char**, int),
-    int (*param_encode)(const EVP_PKEY*, unsigned char**), int (*param_missing)(const EVP_PKEY*),
-    int (*param_copy)(EVP_PKEY*, const EVP_PKEY*), int (*param_cmp)(const EVP_PKEY*, const EVP_PKEY*),
-    int (*param_print)(BIO*, const EVP_PKEY*, int, ASN1_PCTX*)) {
+extern "C" void EVP_PKEY_asn1_set_param(EVP_PKEY_ASN1_METHOD* ameth,
+                                        int (*param_decode)(EVP_PKEY*, const unsigned char**, int),
+                                        int (*param_encode)(const EVP_PKEY*, unsigned char**),
+                                        int (*param_missing)(const EVP_PKEY*),
+                                        int (*param_copy)(EVP_PKEY*, const EVP_PKEY*),
+                                        int (*param_cmp)(const EVP_PKEY*, const EVP_PKEY*),
+                                        int (*param_print)(BIO*, const EVP_PKEY*, int, ASN1_PCTX*)) {
   ameth->param_decode = param_decode;
   ameth->param_encode = param_encode;
   ameth->param_missing = param_missing;
@@ -310,21 +311,22 @@ extern "C" void EVP_PKEY_asn1_set_security_bits(EVP_PKEY_ASN1_METHOD* ameth,
   ameth->pkey_security_bits = pkey_security_bits;
 }
 
-extern "C" void EVP_PKEY_asn1_set_item(
-    EVP_PKEY_ASN1_METHOD* ameth,
-    int (*item_verify)(EVP_MD_CTX*, const ASN1_ITEM*, void*, X509_ALGOR*, ASN1_BIT_STRING*, EVP_PKEY*),
-    int (*item_sign)(EVP_MD_CTX*, const ASN1_ITEM*, void*, X509_ALGOR*, X509_ALGOR*, ASN1_BIT_STRING*)) {
+extern "C" void EVP_PKEY_asn1_set_item(EVP_PKEY_ASN1_METHOD* ameth,
+                                       int (*item_verify)(EVP_MD_CTX*, const ASN1_ITEM*, void*, X509_ALGOR*,
+                                                          ASN1_BIT_STRING*, EVP_PKEY*),
+                                       int (*item_sign)(EVP_MD_CTX*, const ASN1_ITEM*, void*, X509_ALGOR*,
+                                                        X509_ALGOR*, ASN1_BIT_STRING*)) {
   ameth->item_verify = item_verify;
   ameth->item_sign = item_sign;
 }
 
-extern "C" void EVP_PKEY_asn1_set_siginf(
-    EVP_PKEY_ASN1_METHOD* ameth, int (*siginf_set)(X509_SIG_INFO*, const X509_ALGOR*, const ASN1_STRING*)) {
+extern "C" void EVP_PKEY_asn1_set_siginf(EVP_PKEY_ASN1_METHOD* ameth,
+                                         int (*siginf_set)(X509_SIG_INFO*, const X509_ALGOR*,
+                                                           const ASN1_STRING*)) {
   ameth->siginf_set = siginf_set;
 }
 
-extern "C" void EVP_PKEY_asn1_set_check(EVP_PKEY_ASN1_METHOD* ameth,
-                                        int (*pkey_check)(const EVP_PKEY*)) {
+extern "C" void EVP_PKEY_asn1_set_check(EVP_PKEY_ASN1_METHOD* ameth, int (*pkey_check)(const EVP_PKEY*)) {
   ameth->pkey_check = pkey_check;
 }
 
@@ -338,22 +340,23 @@ extern "C" void EVP_PKEY_asn1_set_param_check(EVP_PKEY_ASN1_METHOD* ameth,
   ameth->pkey_param_check = pkey_param_check;
 }
 
-extern "C" void EVP_PKEY_asn1_set_set_priv_key(
-    EVP_PKEY_ASN1_METHOD* ameth, int (*set_priv_key)(EVP_PKEY*, const unsigned char*, size_t)) {
+extern "C" void EVP_PKEY_asn1_set_set_priv_key(EVP_PKEY_ASN1_METHOD* ameth,
+                                               int (*set_priv_key)(EVP_PKEY*, const unsigned char*, size_t)) {
   ameth->set_priv_key = set_priv_key;
 }
 
-extern "C" void EVP_PKEY_asn1_set_set_pub_key(
-    EVP_PKEY_ASN1_METHOD* ameth, int (*set_pub_key)(EVP_PKEY*, const unsigned char*, size_t)) {
+extern "C" void EVP_PKEY_asn1_set_set_pub_key(EVP_PKEY_ASN1_METHOD* ameth,
+                                              int (*set_pub_key)(EVP_PKEY*, const unsigned char*, size_t)) {
   ameth->set_pub_key = set_pub_key;
 }
 
-extern "C" void EVP_PKEY_asn1_set_get_priv_key(
-    EVP_PKEY_ASN1_METHOD* ameth, int (*get_priv_key)(const EVP_PKEY*, unsigned char*, size_t*)) {
+extern "C" void EVP_PKEY_asn1_set_get_priv_key(EVP_PKEY_ASN1_METHOD* ameth,
+                                               int (*get_priv_key)(const EVP_PKEY*, unsigned char*,
+                                                                   size_t*)) {
   ameth->get_priv_key = get_priv_key;
 }
 
-extern "C" void EVP_PKEY_asn1_set_get_pub_key(
-    EVP_PKEY_ASN1_METHOD* ameth, int (*get_pub_key)(const EVP_PKEY*, unsigned char*, size_t*)) {
+extern "C" void EVP_PKEY_asn1_set_get_pub_key(EVP_PKEY_ASN1_METHOD* ameth,
+                                              int (*get_pub_key)(const EVP_PKEY*, unsigned char*, size_t*)) {
   ameth->get_pub_key = get_pub_key;
 }

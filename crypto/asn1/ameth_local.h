@@ -28,16 +28,15 @@ struct evp_pkey_asn1_method_st {
   int (*param_copy)(EVP_PKEY* to, const EVP_PKEY* from);
   int (*param_cmp)(const EVP_PKEY* a, const EVP_PKEY* b);
   int (*param_print)(BIO* out, const EVP_PKEY* pkey, int indent, ASN1_PCTX* pctx);
-  int (*sig_print)(BIO* out, const X509_ALGOR* sigalg, const ASN1_STRING* sig, int indent,
-                   ASN1_PCTX* pctx);
+  int (*sig_print)(BIO* out, const X509_ALGOR* sigalg, const ASN1_STRING* sig, int indent, ASN1_PCTX* pctx);
   void (*pkey_free)(EVP_PKEY* pkey);
   int (*pkey_ctrl)(EVP_PKEY* pkey, int op, long arg1, void* arg2);
   int (*old_priv_decode)(EVP_PKEY* pkey, const unsigned char** pder, int derlen);
   int (*old_priv_encode)(const EVP_PKEY* pkey, unsigned char** pder);
-  int (*item_verify)(EVP_MD_CTX* ctx, const ASN1_ITEM* it, void* asn, X509_ALGOR* a,
-                     ASN1_BIT_STRING* sig, EVP_PKEY* pkey);
-  int (*item_sign)(EVP_MD_CTX* ctx, const ASN1_ITEM* it, void* asn, X509_ALGOR* alg1,
-                   X509_ALGOR* alg2, ASN1_BIT_STRING* sig);
+  int (*item_verify)(EVP_MD_CTX* ctx, const ASN1_ITEM* it, void* asn, X509_ALGOR* a, ASN1_BIT_STRING* sig,
+                     EVP_PKEY* pkey);
+  int (*item_sign)(EVP_MD_CTX* ctx, const ASN1_ITEM* it, void* asn, X509_ALGOR* alg1, X509_ALGOR* alg2,
+                   ASN1_BIT_STRING* sig);
   int (*siginf_set)(X509_SIG_INFO* siginf, const X509_ALGOR* alg, const ASN1_STRING* sig);
   int (*pkey_check)(const EVP_PKEY* pk);
   int (*pkey_public_check)(const EVP_PKEY* pk);

@@ -59,7 +59,8 @@ int get_raw_key(const EVP_PKEY* pkey, unsigned char* out, size_t* len, bool priv
 
 }  // namespace
 
-extern "C" EVP_PKEY* EVP_PKEY_new_raw_private_key(int type, ENGINE* e, const unsigned char* priv, size_t len) {
+extern "C" EVP_PKEY* EVP_PKEY_new_raw_private_key(int type, ENGINE* e, const unsigned char* priv,
+                                                  size_t len) {
   return new_raw_key(type, e, priv, len, true, EVP_F_EVP_PKEY_NEW_RAW_PRIVATE_KEY);
 }
 

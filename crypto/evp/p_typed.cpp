@@ -46,9 +46,13 @@ const unsigned char* mac_key_bytes(const EVP_PKEY* pkey, int type, int func, int
 
 }  // namespace
 
-extern "C" int EVP_PKEY_set1_RSA(EVP_PKEY* pkey, RSA* key) { return set1(pkey, EVP_PKEY_RSA, key, RSA_up_ref); }
+extern "C" int EVP_PKEY_set1_RSA(EVP_PKEY* pkey, RSA* key) {
+  return set1(pkey, EVP_PKEY_RSA, key, RSA_up_ref);
+}
 
-extern "C" int EVP_PKEY_set1_DSA(EVP_PKEY* pkey, DSA* key) { return set1(pkey, EVP_PKEY_DSA, key, DSA_up_ref); }
+extern "C" int EVP_PKEY_set1_DSA(EVP_PKEY* pkey, DSA* key) {
+  return set1(pkey, EVP_PKEY_DSA, key, DSA_up_ref);
+}
 
 extern "C" int EVP_PKEY_set1_EC_KEY(EVP_PKEY* pkey, EC_KEY* key) {
   return set1(pkey, EVP_PKEY_EC, key, EC_KEY_up_ref);
@@ -107,11 +111,11 @@ extern "C" const unsigned char* EVP_PKEY_get0_hmac(const EVP_PKEY* pkey, size_t*
 }
 
 extern "C" const unsigned char* EVP_PKEY_get0_poly1305(const EVP_PKEY* pkey, size_t* len) {
-  return mac_key_bytes(pkey, EVP_PKEY_POLY1305, EVP_F_EVP_PKEY_GET0_POLY1305,
-                       EVP_R_EXPECTING_A_POLY1305_KEY, len);
+  return mac_key_bytes(pkey, EVP_PKEY_POLY1305, EVP_F_EVP_PKEY_GET0_POLY1305, EVP_R_EXPECTING_A_POLY1305_KEY,
+                       len);
 }
 
 extern "C" const unsigned char* EVP_PKEY_get0_siphash(const EVP_PKEY* pkey, size_t* len) {
-  return mac_key_bytes(pkey, EVP_PKEY_SIPHASH, EVP_F_EVP_PKEY_GET0_SIPHASH,
-                       EVP_R_EXPECTING_A_SIPHASH_KEY, len);
+  return mac_key_bytes(pkey, EVP_PKEY_SIPHASH, EVP_F_EVP_PKEY_GET0_SIPHASH, EVP_R_EXPECTING_A_SIPHASH_KEY,
+                       len);
 }

@@ -31,14 +31,13 @@ struct evp_pkey_method_st {
   int (*keygen_init)(EVP_PKEY_CTX* ctx);
   int (*keygen)(EVP_PKEY_CTX* ctx, EVP_PKEY* pkey);
   int (*sign_init)(EVP_PKEY_CTX* ctx);
-  int (*sign)(EVP_PKEY_CTX* ctx, unsigned char* sig, size_t* siglen, const unsigned char* tbs,
-              size_t tbslen);
+  int (*sign)(EVP_PKEY_CTX* ctx, unsigned char* sig, size_t* siglen, const unsigned char* tbs, size_t tbslen);
   int (*verify_init)(EVP_PKEY_CTX* ctx);
-  int (*verify)(EVP_PKEY_CTX* ctx, const unsigned char* sig, size_t siglen,
-                const unsigned char* tbs, size_t tbslen);
+  int (*verify)(EVP_PKEY_CTX* ctx, const unsigned char* sig, size_t siglen, const unsigned char* tbs,
+                size_t tbslen);
   int (*verify_recover_init)(EVP_PKEY_CTX* ctx);
-  int (*verify_recover)(EVP_PKEY_CTX* ctx, unsigned char* rout, size_t* routlen,
-                        const unsigned char* sig, size_t siglen);
+  int (*verify_recover)(EVP_PKEY_CTX* ctx, unsigned char* rout, size_t* routlen, const unsigned char* sig,
+                        size_t siglen);
   int (*signctx_init)(EVP_PKEY_CTX* ctx, EVP_MD_CTX* mctx);
   int (*signctx)(EVP_PKEY_CTX* ctx, unsigned char* sig, size_t* siglen, EVP_MD_CTX* mctx);
   int (*verifyctx_init)(EVP_PKEY_CTX* ctx, EVP_MD_CTX* mctx);
@@ -55,8 +54,8 @@ struct evp_pkey_method_st {
   int (*ctrl_str)(EVP_PKEY_CTX* ctx, const char* type, const char* value);
   int (*digestsign)(EVP_MD_CTX* ctx, unsigned char* sig, size_t* siglen, const unsigned char* tbs,
                     size_t tbslen);
-  int (*digestverify)(EVP_MD_CTX* ctx, const unsigned char* sig, size_t siglen,
-                      const unsigned char* tbs, size_t tbslen);
+  int (*digestverify)(EVP_MD_CTX* ctx, const unsigned char* sig, size_t siglen, const unsigned char* tbs,
+                      size_t tbslen);
   int (*check)(EVP_PKEY* pkey);
   int (*public_check)(EVP_PKEY* pkey);
   int (*param_check)(EVP_PKEY* pkey);

@@ -72,7 +72,8 @@ extern "C" int EVP_PKEY_CTX_hex2ctrl(EVP_PKEY_CTX* ctx, int cmd, const char* hex
   if (bin == nullptr) return 0;
   int rv = -1;
   if (binlen <= INT_MAX)
-    rv = frame::invoke_callback(ctx->pmeth->ctrl, ctx, cmd, static_cast<int>(binlen), static_cast<void*>(bin));
+    rv =
+        frame::invoke_callback(ctx->pmeth->ctrl, ctx, cmd, static_cast<int>(binlen), static_cast<void*>(bin));
   // The bytes are often key material.
   CRYPTO_clear_free(bin, static_cast<size_t>(binlen), source_path, __LINE__);
   return rv;

@@ -81,7 +81,8 @@ extern "C" EVP_PKEY_CTX* EVP_PKEY_CTX_dup(EVP_PKEY_CTX* pctx) {
 
 extern "C" void EVP_PKEY_CTX_free(EVP_PKEY_CTX* ctx) {
   if (ctx == nullptr) return;
-  if (ctx->pmeth != nullptr && ctx->pmeth->cleanup != nullptr) frame::invoke_callback(ctx->pmeth->cleanup, ctx);
+  if (ctx->pmeth != nullptr && ctx->pmeth->cleanup != nullptr)
+    frame::invoke_callback(ctx->pmeth->cleanup, ctx);
   EVP_PKEY_free(ctx->pkey);
   EVP_PKEY_free(ctx->peerkey);
   ENGINE_finish(ctx->engine);

@@ -1,6 +1,7 @@
 // The public-key operations: each init selects its operation, each
 // operation checks that the method offers it and that the context was
-// initialised for it, and answers size queries for methods that ask so.
+// initialised for it, and answers size queries for methods that ask so;
+// generation makes the key object it fills.
 #include "crypto/err/err_raise.h"
 #include "crypto/evp/pkey_local.h"
 #include "frame/callback.h"
@@ -63,6 +64,30 @@ bool answered_by_key_size(EVP_PKEY_CTX* ctx, const unsigned char* out, size_t* o
   return false;
 }
 
+// Parameter and key generation fill a key object, made here when the
+// caller passes none.
+template <auto Slot>
+int generate(EVP_PKEY_CTX* ctx, EVP_PKEY** ppkey, int operation, int func) {
+  int ret = operation_ready<Slot>(ctx, operation, func);
+  if (ret <= 0) return ret;
+  if (ppkey == nullptr) return -1;
+  if (*ppkey == nullptr) {
+    *ppkey = EVP_PKEY_new();
+    if (*ppkey == nullptr) {
+      if (operation == EVP_PKEY_OP_PARAMGEN)
+        err_raise(ERR_LIB_EVP, EVP_F_EVP_PKEY_PARAMGEN, ERR_R_MALLOC_FAILURE, source_path);
+      return -1;
+    }
+  }
+  ret = frame::invoke_callback(ctx->pmeth->*Slot, ctx, *ppkey);
+  if (ret <= 0) {
+    // Never a half-made key in the caller's pointer, whoever made it.
+    EVP_PKEY_free(*ppkey);
+    *ppkey = nullptr;
+  }
+  return ret;
+}
+
 }  // namespace
 
 extern "C" int EVP_PKEY_sign_init(EVP_PKEY_CTX* ctx) {
@@ -107,8 +132,8 @@ extern "C" int EVP_PKEY_encrypt_init(EVP_PKEY_CTX* ctx) {
       ctx, EVP_PKEY_OP_ENCRYPT, EVP_F_EVP_PKEY_ENCRYPT_INIT);
 }
 
-extern "C" int EVP_PKEY_encrypt(EVP_PKEY_CTX* ctx, unsigned char* out, size_t* outlen, const unsigned char* in,
-                                size_t inlen) {
+extern "C" int EVP_PKEY_encrypt(EVP_PKEY_CTX* ctx, unsigned char* out, size_t* outlen,
+                                const unsigned char* in, size_t inlen) {
   int ret = operation_ready<&EVP_PKEY_METHOD::encrypt>(ctx, EVP_PKEY_OP_ENCRYPT, EVP_F_EVP_PKEY_ENCRYPT);
   if (ret <= 0 || answered_by_key_size(ctx, out, outlen, EVP_F_EVP_PKEY_ENCRYPT, &ret)) return ret;
   return frame::invoke_callback(ctx->pmeth->encrypt, ctx, out, outlen, in, inlen);
@@ -119,8 +144,8 @@ extern "C" int EVP_PKEY_decrypt_init(EVP_PKEY_CTX* ctx) {
       ctx, EVP_PKEY_OP_DECRYPT, EVP_F_EVP_PKEY_DECRYPT_INIT);
 }
 
-extern "C" int EVP_PKEY_decrypt(EVP_PKEY_CTX* ctx, unsigned char* out, size_t* outlen, const unsigned char* in,
-                                size_t inlen) {
+extern "C" int EVP_PKEY_decrypt(EVP_PKEY_CTX* ctx, unsigned char* out, size_t* outlen,
+                                const unsigned char* in, size_t inlen) {
   int ret = operation_ready<&EVP_PKEY_METHOD::decrypt>(ctx, EVP_PKEY_OP_DECRYPT, EVP_F_EVP_PKEY_DECRYPT);
   if (ret <= 0 || answered_by_key_size(ctx, out, outlen, EVP_F_EVP_PKEY_DECRYPT, &ret)) return ret;
   return frame::invoke_callback(ctx->pmeth->decrypt, ctx, out, outlen, in, inlen);
@@ -150,7 +175,8 @@ extern "C" int EVP_PKEY_derive_set_peer(EVP_PKEY_CTX* ctx, EVP_PKEY* peer) {
     err_raise(ERR_LIB_EVP, EVP_F_EVP_PKEY_DERIVE_SET_PEER, EVP_R_OPERATON_NOT_INITIALIZED, source_path);
     return -1;
   }
-  int ret = frame::invoke_callback(ctx->pmeth->ctrl, ctx, EVP_PKEY_CTRL_PEER_KEY, 0, static_cast<void*>(peer));
+  int ret =
+      frame::invoke_callback(ctx->pmeth->ctrl, ctx, EVP_PKEY_CTRL_PEER_KEY, 0, static_cast<void*>(peer));
   if (ret <= 0) return ret;
   if (ret == 2) return 1;  // the method took the peer itself
   if (ctx->pkey == nullptr) {
@@ -186,4 +212,12 @@ extern "C" int EVP_PKEY_paramgen_init(EVP_PKEY_CTX* ctx) {
 extern "C" int EVP_PKEY_keygen_init(EVP_PKEY_CTX* ctx) {
   return operation_init<&EVP_PKEY_METHOD::keygen, &EVP_PKEY_METHOD::keygen_init>(ctx, EVP_PKEY_OP_KEYGEN,
                                                                                  EVP_F_EVP_PKEY_KEYGEN_INIT);
+}
+
+extern "C" int EVP_PKEY_paramgen(EVP_PKEY_CTX* ctx, EVP_PKEY** ppkey) {
+  return generate<&EVP_PKEY_METHOD::paramgen>(ctx, ppkey, EVP_PKEY_OP_PARAMGEN, EVP_F_EVP_PKEY_PARAMGEN);
+}
+
+extern "C" int EVP_PKEY_keygen(EVP_PKEY_CTX* ctx, EVP_PKEY** ppkey) {
+  return generate<&EVP_PKEY_METHOD::keygen>(ctx, ppkey, EVP_PKEY_OP_KEYGEN, EVP_F_EVP_PKEY_KEYGEN);
 }

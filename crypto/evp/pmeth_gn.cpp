@@ -1,6 +1,6 @@
-// Parameter and key generation (their inits are with the other
-// operations' in crypto/evp/pmeth_fn), the progress callback bridge, key checks
-// and MAC keys made in one call.
+// What generation needs besides the operations themselves (which are with
+// the others in crypto/evp/pmeth_fn): the progress callback bridge and MAC
+// keys made in one call; and the key checks.
 #include "crypto/err/err_raise.h"
 #include "crypto/evp/pkey_local.h"
 #include "frame/callback.h"
@@ -10,35 +10,6 @@
 namespace {
 
 constexpr const char source_path[] = "crypto/evp/pmeth_gn";
-
-using generate_slot = int (*)(EVP_PKEY_CTX*, EVP_PKEY*);
-
-int generate(EVP_PKEY_CTX* ctx, EVP_PKEY** ppkey, generate_slot EVP_PKEY_METHOD::*slot, int operation, int func) {
-  if (ctx == nullptr || ctx->pmeth == nullptr || ctx->pmeth->*slot == nullptr) {
-    err_raise(ERR_LIB_EVP, func, EVP_R_OPERATION_NOT_SUPPORTED_FOR_THIS_KEYTYPE, source_path);
-    return -2;
-  }
-  if (ctx->operation != operation) {
-    err_raise(ERR_LIB_EVP, func, EVP_R_OPERATON_NOT_INITIALIZED, source_path);
-    return -1;
-  }
-  if (ppkey == nullptr) return -1;
-  if (*ppkey == nullptr) {
-    *ppkey = EVP_PKEY_new();
-    if (*ppkey == nullptr) {
-      if (operation == EVP_PKEY_OP_PARAMGEN)
-        err_raise(ERR_LIB_EVP, EVP_F_EVP_PKEY_PARAMGEN, ERR_R_MALLOC_FAILURE, source_path);
-      return -1;
-    }
-  }
-  int ret = frame::invoke_callback(ctx->pmeth->*slot, ctx, *ppkey);
-  if (ret <= 0) {
-    // Never a half-made key in the caller's pointer, whoever made it.
-    EVP_PKEY_free(*ppkey);
-    *ppkey = nullptr;
-  }
-  return ret;
-}
 
 int trans_cb(int a, int b, BN_GENCB* gcb) {
   auto* ctx = static_cast<EVP_PKEY_CTX*>(BN_GENCB_get_arg(gcb));
@@ -51,8 +22,8 @@ using check_slot = int (*)(EVP_PKEY*);
 using ameth_check_slot = int (*)(const EVP_PKEY*);
 
 // The method's own check, else the key-encoding method's.
-int check_key(EVP_PKEY_CTX* ctx, check_slot EVP_PKEY_METHOD::*slot, ameth_check_slot EVP_PKEY_ASN1_METHOD::*fallback,
-              int func) {
+int check_key(EVP_PKEY_CTX* ctx, check_slot EVP_PKEY_METHOD::*slot,
+              ameth_check_slot EVP_PKEY_ASN1_METHOD::*fallback, int func) {
   EVP_PKEY* pkey = ctx->pkey;
   if (pkey == nullptr) {
     err_raise(ERR_LIB_EVP, func, EVP_R_NO_KEY_SET, source_path);
@@ -67,14 +38,6 @@ int check_key(EVP_PKEY_CTX* ctx, check_slot EVP_PKEY_METHOD::*slot, ameth_check_
 }
 
 }  // namespace
-
-extern "C" int EVP_PKEY_paramgen(EVP_PKEY_CTX* ctx, EVP_PKEY** ppkey) {
-  return generate(ctx, ppkey, &EVP_PKEY_METHOD::paramgen, EVP_PKEY_OP_PARAMGEN, EVP_F_EVP_PKEY_PARAMGEN);
-}
-
-extern "C" int EVP_PKEY_keygen(EVP_PKEY_CTX* ctx, EVP_PKEY** ppkey) {
-  return generate(ctx, ppkey, &EVP_PKEY_METHOD::keygen, EVP_PKEY_OP_KEYGEN, EVP_F_EVP_PKEY_KEYGEN);
-}
 
 void evp_pkey_set_cb_translate(BN_GENCB* cb, EVP_PKEY_CTX* ctx) { BN_GENCB_set(cb, trans_cb, ctx); }
 
