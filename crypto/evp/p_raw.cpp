@@ -44,6 +44,10 @@ EVP_PKEY* new_raw_key(int type, ENGINE* e, const unsigned char* bytes, size_t le
 }
 
 int get_raw_key(const EVP_PKEY* pkey, unsigned char* out, size_t* len, bool priv, int func) {
+  if (len == nullptr) {
+    err_raise(ERR_LIB_EVP, func, ERR_R_PASSED_NULL_PARAMETER, source_path);
+    return 0;
+  }
   get_raw_slot slot = nullptr;
   if (pkey->ameth != nullptr) slot = priv ? pkey->ameth->get_priv_key : pkey->ameth->get_pub_key;
   if (slot == nullptr) {

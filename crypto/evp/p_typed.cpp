@@ -38,6 +38,10 @@ const unsigned char* mac_key_bytes(const EVP_PKEY* pkey, int type, int func, int
     err_raise(ERR_LIB_EVP, func, reason, source_path);
     return nullptr;
   }
+  if (len == nullptr) {
+    err_raise(ERR_LIB_EVP, func, ERR_R_PASSED_NULL_PARAMETER, source_path);
+    return nullptr;
+  }
   const auto* os = static_cast<const ASN1_OCTET_STRING*>(pkey->pkey);
   if (os == nullptr) return nullptr;  // bound to the type, no key bytes yet
   *len = static_cast<size_t>(ASN1_STRING_length(os));

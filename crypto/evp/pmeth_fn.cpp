@@ -40,10 +40,15 @@ int operation_ready(EVP_PKEY_CTX* ctx, int operation, int func) {
   return 1;
 }
 
-// Methods with EVP_PKEY_FLAG_AUTOARGLEN leave the output size to this
-// layer: true when it answered the call (a size query, or too little room)
-// with *ret.
-bool answered_by_key_size(EVP_PKEY_CTX* ctx, const unsigned char* out, size_t* outlen, int func, int* ret) {
+// True when this layer answers the call itself, with *ret: no place for the
+// output length; or, for methods with EVP_PKEY_FLAG_AUTOARGLEN, which leave
+// the output size to the layer, a size query or too little room.
+bool answered_here(EVP_PKEY_CTX* ctx, const unsigned char* out, size_t* outlen, int func, int* ret) {
+  if (outlen == nullptr) {
+    err_raise(ERR_LIB_EVP, func, ERR_R_PASSED_NULL_PARAMETER, source_path);
+    *ret = -1;
+    return true;
+  }
   if (!(ctx->pmeth->flags & EVP_PKEY_FLAG_AUTOARGLEN)) return false;
   int pksize = EVP_PKEY_size(ctx->pkey);
   if (pksize == 0) {
@@ -98,7 +103,7 @@ extern "C" int EVP_PKEY_sign_init(EVP_PKEY_CTX* ctx) {
 extern "C" int EVP_PKEY_sign(EVP_PKEY_CTX* ctx, unsigned char* sig, size_t* siglen, const unsigned char* tbs,
                              size_t tbslen) {
   int ret = operation_ready<&EVP_PKEY_METHOD::sign>(ctx, EVP_PKEY_OP_SIGN, EVP_F_EVP_PKEY_SIGN);
-  if (ret <= 0 || answered_by_key_size(ctx, sig, siglen, EVP_F_EVP_PKEY_SIGN, &ret)) return ret;
+  if (ret <= 0 || answered_here(ctx, sig, siglen, EVP_F_EVP_PKEY_SIGN, &ret)) return ret;
   return frame::invoke_callback(ctx->pmeth->sign, ctx, sig, siglen, tbs, tbslen);
 }
 
@@ -123,7 +128,7 @@ extern "C" int EVP_PKEY_verify_recover(EVP_PKEY_CTX* ctx, unsigned char* rout, s
                                        const unsigned char* sig, size_t siglen) {
   int ret = operation_ready<&EVP_PKEY_METHOD::verify_recover>(ctx, EVP_PKEY_OP_VERIFYRECOVER,
                                                               EVP_F_EVP_PKEY_VERIFY_RECOVER);
-  if (ret <= 0 || answered_by_key_size(ctx, rout, routlen, EVP_F_EVP_PKEY_VERIFY_RECOVER, &ret)) return ret;
+  if (ret <= 0 || answered_here(ctx, rout, routlen, EVP_F_EVP_PKEY_VERIFY_RECOVER, &ret)) return ret;
   return frame::invoke_callback(ctx->pmeth->verify_recover, ctx, rout, routlen, sig, siglen);
 }
 
@@ -135,7 +140,7 @@ extern "C" int EVP_PKEY_encrypt_init(EVP_PKEY_CTX* ctx) {
 extern "C" int EVP_PKEY_encrypt(EVP_PKEY_CTX* ctx, unsigned char* out, size_t* outlen,
                                 const unsigned char* in, size_t inlen) {
   int ret = operation_ready<&EVP_PKEY_METHOD::encrypt>(ctx, EVP_PKEY_OP_ENCRYPT, EVP_F_EVP_PKEY_ENCRYPT);
-  if (ret <= 0 || answered_by_key_size(ctx, out, outlen, EVP_F_EVP_PKEY_ENCRYPT, &ret)) return ret;
+  if (ret <= 0 || answered_here(ctx, out, outlen, EVP_F_EVP_PKEY_ENCRYPT, &ret)) return ret;
   return frame::invoke_callback(ctx->pmeth->encrypt, ctx, out, outlen, in, inlen);
 }
 
@@ -147,7 +152,7 @@ extern "C" int EVP_PKEY_decrypt_init(EVP_PKEY_CTX* ctx) {
 extern "C" int EVP_PKEY_decrypt(EVP_PKEY_CTX* ctx, unsigned char* out, size_t* outlen,
                                 const unsigned char* in, size_t inlen) {
   int ret = operation_ready<&EVP_PKEY_METHOD::decrypt>(ctx, EVP_PKEY_OP_DECRYPT, EVP_F_EVP_PKEY_DECRYPT);
-  if (ret <= 0 || answered_by_key_size(ctx, out, outlen, EVP_F_EVP_PKEY_DECRYPT, &ret)) return ret;
+  if (ret <= 0 || answered_here(ctx, out, outlen, EVP_F_EVP_PKEY_DECRYPT, &ret)) return ret;
   return frame::invoke_callback(ctx->pmeth->decrypt, ctx, out, outlen, in, inlen);
 }
 
@@ -158,7 +163,7 @@ extern "C" int EVP_PKEY_derive_init(EVP_PKEY_CTX* ctx) {
 
 extern "C" int EVP_PKEY_derive(EVP_PKEY_CTX* ctx, unsigned char* key, size_t* keylen) {
   int ret = operation_ready<&EVP_PKEY_METHOD::derive>(ctx, EVP_PKEY_OP_DERIVE, EVP_F_EVP_PKEY_DERIVE);
-  if (ret <= 0 || answered_by_key_size(ctx, key, keylen, EVP_F_EVP_PKEY_DERIVE, &ret)) return ret;
+  if (ret <= 0 || answered_here(ctx, key, keylen, EVP_F_EVP_PKEY_DERIVE, &ret)) return ret;
   return frame::invoke_callback(ctx->pmeth->derive, ctx, key, keylen);
 }
 

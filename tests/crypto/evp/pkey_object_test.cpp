@@ -79,6 +79,8 @@ TEST_F(KeyObjectTest, MacKeyBytesAreLent) {
   EXPECT_EQ(bytes, ASN1_STRING_get0_data(os));
   EXPECT_EQ(len, 3u);
   expect_no_error();
+  EXPECT_EQ(EVP_PKEY_get0_hmac(pkey, nullptr), nullptr);
+  expect_only_error(EVP_F_EVP_PKEY_GET0_HMAC, ERR_R_PASSED_NULL_PARAMETER);
   EVP_PKEY_free(pkey);  // no free slot: the material stays the caller's
   ASN1_OCTET_STRING_free(os);
 }
@@ -170,6 +172,8 @@ TEST_F(KeyObjectTest, RawKeys) {
   size_t len = 0;
   EXPECT_EQ(EVP_PKEY_get_raw_private_key(pkey, nullptr, &len), 1);
   EXPECT_EQ(len, 32u);
+  EXPECT_EQ(EVP_PKEY_get_raw_private_key(pkey, nullptr, nullptr), 0);
+  expect_only_error(EVP_F_EVP_PKEY_GET_RAW_PRIVATE_KEY, ERR_R_PASSED_NULL_PARAMETER);
   EXPECT_EQ(EVP_PKEY_get_raw_public_key(pkey, nullptr, &len), 0);
   expect_only_error(EVP_F_EVP_PKEY_GET_RAW_PUBLIC_KEY, EVP_R_OPERATION_NOT_SUPPORTED_FOR_THIS_KEYTYPE);
   probe.get_raw = 0;

@@ -89,6 +89,9 @@ TEST_P(OutputOperationTest, MethodWithoutAutoArgLenSeesEveryCall) {
   EXPECT_EQ(op.run(ctx, out, &len), 1);
   EXPECT_EQ(probe.op_calls, 2);
   EXPECT_EQ(op.run(ctx, out, &len), 1) << "one init serves many operations";
+  EXPECT_EQ(op.run(ctx, out, nullptr), -1) << "no place for the length";
+  expect_only_error(op.func, ERR_R_PASSED_NULL_PARAMETER);
+  EXPECT_EQ(probe.op_calls, 3);
   probe.op = -7;
   EXPECT_EQ(op.run(ctx, out, &len), -7) << "the method's result passes through";
   EVP_PKEY_CTX_free(ctx);
@@ -102,6 +105,8 @@ TEST_P(OutputOperationTest, AutoArgLenAnswersFromTheKeySize) {
   EXPECT_EQ(op.run(ctx, nullptr, &len), 1);
   EXPECT_EQ(len, 64u);
   EXPECT_EQ(probe.op_calls, 0) << "the size query does not reach the method";
+  EXPECT_EQ(op.run(ctx, nullptr, nullptr), -1);
+  expect_only_error(op.func, ERR_R_PASSED_NULL_PARAMETER);
   unsigned char out[64];
   len = 63;
   EXPECT_EQ(op.run(ctx, out, &len), 0);
