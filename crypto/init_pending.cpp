@@ -18,6 +18,15 @@ extern "C" ENGINE* ENGINE_get_digest_engine(int) { return nullptr; }
 extern "C" const EVP_MD* ENGINE_get_digest(ENGINE*, int) { return nullptr; }
 extern "C" ENGINE* ENGINE_get_cipher_engine(int) { return nullptr; }
 extern "C" const EVP_CIPHER* ENGINE_get_cipher(ENGINE*, int) { return nullptr; }
+extern "C" int ENGINE_free(ENGINE*) { return 1; }
+extern "C" ENGINE* ENGINE_get_pkey_asn1_meth_engine(int) { return nullptr; }
+extern "C" const EVP_PKEY_ASN1_METHOD* ENGINE_get_pkey_asn1_meth(ENGINE*, int) { return nullptr; }
+extern "C" const EVP_PKEY_ASN1_METHOD* ENGINE_pkey_asn1_find_str(ENGINE** pe, const char*, int) {
+  *pe = nullptr;
+  return nullptr;
+}
+extern "C" ENGINE* ENGINE_get_pkey_meth_engine(int) { return nullptr; }
+extern "C" const EVP_PKEY_METHOD* ENGINE_get_pkey_meth(ENGINE*, int) { return nullptr; }
 
 // Random generation: no generator exists yet.
 void rand_cleanup_int() {}
@@ -26,18 +35,3 @@ void drbg_delete_thread_state() {}
 
 void tolv_store_cleanup_int() {}
 
-// Engines, as the public-key layer asks them (crypto/engine/eng_pending.h):
-// no engine exists, so none can be initialised and none supplies a method.
-#include "crypto/engine/eng_pending.h"
-
-int ENGINE_init(ENGINE*) { return 0; }
-int ENGINE_finish(ENGINE*) { return 1; }
-int ENGINE_free(ENGINE*) { return 1; }
-ENGINE* ENGINE_get_pkey_asn1_meth_engine(int) { return nullptr; }
-const EVP_PKEY_ASN1_METHOD* ENGINE_get_pkey_asn1_meth(ENGINE*, int) { return nullptr; }
-const EVP_PKEY_ASN1_METHOD* ENGINE_pkey_asn1_find_str(ENGINE** pe, const char*, int) {
-  *pe = nullptr;
-  return nullptr;
-}
-ENGINE* ENGINE_get_pkey_meth_engine(int) { return nullptr; }
-const EVP_PKEY_METHOD* ENGINE_get_pkey_meth(ENGINE*, int) { return nullptr; }

@@ -7,7 +7,7 @@
 
 #include "crypto/asn1/ameth_local.h"
 #include "crypto/ctype.h"
-#include "crypto/engine/eng_pending.h"
+#include "crypto/evp/evp_engine.h"
 #include "crypto/err/err_raise.h"
 #include "frame/opener_data.h"
 #include "tolvane/crypto.h"

@@ -1,6 +1,6 @@
 // The key object: its life, the binding of a key type to its key-encoding
 // method and engine, and the key material it owns.
-#include "crypto/engine/eng_pending.h"
+#include "crypto/evp/evp_engine.h"
 #include "crypto/err/err_raise.h"
 #include "crypto/evp/pkey_local.h"
 #include "frame/callback.h"

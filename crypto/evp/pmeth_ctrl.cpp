@@ -8,18 +8,9 @@
 #include "frame/callback.h"
 #include "tolvane/err.h"
 
-// The digest name registry is not part of the library yet: referenced
-// weakly, so that without it no digest name resolves.
-extern "C" const EVP_MD* EVP_get_digestbyname(const char* name) __attribute__((weak, visibility("hidden")));
-
 namespace {
 
 constexpr const char source_path[] = "crypto/evp/pmeth_ctrl";
-
-const EVP_MD* digest_named(const char* name) {
-  if (name == nullptr || EVP_get_digestbyname == nullptr) return nullptr;
-  return EVP_get_digestbyname(name);
-}
 
 }  // namespace
 
@@ -80,7 +71,7 @@ extern "C" int EVP_PKEY_CTX_hex2ctrl(EVP_PKEY_CTX* ctx, int cmd, const char* hex
 }
 
 extern "C" int EVP_PKEY_CTX_md(EVP_PKEY_CTX* ctx, int optype, int cmd, const char* md) {
-  const EVP_MD* m = digest_named(md);
+  const EVP_MD* m = md != nullptr ? EVP_get_digestbyname(md) : nullptr;
   if (m == nullptr) {
     err_raise(ERR_LIB_EVP, EVP_F_EVP_PKEY_CTX_MD, EVP_R_INVALID_DIGEST, source_path);
     return 0;

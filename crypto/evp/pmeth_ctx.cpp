@@ -1,6 +1,6 @@
 // The public-key operation context: creation for a key or a key type,
 // duplication, release and the plain field accessors.
-#include "crypto/engine/eng_pending.h"
+#include "crypto/evp/evp_engine.h"
 #include "crypto/err/err_raise.h"
 #include "crypto/evp/pkey_local.h"
 #include "frame/callback.h"

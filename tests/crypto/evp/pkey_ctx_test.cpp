@@ -281,6 +281,10 @@ TEST_F(KeyMethodTest, StringControls) {
   expect_only_error(EVP_F_EVP_PKEY_CTX_MD, EVP_R_INVALID_DIGEST);
   EXPECT_EQ(EVP_PKEY_CTX_ctrl_str(ctx, "Digest", "x"), 5) << "the name is exact";
   EXPECT_EQ(probe.ctrl_calls, 0);
+  EXPECT_EQ(EVP_PKEY_CTX_ctrl_str(ctx, "digest", "sha256"), 1);
+  EXPECT_EQ(probe.ctrl_cmd, EVP_PKEY_CTRL_MD);
+  EXPECT_EQ(probe.ctrl_p2, EVP_sha256());
+  probe.ctrl_calls = 0;
 
   // The helpers call the method's ctrl directly, with text or bytes.
   EXPECT_EQ(EVP_PKEY_CTX_str2ctrl(ctx, 0x1002, "secret"), 1);
