@@ -85,9 +85,18 @@ TEST_P(DigestRecords, CarryTheirNumbersAndStayTheSame) {
             r.flags == EVP_MD_FLAG_XOF || md == EVP_sha1() || md == EVP_md5_sha1());
 }
 
-TEST_P(DigestRecords, PublishedVectorsOneShotAndThroughAContext) {
+class DigestVectorFiles : public DigestRecords {};
+
+std::vector<record_row> with_vector_files() {
+  std::vector<record_row> rows;
+  for (const record_row& r : records) {
+    if (r.file != nullptr) rows.push_back(r);
+  }
+  return rows;
+}
+
+TEST_P(DigestVectorFiles, OneShotAndThroughAContext) {
   const record_row& r = GetParam();
-  if (r.file == nullptr) GTEST_SKIP() << "vectors of this record are in the literal table";
   auto d = through_context(r.get());
   int checked = 0;
   for (auto& v : qz_test::nist_records(r.file)) {
@@ -107,10 +116,13 @@ TEST_P(DigestRecords, AnyFeedingGivesTheSameDigest) {
   qz_test::expect_any_feeding(d, qz_test::counting_bytes(2 * 168 + 3), 70);
 }
 
-INSTANTIATE_TEST_SUITE_P(All, DigestRecords, ::testing::ValuesIn(records),
-                         [](const auto& info) { return std::string(info.param.name); });
+std::string row_name(const ::testing::TestParamInfo<record_row>& info) { return info.param.name; }
 
-// Records whose published values are not in a vector file.
+INSTANTIATE_TEST_SUITE_P(All, DigestRecords, ::testing::ValuesIn(records), row_name);
+INSTANTIATE_TEST_SUITE_P(All, DigestVectorFiles, ::testing::ValuesIn(with_vector_files()),
+                         row_name);
+
+// Records whose published values are in no vector file.
 TEST_F(DigestRecordTest, PublishedValuesOfTheOtherRecords) {
   const struct {
     const EVP_MD* md;
