@@ -89,8 +89,10 @@ int mac_init(EVP_PKEY_CTX* ctx) {
   return 1;
 }
 int mac_copy(EVP_PKEY_CTX* dst, EVP_PKEY_CTX* src) {
-  EVP_PKEY_CTX_set_data(dst, new std::string(*static_cast<std::string*>(EVP_PKEY_CTX_get_data(src))));
   ++probe.copy_calls;
+  // A failed copy leaves no state: the context's cleanup is not run then.
+  if (probe.copy <= 0) return probe.copy;
+  EVP_PKEY_CTX_set_data(dst, new std::string(*static_cast<std::string*>(EVP_PKEY_CTX_get_data(src))));
   return probe.copy;
 }
 void mac_cleanup(EVP_PKEY_CTX* ctx) { delete static_cast<std::string*>(EVP_PKEY_CTX_get_data(ctx)); }
