@@ -342,12 +342,9 @@ void EVP_add_alg_module(void);
 
 /* ---- Public-key objects, key-encoding and key-method records ---- */
 
-typedef struct evp_md_ctx_st EVP_MD_CTX;
 typedef struct evp_pkey_st EVP_PKEY;
-typedef struct evp_pkey_ctx_st EVP_PKEY_CTX;
 typedef struct evp_pkey_method_st EVP_PKEY_METHOD;
 typedef struct evp_pkey_asn1_method_st EVP_PKEY_ASN1_METHOD;
-typedef struct engine_st ENGINE;
 typedef struct asn1_pctx_st ASN1_PCTX;
 typedef struct X509_algor_st X509_ALGOR;
 typedef struct X509_pubkey_st X509_PUBKEY;
@@ -358,8 +355,6 @@ typedef struct rsa_st RSA;
 typedef struct dsa_st DSA;
 typedef struct dh_st DH;
 typedef struct ec_key_st EC_KEY;
-
-#define EVP_MAX_MD_SIZE 64
 
 #define EVP_PKEY_NONE 0
 #define EVP_PKEY_RSA 6
