@@ -85,6 +85,12 @@ TEST_F(MbstringTest, TheMostRestrictiveTypeThatFits) {
       {"C0 80", MBSTRING_UTF8, 0, ASN1_R_INVALID_UTF8STRING},
       {"41", 0x1003, 0, ASN1_R_UNKNOWN_FORMAT},
       {"E2 82 AC", MBSTRING_UTF8, 0x0002, ASN1_R_ILLEGAL_CHARACTERS},
+      // Characters whose low byte is a digit are not digits.
+      {"C4 B0 C4 B9", MBSTRING_UTF8, 0x0001, ASN1_R_ILLEGAL_CHARACTERS},
+      {"01 30 02 39", MBSTRING_BMP, 0x0001, ASN1_R_ILLEGAL_CHARACTERS},
+      {"10 60 31 31", MBSTRING_UNIV, 0x0001, ASN1_R_ILLEGAL_CHARACTERS},
+      {"00 00 01 20", MBSTRING_UNIV, 0x0001, ASN1_R_ILLEGAL_CHARACTERS},
+      {"00 00 01 41", MBSTRING_UNIV, 0x0002, ASN1_R_ILLEGAL_CHARACTERS},
   };
   for (const auto& c : bad) {
     bytes in = hex(c.in);
