@@ -390,11 +390,27 @@ extern "C" int OBJ_add_object(const ASN1_OBJECT* obj) {
     ao[i]->type = i;
     ao[i]->obj = o;
   }
-  for (ADDED_OBJ* a : ao) {
-    if (a == nullptr) continue;
-    auto* replaced = static_cast<ADDED_OBJ*>(TOLVANE_LH_insert(*added, a));
-    CRYPTO_free(replaced, source_path, __LINE__);
+  ADDED_OBJ* replaced[4] = {};
+  for (int i = ADDED_DATA; i <= ADDED_NID; ++i) {
+    if (ao[i] == nullptr) continue;
+    replaced[i] = static_cast<ADDED_OBJ*>(TOLVANE_LH_insert(*added, ao[i]));
+    if (replaced[i] == nullptr && TOLVANE_LH_error(*added) > 0) {
+      // Undo the keys entered so far, newest first, so that the table is
+      // as it was.
+      while (--i >= ADDED_DATA) {
+        if (ao[i] == nullptr) continue;
+        if (replaced[i] != nullptr)
+          TOLVANE_LH_insert(*added, replaced[i]);
+        else
+          TOLVANE_LH_delete(*added, ao[i]);
+      }
+      err_raise(ERR_LIB_OBJ, OBJ_F_OBJ_ADD_OBJECT, ERR_R_MALLOC_FAILURE, source_path);
+      for (ADDED_OBJ* a : ao) CRYPTO_free(a, source_path, __LINE__);
+      ASN1_OBJECT_free(o);
+      return 0;
+    }
   }
+  for (ADDED_OBJ* r : replaced) CRYPTO_free(r, source_path, __LINE__);
   o->flags &= ~(ASN1_OBJECT_FLAG_DYNAMIC | ASN1_OBJECT_FLAG_DYNAMIC_STRINGS |
                 ASN1_OBJECT_FLAG_DYNAMIC_DATA);
   return o->nid;
