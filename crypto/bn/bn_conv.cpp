@@ -94,7 +94,7 @@ extern "C" {
 
 char* BN_bn2hex(const BIGNUM* a) {
   size_t size = static_cast<size_t>(a->top) * BN_BYTES * 2 + 2;
-  auto* buf = static_cast<char*>(CRYPTO_malloc(size, __FILE__, __LINE__));
+  auto* buf = static_cast<char*>(CRYPTO_malloc(size, source_path, __LINE__));
   if (buf == nullptr) {
     bn_raise(BN_F_BN_BN2HEX, ERR_R_MALLOC_FAILURE, source_path);
     return nullptr;
@@ -120,9 +120,9 @@ char* BN_bn2dec(const BIGNUM* a) {
   int i = BN_num_bits(a) * 3;
   int num = i / 10 + i / 1000 + 1 + 1;
   int chunks = num / dec_chunk_digits + 1;
-  char* buf = static_cast<char*>(CRYPTO_malloc(static_cast<size_t>(num) + 3, __FILE__, __LINE__));
+  char* buf = static_cast<char*>(CRYPTO_malloc(static_cast<size_t>(num) + 3, source_path, __LINE__));
   auto* bn_data = static_cast<BN_ULONG*>(
-      CRYPTO_malloc(sizeof(BN_ULONG) * static_cast<size_t>(chunks), __FILE__, __LINE__));
+      CRYPTO_malloc(sizeof(BN_ULONG) * static_cast<size_t>(chunks), source_path, __LINE__));
   BIGNUM* t = nullptr;
   bool ok = false;
   if (buf == nullptr || bn_data == nullptr) {
@@ -158,10 +158,10 @@ char* BN_bn2dec(const BIGNUM* a) {
   }
   ok = true;
 end:
-  CRYPTO_free(bn_data, __FILE__, __LINE__);
+  CRYPTO_free(bn_data, source_path, __LINE__);
   BN_free(t);
   if (ok) return buf;
-  CRYPTO_free(buf, __FILE__, __LINE__);
+  CRYPTO_free(buf, source_path, __LINE__);
   return nullptr;
 }
 

@@ -103,7 +103,7 @@ int bn_mod_exp_mont_fixed_top(BIGNUM* rr, const BIGNUM* a, const BIGNUM* p, cons
     powerbuf_len = sizeof(BN_ULONG) * (static_cast<size_t>(top) * num_powers + extra);
     unsigned char* block = local;
     if (powerbuf_len >= stack_buffer) {
-      heap = static_cast<unsigned char*>(CRYPTO_malloc(powerbuf_len + cache_line, __FILE__, __LINE__));
+      heap = static_cast<unsigned char*>(CRYPTO_malloc(powerbuf_len + cache_line, source_path, __LINE__));
       if (heap == nullptr) goto end;
       block = heap;
     }
@@ -144,7 +144,7 @@ int bn_mod_exp_mont_fixed_top(BIGNUM* rr, const BIGNUM* a, const BIGNUM* p, cons
 end:
   BN_MONT_CTX_free(made);
   if (powerbuf != nullptr) TOLVANE_cleanse(powerbuf, powerbuf_len);
-  CRYPTO_free(heap, __FILE__, __LINE__);
+  CRYPTO_free(heap, source_path, __LINE__);
   BN_CTX_end(ctx);
   return ret;
 }

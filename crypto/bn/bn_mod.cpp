@@ -30,7 +30,7 @@ int bn_mod_add_fixed_top(BIGNUM* r, const BIGNUM* a, const BIGNUM* b, const BIGN
   BN_ULONG storage[32];
   BN_ULONG* tp = storage;
   if (mtop > 32) {
-    tp = static_cast<BN_ULONG*>(CRYPTO_malloc(sizeof(BN_ULONG) * static_cast<size_t>(mtop), __FILE__, __LINE__));
+    tp = static_cast<BN_ULONG*>(CRYPTO_malloc(sizeof(BN_ULONG) * static_cast<size_t>(mtop), source_path, __LINE__));
     if (tp == nullptr) return 0;
   }
   masked_reader ra{a->dmax != 0 ? a->d : tp, a->top, a->dmax != 0 ? a->dmax : 1};
@@ -51,7 +51,7 @@ int bn_mod_add_fixed_top(BIGNUM* r, const BIGNUM* a, const BIGNUM* b, const BIGN
   }
   r->top = mtop;
   r->neg = 0;
-  if (tp != storage) CRYPTO_free(tp, __FILE__, __LINE__);
+  if (tp != storage) CRYPTO_free(tp, source_path, __LINE__);
   return 1;
 }
 

@@ -42,7 +42,7 @@ int compute_n0(BN_MONT_CTX* mont, const BIGNUM* mod, BIGNUM* Ri, BN_CTX* ctx) {
 }
 
 BN_MONT_CTX* mont_new() {
-  auto* ret = static_cast<BN_MONT_CTX*>(CRYPTO_malloc(sizeof(BN_MONT_CTX), __FILE__, __LINE__));
+  auto* ret = static_cast<BN_MONT_CTX*>(CRYPTO_malloc(sizeof(BN_MONT_CTX), source_path, __LINE__));
   if (ret == nullptr) {
     bn_raise(BN_F_BN_MONT_CTX_NEW, ERR_R_MALLOC_FAILURE, source_path);
     return nullptr;
@@ -145,7 +145,7 @@ void BN_MONT_CTX_free(BN_MONT_CTX* mont) {
   BN_clear_free(&mont->RR);
   BN_clear_free(&mont->N);
   BN_clear_free(&mont->Ni);
-  if (mont->flags & BN_FLG_MALLOCED) CRYPTO_free(mont, __FILE__, __LINE__);
+  if (mont->flags & BN_FLG_MALLOCED) CRYPTO_free(mont, source_path, __LINE__);
 }
 
 int BN_MONT_CTX_set(BN_MONT_CTX* mont, const BIGNUM* mod, BN_CTX* ctx) {

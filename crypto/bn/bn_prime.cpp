@@ -184,7 +184,7 @@ int BN_generate_prime_ex(BIGNUM* ret, int bits, int safe, const BIGNUM* add, con
   int checks = bn_prime_checks_for_size(bits);
   int found = 0;
   auto* mods = static_cast<residues>(
-      CRYPTO_zalloc(sizeof(std::uint16_t) * bn_num_primes, __FILE__, __LINE__));
+      CRYPTO_zalloc(sizeof(std::uint16_t) * bn_num_primes, source_path, __LINE__));
   BN_CTX* ctx = BN_CTX_new();
   BIGNUM* t = nullptr;
   if (mods == nullptr || ctx == nullptr) goto end;
@@ -221,7 +221,7 @@ int BN_generate_prime_ex(BIGNUM* ret, int bits, int safe, const BIGNUM* add, con
 frame_end:
   BN_CTX_end(ctx);
 end:
-  CRYPTO_free(mods, __FILE__, __LINE__);
+  CRYPTO_free(mods, source_path, __LINE__);
   BN_CTX_free(ctx);
   return found;
 }
