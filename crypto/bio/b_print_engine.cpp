@@ -1,10 +1,16 @@
 // The formatting engine's directive parser.
+#include <cstring>
+
 #include "crypto/bio/b_print_local.h"
+#include "crypto/err/err_raise.h"
 #include "frame/arglist.h"
+#include "tolvane/bio.h"
 
 namespace bio_print {
 
 namespace {
+
+constexpr const char* source_path = "crypto/bio/b_print";
 
 enum class state { text, flags, width, dot, precision, modifier, conversion };
 enum class modifier { none, short_int, long_int, long_long, long_double, size };
@@ -47,8 +53,22 @@ std::int64_t unsigned_value(const directive& d, ArgListRecord* args) {
   }
 }
 
+// The most padding or digits one field of a growable run may ask for.
+constexpr int max_field = 1 << 20;
+
+// A width pads every conversion but "c" and "%"; a precision adds output
+// only to the integers (it limits a text, and floats stop at 9 decimals).
+bool field_too_long(const directive& d, char conversion) {
+  if (std::strchr("diouxXpfeEgGs", conversion) == nullptr) return false;
+  return d.width > max_field || (std::strchr("diouxXp", conversion) != nullptr && d.precision > max_field);
+}
+
 // Handles the conversion character at *format; false when the run fails.
 bool convert(output& out, directive d, const char*& format, ArgListRecord* args) {
+  if (out.heap != nullptr && *format != '\0' && field_too_long(d, *format)) {
+    err_raise(ERR_LIB_BIO, BIO_F_DOAPR_OUTCH, BIO_R_INVALID_ARGUMENT, source_path);
+    return false;
+  }
   switch (*format) {
     case 'd':
     case 'i':
