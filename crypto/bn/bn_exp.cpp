@@ -1,6 +1,8 @@
 // Modular exponentiation: the dispatcher, the sliding-window methods
 // (reciprocal, plain modular and Montgomery products), the one-word base,
 // and the plain power.
+#include <cstdint>
+
 #include "crypto/bn/bn_local.h"
 
 namespace {
@@ -127,6 +129,20 @@ struct mont_holder {
   }
 };
 
+// Whether |a|^|p| surely has more bits than a bignum can hold: with k bits in
+// a, the power has at least (k - 1) p + 1. Bases 0 and 1 never grow.
+bool power_too_long(const BIGNUM* a, const BIGNUM* p) {
+  int k = BN_num_bits(a);
+  if (k <= 1) return false;
+  constexpr std::uint64_t limit = std::uint64_t{BN_MAX_WORDS} * BN_BITS2;
+  static_assert(limit < (std::uint64_t{1} << BN_BITS2));
+  // An exponent of a word or more is past the limit alone (which is below
+  // 2^32); a smaller one keeps the product inside 64 bits.
+  if (p->top > 1) return true;
+  std::uint64_t e = p->top == 1 ? p->d[0] : 0;
+  return std::uint64_t(k - 1) * e + 1 > limit;
+}
+
 }  // namespace
 
 // R mod m at the modulus width; written directly when the modulus' top
@@ -149,6 +165,10 @@ extern "C" {
 int BN_exp(BIGNUM* r, const BIGNUM* a, const BIGNUM* p, BN_CTX* ctx) {
   if (BN_get_flags(p, BN_FLG_CONSTTIME) || BN_get_flags(a, BN_FLG_CONSTTIME)) {
     bn_raise(BN_F_BN_EXP, ERR_R_SHOULD_NOT_HAVE_BEEN_CALLED, source_path);
+    return 0;
+  }
+  if (power_too_long(a, p)) {
+    bn_raise(BN_F_BN_EXP, BN_R_BIGNUM_TOO_LONG, source_path);
     return 0;
   }
   int ret = 0;

@@ -156,4 +156,37 @@ TEST_F(BnExpTest, DoublePowerAndPlainPower) {
   EXPECT_EQ(BN_num_bits(base.get()), 101);
 }
 
+// A power whose length would pass the bignum limit is refused before any
+// work; bases 0 and 1 stay small whatever the exponent.
+TEST_F(BnExpTest, PowersPastTheLengthLimitAreRefusedUpFront) {
+  ctx_ptr ctx(BN_CTX_new());
+  bn_ptr r(BN_new());
+  bn_ptr limit = word(BN_MAX_WORDS);
+  ASSERT_TRUE(BN_mul_word(limit.get(), BN_BITS2));
+  bn_ptr big(BN_new());
+  ASSERT_TRUE(BN_lshift(big.get(), BN_value_one(), 40));
+  bn_ptr huge(BN_new());
+  ASSERT_TRUE(BN_lshift(huge.get(), BN_value_one(), 200));
+  struct {
+    const char* base;
+    const BIGNUM* exponent;
+  } refused[] = {{"02", big.get()}, {"-03", big.get()}, {"02", huge.get()}, {"02", limit.get()},
+                 {"FFFFFFFFFFFFFFFF", big.get()}};
+  for (const auto& c : refused) {
+    ERR_clear_error();
+    BN_set_word(r.get(), 77);
+    EXPECT_FALSE(BN_exp(r.get(), hex(c.base).get(), c.exponent, ctx.get())) << c.base;
+    EXPECT_EQ(last_bn_reason(), BN_R_BIGNUM_TOO_LONG) << c.base;
+    EXPECT_TRUE(BN_is_word(r.get(), 77));
+  }
+  bn_ptr odd(BN_dup(huge.get()));
+  BN_add_word(odd.get(), 1);
+  ASSERT_TRUE(BN_exp(r.get(), word(1).get(), huge.get(), ctx.get()));
+  EXPECT_TRUE(BN_is_one(r.get()));
+  ASSERT_TRUE(BN_exp(r.get(), hex("-01").get(), odd.get(), ctx.get()));
+  EXPECT_EQ(to_hex(r.get()), "-01");
+  ASSERT_TRUE(BN_exp(r.get(), word(0).get(), big.get(), ctx.get()));
+  EXPECT_TRUE(BN_is_zero(r.get()));
+}
+
 }  // namespace
