@@ -104,7 +104,10 @@ int bn_mod_exp_mont_fixed_top(BIGNUM* rr, const BIGNUM* a, const BIGNUM* p, cons
     unsigned char* block = local;
     if (powerbuf_len >= stack_buffer) {
       heap = static_cast<unsigned char*>(CRYPTO_malloc(powerbuf_len + cache_line, source_path, __LINE__));
-      if (heap == nullptr) goto end;
+      if (heap == nullptr) {
+        bn_raise(BN_F_BN_MOD_EXP_MONT_CONSTTIME, ERR_R_MALLOC_FAILURE, source_path);
+        goto end;
+      }
       block = heap;
     }
     powerbuf = reinterpret_cast<unsigned char*>(

@@ -1,6 +1,7 @@
 // Modular exponentiation: every method against the others and GMP, over
 // window-size boundaries, with the edge cases of each.
 #include "bn_support.h"
+#include "support/counting_allocator.h"
 
 namespace {
 
@@ -154,6 +155,34 @@ TEST_F(BnExpTest, DoublePowerAndPlainPower) {
   bn_ptr base = word(2);
   ASSERT_TRUE(BN_exp(base.get(), base.get(), word(100).get(), ctx.get()));
   EXPECT_EQ(BN_num_bits(base.get()), 101);
+}
+
+// Every failed allocation of the constant-time exponentiation (its power
+// table included, which a 2048-bit modulus puts on the heap) leaves an
+// entry on the error queue.
+TEST_F(BnExpTest, ConsttimeAllocationFailuresAreReported) {
+  using qz_test::counting_allocator;
+  ASSERT_TRUE(counting_allocator::install());
+  ERR_put_error(ERR_LIB_BN, 0, BN_R_BIGNUM_TOO_LONG, "test", 1);
+  ERR_clear_error();
+  operands gen(5);
+  bn_ptr m = gen.make(64, false), a = gen.make(63, false), p = gen.make(64, false);
+  BN_set_bit(m.get(), 0);
+  bn_ptr r(BN_new()), expected(BN_new());
+  ctx_ptr ctx(BN_CTX_new());
+  ASSERT_TRUE(BN_mod_exp_mont(expected.get(), a.get(), p.get(), m.get(), ctx.get(), nullptr));
+  for (int succeeding = 0;; ++succeeding) {
+    ctx_ptr fresh(BN_CTX_new());
+    counting_allocator::allocations_left = succeeding;
+    int ok = BN_mod_exp_mont_consttime(r.get(), a.get(), p.get(), m.get(), fresh.get(), nullptr);
+    counting_allocator::allocations_left = -1;
+    if (ok) {
+      EXPECT_EQ(BN_cmp(r.get(), expected.get()), 0);
+      break;
+    }
+    EXPECT_NE(ERR_peek_last_error(), 0u) << succeeding;
+    ERR_clear_error();
+  }
 }
 
 // A power whose length would pass the bignum limit is refused before any

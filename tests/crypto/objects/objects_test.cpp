@@ -162,6 +162,42 @@ TEST_F(ObjectsTest, CreationFailsWholeOnEveryFailedAllocation) {
   EXPECT_EQ(OBJ_sn2nid("first"), OBJ_txt2nid("1.2.3.4.5"));
 }
 
+// The scratch buffers of long arcs report a failed allocation.
+TEST_F(ObjectsTest, LongArcAllocationFailuresAreReported) {
+  using qz_test::counting_allocator;
+  ASSERT_TRUE(counting_allocator::install());
+  ERR_put_error(ERR_LIB_OBJ, 0, OBJ_R_UNKNOWN_NID, "test", 1);
+  ERR_clear_error();
+  const std::string text = "1.2." + std::string(300, '7');
+  ASN1_OBJECT* o = OBJ_txt2obj(text.c_str(), 1);
+  ASSERT_NE(o, nullptr);
+  char buf[400];
+  for (int succeeding = 0;; ++succeeding) {
+    counting_allocator::allocations_left = succeeding;
+    int n = OBJ_obj2txt(buf, sizeof buf, o, 1);
+    counting_allocator::allocations_left = -1;
+    if (n > 0) {
+      EXPECT_EQ(std::string(buf), text);
+      break;
+    }
+    EXPECT_EQ(ERR_GET_REASON(ERR_peek_last_error()), ERR_GET_REASON(ERR_R_MALLOC_FAILURE)) << succeeding;
+    ERR_clear_error();
+  }
+  for (int succeeding = 0;; ++succeeding) {
+    counting_allocator::allocations_left = succeeding;
+    ASN1_OBJECT* back = OBJ_txt2obj(text.c_str(), 1);
+    counting_allocator::allocations_left = -1;
+    if (back != nullptr) {
+      EXPECT_EQ(OBJ_cmp(back, o), 0);
+      ASN1_OBJECT_free(back);
+      break;
+    }
+    EXPECT_NE(ERR_peek_last_error(), 0u) << succeeding;
+    ERR_clear_error();
+  }
+  ASN1_OBJECT_free(o);
+}
+
 TEST_F(ObjectsTest, ErrorTexts) {
   EXPECT_EQ(ERR_load_OBJ_strings(), 1);
   EXPECT_STREQ(ERR_func_error_string(ERR_PACK(ERR_LIB_OBJ, OBJ_F_OBJ_CREATE, 0)), "OBJ_create");
