@@ -121,10 +121,10 @@ int bn_mod_exp_mont_fixed_top(BIGNUM* rr, const BIGNUM* a, const BIGNUM* p, cons
     scatter(&tmp, table, top, 0, window);
     scatter(&am, table, top, 1, window);
     if (window > 1) {
-      if (!bn_mul_mont_fixed_top(&tmp, &am, &am, mont, ctx)) goto end;
+      if (!bn_mul_mont_consttime_fixed_top(&tmp, &am, &am, mont, ctx)) goto end;
       scatter(&tmp, table, top, 2, window);
       for (int i = 3; i < num_powers; ++i) {
-        if (!bn_mul_mont_fixed_top(&tmp, &am, &tmp, mont, ctx)) goto end;
+        if (!bn_mul_mont_consttime_fixed_top(&tmp, &am, &tmp, mont, ctx)) goto end;
         scatter(&tmp, table, top, i, window);
       }
     }
@@ -135,11 +135,11 @@ int bn_mod_exp_mont_fixed_top(BIGNUM* rr, const BIGNUM* a, const BIGNUM* p, cons
     while (bits >= 0) {
       wvalue = 0;
       for (int i = 0; i < window; ++i, --bits) {
-        if (!bn_mul_mont_fixed_top(&tmp, &tmp, &tmp, mont, ctx)) goto end;
+        if (!bn_mul_mont_consttime_fixed_top(&tmp, &tmp, &tmp, mont, ctx)) goto end;
         wvalue = (wvalue << 1) + BN_is_bit_set(p, bits);
       }
       gather(&am, top, table, wvalue, window);
-      if (!bn_mul_mont_fixed_top(&tmp, &tmp, &am, mont, ctx)) goto end;
+      if (!bn_mul_mont_consttime_fixed_top(&tmp, &tmp, &am, mont, ctx)) goto end;
     }
     if (!bn_from_mont_fixed_top(rr, &tmp, mont, ctx)) goto end;
   }

@@ -123,6 +123,21 @@ int bn_mul_mont_fixed_top(BIGNUM* r, const BIGNUM* a, const BIGNUM* b, BN_MONT_C
   return ret;
 }
 
+int bn_mul_mont_consttime_fixed_top(BIGNUM* r, const BIGNUM* a, const BIGNUM* b,
+                                    BN_MONT_CTX* mont, BN_CTX* ctx) {
+  int num = mont->N.top;
+  if (a->top != num || b->top != num) return bn_mul_mont_fixed_top(r, a, b, mont, ctx);
+  if (bn_wexpand(r, num) == nullptr) return 0;
+  if (!bn_mul_mont(r->d, a->d, b->d, mont->N.d, mont->n0, num) &&
+      !bn_mul_mont_words(r->d, a->d, b->d, mont->N.d, mont->n0, num)) {
+    bn_raise(BN_F_BN_MOD_EXP_MONT_CONSTTIME, ERR_R_MALLOC_FAILURE, source_path);
+    return 0;
+  }
+  r->neg = a->neg ^ b->neg;
+  r->top = num;
+  return 1;
+}
+
 int bn_to_mont_fixed_top(BIGNUM* r, const BIGNUM* a, BN_MONT_CTX* mont, BN_CTX* ctx) {
   return bn_mul_mont_fixed_top(r, a, &mont->RR, mont, ctx);
 }

@@ -81,6 +81,11 @@ int bn_mul_mont_int(BN_ULONG* rp, const BN_ULONG* ap, const BN_ULONG* bp, const 
   return mont_with_scratch<1>(rp, ap, bp, np, n0, num);
 }
 
+int bn_mul_mont_words(BN_ULONG* rp, const BN_ULONG* ap, const BN_ULONG* bp, const BN_ULONG* np,
+                      const BN_ULONG* n0, int num) {
+  return mont_with_scratch<1>(rp, ap, bp, np, n0, num);
+}
+
 int bn_mul4x_mont_int(BN_ULONG* rp, const BN_ULONG* ap, const BN_ULONG* bp, const BN_ULONG* np,
                       const BN_ULONG* n0, int num) {
   return mont_with_scratch<4>(rp, ap, bp, np, n0, num);

@@ -36,7 +36,7 @@ TEST_F(BnExpTest, MethodsAgreeAcrossWindowSizes) {
   // Exponent sizes across the window switches (bits and words).
   const int exp_bits[] = {1, 2, 23, 24, 64, 79, 80, 96, 239, 240, 320, 671, 672, 960};
   bn_ptr r(BN_new()), e(BN_new());
-  for (int mwords : {1, 3, 4, 8, 17, 32}) {
+  for (int mwords : {1, 3, 4, 8, 17, 32, 33}) {
     for (int bits : exp_bits) {
       bn_ptr m = gen.make(mwords, false);
       if (gen.next() % 2) m->d[mwords - 1] |= 0x80000000U;
