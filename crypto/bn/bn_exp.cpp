@@ -99,17 +99,21 @@ struct mont_method {
   }
 };
 
-// The sliding window over residues: reciprocal and plain products.
+// The sliding window over residues: reciprocal and plain products. The
+// power builds up in a scratch value when r is the exponent's or the
+// modulus' record, which are read to the end.
 template <class Method>
 int residue_exp(Method& method, BIGNUM* r, const BIGNUM* a, const BIGNUM* p, const BIGNUM* m,
                 BN_CTX* ctx) {
   BIGNUM* val[table_size];
   val[0] = BN_CTX_get(ctx);
-  if (val[0] == nullptr || !BN_nnmod(val[0], a, m, ctx)) return 0;
+  BIGNUM* power = (r == p || r == m) ? BN_CTX_get(ctx) : r;
+  if (power == nullptr || !BN_nnmod(val[0], a, m, ctx)) return 0;
   if (BN_is_zero(val[0])) return BN_set_word(r, 0);
   int window = window_bits_for_exponent(BN_num_bits(p));
-  if (!fill_odd_powers(method, val, window, ctx) || !BN_set_word(r, 1)) return 0;
-  return sliding_window(method, r, p, val, window, ctx);
+  if (!fill_odd_powers(method, val, window, ctx) || !BN_set_word(power, 1)) return 0;
+  if (!sliding_window(method, power, p, val, window, ctx)) return 0;
+  return power == r || BN_copy(r, power) != nullptr;
 }
 
 // Montgomery context of the caller, or one made for m.
