@@ -67,6 +67,10 @@ int bn_mod_add_fixed_top(BIGNUM* r, const BIGNUM* a, const BIGNUM* b, const BIGN
 }
 
 int bn_mod_sub_fixed_top(BIGNUM* r, const BIGNUM* a, const BIGNUM* b, const BIGNUM* m) {
+  if (r == m) {
+    return with_modulus_apart(
+        r, m, [&](const BIGNUM* mod) -> int { return bn_mod_sub_fixed_top(r, a, b, mod); });
+  }
   int mtop = m->top;
   if (bn_wexpand(r, mtop) == nullptr) return 0;
   BN_ULONG* rp = r->d;

@@ -71,6 +71,8 @@ TEST_F(BnAliasTest, ModularFormsTakeTheResultInAnyOperand) {
       {"BN_mod_sub_quick", [](BIGNUM* r, auto& v, BN_CTX*) { return BN_mod_sub_quick(r, v[1], v[0], v[2]); }, {x, y, m}},
       {"BN_mod_lshift1_quick", [](BIGNUM* r, auto& v, BN_CTX*) { return BN_mod_lshift1_quick(r, v[0], v[1]); }, {x, m}},
       {"BN_mod_lshift_quick", [](BIGNUM* r, auto& v, BN_CTX*) { return BN_mod_lshift_quick(r, v[0], 45, v[1]); }, {x, m}},
+      {"bn_mod_add_fixed_top", [](BIGNUM* r, auto& v, BN_CTX*) { return bn_mod_add_fixed_top(r, v[0], v[1], v[2]); }, {x, y, m}},
+      {"bn_mod_sub_fixed_top", [](BIGNUM* r, auto& v, BN_CTX*) { return bn_mod_sub_fixed_top(r, v[1], v[0], v[2]); }, {x, y, m}},
   };
   for (const aliased_case& c : quick) check_every_alias(c, ctx.get());
 }
