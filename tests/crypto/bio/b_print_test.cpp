@@ -175,12 +175,13 @@ TEST_F(PrintTest, PrintfGrowsItsBufferGeometrically) {
   BIO_free(b);
 }
 
-// A growable run refuses a field that asks for more than a megabyte of
-// padding or digits; a precision that only limits a text stays unbounded,
-// and a fixed buffer just fills up.
+// A growable run refuses fields that ask for more than a megabyte of
+// padding or digits, one field or all together; a precision that only
+// limits a text stays unbounded, and a fixed buffer just fills up.
 TEST_F(PrintTest, PrintfRefusesHugeFields) {
   BIO* b = BIO_new(BIO_s_mem());
-  for (const char* fmt : {"%200000000d", "%.200000000d", "%-1048577s", "%1048577f", "%2147483647x"}) {
+  for (const char* fmt : {"%200000000d", "%.200000000d", "%-1048577s", "%1048577f", "%2147483647x",
+                          "%600000d%600000d", "%.600000d%600000x"}) {
     ERR_clear_error();
     EXPECT_EQ(BIO_printf(b, fmt, 1), -1) << fmt;
     EXPECT_EQ(ERR_GET_REASON(ERR_peek_last_error()), BIO_R_INVALID_ARGUMENT) << fmt;
@@ -189,6 +190,7 @@ TEST_F(PrintTest, PrintfRefusesHugeFields) {
   EXPECT_EQ(BIO_printf(b, "%*d", 200000000, 1), -1);
   EXPECT_EQ(BIO_pending(b), 0);
   EXPECT_EQ(BIO_printf(b, "%1048576d", 1), 1048576);
+  EXPECT_EQ(BIO_printf(b, "%524288d%524288.524288d", 1, 2), 1048576);
   EXPECT_EQ(BIO_printf(b, "%.200000000s|%1000000000c|%2000000000%", "abc", 'x'), 7);
   char buf[8];
   EXPECT_EQ(BIO_snprintf(buf, sizeof buf, "%200000000d", 1), -1);
