@@ -23,11 +23,13 @@ struct masked_reader {
 };
 
 // Runs compute(modulus) with m itself, or with a copy of it when r is m's
-// record, since the result is written while the modulus is still read.
+// record, since the result is written while the modulus is still read. The
+// copy keeps the constant-time flag, which chooses the paths below.
 template <class Compute>
 int with_modulus_apart(BIGNUM* r, const BIGNUM* m, Compute compute) {
   if (r != m) return compute(m);
   BIGNUM* copy = BN_dup(m);
+  if (copy != nullptr) BN_set_flags(copy, BN_get_flags(m, BN_FLG_CONSTTIME));
   int ret = copy != nullptr && compute(copy);
   BN_clear_free(copy);
   return ret;
