@@ -124,6 +124,13 @@ TEST_F(MbstringTest, StringTableAndMasks) {
   ASSERT_NE(cn, nullptr);
   EXPECT_EQ(cn->type, V_ASN1_UTF8STRING);  // the global mask is UTF8String only
   ASN1_STRING_free(cn);
+  // INN (1004) is a NumericString; U+0130 is no digit.
+  std::string dotted_i;
+  for (int i = 0; i < 12; ++i) dotted_i += "\xC4\xB0";
+  EXPECT_EQ(ASN1_STRING_set_by_NID(nullptr, reinterpret_cast<const unsigned char*>(dotted_i.c_str()), -1,
+                                   MBSTRING_UTF8, 1004),
+            nullptr);
+  EXPECT_TRUE(queue_has(ASN1_R_ILLEGAL_CHARACTERS));
   ASN1_STRING_set_default_mask(0xFFFFFFFF);
   cn = ASN1_STRING_set_by_NID(nullptr, usa, 3, MBSTRING_ASC, 13);
   EXPECT_EQ(cn->type, V_ASN1_PRINTABLESTRING);
