@@ -1,12 +1,29 @@
 // The AES records of the classic modes (ECB, CBC, CFB, CFB1, CFB8, OFB,
 // CTR) over the implementation the capability word selects at key set-up,
 // and the family's error raise.
+#include <cstring>
+
 #include "crypto/err/err_raise.h"
 #include "crypto/evp/e_aes_local.h"
 #include "tolvane/err.h"
 #include "tolvane/evp.h"
 
 void aes_raise(int func, int reason) { err_raise(ERR_LIB_EVP, func, reason, "crypto/evp/e_aes"); }
+
+int aes_tls_header(EVP_CIPHER_CTX* ctx, int arg, const void* ptr, int tag_len, int* tls_aad_len) {
+  constexpr int header_len = 13, explicit_iv = 8;
+  if (arg != header_len) return 0;
+  const auto* header = static_cast<const unsigned char*>(ptr);
+  int len = header[header_len - 2] << 8 | header[header_len - 1];
+  len -= explicit_iv;
+  if (!ctx->encrypt) len -= tag_len;
+  if (len < 0) return 0;
+  std::memcpy(ctx->buf, header, header_len);
+  ctx->buf[header_len - 2] = static_cast<unsigned char>(len >> 8);
+  ctx->buf[header_len - 1] = static_cast<unsigned char>(len);
+  *tls_aad_len = header_len;
+  return tag_len;
+}
 
 namespace {
 

@@ -11,7 +11,6 @@ namespace {
 
 constexpr int tls_explicit_iv = 8;
 constexpr int tls_fixed_iv = 4;
-constexpr int tls_header = 13;
 
 struct EVP_AES_CCM_CTX {
   aes_schedule ks;
@@ -81,22 +80,8 @@ int aes_ccm_ctrl(EVP_CIPHER_CTX* c, int type, int arg, void* ptr) {
       std::memcpy(c->iv, ptr, tls_fixed_iv);
       return 1;
 
-    case EVP_CTRL_AEAD_TLS1_AAD: {
-      if (arg != tls_header) return 0;
-      const auto* header = static_cast<const unsigned char*>(ptr);
-      unsigned len = static_cast<unsigned>(header[arg - 2]) << 8 | header[arg - 1];
-      if (len < tls_explicit_iv) return 0;
-      len -= tls_explicit_iv;
-      if (!c->encrypt) {
-        if (len < static_cast<unsigned>(cc->M)) return 0;
-        len -= static_cast<unsigned>(cc->M);
-      }
-      std::memcpy(c->buf, header, static_cast<size_t>(arg));
-      c->buf[arg - 2] = static_cast<unsigned char>(len >> 8);
-      c->buf[arg - 1] = static_cast<unsigned char>(len);
-      cc->tls_aad_len = arg;
-      return cc->M;
-    }
+    case EVP_CTRL_AEAD_TLS1_AAD:
+      return aes_tls_header(c, arg, ptr, cc->M, &cc->tls_aad_len);
 
     case EVP_CTRL_COPY: {
       auto* out = static_cast<EVP_CIPHER_CTX*>(ptr);

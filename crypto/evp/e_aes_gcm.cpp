@@ -17,7 +17,6 @@ namespace {
 constexpr const char* source_path = "crypto/evp/e_aes_gcm";
 constexpr int tls_explicit_iv = 8;
 constexpr int tls_tag = 16;
-constexpr int tls_header = 13;
 
 struct EVP_AES_GCM_CTX {
   aes_schedule ks;
@@ -129,22 +128,8 @@ int aes_gcm_ctrl(EVP_CIPHER_CTX* c, int type, int arg, void* ptr) {
       g->iv_set = 1;
       return 1;
 
-    case EVP_CTRL_AEAD_TLS1_AAD: {
-      if (arg != tls_header) return 0;
-      const auto* header = static_cast<const unsigned char*>(ptr);
-      unsigned len = static_cast<unsigned>(header[arg - 2]) << 8 | header[arg - 1];
-      if (len < tls_explicit_iv) return 0;
-      len -= tls_explicit_iv;
-      if (!c->encrypt) {
-        if (len < tls_tag) return 0;
-        len -= tls_tag;
-      }
-      std::memcpy(c->buf, header, static_cast<size_t>(arg));
-      c->buf[arg - 2] = static_cast<unsigned char>(len >> 8);
-      c->buf[arg - 1] = static_cast<unsigned char>(len);
-      g->tls_aad_len = arg;
-      return tls_tag;
-    }
+    case EVP_CTRL_AEAD_TLS1_AAD:
+      return aes_tls_header(c, arg, ptr, tls_tag, &g->tls_aad_len);
 
     case EVP_CTRL_COPY: {
       auto* out = static_cast<EVP_CIPHER_CTX*>(ptr);
