@@ -9,6 +9,7 @@
 #include "tolvane/aes.h"
 #include "tolvane/crypto.h"
 #include "tolvane/err.h"
+#include "tolvane/objects.h"
 
 namespace {
 
@@ -80,6 +81,8 @@ TEST_F(AesClassic, RecordTable) {
     EXPECT_EQ(EVP_CIPHER_iv_length(c), r.iv) << r.name;
     EXPECT_EQ(EVP_CIPHER_flags(c), r.flags) << r.name;
     EXPECT_EQ(EVP_get_cipherbyname(r.name), c) << r.name;
+    EXPECT_EQ(EVP_get_cipherbyname(OBJ_nid2ln(r.nid)), c) << r.name;
+    EXPECT_EQ(EVP_get_cipherbyname(OBJ_nid2sn(r.nid)), c) << r.name;
     EXPECT_EQ(EVP_get_cipherbynid(r.nid), c) << r.name;
   }
   const struct {
