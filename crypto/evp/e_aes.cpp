@@ -52,7 +52,8 @@ int aes_init_key(EVP_CIPHER_CTX* ctx, const unsigned char* key, const unsigned c
 
 int aes_ecb_cipher(EVP_CIPHER_CTX* ctx, unsigned char* out, const unsigned char* in, size_t len) {
   const auto* dat = aes_state<EVP_AES_KEY>(ctx);
-  for (size_t i = 0; len >= 16 && i <= len - 16; i += 16) aes_block(dat->block, in + i, out + i, &dat->ks);
+  for (size_t i = 0; len >= 16 && i <= len - 16; i += 16)
+    aes_block(dat->block, in + i, out + i, &dat->ks);
   return 1;
 }
 
@@ -75,8 +76,7 @@ int aes_cfb_cipher(EVP_CIPHER_CTX* ctx, unsigned char* out, const unsigned char*
   return 1;
 }
 
-int aes_cfb8_cipher(EVP_CIPHER_CTX* ctx, unsigned char* out, const unsigned char* in,
-                    size_t len) {
+int aes_cfb8_cipher(EVP_CIPHER_CTX* ctx, unsigned char* out, const unsigned char* in, size_t len) {
   const auto* dat = aes_state<EVP_AES_KEY>(ctx);
   CRYPTO_cfb128_8_encrypt(in, out, len, &dat->ks, ctx->iv, &ctx->num, ctx->encrypt, dat->block);
   return 1;
@@ -84,8 +84,7 @@ int aes_cfb8_cipher(EVP_CIPHER_CTX* ctx, unsigned char* out, const unsigned char
 
 // len counts bits with EVP_CIPH_FLAG_LENGTH_BITS, bytes otherwise; bytes
 // go in chunks whose bit count still fits the length.
-int aes_cfb1_cipher(EVP_CIPHER_CTX* ctx, unsigned char* out, const unsigned char* in,
-                    size_t len) {
+int aes_cfb1_cipher(EVP_CIPHER_CTX* ctx, unsigned char* out, const unsigned char* in, size_t len) {
   const auto* dat = aes_state<EVP_AES_KEY>(ctx);
   if (ctx->flags & EVP_CIPH_FLAG_LENGTH_BITS) {
     CRYPTO_cfb128_1_encrypt(in, out, len, &dat->ks, ctx->iv, &ctx->num, ctx->encrypt, dat->block);
@@ -132,18 +131,30 @@ constexpr EVP_CIPHER classic(int nid, int block_size, int key_len, int iv_len,
                     {aes_init_key, cipher, nullptr, nullptr}, sizeof(EVP_AES_KEY));
 }
 
-constexpr EVP_CIPHER aes_128_ecb = classic<aes_ecb_cipher>(418, 16, 16, 0, EVP_CIPH_ECB_MODE | asn1);
-constexpr EVP_CIPHER aes_192_ecb = classic<aes_ecb_cipher>(422, 16, 24, 0, EVP_CIPH_ECB_MODE | asn1);
-constexpr EVP_CIPHER aes_256_ecb = classic<aes_ecb_cipher>(426, 16, 32, 0, EVP_CIPH_ECB_MODE | asn1);
-constexpr EVP_CIPHER aes_128_cbc = classic<aes_cbc_cipher>(419, 16, 16, 16, EVP_CIPH_CBC_MODE | asn1);
-constexpr EVP_CIPHER aes_192_cbc = classic<aes_cbc_cipher>(423, 16, 24, 16, EVP_CIPH_CBC_MODE | asn1);
-constexpr EVP_CIPHER aes_256_cbc = classic<aes_cbc_cipher>(427, 16, 32, 16, EVP_CIPH_CBC_MODE | asn1);
-constexpr EVP_CIPHER aes_128_ofb = classic<aes_ofb_cipher>(420, 1, 16, 16, EVP_CIPH_OFB_MODE | asn1);
-constexpr EVP_CIPHER aes_192_ofb = classic<aes_ofb_cipher>(424, 1, 24, 16, EVP_CIPH_OFB_MODE | asn1);
-constexpr EVP_CIPHER aes_256_ofb = classic<aes_ofb_cipher>(428, 1, 32, 16, EVP_CIPH_OFB_MODE | asn1);
-constexpr EVP_CIPHER aes_128_cfb = classic<aes_cfb_cipher>(421, 1, 16, 16, EVP_CIPH_CFB_MODE | asn1);
-constexpr EVP_CIPHER aes_192_cfb = classic<aes_cfb_cipher>(425, 1, 24, 16, EVP_CIPH_CFB_MODE | asn1);
-constexpr EVP_CIPHER aes_256_cfb = classic<aes_cfb_cipher>(429, 1, 32, 16, EVP_CIPH_CFB_MODE | asn1);
+constexpr EVP_CIPHER aes_128_ecb =
+    classic<aes_ecb_cipher>(418, 16, 16, 0, EVP_CIPH_ECB_MODE | asn1);
+constexpr EVP_CIPHER aes_192_ecb =
+    classic<aes_ecb_cipher>(422, 16, 24, 0, EVP_CIPH_ECB_MODE | asn1);
+constexpr EVP_CIPHER aes_256_ecb =
+    classic<aes_ecb_cipher>(426, 16, 32, 0, EVP_CIPH_ECB_MODE | asn1);
+constexpr EVP_CIPHER aes_128_cbc =
+    classic<aes_cbc_cipher>(419, 16, 16, 16, EVP_CIPH_CBC_MODE | asn1);
+constexpr EVP_CIPHER aes_192_cbc =
+    classic<aes_cbc_cipher>(423, 16, 24, 16, EVP_CIPH_CBC_MODE | asn1);
+constexpr EVP_CIPHER aes_256_cbc =
+    classic<aes_cbc_cipher>(427, 16, 32, 16, EVP_CIPH_CBC_MODE | asn1);
+constexpr EVP_CIPHER aes_128_ofb =
+    classic<aes_ofb_cipher>(420, 1, 16, 16, EVP_CIPH_OFB_MODE | asn1);
+constexpr EVP_CIPHER aes_192_ofb =
+    classic<aes_ofb_cipher>(424, 1, 24, 16, EVP_CIPH_OFB_MODE | asn1);
+constexpr EVP_CIPHER aes_256_ofb =
+    classic<aes_ofb_cipher>(428, 1, 32, 16, EVP_CIPH_OFB_MODE | asn1);
+constexpr EVP_CIPHER aes_128_cfb =
+    classic<aes_cfb_cipher>(421, 1, 16, 16, EVP_CIPH_CFB_MODE | asn1);
+constexpr EVP_CIPHER aes_192_cfb =
+    classic<aes_cfb_cipher>(425, 1, 24, 16, EVP_CIPH_CFB_MODE | asn1);
+constexpr EVP_CIPHER aes_256_cfb =
+    classic<aes_cfb_cipher>(429, 1, 32, 16, EVP_CIPH_CFB_MODE | asn1);
 constexpr EVP_CIPHER aes_128_cfb1 = classic<aes_cfb1_cipher>(650, 1, 16, 16, EVP_CIPH_CFB_MODE);
 constexpr EVP_CIPHER aes_192_cfb1 = classic<aes_cfb1_cipher>(651, 1, 24, 16, EVP_CIPH_CFB_MODE);
 constexpr EVP_CIPHER aes_256_cfb1 = classic<aes_cfb1_cipher>(652, 1, 32, 16, EVP_CIPH_CFB_MODE);

@@ -68,7 +68,8 @@ int aes_ccm_ctrl(EVP_CIPHER_CTX* c, int type, int arg, void* ptr) {
 
     case EVP_CTRL_AEAD_GET_TAG:
       if (!c->encrypt || !cc->tag_set) return 0;
-      if (CRYPTO_ccm128_tag(&cc->ccm, static_cast<unsigned char*>(ptr), static_cast<size_t>(arg)) == 0)
+      if (CRYPTO_ccm128_tag(&cc->ccm, static_cast<unsigned char*>(ptr), static_cast<size_t>(arg)) ==
+          0)
         return 0;
       cc->tag_set = 0;
       cc->iv_set = 0;
@@ -209,9 +210,12 @@ constexpr std::uint32_t ccm_flags =
 constexpr aes_record_functions ccm_functions = {aes_ccm_init_key, aes_ccm_cipher, nullptr,
                                                 aes_ccm_ctrl};
 
-constexpr EVP_CIPHER aes_128_ccm = aes_record(896, 1, 16, 12, ccm_flags, ccm_functions, sizeof(EVP_AES_CCM_CTX));
-constexpr EVP_CIPHER aes_192_ccm = aes_record(899, 1, 24, 12, ccm_flags, ccm_functions, sizeof(EVP_AES_CCM_CTX));
-constexpr EVP_CIPHER aes_256_ccm = aes_record(902, 1, 32, 12, ccm_flags, ccm_functions, sizeof(EVP_AES_CCM_CTX));
+constexpr EVP_CIPHER aes_128_ccm =
+    aes_record(896, 1, 16, 12, ccm_flags, ccm_functions, sizeof(EVP_AES_CCM_CTX));
+constexpr EVP_CIPHER aes_192_ccm =
+    aes_record(899, 1, 24, 12, ccm_flags, ccm_functions, sizeof(EVP_AES_CCM_CTX));
+constexpr EVP_CIPHER aes_256_ccm =
+    aes_record(902, 1, 32, 12, ccm_flags, ccm_functions, sizeof(EVP_AES_CCM_CTX));
 
 }  // namespace
 

@@ -25,8 +25,8 @@ struct EVP_AES_GCM_CTX {
   GCM128_CONTEXT gcm;
   unsigned char* iv;  // the context's iv, or an allocation for IVs above 16 bytes
   int ivlen;
-  int taglen;  // -1 while no tag is known
-  int iv_gen;  // the fixed part is set: the invocation field may be incremented
+  int taglen;       // -1 while no tag is known
+  int iv_gen;       // the fixed part is set: the invocation field may be incremented
   int tls_aad_len;  // -1 outside TLS mode
   ctr128_f ctr;
 };
@@ -71,7 +71,8 @@ int aes_gcm_ctrl(EVP_CIPHER_CTX* c, int type, int arg, void* ptr) {
     case EVP_CTRL_AEAD_SET_IVLEN:
       if (arg <= 0) return 0;
       if (arg > EVP_MAX_IV_LENGTH && arg > g->ivlen) {
-        auto* iv = static_cast<unsigned char*>(CRYPTO_malloc(static_cast<size_t>(arg), source_path, __LINE__));
+        auto* iv = static_cast<unsigned char*>(
+            CRYPTO_malloc(static_cast<size_t>(arg), source_path, __LINE__));
         if (iv == nullptr) {
           aes_raise(EVP_F_AES_GCM_CTRL, ERR_R_MALLOC_FAILURE);
           return 0;
@@ -141,7 +142,8 @@ int aes_gcm_ctrl(EVP_CIPHER_CTX* c, int type, int arg, void* ptr) {
       if (g->iv == c->iv) {
         g_out->iv = out->iv;
       } else {
-        g_out->iv = static_cast<unsigned char*>(CRYPTO_malloc(static_cast<size_t>(g->ivlen), source_path, __LINE__));
+        g_out->iv = static_cast<unsigned char*>(
+            CRYPTO_malloc(static_cast<size_t>(g->ivlen), source_path, __LINE__));
         if (g_out->iv == nullptr) {
           aes_raise(EVP_F_AES_GCM_CTRL, ERR_R_MALLOC_FAILURE);
           return 0;
@@ -226,7 +228,7 @@ int aes_gcm_cipher(EVP_CIPHER_CTX* ctx, unsigned char* out, const unsigned char*
       return CRYPTO_gcm128_aad(&g->gcm, in, len) == 0 ? static_cast<int>(len) : -1;
     }
     return gcm_encrypt(g, &g->gcm, in, out, len, ctx->encrypt != 0) == 0 ? static_cast<int>(len)
-                                                                          : -1;
+                                                                         : -1;
   }
   if (ctx->encrypt) {
     CRYPTO_gcm128_tag(&g->gcm, ctx->buf, 16);
@@ -256,9 +258,12 @@ constexpr std::uint32_t gcm_flags =
 constexpr aes_record_functions gcm_functions = {aes_gcm_init_key, aes_gcm_cipher, aes_gcm_cleanup,
                                                 aes_gcm_ctrl};
 
-constexpr EVP_CIPHER aes_128_gcm = aes_record(895, 1, 16, 12, gcm_flags, gcm_functions, sizeof(EVP_AES_GCM_CTX));
-constexpr EVP_CIPHER aes_192_gcm = aes_record(898, 1, 24, 12, gcm_flags, gcm_functions, sizeof(EVP_AES_GCM_CTX));
-constexpr EVP_CIPHER aes_256_gcm = aes_record(901, 1, 32, 12, gcm_flags, gcm_functions, sizeof(EVP_AES_GCM_CTX));
+constexpr EVP_CIPHER aes_128_gcm =
+    aes_record(895, 1, 16, 12, gcm_flags, gcm_functions, sizeof(EVP_AES_GCM_CTX));
+constexpr EVP_CIPHER aes_192_gcm =
+    aes_record(898, 1, 24, 12, gcm_flags, gcm_functions, sizeof(EVP_AES_GCM_CTX));
+constexpr EVP_CIPHER aes_256_gcm =
+    aes_record(901, 1, 32, 12, gcm_flags, gcm_functions, sizeof(EVP_AES_GCM_CTX));
 
 }  // namespace
 

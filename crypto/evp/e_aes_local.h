@@ -56,8 +56,7 @@ struct aes_record_functions {
 };
 
 constexpr EVP_CIPHER aes_record(int nid, int block_size, int key_len, int iv_len,
-                                std::uint32_t flags, const aes_record_functions& f,
-                                int ctx_size) {
-  return EVP_CIPHER{nid,        block_size, key_len, iv_len,  flags,  f.init, f.do_cipher,
+                                std::uint32_t flags, const aes_record_functions& f, int ctx_size) {
+  return EVP_CIPHER{nid,       block_size, key_len, iv_len,  flags,  f.init, f.do_cipher,
                     f.cleanup, ctx_size,   nullptr, nullptr, f.ctrl, nullptr};
 }

@@ -106,8 +106,8 @@ int aes_ocb_init_key(EVP_CIPHER_CTX* ctx, const unsigned char* key, const unsign
   return 1;
 }
 
-int absorb(EVP_AES_OCB_CTX* o, const unsigned char* in, unsigned char* out, size_t len,
-           bool data, bool encrypting) {
+int absorb(EVP_AES_OCB_CTX* o, const unsigned char* in, unsigned char* out, size_t len, bool data,
+           bool encrypting) {
   if (!data) return CRYPTO_ocb128_aad(&o->ocb, in, len);
   return encrypting ? CRYPTO_ocb128_encrypt(&o->ocb, in, out, len)
                     : CRYPTO_ocb128_decrypt(&o->ocb, in, out, len);
@@ -191,9 +191,12 @@ constexpr std::uint32_t ocb_flags =
 constexpr aes_record_functions ocb_functions = {aes_ocb_init_key, aes_ocb_cipher, aes_ocb_cleanup,
                                                 aes_ocb_ctrl};
 
-constexpr EVP_CIPHER aes_128_ocb = aes_record(958, 16, 16, 12, ocb_flags, ocb_functions, sizeof(EVP_AES_OCB_CTX));
-constexpr EVP_CIPHER aes_192_ocb = aes_record(959, 16, 24, 12, ocb_flags, ocb_functions, sizeof(EVP_AES_OCB_CTX));
-constexpr EVP_CIPHER aes_256_ocb = aes_record(960, 16, 32, 12, ocb_flags, ocb_functions, sizeof(EVP_AES_OCB_CTX));
+constexpr EVP_CIPHER aes_128_ocb =
+    aes_record(958, 16, 16, 12, ocb_flags, ocb_functions, sizeof(EVP_AES_OCB_CTX));
+constexpr EVP_CIPHER aes_192_ocb =
+    aes_record(959, 16, 24, 12, ocb_flags, ocb_functions, sizeof(EVP_AES_OCB_CTX));
+constexpr EVP_CIPHER aes_256_ocb =
+    aes_record(960, 16, 32, 12, ocb_flags, ocb_functions, sizeof(EVP_AES_OCB_CTX));
 
 }  // namespace
 

@@ -53,8 +53,9 @@ int aes_wrap_cipher(EVP_CIPHER_CTX* ctx, unsigned char* out, const unsigned char
   }
   size_t written;
   if (pad) {
-    written = ctx->encrypt ? CRYPTO_128_wrap_pad(&w->ks, w->iv, out, in, inlen, aes::encrypt_block)
-                           : CRYPTO_128_unwrap_pad(&w->ks, w->iv, out, in, inlen, aes::decrypt_block);
+    written = ctx->encrypt
+                  ? CRYPTO_128_wrap_pad(&w->ks, w->iv, out, in, inlen, aes::encrypt_block)
+                  : CRYPTO_128_unwrap_pad(&w->ks, w->iv, out, in, inlen, aes::decrypt_block);
   } else {
     written = ctx->encrypt ? CRYPTO_128_wrap(&w->ks, w->iv, out, in, inlen, aes::encrypt_block)
                            : CRYPTO_128_unwrap(&w->ks, w->iv, out, in, inlen, aes::decrypt_block);
@@ -69,12 +70,18 @@ constexpr std::uint32_t wrap_flags = EVP_CIPH_WRAP_MODE | EVP_CIPH_CUSTOM_IV |
 constexpr aes_record_functions wrap_functions = {aes_wrap_init_key, aes_wrap_cipher, nullptr,
                                                  nullptr};
 
-constexpr EVP_CIPHER aes_128_wrap = aes_record(788, 8, 16, 8, wrap_flags, wrap_functions, sizeof(EVP_AES_WRAP_CTX));
-constexpr EVP_CIPHER aes_192_wrap = aes_record(789, 8, 24, 8, wrap_flags, wrap_functions, sizeof(EVP_AES_WRAP_CTX));
-constexpr EVP_CIPHER aes_256_wrap = aes_record(790, 8, 32, 8, wrap_flags, wrap_functions, sizeof(EVP_AES_WRAP_CTX));
-constexpr EVP_CIPHER aes_128_wrap_pad = aes_record(897, 8, 16, 4, wrap_flags, wrap_functions, sizeof(EVP_AES_WRAP_CTX));
-constexpr EVP_CIPHER aes_192_wrap_pad = aes_record(900, 8, 24, 4, wrap_flags, wrap_functions, sizeof(EVP_AES_WRAP_CTX));
-constexpr EVP_CIPHER aes_256_wrap_pad = aes_record(903, 8, 32, 4, wrap_flags, wrap_functions, sizeof(EVP_AES_WRAP_CTX));
+constexpr EVP_CIPHER aes_128_wrap =
+    aes_record(788, 8, 16, 8, wrap_flags, wrap_functions, sizeof(EVP_AES_WRAP_CTX));
+constexpr EVP_CIPHER aes_192_wrap =
+    aes_record(789, 8, 24, 8, wrap_flags, wrap_functions, sizeof(EVP_AES_WRAP_CTX));
+constexpr EVP_CIPHER aes_256_wrap =
+    aes_record(790, 8, 32, 8, wrap_flags, wrap_functions, sizeof(EVP_AES_WRAP_CTX));
+constexpr EVP_CIPHER aes_128_wrap_pad =
+    aes_record(897, 8, 16, 4, wrap_flags, wrap_functions, sizeof(EVP_AES_WRAP_CTX));
+constexpr EVP_CIPHER aes_192_wrap_pad =
+    aes_record(900, 8, 24, 4, wrap_flags, wrap_functions, sizeof(EVP_AES_WRAP_CTX));
+constexpr EVP_CIPHER aes_256_wrap_pad =
+    aes_record(903, 8, 32, 4, wrap_flags, wrap_functions, sizeof(EVP_AES_WRAP_CTX));
 
 }  // namespace
 

@@ -87,8 +87,10 @@ constexpr std::uint32_t xts_flags = EVP_CIPH_XTS_MODE | EVP_CIPH_CUSTOM_IV |
 constexpr aes_record_functions xts_functions = {aes_xts_init_key, aes_xts_cipher, nullptr,
                                                 aes_xts_ctrl};
 
-constexpr EVP_CIPHER aes_128_xts = aes_record(913, 1, 32, 16, xts_flags, xts_functions, sizeof(EVP_AES_XTS_CTX));
-constexpr EVP_CIPHER aes_256_xts = aes_record(914, 1, 64, 16, xts_flags, xts_functions, sizeof(EVP_AES_XTS_CTX));
+constexpr EVP_CIPHER aes_128_xts =
+    aes_record(913, 1, 32, 16, xts_flags, xts_functions, sizeof(EVP_AES_XTS_CTX));
+constexpr EVP_CIPHER aes_256_xts =
+    aes_record(914, 1, 64, 16, xts_flags, xts_functions, sizeof(EVP_AES_XTS_CTX));
 
 }  // namespace
 

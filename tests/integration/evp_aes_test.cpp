@@ -25,7 +25,8 @@ TEST_F(EvpAesCalls, GcmByNameThroughAContext) {
   ASSERT_EQ(EVP_EncryptInit_ex(ctx, cipher, nullptr, key.data(), iv.data()), 1);
   bytes out(plain.size());
   int outl = 0;
-  ASSERT_EQ(EVP_EncryptUpdate(ctx, out.data(), &outl, plain.data(), static_cast<int>(plain.size())), 1);
+  ASSERT_EQ(EVP_EncryptUpdate(ctx, out.data(), &outl, plain.data(), static_cast<int>(plain.size())),
+            1);
   ASSERT_EQ(EVP_EncryptFinal_ex(ctx, out.data() + outl, &outl), 1);
   unsigned char tag[16];
   ASSERT_EQ(EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_AEAD_GET_TAG, 16, tag), 1);

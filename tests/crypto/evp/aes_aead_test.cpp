@@ -48,8 +48,8 @@ sealed run(aead kind, const bytes& key, const bytes& iv, const bytes& aad, const
   check(EVP_CipherInit_ex(g.ctx, aead_record(kind, key.size()), nullptr, nullptr, nullptr,
                           encrypt ? 1 : 0) == 1);
   if (!r.ok) return r;
-  check(EVP_CIPHER_CTX_ctrl(g.ctx, EVP_CTRL_AEAD_SET_IVLEN, static_cast<int>(iv.size()),
-                            nullptr) == 1);
+  check(EVP_CIPHER_CTX_ctrl(g.ctx, EVP_CTRL_AEAD_SET_IVLEN, static_cast<int>(iv.size()), nullptr) ==
+        1);
   if (kind != aead::gcm) {
     check(EVP_CIPHER_CTX_ctrl(g.ctx, EVP_CTRL_AEAD_SET_TAG, static_cast<int>(taglen),
                               encrypt ? nullptr : const_cast<unsigned char*>(tag.data())) == 1);
@@ -110,7 +110,8 @@ void check_wycheproof(aead kind, const char* file_name) {
       const auto opened = run(kind, key, iv, aad, ct, taglen, false, tag);
       if (result == "valid") {
         const auto s = run(kind, key, iv, aad, msg, taglen, true);
-        EXPECT_TRUE(s.ok && s.text == ct && s.tag == tag) << file_name << " " << test["tcId"].integer();
+        EXPECT_TRUE(s.ok && s.text == ct && s.tag == tag)
+            << file_name << " " << test["tcId"].integer();
         EXPECT_TRUE(opened.ok && opened.text == msg) << file_name << " " << test["tcId"].integer();
       } else if (result == "invalid") {
         EXPECT_FALSE(opened.ok) << file_name << " " << test["tcId"].integer();
@@ -121,8 +122,14 @@ void check_wycheproof(aead kind, const char* file_name) {
   t.report(file_name);
 }
 
-TEST_F(AesAead, WycheproofGcm) { check_wycheproof(aead::gcm, "aes_gcm_test.json"); }
-TEST_F(AesAead, WycheproofCcm) { check_wycheproof(aead::ccm, "aes_ccm_test.json"); }
+TEST_F(AesAead, WycheproofGcm) {
+  aes_evp::for_each_implementation(
+      [](std::uint32_t) { check_wycheproof(aead::gcm, "aes_gcm_test.json"); });
+}
+TEST_F(AesAead, WycheproofCcm) {
+  aes_evp::for_each_implementation(
+      [](std::uint32_t) { check_wycheproof(aead::ccm, "aes_ccm_test.json"); });
+}
 
 // The CAVP GCM files (SP 800-38D): encryption with external IVs and
 // decryption with FAIL cases, every key size; tag lengths as given.
@@ -145,7 +152,8 @@ TEST_F(AesAead, CavpGcm) {
           if (r.count("FAIL")) {
             EXPECT_FALSE(opened.ok) << name << " " << r.at("Count");
           } else {
-            EXPECT_TRUE(opened.ok && opened.text == unhex(r.at("PT"))) << name << " " << r.at("Count");
+            EXPECT_TRUE(opened.ok && opened.text == unhex(r.at("PT")))
+                << name << " " << r.at("Count");
           }
         }
       }
@@ -155,21 +163,24 @@ TEST_F(AesAead, CavpGcm) {
 
 // RFC 7253 through the OCB records, and a changed tag refused.
 TEST_F(AesAead, Rfc7253ThroughTheRecords) {
-  for (const auto& r : qz_test::nist_records("cavp/ciphers/AES/OCB3/rfc7253.txt")) {
-    const bytes key = unhex(r.at("Key")), nonce = unhex(r.at("Nonce"));
-    const bytes aad = unhex(r.at("AAD")), plain = unhex(r.at("Plaintext"));
-    const bytes sealed_text = unhex(r.at("Ciphertext"));
-    const bytes ct(sealed_text.begin(), sealed_text.end() - 16), tag(sealed_text.end() - 16, sealed_text.end());
-    for (size_t piece : {size_t{0}, size_t{1}, size_t{7}}) {
-      const auto s = run(aead::ocb, key, nonce, aad, plain, 16, true, {}, piece);
-      EXPECT_TRUE(s.ok && s.text == ct && s.tag == tag) << r.at("COUNT") << " " << piece;
-      const auto o = run(aead::ocb, key, nonce, aad, ct, 16, false, tag, piece);
-      EXPECT_TRUE(o.ok && o.text == plain) << r.at("COUNT") << " " << piece;
+  aes_evp::for_each_implementation([](std::uint32_t) {
+    for (const auto& r : qz_test::nist_records("cavp/ciphers/AES/OCB3/rfc7253.txt")) {
+      const bytes key = unhex(r.at("Key")), nonce = unhex(r.at("Nonce"));
+      const bytes aad = unhex(r.at("AAD")), plain = unhex(r.at("Plaintext"));
+      const bytes sealed_text = unhex(r.at("Ciphertext"));
+      const bytes ct(sealed_text.begin(), sealed_text.end() - 16),
+          tag(sealed_text.end() - 16, sealed_text.end());
+      for (size_t piece : {size_t{0}, size_t{1}, size_t{7}}) {
+        const auto s = run(aead::ocb, key, nonce, aad, plain, 16, true, {}, piece);
+        EXPECT_TRUE(s.ok && s.text == ct && s.tag == tag) << r.at("COUNT") << " " << piece;
+        const auto o = run(aead::ocb, key, nonce, aad, ct, 16, false, tag, piece);
+        EXPECT_TRUE(o.ok && o.text == plain) << r.at("COUNT") << " " << piece;
+      }
+      bytes bad = tag;
+      bad[0] ^= 1;
+      EXPECT_FALSE(run(aead::ocb, key, nonce, aad, ct, 16, false, bad).ok) << r.at("COUNT");
     }
-    bytes bad = tag;
-    bad[0] ^= 1;
-    EXPECT_FALSE(run(aead::ocb, key, nonce, aad, ct, 16, false, bad).ok) << r.at("COUNT");
-  }
+  });
 }
 
 // Pieces of any size give the bytes of one call, for GCM and OCB in both
@@ -232,15 +243,21 @@ TEST_F(AesAead, GcmControls) {
   ASSERT_EQ(EVP_DecryptInit_ex(d.ctx, EVP_aes_128_gcm(), nullptr, key.data(), nullptr), 1);
   const unsigned char fixed[4] = {1, 2, 3, 4};
   unsigned char explicit_iv[8] = {};
-  ASSERT_EQ(EVP_CIPHER_CTX_ctrl(d.ctx, EVP_CTRL_AEAD_SET_IV_FIXED, -1, const_cast<unsigned char*>(iv.data())), 1);
+  ASSERT_EQ(EVP_CIPHER_CTX_ctrl(d.ctx, EVP_CTRL_AEAD_SET_IV_FIXED, -1,
+                                const_cast<unsigned char*>(iv.data())),
+            1);
   // The received part never reaches past the IV.
   for (int bad : {0, -1, 13, 64}) {
     EXPECT_EQ(EVP_CIPHER_CTX_ctrl(d.ctx, EVP_CTRL_GCM_SET_IV_INV, bad, explicit_iv), 0) << bad;
   }
   EXPECT_EQ(EVP_CIPHER_CTX_ctrl(d.ctx, EVP_CTRL_GCM_SET_IV_INV, 8, explicit_iv), 1);
   EXPECT_EQ(EVP_CIPHER_CTX_ctrl(d.ctx, EVP_CTRL_GCM_IV_GEN, 8, explicit_iv), 1);
-  EXPECT_EQ(EVP_CIPHER_CTX_ctrl(d.ctx, EVP_CTRL_AEAD_SET_IV_FIXED, 3, const_cast<unsigned char*>(fixed)), 0);
-  EXPECT_EQ(EVP_CIPHER_CTX_ctrl(d.ctx, EVP_CTRL_AEAD_SET_IV_FIXED, 5, const_cast<unsigned char*>(fixed)), 0);
+  EXPECT_EQ(
+      EVP_CIPHER_CTX_ctrl(d.ctx, EVP_CTRL_AEAD_SET_IV_FIXED, 3, const_cast<unsigned char*>(fixed)),
+      0);
+  EXPECT_EQ(
+      EVP_CIPHER_CTX_ctrl(d.ctx, EVP_CTRL_AEAD_SET_IV_FIXED, 5, const_cast<unsigned char*>(fixed)),
+      0);
   // A decrypting context has no tag to give.
   EXPECT_EQ(EVP_CIPHER_CTX_ctrl(d.ctx, EVP_CTRL_AEAD_GET_TAG, 16, tag), 0);
   EXPECT_EQ(EVP_CIPHER_CTX_ctrl(d.ctx, 0x7f, 0, nullptr), 0);
@@ -253,7 +270,9 @@ TEST_F(AesAead, GcmInvocationCounter) {
   ctx_guard g;
   ASSERT_EQ(EVP_EncryptInit_ex(g.ctx, EVP_aes_128_gcm(), nullptr, key.data(), nullptr), 1);
   const bytes whole = unhex("0102030400000000000000ff");
-  ASSERT_EQ(EVP_CIPHER_CTX_ctrl(g.ctx, EVP_CTRL_AEAD_SET_IV_FIXED, -1, const_cast<unsigned char*>(whole.data())), 1);
+  ASSERT_EQ(EVP_CIPHER_CTX_ctrl(g.ctx, EVP_CTRL_AEAD_SET_IV_FIXED, -1,
+                                const_cast<unsigned char*>(whole.data())),
+            1);
   unsigned char first[8], second[8];
   ASSERT_EQ(EVP_CIPHER_CTX_ctrl(g.ctx, EVP_CTRL_GCM_IV_GEN, 8, first), 1);
   ASSERT_EQ(EVP_CIPHER_CTX_ctrl(g.ctx, EVP_CTRL_GCM_IV_GEN, 8, second), 1);
@@ -284,7 +303,9 @@ TEST_F(AesAead, TlsRecords) {
       if (kind == aead::gcm) {
         ASSERT_EQ(EVP_CIPHER_CTX_ctrl(c, EVP_CTRL_AEAD_SET_IV_FIXED, -1, gcm_fixed_iv.data()), 1);
       } else {
-        ASSERT_EQ(EVP_CIPHER_CTX_ctrl(c, EVP_CTRL_AEAD_SET_IV_FIXED, 4, const_cast<unsigned char*>(fixed.data())), 1);
+        ASSERT_EQ(EVP_CIPHER_CTX_ctrl(c, EVP_CTRL_AEAD_SET_IV_FIXED, 4,
+                                      const_cast<unsigned char*>(fixed.data())),
+                  1);
       }
     }
     const bytes payload(32, 0x5a);
@@ -334,8 +355,10 @@ TEST_F(AesAead, CcmControlsAndOrder) {
   EXPECT_EQ(EVP_CIPHER_CTX_iv_length(g.ctx), 7);
   EXPECT_EQ(EVP_CIPHER_CTX_ctrl(g.ctx, EVP_CTRL_AEAD_SET_IVLEN, 12, nullptr), 1);
   EXPECT_EQ(EVP_CIPHER_CTX_iv_length(g.ctx), 12);
-  for (int bad_nonce : {6, 14}) EXPECT_EQ(EVP_CIPHER_CTX_ctrl(g.ctx, EVP_CTRL_AEAD_SET_IVLEN, bad_nonce, nullptr), 0);
-  for (int bad_tag : {2, 5, 18}) EXPECT_EQ(EVP_CIPHER_CTX_ctrl(g.ctx, EVP_CTRL_AEAD_SET_TAG, bad_tag, nullptr), 0);
+  for (int bad_nonce : {6, 14})
+    EXPECT_EQ(EVP_CIPHER_CTX_ctrl(g.ctx, EVP_CTRL_AEAD_SET_IVLEN, bad_nonce, nullptr), 0);
+  for (int bad_tag : {2, 5, 18})
+    EXPECT_EQ(EVP_CIPHER_CTX_ctrl(g.ctx, EVP_CTRL_AEAD_SET_TAG, bad_tag, nullptr), 0);
   unsigned char tag[16] = {};
   EXPECT_EQ(EVP_CIPHER_CTX_ctrl(g.ctx, EVP_CTRL_AEAD_SET_TAG, 16, tag), 0);  // encrypting
 
@@ -358,8 +381,10 @@ TEST_F(AesAead, OcbBufferingAndTagLengths) {
   const bytes key(16, 9), iv(12, 8), msg(20, 1);
   ctx_guard g;
   ASSERT_EQ(EVP_EncryptInit_ex(g.ctx, EVP_aes_128_ocb(), nullptr, nullptr, nullptr), 1);
-  for (int bad : {0, -1, 17}) EXPECT_EQ(EVP_CIPHER_CTX_ctrl(g.ctx, EVP_CTRL_AEAD_SET_TAG, bad, nullptr), 0) << bad;
-  for (int bad : {0, 16}) EXPECT_EQ(EVP_CIPHER_CTX_ctrl(g.ctx, EVP_CTRL_AEAD_SET_IVLEN, bad, nullptr), 0) << bad;
+  for (int bad : {0, -1, 17})
+    EXPECT_EQ(EVP_CIPHER_CTX_ctrl(g.ctx, EVP_CTRL_AEAD_SET_TAG, bad, nullptr), 0) << bad;
+  for (int bad : {0, 16})
+    EXPECT_EQ(EVP_CIPHER_CTX_ctrl(g.ctx, EVP_CTRL_AEAD_SET_IVLEN, bad, nullptr), 0) << bad;
   ASSERT_EQ(EVP_EncryptInit_ex(g.ctx, nullptr, nullptr, key.data(), iv.data()), 1);
   bytes out(32);
   int outl = 0;

@@ -88,11 +88,11 @@ TEST_F(AesClassic, RecordTable) {
   const struct {
     const char* alias;
     const EVP_CIPHER* (*getter)();
-  } aliases[] = {{"aes128", EVP_aes_128_cbc},        {"AES192", EVP_aes_192_cbc},
-                 {"aes256", EVP_aes_256_cbc},        {"aes-128-gcm", EVP_aes_128_gcm},
-                 {"aes-256-ccm", EVP_aes_256_ccm},   {"aes128-wrap", EVP_aes_128_wrap},
-                 {"aes256-wrap", EVP_aes_256_wrap},  {"aes-192-ocb", EVP_aes_192_ocb},
-                 {"aes-256-xts", EVP_aes_256_xts},   {"id-aes192-wrap-pad", EVP_aes_192_wrap_pad}};
+  } aliases[] = {{"aes128", EVP_aes_128_cbc},       {"AES192", EVP_aes_192_cbc},
+                 {"aes256", EVP_aes_256_cbc},       {"aes-128-gcm", EVP_aes_128_gcm},
+                 {"aes-256-ccm", EVP_aes_256_ccm},  {"aes128-wrap", EVP_aes_128_wrap},
+                 {"aes256-wrap", EVP_aes_256_wrap}, {"aes-192-ocb", EVP_aes_192_ocb},
+                 {"aes-256-xts", EVP_aes_256_xts},  {"id-aes192-wrap-pad", EVP_aes_192_wrap_pad}};
   for (const auto& a : aliases) EXPECT_EQ(EVP_get_cipherbyname(a.alias), a.getter()) << a.alias;
 }
 
@@ -100,7 +100,6 @@ TEST_F(AesClassic, RecordTable) {
 // and OFB for every key size, both directions, through the records; on a
 // target with the vector back end, once with each implementation.
 TEST_F(AesClassic, CavpFilesThroughTheRecords) {
-  const std::uint32_t saved = *TOLVANE_ppccap_P;
   const struct {
     const char *folder, *prefix, *mode;
   } modes[] = {{"ECB", "ECB", "ecb"},
@@ -108,13 +107,12 @@ TEST_F(AesClassic, CavpFilesThroughTheRecords) {
                {"CFB", "CFB128", "cfb"},
                {"CFB", "CFB8", "cfb8"},
                {"OFB", "OFB", "ofb"}};
-  for (std::uint32_t word : {0u, static_cast<std::uint32_t>(PPC_ALTIVEC)}) {
-    *TOLVANE_ppccap_P = word;
+  aes_evp::for_each_implementation([&](std::uint32_t word) {
     for (const auto& m : modes) {
       for (const char* kind : {"GFSbox", "KeySbox", "VarKey", "VarTxt", "MMT"}) {
         for (const char* size : {"128", "192", "256"}) {
-          const std::string name = std::string("cavp/ciphers/AES/") + m.folder + "/" + m.prefix +
-                                   kind + size + ".rsp";
+          const std::string name =
+              std::string("cavp/ciphers/AES/") + m.folder + "/" + m.prefix + kind + size + ".rsp";
           for (const auto& r : qz_test::nist_records(name)) {
             const bytes key = unhex(r.at("KEY"));
             const bytes iv = r.count("IV") ? unhex(r.at("IV")) : bytes{};
@@ -129,8 +127,7 @@ TEST_F(AesClassic, CavpFilesThroughTheRecords) {
         }
       }
     }
-  }
-  *TOLVANE_ppccap_P = saved;
+  });
 }
 
 // SP 800-38A F.5 (CTR) and RFC 3686 for every key size, and the CFB1
@@ -140,8 +137,8 @@ TEST_F(AesClassic, CounterAndOneBitFeedback) {
     const std::string name = std::string("cavp/ciphers/AES/CTR/aes-") + size + "-ctr.txt";
     for (const auto& r : qz_test::nist_records(name)) {
       const bytes key = unhex(r.at("KEY")), iv = unhex(r.at("IV"));
-      const auto result = crypt(aes_evp::record("ctr", key.size()), key, iv,
-                                unhex(r.at("PLAINTEXT")), true);
+      const auto result =
+          crypt(aes_evp::record("ctr", key.size()), key, iv, unhex(r.at("PLAINTEXT")), true);
       EXPECT_EQ(result.out, unhex(r.at("CIPHERTEXT"))) << name << " COUNT " << r.at("COUNT");
     }
   }

@@ -37,27 +37,29 @@ std::pair<bytes, int> xts(const EVP_CIPHER* cipher, const bytes& key, const byte
 // Wycheproof AES-XTS with 128- and 256-bit AES keys (the 192-bit ones have
 // no record); the tweak is the sequence number padded to 16 bytes.
 TEST_F(AesXtsWrap, WycheproofXts) {
-  qz_test::tally t;
-  const auto file = qz_test::wycheproof("aes_xts_test.json");
-  for (const auto& group : file["testGroups"].items) {
-    const int key_bits = group["keySize"].integer();
-    if (key_bits != 256 && key_bits != 512) continue;
-    const EVP_CIPHER* cipher = key_bits == 256 ? EVP_aes_128_xts() : EVP_aes_256_xts();
-    for (const auto& test : group["tests"].items) {
-      const bytes key = test["key"].hex_bytes(), msg = test["msg"].hex_bytes();
-      const bytes ct = test["ct"].hex_bytes();
-      bytes iv = test["iv"].hex_bytes();
-      iv.resize(16);
-      const auto sealed = xts(cipher, key, iv, msg, true);
-      const auto opened = xts(cipher, key, iv, ct, false);
-      if (test["result"].str == "valid") {
-        EXPECT_EQ(sealed.first, ct) << test["tcId"].integer();
-        EXPECT_EQ(opened.first, msg) << test["tcId"].integer();
+  aes_evp::for_each_implementation([](std::uint32_t) {
+    qz_test::tally t;
+    const auto file = qz_test::wycheproof("aes_xts_test.json");
+    for (const auto& group : file["testGroups"].items) {
+      const int key_bits = group["keySize"].integer();
+      if (key_bits != 256 && key_bits != 512) continue;
+      const EVP_CIPHER* cipher = key_bits == 256 ? EVP_aes_128_xts() : EVP_aes_256_xts();
+      for (const auto& test : group["tests"].items) {
+        const bytes key = test["key"].hex_bytes(), msg = test["msg"].hex_bytes();
+        const bytes ct = test["ct"].hex_bytes();
+        bytes iv = test["iv"].hex_bytes();
+        iv.resize(16);
+        const auto sealed = xts(cipher, key, iv, msg, true);
+        const auto opened = xts(cipher, key, iv, ct, false);
+        if (test["result"].str == "valid") {
+          EXPECT_EQ(sealed.first, ct) << test["tcId"].integer();
+          EXPECT_EQ(opened.first, msg) << test["tcId"].integer();
+        }
+        t.count(test["result"].str);
       }
-      t.count(test["result"].str);
     }
-  }
-  t.report("aes_xts_test.json");
+    t.report("aes_xts_test.json");
+  });
 }
 
 // Equal key halves are refused for encryption only; a unit below 16
