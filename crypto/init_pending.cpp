@@ -11,9 +11,4 @@ void engine_load_dynamic_int() {}
 int ENGINE_register_all_complete() { return 1; }
 void engine_cleanup_int() {}
 
-// Random generation: no generator exists yet.
-void rand_cleanup_int() {}
-void rand_drbg_cleanup_int() {}
-void drbg_delete_thread_state() {}
-
 void tolv_store_cleanup_int() {}
