@@ -43,8 +43,8 @@ void standin_fail_timer_waits(unsigned passing);
 void standin_stop_eclock(bool stopped);
 // Reads of the entropy unit and waits done so far, failed ones included.
 struct StandinTimerCounts {
-  uint64 entropy_reads;
-  uint64 waits;
+  uint32 entropy_reads;
+  uint32 waits;
 };
 StandinTimerCounts standin_timer_counts();
 // Clears every failure set above.

@@ -37,17 +37,17 @@ constexpr uint64 amiga_epoch_offset = 252460800;
 // -1: none armed.
 class counted_failure {
  public:
-  void arm(int64 passing) { left_ = passing; }
+  void arm(unsigned passing) { left_ = static_cast<int32>(passing); }
   void disarm() { left_ = -1; }
   bool strikes() {
-    int64 left = left_.load();
+    int32 left = left_.load();
     while (left > 0 && !left_.compare_exchange_weak(left, left - 1)) {
     }
     return left == 0;
   }
 
  private:
-  std::atomic<int64> left_{-1};
+  std::atomic<int32> left_{-1};  // 32 bits: atomic without a library on the 32-bit target
 };
 
 std::atomic<uint32> failing_units{0};
@@ -55,8 +55,8 @@ counted_failure entropy_read_failure;
 counted_failure wait_failure;
 std::atomic<bool> entropy_empty{false};
 std::atomic<bool> eclock_stopped{false};
-std::atomic<uint64> entropy_reads{0};
-std::atomic<uint64> waits{0};
+std::atomic<uint32> entropy_reads{0};
+std::atomic<uint32> waits{0};
 
 uint32 timer_read_eclock(TimerIFace*, EClockValue* value) {
   uint64 ticks = 0;

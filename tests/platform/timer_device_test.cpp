@@ -146,7 +146,7 @@ TEST_F(TimerDevice, EntropyFaults) {
 
 TEST_F(TimerDevice, WaitsAndTheirFaults) {
   TimeRequest* r = open_timer_unit();
-  const uint64 waits_before = standin_timer_counts().waits;
+  const uint32 waits_before = standin_timer_counts().waits;
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(wait(r, 2000), 0);
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::microseconds(2000));
