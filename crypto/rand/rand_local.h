@@ -11,9 +11,6 @@
 #include "tolvane/evp.h"
 #include "tolvane/rand.h"
 
-// The cipher context, as the EVP layer names it.
-typedef struct evp_cipher_ctx_st EVP_CIPHER_CTX;
-
 constexpr std::size_t RAND_POOL_MAX_LENGTH = 12288;
 constexpr std::size_t RAND_POOL_MIN_ALLOCATION_SECURE = 16;
 constexpr std::size_t RAND_POOL_MIN_ALLOCATION_PLAIN = 48;
