@@ -328,6 +328,28 @@ void EVP_MD_do_all(void (*fn)(const EVP_MD* md, const char* from, const char* to
 void EVP_MD_do_all_sorted(void (*fn)(const EVP_MD* md, const char* from, const char* to, void* x),
                           void* arg);
 
+/* AES records of the classic modes. */
+const EVP_CIPHER* EVP_aes_128_ecb(void);
+const EVP_CIPHER* EVP_aes_192_ecb(void);
+const EVP_CIPHER* EVP_aes_256_ecb(void);
+const EVP_CIPHER* EVP_aes_128_cbc(void);
+const EVP_CIPHER* EVP_aes_192_cbc(void);
+const EVP_CIPHER* EVP_aes_256_cbc(void);
+const EVP_CIPHER* EVP_aes_128_ofb(void);
+const EVP_CIPHER* EVP_aes_192_ofb(void);
+const EVP_CIPHER* EVP_aes_256_ofb(void);
+const EVP_CIPHER* EVP_aes_128_cfb(void);
+const EVP_CIPHER* EVP_aes_192_cfb(void);
+const EVP_CIPHER* EVP_aes_256_cfb(void);
+const EVP_CIPHER* EVP_aes_128_cfb1(void);
+const EVP_CIPHER* EVP_aes_192_cfb1(void);
+const EVP_CIPHER* EVP_aes_256_cfb1(void);
+const EVP_CIPHER* EVP_aes_128_cfb8(void);
+const EVP_CIPHER* EVP_aes_192_cfb8(void);
+const EVP_CIPHER* EVP_aes_256_cfb8(void);
+const EVP_CIPHER* EVP_aes_128_ctr(void);
+const EVP_CIPHER* EVP_aes_192_ctr(void);
+const EVP_CIPHER* EVP_aes_256_ctr(void);
 /* The stitched AES-CBC-HMAC ciphers: no record on this platform (NULL). */
 const EVP_CIPHER* EVP_aes_128_cbc_hmac_sha1(void);
 const EVP_CIPHER* EVP_aes_256_cbc_hmac_sha1(void);
