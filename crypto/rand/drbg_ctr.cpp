@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "crypto/rand/drbg_ctr_cipher.h"
 #include "crypto/rand/rand_local.h"
 
 namespace {
@@ -245,7 +244,6 @@ constexpr RAND_DRBG_METHOD drbg_ctr_meth = {drbg_ctr_instantiate, drbg_ctr_resee
 }  // namespace
 
 int drbg_ctr_init(RAND_DRBG* drbg) {
-  if (!drbg_ctr_ciphers_present()) return 0;
   RAND_DRBG_CTR& ctr = drbg->ctr;
   switch (drbg->type) {
     case 904:
