@@ -36,8 +36,7 @@ using CtrDrbgTest = rand_test::RandTest;
 TEST_F(CtrDrbgTest, AcvpVectors) {
   const std::string content = qz_test::read_file("acvp/ctrDRBG-1.0/internalProjection.json");
   const json file = qz_test::json_parser(content).parse();
-  // Under qemu every fifth test of each group is enough.
-  const int step = sizeof(void*) == 4 ? 5 : 1;
+  // All 180 AES tests take well under a second under qemu too.
   int run = 0;
   for (const json& group : file["testGroups"].items) {
     const int type = type_of(group["mode"].str);
@@ -45,8 +44,7 @@ TEST_F(CtrDrbgTest, AcvpVectors) {
     const bool pr = group["predResistance"].flag;
     const unsigned flags = group["derFunc"].flag ? 0 : RAND_DRBG_FLAG_CTR_NO_DF;
     const std::size_t out_len = static_cast<std::size_t>(group["returnedBitsLen"].integer()) / 8;
-    for (std::size_t t = 0; t < group["tests"].items.size(); t += step) {
-      const json& test = group["tests"].items[t];
+    for (const json& test : group["tests"].items) {
       SCOPED_TRACE("group " + std::to_string(group["tgId"].integer()) + " test " +
                    std::to_string(test["tcId"].integer()));
       RAND_DRBG* drbg = RAND_DRBG_new(type, flags, nullptr);
@@ -73,7 +71,7 @@ TEST_F(CtrDrbgTest, AcvpVectors) {
       ++run;
     }
   }
-  EXPECT_EQ(run, 180 / step);
+  EXPECT_EQ(run, 180);
 }
 
 // Instantiates an AES-128 DRBG with derivation function from fixed inputs.
