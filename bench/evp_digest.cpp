@@ -1,16 +1,18 @@
 // SHA-256 through a digest context (init, update, final on a context that
-// is reused, as the TLS and MAC code use it) beside the direct core and
-// beside nettle and Botan on their default paths, at 16, 256, 1350 and
-// 16384 bytes.
+// is reused, as the TLS and MAC code use it) beside the direct core, beside
+// nettle on its default path and beside Botan on its default and on its
+// portable path, at 16, 256, 1350 and 16384 bytes.
 //
 // The contenders are measured interleaved, round by round, in one process,
 // so that a noisy neighbour on these shared machines hits them alike; the
 // best rate of each is kept. The counters of evp/SHA-256/<size> are the
-// ratios evp / core (the layer's overhead: 1 is none), evp / nettle and
-// evp / botan (above 1: ours is faster).
+// ratios evp / core (the layer's overhead: 1 is none), evp / nettle,
+// evp / botan and evp / botan_portable (above 1: ours is faster). Botan
+// chooses its SHA-256 code per call, so its portable runs clear its CPU
+// feature bits and restore them afterwards.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -18,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/throughput.h"
 #include "frame/opener_data.h"
 #include "support/opener_fixture.h"
 #include "tolvane/evp.h"
@@ -27,6 +30,7 @@
 #include <nettle/sha2.h>
 #endif
 #ifdef QZ_HAVE_PEER_BOTAN
+#include <botan/cpuid.h>
 #include <botan/hash.h>
 #endif
 
@@ -44,6 +48,7 @@ using digest_fn = std::function<void(const unsigned char*, std::size_t, unsigned
 struct contender {
   std::string name;
   digest_fn run;
+  bool portable = false;  // Botan without its CPU features
 };
 
 std::vector<contender> contenders(EVP_MD_CTX* ctx) {
@@ -72,26 +77,28 @@ std::vector<contender> contenders(EVP_MD_CTX* ctx) {
 #endif
 #ifdef QZ_HAVE_PEER_BOTAN
   std::shared_ptr<Botan::HashFunction> botan = Botan::HashFunction::create_or_throw("SHA-256");
-  list.push_back({"botan", [botan](const unsigned char* p, std::size_t n, unsigned char* md) {
-                    botan->update(p, n);
-                    botan->final(md);
-                  }});
+  const digest_fn botan_run = [botan](const unsigned char* p, std::size_t n, unsigned char* md) {
+    botan->update(p, n);
+    botan->final(md);
+  };
+  list.push_back({"botan", botan_run});
+  list.push_back({"botan_portable", botan_run, true});
 #endif
   return list;
 }
 
-// Bytes per second of one run of at least 20 ms.
-double rate(const digest_fn& f, std::size_t size) {
-  unsigned char md[32];
-  auto start = std::chrono::steady_clock::now();
-  std::size_t bytes = 0;
-  double seconds;
-  do {
-    for (int i = 0; i < 16; ++i) f(input().data(), size, md);
-    bytes += 16 * size;
-    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  } while (seconds < 0.02);
-  return static_cast<double>(bytes) / seconds;
+void portable_botan([[maybe_unused]] bool on) {
+#ifdef QZ_HAVE_PEER_BOTAN
+  using C = Botan::CPUID;
+  if (!on) {
+    C::initialize();
+    return;
+  }
+  for (auto bit : {C::CPUID_SSE2_BIT, C::CPUID_SSSE3_BIT, C::CPUID_SSE41_BIT, C::CPUID_SSE42_BIT,
+                   C::CPUID_AVX2_BIT, C::CPUID_AVX512F_BIT, C::CPUID_BMI1_BIT, C::CPUID_BMI2_BIT,
+                   C::CPUID_SHA_BIT})
+    C::clear_cpuid_bit(bit);
+#endif
 }
 
 // Best rate of each contender over interleaved rounds.
@@ -99,7 +106,11 @@ std::map<std::string, double> interleaved_rates(const std::vector<contender>& li
                                                 std::size_t size) {
   std::map<std::string, double> best;
   for (int round = 0; round < 5; ++round) {
-    for (const contender& c : list) best[c.name] = std::max(best[c.name], rate(c.run, size));
+    for (const contender& c : list) {
+      if (c.portable) portable_botan(true);
+      best[c.name] = std::max(best[c.name], bytes_per_second(c.run, input().data(), size, 0.02));
+      if (c.portable) portable_botan(false);
+    }
   }
   return best;
 }

@@ -15,9 +15,8 @@ constexpr aes_backend portable = {
     aes::encrypt_block,
     aes::decrypt_block,
     [](const unsigned char* in, unsigned char* out, size_t len, const void* key,
-       unsigned char ivec[16], int enc) {
-      AES_cbc_encrypt(in, out, len, static_cast<const AES_KEY*>(key), ivec, enc);
-    },
+       unsigned char ivec[16],
+       int enc) { AES_cbc_encrypt(in, out, len, static_cast<const AES_KEY*>(key), ivec, enc); },
 };
 
 #ifdef QZ_PPC_ASM
@@ -32,9 +31,8 @@ constexpr aes_backend vector_permutation = {
       vpaes_decrypt(in, out, static_cast<const AES_KEY*>(key));
     },
     [](const unsigned char* in, unsigned char* out, size_t len, const void* key,
-       unsigned char ivec[16], int enc) {
-      vpaes_cbc_encrypt(in, out, len, static_cast<const AES_KEY*>(key), ivec, enc);
-    },
+       unsigned char ivec[16],
+       int enc) { vpaes_cbc_encrypt(in, out, len, static_cast<const AES_KEY*>(key), ivec, enc); },
 };
 #endif
 

@@ -54,9 +54,8 @@ struct aligned_sbox {
 };
 
 constexpr aligned_sbox align(const vpaes::sbox_tables& t) {
-  return {align(t.h[0]),    align(t.h[1]),    align(t.l[0]),     align(t.l[1]),
-          align(t.ch[0]),   align(t.ch[1]),   align(t.ch_l[0]),  align(t.ch_l[1]),
-          align(t.first),   align(t.second)};
+  return {align(t.h[0]),  align(t.h[1]),    align(t.l[0]),    align(t.l[1]),  align(t.ch[0]),
+          align(t.ch[1]), align(t.ch_l[0]), align(t.ch_l[1]), align(t.first), align(t.second)};
 }
 
 constexpr aligned_sbox encrypt_sbox = align(vpaes::encrypt_tables);
@@ -93,11 +92,21 @@ struct sbox_vectors {
   v16 inverse, c_over, zero, low_nibble, four;
 
   explicit sbox_vectors(const aligned_sbox& t)
-      : h_lo(vload(t.h_lo)), h_hi(vload(t.h_hi)), l_lo(vload(t.l_lo)), l_hi(vload(t.l_hi)),
-        ch_lo(vload(t.ch_lo)), ch_hi(vload(t.ch_hi)), ch_l_lo(vload(t.ch_l_lo)),
-        ch_l_hi(vload(t.ch_l_hi)), first(vload(t.first)), second(vload(t.second)),
-        inverse(vload(::inverse)), c_over(vload(::c_over)), zero(vec_splat_u8(0)),
-        low_nibble(vec_splat_u8(15)), four(vec_splat_u8(4)) {}
+      : h_lo(vload(t.h_lo)),
+        h_hi(vload(t.h_hi)),
+        l_lo(vload(t.l_lo)),
+        l_hi(vload(t.l_hi)),
+        ch_lo(vload(t.ch_lo)),
+        ch_hi(vload(t.ch_hi)),
+        ch_l_lo(vload(t.ch_l_lo)),
+        ch_l_hi(vload(t.ch_l_hi)),
+        first(vload(t.first)),
+        second(vload(t.second)),
+        inverse(vload(::inverse)),
+        c_over(vload(::c_over)),
+        zero(vec_splat_u8(0)),
+        low_nibble(vec_splat_u8(15)),
+        four(vec_splat_u8(4)) {}
 
   // A lookup whose index may carry the infinity bit 0x10, which selects
   // the zero vector.
@@ -114,7 +123,8 @@ struct sbox_vectors {
     const v16 inv_h = lookup(inverse, h);
     const v16 inv_l = lookup(inverse, l);
     const v16 inv_m = lookup(inverse, vec_xor(h, l));
-    const v16 a = lookup(inverse, vec_xor(lookup(inverse, vec_xor(inv_l, inv_m)), affine(ch_lo, ch_hi)));
+    const v16 a =
+        lookup(inverse, vec_xor(lookup(inverse, vec_xor(inv_l, inv_m)), affine(ch_lo, ch_hi)));
     const v16 b =
         lookup(inverse, vec_xor(lookup(c_over, vec_xor(inv_h, inv_l)), affine(ch_l_lo, ch_l_hi)));
     return vec_xor(vec_perm(first, first, a), vec_perm(second, second, b));
@@ -127,7 +137,8 @@ struct column_vectors {
   v16 one = vec_splat_u8(1), seven = vec_splat_u8(7);
 
   v16 xtime(v16 v) const {
-    const v16 carry = reinterpret_cast<v16>(vec_sra(reinterpret_cast<__vector signed char>(v), seven));
+    const v16 carry =
+        reinterpret_cast<v16>(vec_sra(reinterpret_cast<__vector signed char>(v), seven));
     return vec_xor(vec_sl(v, one), vec_and(carry, reduction));
   }
 

@@ -41,6 +41,13 @@ inline void aes_block(block128_f block, const unsigned char* in, unsigned char* 
   frame::invoke_callback(block, in, out, key);
 }
 
+// EVP_CTRL_AEAD_TLS1_AAD of the GCM and CCM records: the 13-byte record
+// header goes to the context's buf with its length field shortened by the
+// explicit nonce and, when decrypting, the tag; tls_aad_len is set. The
+// result is tag_len, or 0 (nothing changed) for a wrong size or a record
+// too short for nonce and tag.
+int aes_tls_header(EVP_CIPHER_CTX* ctx, int arg, const void* ptr, int tag_len, int* tls_aad_len);
+
 struct aes_record_functions {
   int (*init)(EVP_CIPHER_CTX* ctx, const unsigned char* key, const unsigned char* iv, int enc);
   int (*do_cipher)(EVP_CIPHER_CTX* ctx, unsigned char* out, const unsigned char* in, size_t inl);
@@ -49,8 +56,7 @@ struct aes_record_functions {
 };
 
 constexpr EVP_CIPHER aes_record(int nid, int block_size, int key_len, int iv_len,
-                                std::uint32_t flags, const aes_record_functions& f,
-                                int ctx_size) {
-  return EVP_CIPHER{nid,        block_size, key_len, iv_len,  flags,  f.init, f.do_cipher,
+                                std::uint32_t flags, const aes_record_functions& f, int ctx_size) {
+  return EVP_CIPHER{nid,       block_size, key_len, iv_len,  flags,  f.init, f.do_cipher,
                     f.cleanup, ctx_size,   nullptr, nullptr, f.ctrl, nullptr};
 }

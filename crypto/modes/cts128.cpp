@@ -32,8 +32,8 @@ struct over_cbc {
 // Encrypts the residue (1 to 16 bytes, zero-padded) after the last whole
 // ciphertext block, which ivec holds, and writes the new block to at.
 template <class Cbc>
-void encrypt_final_block(const Cbc& cbc, const unsigned char* in, size_t residue,
-                         unsigned char* at, unsigned char ivec[16]) {
+void encrypt_final_block(const Cbc& cbc, const unsigned char* in, size_t residue, unsigned char* at,
+                         unsigned char ivec[16]) {
   unsigned char tmp[16] = {};
   std::memcpy(tmp, in, residue);
   cbc(tmp, at, 16, ivec, 1);
@@ -54,8 +54,8 @@ void decrypt_final_blocks(const Cbc& cbc, const unsigned char* cn, const unsigne
 }
 
 template <class Cbc>
-size_t cts_encrypt(const unsigned char* in, unsigned char* out, size_t len,
-                   unsigned char ivec[16], const Cbc& cbc) {
+size_t cts_encrypt(const unsigned char* in, unsigned char* out, size_t len, unsigned char ivec[16],
+                   const Cbc& cbc) {
   if (len <= 16) return 0;
   const size_t residue = len % 16 == 0 ? 16 : len % 16;
   const size_t head = len - residue;
@@ -70,8 +70,8 @@ size_t cts_encrypt(const unsigned char* in, unsigned char* out, size_t len,
 }
 
 template <class Cbc>
-size_t cts_decrypt(const unsigned char* in, unsigned char* out, size_t len,
-                   unsigned char ivec[16], const Cbc& cbc) {
+size_t cts_decrypt(const unsigned char* in, unsigned char* out, size_t len, unsigned char ivec[16],
+                   const Cbc& cbc) {
   if (len <= 16) return 0;
   const size_t residue = len % 16 == 0 ? 16 : len % 16;
   const size_t head = len - 16 - residue;
@@ -139,9 +139,8 @@ extern "C" size_t CRYPTO_nistcts128_encrypt_block(const unsigned char* in, unsig
   return nistcts_encrypt(in, out, len, ivec, over_block{key, block});
 }
 
-extern "C" size_t CRYPTO_nistcts128_encrypt(const unsigned char* in, unsigned char* out,
-                                            size_t len, const void* key, unsigned char ivec[16],
-                                            cbc128_f cbc) {
+extern "C" size_t CRYPTO_nistcts128_encrypt(const unsigned char* in, unsigned char* out, size_t len,
+                                            const void* key, unsigned char ivec[16], cbc128_f cbc) {
   return nistcts_encrypt(in, out, len, ivec, over_cbc{key, cbc});
 }
 
@@ -151,8 +150,7 @@ extern "C" size_t CRYPTO_nistcts128_decrypt_block(const unsigned char* in, unsig
   return nistcts_decrypt(in, out, len, ivec, over_block{key, block});
 }
 
-extern "C" size_t CRYPTO_nistcts128_decrypt(const unsigned char* in, unsigned char* out,
-                                            size_t len, const void* key, unsigned char ivec[16],
-                                            cbc128_f cbc) {
+extern "C" size_t CRYPTO_nistcts128_decrypt(const unsigned char* in, unsigned char* out, size_t len,
+                                            const void* key, unsigned char ivec[16], cbc128_f cbc) {
   return nistcts_decrypt(in, out, len, ivec, over_cbc{key, cbc});
 }

@@ -164,8 +164,7 @@ extern "C" int CRYPTO_ocb128_copy_ctx(OCB128_CONTEXT* dest, OCB128_CONTEXT* src,
     dest->l = static_cast<OCB_BLOCK*>(
         CRYPTO_malloc(src->max_l_index * sizeof(OCB_BLOCK), source_path, __LINE__));
     if (dest->l == nullptr) {
-      err_raise(ERR_LIB_CRYPTO, CRYPTO_F_CRYPTO_OCB128_COPY_CTX, ERR_R_MALLOC_FAILURE,
-                source_path);
+      err_raise(ERR_LIB_CRYPTO, CRYPTO_F_CRYPTO_OCB128_COPY_CTX, ERR_R_MALLOC_FAILURE, source_path);
       return 0;
     }
     std::memcpy(dest->l, src->l, (src->l_index + 1) * sizeof(OCB_BLOCK));
@@ -192,9 +191,10 @@ extern "C" int CRYPTO_ocb128_setiv(OCB128_CONTEXT* ctx, const unsigned char* iv,
   // Offset_0 = Stretch[1 + bottom .. 128 + bottom], counted from bit 0.
   const unsigned bytes = bottom / 8, bits = bottom % 8;
   for (int i = 0; i < 16; ++i) {
-    ctx->sess.offset.c[i] = bits == 0 ? stretch[bytes + i]
-                                      : static_cast<unsigned char>(stretch[bytes + i] << bits |
-                                                                   stretch[bytes + i + 1] >> (8 - bits));
+    ctx->sess.offset.c[i] = bits == 0
+                                ? stretch[bytes + i]
+                                : static_cast<unsigned char>(stretch[bytes + i] << bits |
+                                                             stretch[bytes + i + 1] >> (8 - bits));
   }
   return 1;
 }
@@ -254,6 +254,7 @@ extern "C" int CRYPTO_ocb128_tag(OCB128_CONTEXT* ctx, unsigned char* tag, size_t
 
 extern "C" void CRYPTO_ocb128_cleanup(OCB128_CONTEXT* ctx) {
   if (ctx == nullptr) return;
-  if (ctx->l != nullptr) CRYPTO_clear_free(ctx->l, ctx->max_l_index * sizeof(OCB_BLOCK), source_path, __LINE__);
+  if (ctx->l != nullptr)
+    CRYPTO_clear_free(ctx->l, ctx->max_l_index * sizeof(OCB_BLOCK), source_path, __LINE__);
   TOLVANE_cleanse(ctx, sizeof *ctx);
 }

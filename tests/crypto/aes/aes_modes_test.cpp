@@ -68,8 +68,7 @@ TEST(AesWrappers, Sp800_38a) {
       bytes iv = sp_iv, result(n);
       int num = 0;
       if (mode == "cbc") {
-        AES_cbc_encrypt(in.data(), result.data(), n, direction ? &enc : &dec, iv.data(),
-                        direction);
+        AES_cbc_encrypt(in.data(), result.data(), n, direction ? &enc : &dec, iv.data(), direction);
       } else if (mode == "cfb128") {
         AES_cfb128_encrypt(in.data(), result.data(), n, &enc, iv.data(), &num, direction);
       } else if (mode == "ofb") {
@@ -79,9 +78,9 @@ TEST(AesWrappers, Sp800_38a) {
       } else {
         AES_cfb1_encrypt(in.data(), result.data(), 8 * n, &enc, iv.data(), &num, direction);
       }
-      const bytes want(direction == AES_ENCRYPT ? cipher.begin() : sp_plain.begin(),
-                       (direction == AES_ENCRYPT ? cipher.begin() : sp_plain.begin()) +
-                           static_cast<long>(n));
+      const bytes want(
+          direction == AES_ENCRYPT ? cipher.begin() : sp_plain.begin(),
+          (direction == AES_ENCRYPT ? cipher.begin() : sp_plain.begin()) + static_cast<long>(n));
       EXPECT_EQ(result, want) << mode << " " << direction;
     }
   }

@@ -82,7 +82,8 @@ TEST_F(AesBackend, EveryBackendAgreesWithThePortableAes) {
         const size_t n = 16 * blocks;
         for (size_t offset : {size_t{0}, size_t{1}, size_t{7}}) {
           bytes in_buf(n + 16), out_buf(n + 16), iv_buf(32), ref(n);
-          for (size_t i = 0; i < n; ++i) in_buf[offset + i] = static_cast<unsigned char>(i * 29 + blocks);
+          for (size_t i = 0; i < n; ++i)
+            in_buf[offset + i] = static_cast<unsigned char>(i * 29 + blocks);
           unsigned char* in = in_buf.data() + offset;
           unsigned char* iv = iv_buf.data() + offset;
           const bytes start_iv(16, static_cast<unsigned char>(blocks));

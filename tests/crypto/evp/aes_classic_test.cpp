@@ -9,6 +9,7 @@
 #include "tolvane/aes.h"
 #include "tolvane/crypto.h"
 #include "tolvane/err.h"
+#include "tolvane/objects.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ class AesClassic : public qz_test::OpenerTest {
   }
 };
 
-// Identifiers, sizes and flags of the 21 records, and their names.
+// Identifiers, sizes and flags of the 45 records, and their names.
 TEST_F(AesClassic, RecordTable) {
   const struct {
     const EVP_CIPHER* (*getter)();
@@ -53,6 +54,23 @@ TEST_F(AesClassic, RecordTable) {
       {EVP_aes_128_ctr, "AES-128-CTR", 904, 1, 16, 16, 0x5},
       {EVP_aes_192_ctr, "AES-192-CTR", 905, 1, 24, 16, 0x5},
       {EVP_aes_256_ctr, "AES-256-CTR", 906, 1, 32, 16, 0x5},
+      {EVP_aes_128_gcm, "id-aes128-GCM", 895, 1, 16, 12, 0x301c76},
+      {EVP_aes_192_gcm, "id-aes192-GCM", 898, 1, 24, 12, 0x301c76},
+      {EVP_aes_256_gcm, "id-aes256-GCM", 901, 1, 32, 12, 0x301c76},
+      {EVP_aes_128_ccm, "id-aes128-CCM", 896, 1, 16, 12, 0x301c77},
+      {EVP_aes_192_ccm, "id-aes192-CCM", 899, 1, 24, 12, 0x301c77},
+      {EVP_aes_256_ccm, "id-aes256-CCM", 902, 1, 32, 12, 0x301c77},
+      {EVP_aes_128_xts, "AES-128-XTS", 913, 1, 32, 16, 0x11471},
+      {EVP_aes_256_xts, "AES-256-XTS", 914, 1, 64, 16, 0x11471},
+      {EVP_aes_128_wrap, "id-aes128-wrap", 788, 8, 16, 8, 0x111032},
+      {EVP_aes_192_wrap, "id-aes192-wrap", 789, 8, 24, 8, 0x111032},
+      {EVP_aes_256_wrap, "id-aes256-wrap", 790, 8, 32, 8, 0x111032},
+      {EVP_aes_128_wrap_pad, "id-aes128-wrap-pad", 897, 8, 16, 4, 0x111032},
+      {EVP_aes_192_wrap_pad, "id-aes192-wrap-pad", 900, 8, 24, 4, 0x111032},
+      {EVP_aes_256_wrap_pad, "id-aes256-wrap-pad", 903, 8, 32, 4, 0x111032},
+      {EVP_aes_128_ocb, "AES-128-OCB", 958, 16, 16, 12, 0x311c73},
+      {EVP_aes_192_ocb, "AES-192-OCB", 959, 16, 24, 12, 0x311c73},
+      {EVP_aes_256_ocb, "AES-256-OCB", 960, 16, 32, 12, 0x311c73},
   };
   for (const auto& r : records) {
     const EVP_CIPHER* c = r.getter();
@@ -63,17 +81,25 @@ TEST_F(AesClassic, RecordTable) {
     EXPECT_EQ(EVP_CIPHER_iv_length(c), r.iv) << r.name;
     EXPECT_EQ(EVP_CIPHER_flags(c), r.flags) << r.name;
     EXPECT_EQ(EVP_get_cipherbyname(r.name), c) << r.name;
+    EXPECT_EQ(EVP_get_cipherbyname(OBJ_nid2ln(r.nid)), c) << r.name;
+    EXPECT_EQ(EVP_get_cipherbyname(OBJ_nid2sn(r.nid)), c) << r.name;
     EXPECT_EQ(EVP_get_cipherbynid(r.nid), c) << r.name;
   }
-  EXPECT_EQ(EVP_get_cipherbyname("aes128"), EVP_aes_128_cbc());
-  EXPECT_EQ(EVP_get_cipherbyname("AES256"), EVP_aes_256_cbc());
+  const struct {
+    const char* alias;
+    const EVP_CIPHER* (*getter)();
+  } aliases[] = {{"aes128", EVP_aes_128_cbc},       {"AES192", EVP_aes_192_cbc},
+                 {"aes256", EVP_aes_256_cbc},       {"aes-128-gcm", EVP_aes_128_gcm},
+                 {"aes-256-ccm", EVP_aes_256_ccm},  {"aes128-wrap", EVP_aes_128_wrap},
+                 {"aes256-wrap", EVP_aes_256_wrap}, {"aes-192-ocb", EVP_aes_192_ocb},
+                 {"aes-256-xts", EVP_aes_256_xts},  {"id-aes192-wrap-pad", EVP_aes_192_wrap_pad}};
+  for (const auto& a : aliases) EXPECT_EQ(EVP_get_cipherbyname(a.alias), a.getter()) << a.alias;
 }
 
 // The CAVP known-answer and multi-block files of ECB, CBC, CFB128, CFB8
 // and OFB for every key size, both directions, through the records; on a
 // target with the vector back end, once with each implementation.
 TEST_F(AesClassic, CavpFilesThroughTheRecords) {
-  const std::uint32_t saved = *TOLVANE_ppccap_P;
   const struct {
     const char *folder, *prefix, *mode;
   } modes[] = {{"ECB", "ECB", "ecb"},
@@ -81,13 +107,12 @@ TEST_F(AesClassic, CavpFilesThroughTheRecords) {
                {"CFB", "CFB128", "cfb"},
                {"CFB", "CFB8", "cfb8"},
                {"OFB", "OFB", "ofb"}};
-  for (std::uint32_t word : {0u, static_cast<std::uint32_t>(PPC_ALTIVEC)}) {
-    *TOLVANE_ppccap_P = word;
+  aes_evp::for_each_implementation([&](std::uint32_t word) {
     for (const auto& m : modes) {
       for (const char* kind : {"GFSbox", "KeySbox", "VarKey", "VarTxt", "MMT"}) {
         for (const char* size : {"128", "192", "256"}) {
-          const std::string name = std::string("cavp/ciphers/AES/") + m.folder + "/" + m.prefix +
-                                   kind + size + ".rsp";
+          const std::string name =
+              std::string("cavp/ciphers/AES/") + m.folder + "/" + m.prefix + kind + size + ".rsp";
           for (const auto& r : qz_test::nist_records(name)) {
             const bytes key = unhex(r.at("KEY"));
             const bytes iv = r.count("IV") ? unhex(r.at("IV")) : bytes{};
@@ -102,8 +127,7 @@ TEST_F(AesClassic, CavpFilesThroughTheRecords) {
         }
       }
     }
-  }
-  *TOLVANE_ppccap_P = saved;
+  });
 }
 
 // SP 800-38A F.5 (CTR) and RFC 3686 for every key size, and the CFB1
@@ -113,8 +137,8 @@ TEST_F(AesClassic, CounterAndOneBitFeedback) {
     const std::string name = std::string("cavp/ciphers/AES/CTR/aes-") + size + "-ctr.txt";
     for (const auto& r : qz_test::nist_records(name)) {
       const bytes key = unhex(r.at("KEY")), iv = unhex(r.at("IV"));
-      const auto result = crypt(aes_evp::record("ctr", key.size()), key, iv,
-                                unhex(r.at("PLAINTEXT")), true);
+      const auto result =
+          crypt(aes_evp::record("ctr", key.size()), key, iv, unhex(r.at("PLAINTEXT")), true);
       EXPECT_EQ(result.out, unhex(r.at("CIPHERTEXT"))) << name << " COUNT " << r.at("COUNT");
     }
   }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "crypto/ppc_arch.h"
 #include "support/vector_files.h"
 #include "tolvane/evp.h"
 
@@ -60,6 +61,19 @@ inline crypt_result crypt(const EVP_CIPHER* cipher, const bytes& key, const byte
 // The record of a mode ("ecb", "cbc", ...) and key size in bytes.
 inline const EVP_CIPHER* record(const std::string& mode, size_t key_bytes) {
   return EVP_get_cipherbyname(("aes-" + std::to_string(key_bytes * 8) + "-" + mode).c_str());
+}
+
+// Runs f once with each AES implementation the capability word can select
+// (on a build without vector back ends both runs take the portable one),
+// and restores the word.
+template <class F>
+void for_each_implementation(F&& f) {
+  const std::uint32_t saved = *TOLVANE_ppccap_P;
+  for (std::uint32_t word : {0u, static_cast<std::uint32_t>(PPC_ALTIVEC)}) {
+    *TOLVANE_ppccap_P = word;
+    f(word);
+  }
+  *TOLVANE_ppccap_P = saved;
 }
 
 }  // namespace aes_evp

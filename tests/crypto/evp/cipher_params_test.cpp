@@ -87,6 +87,7 @@ TEST_F(CipherParamsTest, ParametersByHandlerAndMode) {
 TEST_F(CipherParamsTest, WrapParametersAndMissingValues) {
   toy_cipher cms_wrap(8, EVP_CIPH_WRAP_MODE | EVP_CIPH_FLAG_DEFAULT_ASN1 | EVP_CIPH_CUSTOM_IV, 8,
                       246);
+  toy_cipher cbc(16, EVP_CIPH_CBC_MODE | EVP_CIPH_FLAG_DEFAULT_ASN1);
   auto ctx = new_cipher_ctx();
   EVP_CIPHER_CTX_set_flags(ctx.get(), EVP_CIPHER_CTX_FLAG_WRAP_ALLOW);
   ASSERT_EQ(EVP_EncryptInit_ex(ctx.get(), cms_wrap.get(), nullptr, toy_key, nullptr), 1);
@@ -95,7 +96,6 @@ TEST_F(CipherParamsTest, WrapParametersAndMissingValues) {
   EXPECT_EQ(type->type, V_ASN1_NULL);
   ASN1_TYPE_free(type);
 
-  toy_cipher cbc(16, EVP_CIPH_CBC_MODE | EVP_CIPH_FLAG_DEFAULT_ASN1);
   ASSERT_EQ(EVP_EncryptInit(ctx.get(), cbc.get(), toy_key, toy_iv), 1);
   EXPECT_EQ(EVP_CIPHER_set_asn1_iv(ctx.get(), nullptr), 0);
   EXPECT_EQ(EVP_CIPHER_get_asn1_iv(ctx.get(), nullptr), 0);

@@ -27,8 +27,8 @@ TEST_F(NameRegistrationTest, CiphersByEveryName) {
   for (const char* name : {"AES-128-CBC", "aes-128-cbc", "aes128", "AES128", "Aes128"}) {
     EXPECT_EQ(cipher_named(name), EVP_aes_128_cbc()) << name;
   }
-  for (const char* name : {"AES-128-CTR", "aes-128-ctr", "Aes-128-Ctr"}) {
-    EXPECT_EQ(cipher_named(name), EVP_aes_128_ctr()) << name;
+  for (const char* name : {"id-aes128-GCM", "aes-128-gcm", "ID-AES128-gcm"}) {
+    EXPECT_EQ(cipher_named(name), EVP_aes_128_gcm()) << name;
   }
   // Records that are not linked in leave their names out; their aliases
   // are registered but lead nowhere.

@@ -44,10 +44,10 @@ struct cts_call {
         return encrypt ? CRYPTO_cts128_encrypt(in, out, len, &key, iv, aes_cbc)
                        : CRYPTO_cts128_decrypt(in, out, len, &key, iv, aes_cbc);
       }
-      return encrypt ? CRYPTO_cts128_encrypt_block(in, out, len, &key.enc, iv,
-                                                   aes_modes::encrypt_block)
-                     : CRYPTO_cts128_decrypt_block(in, out, len, &key.dec, iv,
-                                                   aes_modes::decrypt_block);
+      return encrypt
+                 ? CRYPTO_cts128_encrypt_block(in, out, len, &key.enc, iv, aes_modes::encrypt_block)
+                 : CRYPTO_cts128_decrypt_block(in, out, len, &key.dec, iv,
+                                               aes_modes::decrypt_block);
     }
     if (whole_buffer) {
       return encrypt ? CRYPTO_nistcts128_encrypt(in, out, len, &key, iv, aes_cbc)

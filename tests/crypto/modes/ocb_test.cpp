@@ -101,10 +101,14 @@ TEST_F(Ocb, Rfc7253IteratedCheck) {
     size_t key_bytes, taglen;
     const char* result;
   } cases[] = {
-      {16, 16, "67e944d23256c5e0b6c61fa22fdf1ea2"}, {24, 16, "f673f2c3e7174aae7bae986ca9f29e17"},
-      {32, 16, "d90eb8e9c977c88b79dd793d7ffa161c"}, {16, 12, "77a3d8e73589158d25d01209"},
-      {24, 12, "05d56ead2752c86be6932c5e"},         {32, 12, "5458359ac23b0cba9e6330dd"},
-      {16, 8, "192c9b7bd90ba06a"},                  {24, 8, "0066bc6e0ef34e24"},
+      {16, 16, "67e944d23256c5e0b6c61fa22fdf1ea2"},
+      {24, 16, "f673f2c3e7174aae7bae986ca9f29e17"},
+      {32, 16, "d90eb8e9c977c88b79dd793d7ffa161c"},
+      {16, 12, "77a3d8e73589158d25d01209"},
+      {24, 12, "05d56ead2752c86be6932c5e"},
+      {32, 12, "5458359ac23b0cba9e6330dd"},
+      {16, 8, "192c9b7bd90ba06a"},
+      {24, 8, "0066bc6e0ef34e24"},
       {32, 8, "7d4ea5d445501cbe"},
   };
   auto nonce_of = [](unsigned n) {
@@ -270,8 +274,8 @@ TEST_F(Ocb, AllocationFailures) {
 
   OCB128_CONTEXT ctx;
   failing = true;
-  EXPECT_EQ(CRYPTO_ocb128_init(&ctx, &enc, &dec, aes_modes::encrypt_block,
-                               aes_modes::decrypt_block, nullptr),
+  EXPECT_EQ(CRYPTO_ocb128_init(&ctx, &enc, &dec, aes_modes::encrypt_block, aes_modes::decrypt_block,
+                               nullptr),
             0);
   EXPECT_EQ(ERR_get_error(),
             ERR_PACK(ERR_LIB_CRYPTO, CRYPTO_F_CRYPTO_OCB128_INIT, ERR_R_MALLOC_FAILURE));
@@ -281,8 +285,8 @@ TEST_F(Ocb, AllocationFailures) {
   EXPECT_EQ(ERR_get_error(), 0u);
 
   failing = false;
-  ASSERT_EQ(CRYPTO_ocb128_init(&ctx, &enc, &dec, aes_modes::encrypt_block,
-                               aes_modes::decrypt_block, nullptr),
+  ASSERT_EQ(CRYPTO_ocb128_init(&ctx, &enc, &dec, aes_modes::encrypt_block, aes_modes::decrypt_block,
+                               nullptr),
             1);
   OCB128_CONTEXT copy;
   failing = true;

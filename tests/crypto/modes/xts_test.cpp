@@ -70,8 +70,7 @@ TEST(Xts, CavpFiles) {
 // The IEEE 1619 vectors whose data units end in a partial block (17 to 20
 // bytes, AES-128), which exercise ciphertext stealing in both directions.
 TEST(Xts, Ieee1619Stealing) {
-  const bytes key = unhex(
-      "fffefdfcfbfaf9f8f7f6f5f4f3f2f1f0bfbebdbcbbbab9b8b7b6b5b4b3b2b1b0");
+  const bytes key = unhex("fffefdfcfbfaf9f8f7f6f5f4f3f2f1f0bfbebdbcbbbab9b8b7b6b5b4b3b2b1b0");
   const bytes iv = unhex("9a785634120000000000000000000000");
   const bytes plain = unhex("000102030405060708090a0b0c0d0e0f10111213");
   const struct {
