@@ -28,10 +28,5 @@ extern "C" const EVP_PKEY_ASN1_METHOD* ENGINE_pkey_asn1_find_str(ENGINE** pe, co
 extern "C" ENGINE* ENGINE_get_pkey_meth_engine(int) { return nullptr; }
 extern "C" const EVP_PKEY_METHOD* ENGINE_get_pkey_meth(ENGINE*, int) { return nullptr; }
 
-// Random generation: no generator exists yet.
-void rand_cleanup_int() {}
-void rand_drbg_cleanup_int() {}
-void drbg_delete_thread_state() {}
-
 void tolv_store_cleanup_int() {}
 

@@ -20,10 +20,23 @@
 
 namespace bn_test {
 
+// The random source of these tests: a deterministic stream installed as
+// the opener's random method, which tests can reseed or make fail.
+void use_test_random();
 void reseed_random(std::uint64_t seed);
 void fail_next_draws(int count);
 // The next draws give zero bytes.
 void zero_next_draws(int count);
+
+// Every bignum test runs in an opener of its own that draws from the
+// deterministic stream.
+class BnOpenerTest : public qz_test::OpenerTest {
+ protected:
+  void SetUp() override {
+    qz_test::OpenerTest::SetUp();
+    use_test_random();
+  }
+};
 
 struct bn_deleter {
   void operator()(BIGNUM* b) const { BN_free(b); }
