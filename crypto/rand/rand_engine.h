@@ -1,7 +1,6 @@
 // What the random API asks of the engine family. Until that family is part
-// of the library, the weak defaults of rand_engine.cpp answer as an empty
-// engine list does; the family's own definitions replace them when the
-// library is linked.
+// of the library, crypto/init_pending.cpp answers as an empty engine list
+// does.
 #pragma once
 
 #include "tolvane/rand.h"
