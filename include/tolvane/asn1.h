@@ -377,6 +377,9 @@ void ASN1_INTEGER_free(ASN1_INTEGER* a);
 ASN1_INTEGER* d2i_ASN1_INTEGER(ASN1_INTEGER** a, const unsigned char** in, long len);
 int i2d_ASN1_INTEGER(ASN1_INTEGER* a, unsigned char** out);
 const ASN1_ITEM* ASN1_INTEGER_item(void);
+/* INTEGER fields held in a BIGNUM, plain and secret. */
+const ASN1_ITEM* BIGNUM_item(void);
+const ASN1_ITEM* CBIGNUM_item(void);
 
 ASN1_ENUMERATED* ASN1_ENUMERATED_new(void);
 void ASN1_ENUMERATED_free(ASN1_ENUMERATED* a);
