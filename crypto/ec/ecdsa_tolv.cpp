@@ -310,7 +310,7 @@ int tolv_ecdsa_verify(int, const unsigned char* dgst, int dgst_len, const unsign
       ret = ECDSA_do_verify(dgst, dgst_len, s, eckey);
     }
   }
-  CRYPTO_clear_free(der, der != nullptr ? static_cast<size_t>(sig_len) : 0, source_path, __LINE__);
+  CRYPTO_free(der, source_path, __LINE__);
   ECDSA_SIG_free(s);
   return ret;
 }

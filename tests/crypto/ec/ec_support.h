@@ -116,7 +116,7 @@ inline int curve_nid(const std::string& name) {
       {"secp384r1", 715},       {"secp521r1", 716},       {"secp256k1", 714},
       {"brainpoolP256r1", 927}, {"brainpoolP384r1", 931}, {"brainpoolP512r1", 933},
       {"P-192", 409},           {"P-224", 713},           {"P-384", 715},
-      {"P-521", 716},
+      {"P-521", 716},           {"K-256", 714},
   };
   for (const auto& [n, nid] : names) {
     if (name == n) return nid;
