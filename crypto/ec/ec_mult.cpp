@@ -44,6 +44,16 @@ void free_points(EC_POINT** points) {
   CRYPTO_free(points, source_path, __LINE__);
 }
 
+// a at exactly words words, the spare ones zero: a fixed width that no
+// value changes.
+bool pad_words(BIGNUM* a, int words) {
+  const int top = a->top;
+  if (top > words || bn_wexpand(a, words) == nullptr) return false;
+  for (int i = top; i < words; ++i) a->d[i] = 0;
+  a->top = words;
+  return true;
+}
+
 // Swaps r and s when bit is 1, without a branch on it.
 void ladder_swap(EC_POINT* r, EC_POINT* s, BN_ULONG bit, int words) {
   BN_consttime_swap(bit, r->X, s->X, words);
@@ -127,32 +137,25 @@ int ec_scalar_mul_ladder(const EC_GROUP* group, EC_POINT* r, const BIGNUM* scala
     }
     const int cardinality_bits = BN_num_bits(cardinality);
     const int group_top = bn_get_top(cardinality);
-    if (bn_wexpand(k, group_top + 2) == nullptr || bn_wexpand(lambda, group_top + 2) == nullptr) {
-      raise(func, ERR_R_BN_LIB);
-      goto done;
-    }
-    if (BN_copy(k, scalar) == nullptr) {
+    // k = scalar mod cardinality at a fixed width: the division runs the
+    // same way for every value of the scalar (only a negative one, which no
+    // key or nonce is, takes the general reduction).
+    if (BN_is_negative(scalar) ? !BN_nnmod(k, scalar, cardinality, ctx)
+                               : !bn_div_fixed_top(nullptr, k, scalar, cardinality, ctx)) {
       raise(func, ERR_R_BN_LIB);
       goto done;
     }
     BN_set_flags(k, BN_FLG_CONSTTIME);
-    if (BN_num_bits(k) > cardinality_bits || BN_is_negative(k)) {
-      if (!BN_nnmod(k, k, cardinality, ctx)) {
-        raise(func, ERR_R_BN_LIB);
-        goto done;
-      }
+    if (!pad_words(k, group_top + 2) || !pad_words(cardinality, group_top + 2) ||
+        !pad_words(lambda, group_top + 2)) {
+      raise(func, ERR_R_BN_LIB);
+      goto done;
     }
     // k + cardinality or k + 2·cardinality, whichever has bit
     // cardinality_bits set: every scalar runs over the same number of bits.
-    if (!BN_add(lambda, k, cardinality)) {
-      raise(func, ERR_R_BN_LIB);
-      goto done;
-    }
+    bn_add_words(lambda->d, k->d, cardinality->d, group_top + 2);
     BN_set_flags(lambda, BN_FLG_CONSTTIME);
-    if (!BN_add(k, lambda, cardinality)) {
-      raise(func, ERR_R_BN_LIB);
-      goto done;
-    }
+    bn_add_words(k->d, lambda->d, cardinality->d, group_top + 2);
     const BN_ULONG kbit_set = static_cast<BN_ULONG>(BN_is_bit_set(lambda, cardinality_bits));
     BN_consttime_swap(kbit_set, k, lambda, group_top + 2);
 
