@@ -5,7 +5,9 @@
 //
 // The counters vs_<peer> are peer time / our time for the same operation,
 // measured in the same run right after ours (above 1: ours is faster).
-// The peers run their default paths; ours is portable code.
+// The peers run their default paths; ours is portable code. Botan is asked
+// for its own implementation ("base"): Debian's build would otherwise hand
+// ECDSA and ECDH to the system's OpenSSL, which is no peer of ours.
 #include <benchmark/benchmark.h>
 
 #include <botan/auto_rng.h>
@@ -123,7 +125,7 @@ void BM_ecdsa_sign(benchmark::State& state) {
   const double t_ours = seconds_per_call(n, ours);
   Botan::AutoSeeded_RNG rng;
   Botan::ECDSA_PrivateKey bkey(rng, Botan::EC_Group(c.botan_name));
-  Botan::PK_Signer signer(bkey, rng, "Raw");
+  Botan::PK_Signer signer(bkey, rng, "Raw", Botan::IEEE_1363, "base");
   report(state, t_ours, "vs_botan",
          seconds_per_call(n, [&] { benchmark::DoNotOptimize(signer.sign_message(dgst, rng)); }));
   if (c.nettle != nullptr) {
@@ -152,9 +154,9 @@ void BM_ecdsa_verify(benchmark::State& state) {
   const double t_ours = seconds_per_call(n, ours);
   Botan::AutoSeeded_RNG rng;
   Botan::ECDSA_PrivateKey bkey(rng, Botan::EC_Group(c.botan_name));
-  Botan::PK_Signer signer(bkey, rng, "Raw");
+  Botan::PK_Signer signer(bkey, rng, "Raw", Botan::IEEE_1363, "base");
   const std::vector<uint8_t> bsig = signer.sign_message(dgst, rng);
-  Botan::PK_Verifier verifier(bkey, "Raw");
+  Botan::PK_Verifier verifier(bkey, "Raw", Botan::IEEE_1363, "base");
   report(state, t_ours, "vs_botan", seconds_per_call(n, [&] {
            if (!verifier.verify_message(dgst, bsig)) std::abort();
          }));
@@ -187,7 +189,7 @@ void BM_ecdh(benchmark::State& state) {
   Botan::AutoSeeded_RNG rng;
   const Botan::EC_Group group(c.botan_name);
   Botan::ECDH_PrivateKey bkey(rng, group), bpeer(rng, group);
-  Botan::PK_Key_Agreement agreement(bkey, rng, "Raw");
+  Botan::PK_Key_Agreement agreement(bkey, rng, "Raw", "base");
   const std::vector<uint8_t> peer_value = bpeer.public_value();
   report(state, t_ours, "vs_botan", seconds_per_call(n, [&] {
            benchmark::DoNotOptimize(agreement.derive_key(0, peer_value));

@@ -7,10 +7,10 @@
 #include "tolvane/ec.h"
 
 extern "C" {
-int ENGINE_init(ENGINE* e) __attribute__((weak));
-int ENGINE_finish(ENGINE* e) __attribute__((weak));
-ENGINE* ENGINE_get_default_EC(void) __attribute__((weak));
-const EC_KEY_METHOD* ENGINE_get_EC(const ENGINE* e) __attribute__((weak));
+int ENGINE_init(ENGINE* e) __attribute__((weak, visibility("hidden")));
+int ENGINE_finish(ENGINE* e) __attribute__((weak, visibility("hidden")));
+ENGINE* ENGINE_get_default_EC(void) __attribute__((weak, visibility("hidden")));
+const EC_KEY_METHOD* ENGINE_get_EC(const ENGINE* e) __attribute__((weak, visibility("hidden")));
 }
 
 inline int ec_engine_init(ENGINE* e) { return ENGINE_init != nullptr && ENGINE_init(e); }

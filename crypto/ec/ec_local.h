@@ -318,14 +318,14 @@ int ec_curve_match_builtin(const EC_GROUP* group, BN_CTX* ctx);
 // linked, and fail with "gf2m not supported" (or "slot full" for the
 // method) until then.
 extern "C" {
-const EC_METHOD* EC_GF2m_simple_method(void) __attribute__((weak));
+const EC_METHOD* EC_GF2m_simple_method(void) __attribute__((weak, visibility("hidden")));
 }
 size_t ec_GF2m_simple_point2oct(const EC_GROUP*, const EC_POINT*, point_conversion_form_t form,
-                                unsigned char* buf, size_t len, BN_CTX*) __attribute__((weak));
+                                unsigned char* buf, size_t len, BN_CTX*) __attribute__((weak, visibility("hidden")));
 int ec_GF2m_simple_oct2point(const EC_GROUP*, EC_POINT*, const unsigned char* buf, size_t len,
-                             BN_CTX*) __attribute__((weak));
+                             BN_CTX*) __attribute__((weak, visibility("hidden")));
 int ec_GF2m_simple_set_compressed_coordinates(const EC_GROUP*, EC_POINT*, const BIGNUM* x,
-                                              int y_bit, BN_CTX*) __attribute__((weak));
+                                              int y_bit, BN_CTX*) __attribute__((weak, visibility("hidden")));
 
 // Draws of a random scalar (key, nonce) before a run of zero results is
 // taken for a broken random source.

@@ -8,14 +8,14 @@
 // derivation fails (no entry of its own, as for any digest failure).
 extern "C" {
 struct evp_md_ctx_st;
-evp_md_ctx_st* EVP_MD_CTX_new(void) __attribute__((weak));
-void EVP_MD_CTX_free(evp_md_ctx_st* ctx) __attribute__((weak));
-int EVP_MD_size(const EVP_MD* md) __attribute__((weak));
+evp_md_ctx_st* EVP_MD_CTX_new(void) __attribute__((weak, visibility("hidden")));
+void EVP_MD_CTX_free(evp_md_ctx_st* ctx) __attribute__((weak, visibility("hidden")));
+int EVP_MD_size(const EVP_MD* md) __attribute__((weak, visibility("hidden")));
 int EVP_DigestInit_ex(evp_md_ctx_st* ctx, const EVP_MD* type, ENGINE* impl)
-    __attribute__((weak));
-int EVP_DigestUpdate(evp_md_ctx_st* ctx, const void* data, size_t count) __attribute__((weak));
+    __attribute__((weak, visibility("hidden")));
+int EVP_DigestUpdate(evp_md_ctx_st* ctx, const void* data, size_t count) __attribute__((weak, visibility("hidden")));
 int EVP_DigestFinal(evp_md_ctx_st* ctx, unsigned char* md, unsigned int* size)
-    __attribute__((weak));
+    __attribute__((weak, visibility("hidden")));
 }
 
 namespace {

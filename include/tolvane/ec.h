@@ -516,6 +516,30 @@ int ECDH_compute_key(void* out, size_t outlen, const EC_POINT* pub_key, const EC
 int ECDH_KDF_X9_62(unsigned char* out, size_t outlen, const unsigned char* Z, size_t Zlen,
                    const unsigned char* sinfo, size_t sinfolen, const EVP_MD* md);
 
+/* ---- DER forms of parameters and keys ---- */
+const ASN1_ITEM* ECPARAMETERS_item(void);
+const ASN1_ITEM* ECPKPARAMETERS_item(void);
+ECPARAMETERS* ECPARAMETERS_new(void);
+void ECPARAMETERS_free(ECPARAMETERS* a);
+ECPKPARAMETERS* ECPKPARAMETERS_new(void);
+void ECPKPARAMETERS_free(ECPKPARAMETERS* a);
+int EC_GROUP_get_basis_type(const EC_GROUP* group);
+int EC_GROUP_get_trinomial_basis(const EC_GROUP* group, unsigned int* k);
+int EC_GROUP_get_pentanomial_basis(const EC_GROUP* group, unsigned int* k1, unsigned int* k2,
+                                   unsigned int* k3);
+ECPARAMETERS* EC_GROUP_get_ecparameters(const EC_GROUP* group, ECPARAMETERS* params);
+ECPKPARAMETERS* EC_GROUP_get_ecpkparameters(const EC_GROUP* group, ECPKPARAMETERS* params);
+EC_GROUP* EC_GROUP_new_from_ecparameters(const ECPARAMETERS* params);
+EC_GROUP* EC_GROUP_new_from_ecpkparameters(const ECPKPARAMETERS* params);
+EC_GROUP* d2i_ECPKParameters(EC_GROUP** a, const unsigned char** in, long len);
+int i2d_ECPKParameters(const EC_GROUP* a, unsigned char** out);
+EC_KEY* d2i_ECParameters(EC_KEY** key, const unsigned char** in, long len);
+int i2d_ECParameters(const EC_KEY* key, unsigned char** out);
+EC_KEY* d2i_ECPrivateKey(EC_KEY** key, const unsigned char** in, long len);
+int i2d_ECPrivateKey(const EC_KEY* key, unsigned char** out);
+EC_KEY* o2i_ECPublicKey(EC_KEY** key, const unsigned char** in, long len);
+int i2o_ECPublicKey(const EC_KEY* key, unsigned char** out);
+
 /* ---- ECDSA ---- */
 ECDSA_SIG* ECDSA_SIG_new(void);
 void ECDSA_SIG_free(ECDSA_SIG* sig);
