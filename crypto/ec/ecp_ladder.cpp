@@ -83,6 +83,27 @@ int random_nonzero(BIGNUM* r, const BIGNUM* range) {
   return 1;
 }
 
+// The curve's coefficients and the base point's coordinates at the field's
+// width, as the ladder's fixed-width operations take them.
+struct ladder_constants {
+  BIGNUM* a;
+  BIGNUM* b;
+  BIGNUM* x;
+  BIGNUM* y;
+  bool made(const ladder_field& f, const EC_GROUP* group, const EC_POINT* p) const {
+    return y != nullptr && BN_copy(a, group->a) != nullptr && BN_copy(b, group->b) != nullptr &&
+           BN_copy(x, p->X) != nullptr && BN_copy(y, p->Y) != nullptr && f.widen(a) &&
+           f.widen(b) && f.widen(x) && f.widen(y);
+  }
+};
+
+ladder_constants take_constants(const ec_frame& frame) {
+  BIGNUM* a = frame.get();
+  BIGNUM* b = frame.get();
+  BIGNUM* x = frame.get();
+  return {a, b, x, frame.get()};
+}
+
 // 1 when a's value is zero, computed over all its words.
 BN_ULONG is_zero_value(const BIGNUM* a) {
   BN_ULONG acc = 0;
@@ -106,13 +127,11 @@ int ec_GFp_simple_ladder_pre(const EC_GROUP* group, EC_POINT* r, EC_POINT* s, EC
   // The base point and the coefficients are public; the random factors
   // are not, so from here on every value is kept at the field's width.
   ec_frame frame(ctx);
-  BIGNUM* x = frame.get();
-  BIGNUM* a = frame.get();
-  BIGNUM* b = frame.get();
-  if (b == nullptr || BN_copy(x, p->X) == nullptr || BN_copy(a, group->a) == nullptr ||
-      BN_copy(b, group->b) == nullptr || !f.widen(x) || !f.widen(a) || !f.widen(b)) {
-    return 0;
-  }
+  const ladder_constants c = take_constants(frame);
+  if (!c.made(f, group, p)) return 0;
+  BIGNUM* a = c.a;
+  BIGNUM* b = c.b;
+  BIGNUM* x = c.x;
   // r = 2p: X = (x^2 - a)^2 - 8·b·x, Z = 4·(x^3 + a·x + b)
   if (!f.sqr(t3, x) || !f.sub(t4, t3, a) || !f.sqr(t4, t4) || !f.mul(t5, x, b) ||
       !f.shift(t5, t5, 3) || !f.sub(t4, t4, t5) || !f.add(t1, t3, a) || !f.mul(t2, x, t1) ||
@@ -141,13 +160,11 @@ int ec_GFp_simple_ladder_step(const EC_GROUP* group, EC_POINT* r, EC_POINT* s, E
   BIGNUM* t4 = frame.get();
   BIGNUM* t5 = frame.get();
   BIGNUM* t6 = frame.get();
-  BIGNUM* a = frame.get();
-  BIGNUM* b = frame.get();
-  BIGNUM* x = frame.get();
-  if (x == nullptr || BN_copy(a, group->a) == nullptr || BN_copy(b, group->b) == nullptr ||
-      BN_copy(x, p->X) == nullptr || !f.widen(a) || !f.widen(b) || !f.widen(x)) {
-    return 0;
-  }
+  const ladder_constants c = take_constants(frame);
+  if (t6 == nullptr || !c.made(f, group, p)) return 0;
+  BIGNUM* a = c.a;
+  BIGNUM* b = c.b;
+  BIGNUM* x = c.x;
   // s' from r and s, r' from r alone (differential addition and doubling).
   return f.mul(t6, r->X, s->X) && f.mul(t0, r->Z, s->Z) && f.mul(t4, r->X, s->Z) &&
          f.mul(t3, r->Z, s->X) && f.mul(t5, a, t0) && f.add(t5, t6, t5) && f.add(t6, t3, t4) &&
@@ -175,15 +192,12 @@ int ec_GFp_simple_ladder_post(const EC_GROUP* group, EC_POINT* r, EC_POINT* s, E
   BIGNUM* t4 = frame.get();
   BIGNUM* t5 = frame.get();
   BIGNUM* t6 = frame.get();
-  BIGNUM* a = frame.get();
-  BIGNUM* b = frame.get();
-  BIGNUM* x = frame.get();
-  BIGNUM* y = frame.get();
-  if (y == nullptr || BN_copy(a, group->a) == nullptr || BN_copy(b, group->b) == nullptr ||
-      BN_copy(x, p->X) == nullptr || BN_copy(y, p->Y) == nullptr || !f.widen(a) ||
-      !f.widen(b) || !f.widen(x) || !f.widen(y)) {
-    return 0;
-  }
+  const ladder_constants c = take_constants(frame);
+  if (t6 == nullptr || !c.made(f, group, p)) return 0;
+  BIGNUM* a = c.a;
+  BIGNUM* b = c.b;
+  BIGNUM* x = c.x;
+  BIGNUM* y = c.y;
   if (!f.shift(t4, y, 1) || !f.mul(t6, r->X, t4) || !f.mul(t6, s->Z, t6) ||
       !f.mul(t5, r->Z, t6) ||  // X4
       !f.shift(t1, b, 1) || !f.mul(t1, s->Z, t1) || !f.sqr(t3, r->Z) || !f.mul(t2, t3, t1) ||

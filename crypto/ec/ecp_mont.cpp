@@ -1,7 +1,7 @@
 // The prime-field method with Montgomery representation: a, b and every
 // coordinate are held as v·R mod p; the method of every prime curve the
 // library builds.
-#include "crypto/ec/ec_local.h"
+#include "crypto/ec/ecp_simple_record.h"
 
 namespace {
 
@@ -21,63 +21,21 @@ int ec_GFp_mont_field_encode(const EC_GROUP* group, BIGNUM* r, const BIGNUM* a, 
 int ec_GFp_mont_field_decode(const EC_GROUP* group, BIGNUM* r, const BIGNUM* a, BN_CTX* ctx);
 int ec_GFp_mont_field_set_to_one(const EC_GROUP* group, BIGNUM* r, BN_CTX* ctx);
 
-constexpr EC_METHOD mont_method = {
-    EC_FLAGS_DEFAULT_OCT,
-    NID_X9_62_prime_field,
-    ec_GFp_mont_group_init,
-    ec_GFp_mont_group_finish,
-    ec_GFp_mont_group_clear_finish,
-    ec_GFp_mont_group_copy,
-    ec_GFp_mont_group_set_curve,
-    ec_GFp_simple_group_get_curve,
-    ec_GFp_simple_group_get_degree,
-    ec_group_simple_order_bits,
-    ec_GFp_simple_group_check_discriminant,
-    ec_GFp_simple_point_init,
-    ec_GFp_simple_point_finish,
-    ec_GFp_simple_point_clear_finish,
-    ec_GFp_simple_point_copy,
-    ec_GFp_simple_point_set_to_infinity,
-    ec_GFp_simple_set_Jprojective_coordinates_GFp,
-    ec_GFp_simple_get_Jprojective_coordinates_GFp,
-    ec_GFp_simple_point_set_affine_coordinates,
-    ec_GFp_simple_point_get_affine_coordinates,
-    nullptr,
-    nullptr,
-    nullptr,
-    ec_GFp_simple_add,
-    ec_GFp_simple_dbl,
-    ec_GFp_simple_invert,
-    ec_GFp_simple_is_at_infinity,
-    ec_GFp_simple_is_on_curve,
-    ec_GFp_simple_cmp,
-    ec_GFp_simple_make_affine,
-    ec_GFp_simple_points_make_affine,
-    nullptr,
-    nullptr,
-    nullptr,
-    ec_GFp_mont_field_mul,
-    ec_GFp_mont_field_sqr,
-    nullptr,
-    ec_GFp_mont_field_inv,
-    ec_GFp_mont_field_encode,
-    ec_GFp_mont_field_decode,
-    ec_GFp_mont_field_set_to_one,
-    ec_key_simple_priv2oct,
-    ec_key_simple_oct2priv,
-    nullptr,
-    ec_key_simple_keygen,
-    ec_key_simple_check_key,
-    ec_key_simple_keygenpub,
-    nullptr,
-    nullptr,
-    ecdh_simple_compute_key,
-    nullptr,
-    ec_GFp_simple_blind_coordinates,
-    ec_GFp_simple_ladder_pre,
-    ec_GFp_simple_ladder_step,
-    ec_GFp_simple_ladder_post,
-};
+constexpr EC_METHOD mont_method = [] {
+  EC_METHOD m = ec_GFp_simple_record;
+  m.group_init = ec_GFp_mont_group_init;
+  m.group_finish = ec_GFp_mont_group_finish;
+  m.group_clear_finish = ec_GFp_mont_group_clear_finish;
+  m.group_copy = ec_GFp_mont_group_copy;
+  m.group_set_curve = ec_GFp_mont_group_set_curve;
+  m.field_mul = ec_GFp_mont_field_mul;
+  m.field_sqr = ec_GFp_mont_field_sqr;
+  m.field_inv = ec_GFp_mont_field_inv;
+  m.field_encode = ec_GFp_mont_field_encode;
+  m.field_decode = ec_GFp_mont_field_decode;
+  m.field_set_to_one = ec_GFp_mont_field_set_to_one;
+  return m;
+}();
 
 BN_MONT_CTX* field_mont(const EC_GROUP* group) {
   return static_cast<BN_MONT_CTX*>(group->method_data1);

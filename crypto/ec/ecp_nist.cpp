@@ -1,6 +1,6 @@
 // The prime-field method with the fixed reduction of one of the five NIST
 // primes: plain residues, products reduced by word additions.
-#include "crypto/ec/ec_local.h"
+#include "crypto/ec/ecp_simple_record.h"
 
 namespace {
 
@@ -13,63 +13,14 @@ int ec_GFp_nist_field_mul(const EC_GROUP* group, BIGNUM* r, const BIGNUM* a, con
                           BN_CTX* ctx);
 int ec_GFp_nist_field_sqr(const EC_GROUP* group, BIGNUM* r, const BIGNUM* a, BN_CTX* ctx);
 
-constexpr EC_METHOD nist_method = {
-    EC_FLAGS_DEFAULT_OCT,
-    NID_X9_62_prime_field,
-    ec_GFp_simple_group_init,
-    ec_GFp_simple_group_finish,
-    ec_GFp_simple_group_clear_finish,
-    ec_GFp_nist_group_copy,
-    ec_GFp_nist_group_set_curve,
-    ec_GFp_simple_group_get_curve,
-    ec_GFp_simple_group_get_degree,
-    ec_group_simple_order_bits,
-    ec_GFp_simple_group_check_discriminant,
-    ec_GFp_simple_point_init,
-    ec_GFp_simple_point_finish,
-    ec_GFp_simple_point_clear_finish,
-    ec_GFp_simple_point_copy,
-    ec_GFp_simple_point_set_to_infinity,
-    ec_GFp_simple_set_Jprojective_coordinates_GFp,
-    ec_GFp_simple_get_Jprojective_coordinates_GFp,
-    ec_GFp_simple_point_set_affine_coordinates,
-    ec_GFp_simple_point_get_affine_coordinates,
-    nullptr,
-    nullptr,
-    nullptr,
-    ec_GFp_simple_add,
-    ec_GFp_simple_dbl,
-    ec_GFp_simple_invert,
-    ec_GFp_simple_is_at_infinity,
-    ec_GFp_simple_is_on_curve,
-    ec_GFp_simple_cmp,
-    ec_GFp_simple_make_affine,
-    ec_GFp_simple_points_make_affine,
-    nullptr,
-    nullptr,
-    nullptr,
-    ec_GFp_nist_field_mul,
-    ec_GFp_nist_field_sqr,
-    nullptr,
-    ec_GFp_simple_field_inv,
-    nullptr,
-    nullptr,
-    nullptr,
-    ec_key_simple_priv2oct,
-    ec_key_simple_oct2priv,
-    nullptr,
-    ec_key_simple_keygen,
-    ec_key_simple_check_key,
-    ec_key_simple_keygenpub,
-    nullptr,
-    nullptr,
-    ecdh_simple_compute_key,
-    nullptr,
-    ec_GFp_simple_blind_coordinates,
-    ec_GFp_simple_ladder_pre,
-    ec_GFp_simple_ladder_step,
-    ec_GFp_simple_ladder_post,
-};
+constexpr EC_METHOD nist_method = [] {
+  EC_METHOD m = ec_GFp_simple_record;
+  m.group_copy = ec_GFp_nist_group_copy;
+  m.group_set_curve = ec_GFp_nist_group_set_curve;
+  m.field_mul = ec_GFp_nist_field_mul;
+  m.field_sqr = ec_GFp_nist_field_sqr;
+  return m;
+}();
 
 int ec_GFp_nist_group_copy(EC_GROUP* dest, const EC_GROUP* src) {
   dest->field_reduce = src->field_reduce;

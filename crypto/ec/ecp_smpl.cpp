@@ -1,72 +1,15 @@
 // The plain prime-field method: its record, and the group and field slots
 // that the Montgomery and NIST records share.
-#include "crypto/ec/ec_local.h"
+#include "crypto/ec/ecp_simple_record.h"
 
 namespace {
 
 constexpr const char* source_path = "crypto/ec/ecp_smpl";
 
-constexpr EC_METHOD simple_method = {
-    EC_FLAGS_DEFAULT_OCT,
-    NID_X9_62_prime_field,
-    ec_GFp_simple_group_init,
-    ec_GFp_simple_group_finish,
-    ec_GFp_simple_group_clear_finish,
-    ec_GFp_simple_group_copy,
-    ec_GFp_simple_group_set_curve,
-    ec_GFp_simple_group_get_curve,
-    ec_GFp_simple_group_get_degree,
-    ec_group_simple_order_bits,
-    ec_GFp_simple_group_check_discriminant,
-    ec_GFp_simple_point_init,
-    ec_GFp_simple_point_finish,
-    ec_GFp_simple_point_clear_finish,
-    ec_GFp_simple_point_copy,
-    ec_GFp_simple_point_set_to_infinity,
-    ec_GFp_simple_set_Jprojective_coordinates_GFp,
-    ec_GFp_simple_get_Jprojective_coordinates_GFp,
-    ec_GFp_simple_point_set_affine_coordinates,
-    ec_GFp_simple_point_get_affine_coordinates,
-    nullptr,
-    nullptr,
-    nullptr,
-    ec_GFp_simple_add,
-    ec_GFp_simple_dbl,
-    ec_GFp_simple_invert,
-    ec_GFp_simple_is_at_infinity,
-    ec_GFp_simple_is_on_curve,
-    ec_GFp_simple_cmp,
-    ec_GFp_simple_make_affine,
-    ec_GFp_simple_points_make_affine,
-    nullptr,
-    nullptr,
-    nullptr,
-    ec_GFp_simple_field_mul,
-    ec_GFp_simple_field_sqr,
-    nullptr,
-    ec_GFp_simple_field_inv,
-    nullptr,
-    nullptr,
-    nullptr,
-    ec_key_simple_priv2oct,
-    ec_key_simple_oct2priv,
-    nullptr,
-    ec_key_simple_keygen,
-    ec_key_simple_check_key,
-    ec_key_simple_keygenpub,
-    nullptr,
-    nullptr,
-    ecdh_simple_compute_key,
-    nullptr,
-    ec_GFp_simple_blind_coordinates,
-    ec_GFp_simple_ladder_pre,
-    ec_GFp_simple_ladder_step,
-    ec_GFp_simple_ladder_post,
-};
 
 }  // namespace
 
-extern "C" const EC_METHOD* EC_GFp_simple_method(void) { return &simple_method; }
+extern "C" const EC_METHOD* EC_GFp_simple_method(void) { return &ec_GFp_simple_record; }
 
 int ec_GFp_simple_group_init(EC_GROUP* group) {
   group->field = BN_new();
