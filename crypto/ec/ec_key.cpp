@@ -477,7 +477,7 @@ int ec_key_simple_oct2priv(EC_KEY* key, const unsigned char* buf, size_t len) {
     raise(EC_F_EC_KEY_SIMPLE_OCT2PRIV, ERR_R_MALLOC_FAILURE);
     return 0;
   }
-  if (BN_bin2bn(buf, static_cast<int>(len), key->private_key) == nullptr) {
+  if (len > 0x7FFFFFFF || BN_bin2bn(buf, static_cast<int>(len), key->private_key) == nullptr) {
     raise(EC_F_EC_KEY_SIMPLE_OCT2PRIV, ERR_R_BN_LIB);
     return 0;
   }
