@@ -365,6 +365,10 @@ size_t EC_KEY_priv2buf(const EC_KEY* key, unsigned char** pbuf) {
 }  // extern "C"
 
 int tolv_ec_key_generate(EC_KEY* key) {
+  if (key->group->method->keygen == nullptr) {
+    raise(EC_F_EC_KEY_GENERATE_KEY, EC_R_OPERATION_NOT_SUPPORTED);
+    return 0;
+  }
   return ec_call(key->group->method->keygen, key);
 }
 

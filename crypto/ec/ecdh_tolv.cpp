@@ -14,6 +14,10 @@ void raise(int reason, int line = static_cast<int>(std::source_location::current
 
 int tolv_ecdh_compute_key(unsigned char** psec, size_t* pseclen, const EC_POINT* pub_key,
                           const EC_KEY* ecdh) {
+  if (ecdh->group == nullptr) {
+    ec_raise(EC_F_TOLV_ECDH_COMPUTE_KEY, ERR_R_PASSED_NULL_PARAMETER, source_path);
+    return 0;
+  }
   if (ecdh->group->method->ecdh_compute_key == nullptr) {
     ec_raise(EC_F_TOLV_ECDH_COMPUTE_KEY, EC_R_CURVE_DOES_NOT_SUPPORT_ECDH, source_path);
     return 0;

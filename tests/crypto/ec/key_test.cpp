@@ -158,6 +158,9 @@ TEST_F(EcKeyTest, EcdhEdgeCases) {
   ERR_clear_error();
   EXPECT_EQ(ECDH_compute_key(s2, sizeof(s2), inf.get(), a.get(), nullptr), 0);
   EXPECT_EQ(last_ec_error(), (ec_error{EC_F_ECDH_SIMPLE_COMPUTE_KEY, EC_R_POINT_ARITHMETIC_FAILURE}));
+  key_ptr no_group(EC_KEY_new());
+  EXPECT_EQ(ECDH_compute_key(s2, sizeof(s2), bpub, no_group.get(), nullptr), 0);
+  EXPECT_EQ(last_ec_error(), (ec_error{EC_F_TOLV_ECDH_COMPUTE_KEY, ERR_R_PASSED_NULL_PARAMETER}));
   key_ptr pub_only(EC_KEY_new_by_curve_name(716));
   EC_KEY_set_public_key(pub_only.get(), bpub);
   EXPECT_EQ(ECDH_compute_key(s2, sizeof(s2), bpub, pub_only.get(), nullptr), 0);
