@@ -22,6 +22,17 @@ constexpr EC_METHOD nist_method = [] {
   return m;
 }();
 
+struct prime_reduction {
+  const BIGNUM* (*prime)();
+  int (*reduce)(BIGNUM*, const BIGNUM*, const BIGNUM*, BN_CTX*);
+};
+
+constexpr prime_reduction nist_primes[] = {
+    {BN_get0_nist_prime_192, BN_nist_mod_192}, {BN_get0_nist_prime_224, BN_nist_mod_224},
+    {BN_get0_nist_prime_256, BN_nist_mod_256}, {BN_get0_nist_prime_384, BN_nist_mod_384},
+    {BN_get0_nist_prime_521, BN_nist_mod_521},
+};
+
 int ec_GFp_nist_group_copy(EC_GROUP* dest, const EC_GROUP* src) {
   dest->field_reduce = src->field_reduce;
   return ec_GFp_simple_group_copy(dest, src);
@@ -31,16 +42,7 @@ int ec_GFp_nist_group_set_curve(EC_GROUP* group, const BIGNUM* p, const BIGNUM* 
                                 const BIGNUM* b, BN_CTX* ctx) {
   ec_scratch scratch(ctx);
   if (!scratch) return 0;
-  struct prime_reduction {
-    const BIGNUM* (*prime)();
-    int (*reduce)(BIGNUM*, const BIGNUM*, const BIGNUM*, BN_CTX*);
-  };
-  const prime_reduction primes[] = {
-      {BN_get0_nist_prime_192, BN_nist_mod_192}, {BN_get0_nist_prime_224, BN_nist_mod_224},
-      {BN_get0_nist_prime_256, BN_nist_mod_256}, {BN_get0_nist_prime_384, BN_nist_mod_384},
-      {BN_get0_nist_prime_521, BN_nist_mod_521},
-  };
-  for (const auto& candidate : primes) {
+  for (const auto& candidate : nist_primes) {
     if (BN_ucmp(candidate.prime(), p) == 0) {
       group->field_reduce = candidate.reduce;
       return ec_GFp_simple_group_set_curve(group, p, a, b, scratch.get());
