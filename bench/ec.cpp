@@ -27,18 +27,6 @@
 #include "support/opener_fixture.h"
 #include "tolvane/ec.h"
 
-// The random generator is not in the library yet: a plain stream stands
-// in for it here.
-namespace {
-std::mt19937_64 stream(42);
-int fill(unsigned char* buf, int num) {
-  for (int i = 0; i < num; ++i) buf[i] = static_cast<unsigned char>(stream());
-  return 1;
-}
-}  // namespace
-extern "C" int RAND_bytes(unsigned char* buf, int num) { return fill(buf, num); }
-extern "C" int RAND_priv_bytes(unsigned char* buf, int num) { return fill(buf, num); }
-
 namespace {
 
 struct opener_for_benchmark {
@@ -98,7 +86,11 @@ EC_KEY* our_key(int nid, int method) {
   return key;
 }
 
-void nettle_random(void*, size_t n, uint8_t* dst) { fill(dst, static_cast<int>(n)); }
+// nettle's nonces: any stream will do for timing.
+std::mt19937_64 nettle_stream(42);
+void nettle_random(void*, size_t n, uint8_t* dst) {
+  for (size_t i = 0; i < n; ++i) dst[i] = static_cast<uint8_t>(nettle_stream());
+}
 
 struct nettle_key {
   ecc_point pub;

@@ -6,6 +6,7 @@
 #include "crypto/evp/evp_engine.h"
 #include "crypto/init_steps.h"
 #include "crypto/rand/rand_engine.h"
+#include "tolvane/ec.h"
 
 // Engines: the engine list stays empty.
 void engine_load_tolvane_int() {}
@@ -29,6 +30,8 @@ extern "C" const EVP_PKEY_ASN1_METHOD* ENGINE_pkey_asn1_find_str(ENGINE** pe, co
 extern "C" ENGINE* ENGINE_get_pkey_meth_engine(int) { return nullptr; }
 extern "C" struct engine_st* ENGINE_get_default_RAND(void) { return nullptr; }
 extern "C" const RAND_METHOD* ENGINE_get_RAND(const struct engine_st*) { return nullptr; }
+extern "C" ENGINE* ENGINE_get_default_EC(void) { return nullptr; }
+extern "C" const EC_KEY_METHOD* ENGINE_get_EC(const ENGINE*) { return nullptr; }
 extern "C" const EVP_PKEY_METHOD* ENGINE_get_pkey_meth(ENGINE*, int) { return nullptr; }
 
 void tolv_store_cleanup_int() {}

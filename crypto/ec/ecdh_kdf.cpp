@@ -3,38 +3,19 @@
 #include <cstring>
 
 #include "crypto/ec/ec_local.h"
-
-// The digest contexts come with the EVP family; until it is linked the
-// derivation fails (no entry of its own, as for any digest failure).
-extern "C" {
-struct evp_md_ctx_st;
-evp_md_ctx_st* EVP_MD_CTX_new(void) __attribute__((weak, visibility("hidden")));
-void EVP_MD_CTX_free(evp_md_ctx_st* ctx) __attribute__((weak, visibility("hidden")));
-int EVP_MD_size(const EVP_MD* md) __attribute__((weak, visibility("hidden")));
-int EVP_DigestInit_ex(evp_md_ctx_st* ctx, const EVP_MD* type, ENGINE* impl)
-    __attribute__((weak, visibility("hidden")));
-int EVP_DigestUpdate(evp_md_ctx_st* ctx, const void* data, size_t count) __attribute__((weak, visibility("hidden")));
-int EVP_DigestFinal(evp_md_ctx_st* ctx, unsigned char* md, unsigned int* size)
-    __attribute__((weak, visibility("hidden")));
-}
+#include "tolvane/evp.h"
 
 namespace {
 
 constexpr size_t kdf_max_length = size_t{1} << 30;
 constexpr int digest_max_size = 64;
 
-bool digests_present() {
-  return EVP_MD_CTX_new != nullptr && EVP_MD_CTX_free != nullptr && EVP_MD_size != nullptr &&
-         EVP_DigestInit_ex != nullptr && EVP_DigestUpdate != nullptr && EVP_DigestFinal != nullptr;
-}
-
 }  // namespace
 
 int ecdh_KDF_X9_63(unsigned char* out, size_t outlen, const unsigned char* Z, size_t Zlen,
                    const unsigned char* sinfo, size_t sinfolen, const EVP_MD* md) {
   if (sinfolen > kdf_max_length || outlen > kdf_max_length || Zlen > kdf_max_length) return 0;
-  if (!digests_present()) return 0;
-  evp_md_ctx_st* mctx = EVP_MD_CTX_new();
+  EVP_MD_CTX* mctx = EVP_MD_CTX_new();
   if (mctx == nullptr) return 0;
   const int mdsize = EVP_MD_size(md);
   int ok = mdsize > 0 && mdsize <= digest_max_size;

@@ -11,6 +11,7 @@
 
 #include "crypto/bn/bn_local.h"
 #include "support/opener_fixture.h"
+#include "support/test_random.h"
 #include "tolvane/bn.h"
 #include "tolvane/err.h"
 
@@ -20,13 +21,11 @@
 
 namespace bn_test {
 
-// The random source of these tests: a deterministic stream installed as
-// the opener's random method, which tests can reseed or make fail.
-void use_test_random();
-void reseed_random(std::uint64_t seed);
-void fail_next_draws(int count);
-// The next draws give zero bytes.
-void zero_next_draws(int count);
+// The random source of these tests: the deterministic stream.
+using qz_test::fail_next_draws;
+using qz_test::reseed_random;
+using qz_test::use_test_random;
+using qz_test::zero_next_draws;
 
 // Every bignum test runs in an opener of its own that draws from the
 // deterministic stream.

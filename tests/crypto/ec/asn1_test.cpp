@@ -7,7 +7,7 @@
 namespace {
 
 using namespace ec_test;
-using EcAsn1Test = qz_test::OpenerTest;
+using EcAsn1Test = ec_test::EcOpenerTest;
 
 qz_test::bytes der_of_group(const EC_GROUP* g) {
   unsigned char* out = nullptr;

@@ -10,7 +10,7 @@
 namespace {
 
 using namespace ec_test;
-using EcBotanTest = qz_test::OpenerTest;
+using EcBotanTest = ec_test::EcOpenerTest;
 
 #ifdef QZ_HAVE_PEER_BOTAN
 bn_ptr from_botan(const Botan::BigInt& v) {

@@ -15,7 +15,7 @@
 namespace {
 
 using namespace ec_test;
-using EcCerttoolTest = qz_test::OpenerTest;
+using EcCerttoolTest = ec_test::EcOpenerTest;
 
 // The command's exit status and its standard output.
 int run(const std::string& command, std::string* out) {

@@ -12,7 +12,7 @@
 namespace {
 
 using namespace ec_test;
-using EcConstantTimeTest = qz_test::OpenerTest;
+using EcConstantTimeTest = ec_test::EcOpenerTest;
 
 #ifdef QZ_HAVE_MEMCHECK
 void mark_secret(const BIGNUM* b) {

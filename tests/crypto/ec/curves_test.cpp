@@ -10,7 +10,7 @@
 namespace {
 
 using namespace ec_test;
-using EcCurvesTest = qz_test::OpenerTest;
+using EcCurvesTest = ec_test::EcOpenerTest;
 
 std::vector<EC_builtin_curve> builtin_curves() {
   std::vector<EC_builtin_curve> curves(EC_get_builtin_curves(nullptr, 0));

@@ -11,6 +11,7 @@
 
 #include "crypto/ec/ec_local.h"
 #include "support/opener_fixture.h"
+#include "support/test_random.h"
 #include "support/vector_files.h"
 #include "tolvane/bn.h"
 #include "tolvane/ec.h"
@@ -18,10 +19,20 @@
 
 namespace ec_test {
 
-// The test program's random source (rand_source.cpp).
-void reseed_random(std::uint64_t seed);
-void fail_next_draws(int count);
-void zero_next_draws(int count);
+// The random source of these tests: the deterministic stream.
+using qz_test::fail_next_draws;
+using qz_test::reseed_random;
+using qz_test::zero_next_draws;
+
+// Every elliptic-curve test runs in an opener of its own that draws from
+// the deterministic stream.
+class EcOpenerTest : public qz_test::OpenerTest {
+ protected:
+  void SetUp() override {
+    qz_test::OpenerTest::SetUp();
+    qz_test::use_test_random();
+  }
+};
 
 template <class T, void (*Free)(T*)>
 struct deleter {

@@ -5,7 +5,7 @@
 namespace {
 
 using namespace ec_test;
-using EcdhVectorsTest = qz_test::OpenerTest;
+using EcdhVectorsTest = ec_test::EcOpenerTest;
 
 // The shared secret of our private key with the peer's point, or empty.
 qz_test::bytes agree(EC_KEY* key, const EC_POINT* peer) {

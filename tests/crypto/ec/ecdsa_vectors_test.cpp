@@ -8,7 +8,7 @@
 namespace {
 
 using namespace ec_test;
-using EcdsaVectorsTest = qz_test::OpenerTest;
+using EcdsaVectorsTest = ec_test::EcOpenerTest;
 
 key_ptr public_key(int nid, const qz_test::bytes& point) {
   key_ptr key(EC_KEY_new_by_curve_name(nid));

@@ -6,7 +6,7 @@
 namespace {
 
 using namespace ec_test;
-using EcGroupPointTest = qz_test::OpenerTest;
+using EcGroupPointTest = ec_test::EcOpenerTest;
 
 class EcMethods : public EcGroupPointTest, public ::testing::WithParamInterface<method_case> {};
 

@@ -8,7 +8,7 @@
 namespace {
 
 using namespace ec_test;
-using EcKeyTest = qz_test::OpenerTest;
+using EcKeyTest = ec_test::EcOpenerTest;
 
 key_ptr generated(int nid) {
   key_ptr key(EC_KEY_new_by_curve_name(nid));

@@ -5,7 +5,7 @@
 namespace {
 
 using namespace ec_test;
-using EcMultTest = qz_test::OpenerTest;
+using EcMultTest = ec_test::EcOpenerTest;
 
 // k·G by repeated doubling and adding, the slow way.
 point_ptr naive_mul(const EC_GROUP* g, const EC_POINT* p, const BIGNUM* k, BN_CTX* ctx) {
