@@ -1,0 +1,77 @@
+// Helpers of the RSA tests: owned keys and numbers, keys from hex or from
+// Wycheproof records, error checks, and the test program's random source.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "crypto/rsa/rsa_local.h"
+#include "support/opener_fixture.h"
+#include "support/vector_files.h"
+#include "tolvane/bn.h"
+#include "tolvane/err.h"
+#include "tolvane/rsa.h"
+
+namespace rsa_test {
+
+void reseed_random(std::uint64_t seed);
+
+struct rsa_deleter {
+  void operator()(RSA* r) const { RSA_free(r); }
+};
+using rsa_ptr = std::unique_ptr<RSA, rsa_deleter>;
+
+struct bn_deleter {
+  void operator()(BIGNUM* b) const { BN_free(b); }
+};
+using bn_ptr = std::unique_ptr<BIGNUM, bn_deleter>;
+
+inline BIGNUM* hex_bn(const std::string& text) {
+  BIGNUM* b = nullptr;
+  BN_hex2bn(&b, text.c_str());
+  return b;
+}
+
+inline BIGNUM* bytes_bn(const qz_test::bytes& b) {
+  return BN_bin2bn(b.data(), static_cast<int>(b.size()), nullptr);
+}
+
+// A key from a Wycheproof "privateKey" record (or a public key's modulus
+// and exponent alone).
+inline rsa_ptr key_from_json(const qz_test::json& k) {
+  rsa_ptr rsa(RSA_new());
+  BIGNUM* d = k["privateExponent"].str.empty() ? nullptr : hex_bn(k["privateExponent"].str);
+  RSA_set0_key(rsa.get(), hex_bn(k["modulus"].str), hex_bn(k["publicExponent"].str), d);
+  if (!k["prime1"].str.empty()) {
+    RSA_set0_factors(rsa.get(), hex_bn(k["prime1"].str), hex_bn(k["prime2"].str));
+    RSA_set0_crt_params(rsa.get(), hex_bn(k["exponent1"].str), hex_bn(k["exponent2"].str),
+                        hex_bn(k["coefficient"].str));
+  }
+  return rsa;
+}
+
+// A generated key, the same one for the same seed.
+inline rsa_ptr generated_key(int bits, int primes = 2, std::uint64_t seed = 1,
+                             unsigned long e_value = RSA_F4) {
+  reseed_random(seed);
+  rsa_ptr rsa(RSA_new());
+  bn_ptr e(BN_new());
+  BN_set_word(e.get(), static_cast<BN_ULONG>(e_value));
+  EXPECT_EQ(RSA_generate_multi_prime_key(rsa.get(), bits, primes, e.get(), nullptr), 1);
+  return rsa;
+}
+
+// The reason of the newest error entry of library 4, or -1.
+inline int last_rsa_reason() {
+  unsigned long e = ERR_peek_last_error();
+  return ERR_GET_LIB(e) == ERR_LIB_RSA ? ERR_GET_REASON(e) : -1;
+}
+
+inline int last_rsa_function() {
+  unsigned long e = ERR_peek_last_error();
+  return ERR_GET_LIB(e) == ERR_LIB_RSA ? ERR_GET_FUNC(e) : -1;
+}
+
+}  // namespace rsa_test
