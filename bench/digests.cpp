@@ -31,7 +31,7 @@
 #include <vector>
 
 #include "crypto/blake2/blake2.h"
-#include "crypto/sha/keccak1600.h"
+#include "tolvane/evp.h"
 #include "tolvane/md5.h"
 #include "tolvane/sha.h"
 
@@ -74,12 +74,7 @@ std::vector<algorithm> algorithms() {
       {"SHA-512", [](auto p, auto n, auto md) { SHA512(p, n, md); },
        nettle_hash<sha512_ctx>(sha512_init, sha512_update, sha512_digest, 64), "SHA-512", nullptr},
       {"SHA3-256",
-       [](auto p, auto n, auto md) {
-         KECCAK1600_CTX c;
-         sha3_init(&c, 136, 32);
-         sha3_update(&c, p, n);
-         sha3_final(&c, md);
-       },
+       [](auto p, auto n, auto md) { EVP_Digest(p, n, md, nullptr, EVP_sha3_256(), nullptr); },
        nettle_hash<sha3_256_ctx>(sha3_256_init, sha3_256_update, sha3_256_digest, 32), "SHA-3(256)",
        nullptr},
       {"BLAKE2b",

@@ -3,6 +3,7 @@
 // registered there is nothing to set up or to free. Each one leaves this
 // file when its subsystem lands (a duplicate symbol at link time says
 // which).
+#include "crypto/evp/evp_engine.h"
 #include "crypto/init_steps.h"
 
 // Engines: the engine list stays empty.
@@ -10,6 +11,13 @@ void engine_load_tolvane_int() {}
 void engine_load_dynamic_int() {}
 int ENGINE_register_all_complete() { return 1; }
 void engine_cleanup_int() {}
+// No engine exists, so none can be initialised or supplies a record.
+extern "C" int ENGINE_init(ENGINE*) { return 0; }
+extern "C" int ENGINE_finish(ENGINE*) { return 1; }
+extern "C" ENGINE* ENGINE_get_digest_engine(int) { return nullptr; }
+extern "C" const EVP_MD* ENGINE_get_digest(ENGINE*, int) { return nullptr; }
+extern "C" ENGINE* ENGINE_get_cipher_engine(int) { return nullptr; }
+extern "C" const EVP_CIPHER* ENGINE_get_cipher(ENGINE*, int) { return nullptr; }
 
 // Random generation: no generator exists yet.
 void rand_cleanup_int() {}

@@ -1,7 +1,7 @@
-// The record accessors of the algorithm layer that the name registration
-// walks. They are referenced weakly, so that the library links without the
-// ones not built yet; the registration skips an accessor whose address is
-// null. Kept out of the public headers: a declaration there binds an
+// The cipher record accessors that the name registration walks. They are
+// referenced weakly, so that the library links without the ones not built
+// yet; the registration skips an accessor whose address is null. (The
+// digest records are all built: tolvane/evp.h declares them.) Kept out of the public headers: a declaration there binds an
 // interface slot, and a slot bound to an undefined weak symbol would call
 // address 0.
 #pragma once
@@ -153,28 +153,6 @@ const EVP_CIPHER* EVP_camellia_192_ctr(void) QZ_EVP_WEAK;
 const EVP_CIPHER* EVP_camellia_256_ctr(void) QZ_EVP_WEAK;
 const EVP_CIPHER* EVP_chacha20(void) QZ_EVP_WEAK;
 const EVP_CIPHER* EVP_chacha20_poly1305(void) QZ_EVP_WEAK;
-const EVP_MD* EVP_md4(void) QZ_EVP_WEAK;
-const EVP_MD* EVP_md5(void) QZ_EVP_WEAK;
-const EVP_MD* EVP_md5_sha1(void) QZ_EVP_WEAK;
-const EVP_MD* EVP_sha1(void) QZ_EVP_WEAK;
-const EVP_MD* EVP_mdc2(void) QZ_EVP_WEAK;
-const EVP_MD* EVP_ripemd160(void) QZ_EVP_WEAK;
-const EVP_MD* EVP_sha224(void) QZ_EVP_WEAK;
-const EVP_MD* EVP_sha256(void) QZ_EVP_WEAK;
-const EVP_MD* EVP_sha384(void) QZ_EVP_WEAK;
-const EVP_MD* EVP_sha512(void) QZ_EVP_WEAK;
-const EVP_MD* EVP_sha512_224(void) QZ_EVP_WEAK;
-const EVP_MD* EVP_sha512_256(void) QZ_EVP_WEAK;
-const EVP_MD* EVP_whirlpool(void) QZ_EVP_WEAK;
-const EVP_MD* EVP_sm3(void) QZ_EVP_WEAK;
-const EVP_MD* EVP_blake2b512(void) QZ_EVP_WEAK;
-const EVP_MD* EVP_blake2s256(void) QZ_EVP_WEAK;
-const EVP_MD* EVP_sha3_224(void) QZ_EVP_WEAK;
-const EVP_MD* EVP_sha3_256(void) QZ_EVP_WEAK;
-const EVP_MD* EVP_sha3_384(void) QZ_EVP_WEAK;
-const EVP_MD* EVP_sha3_512(void) QZ_EVP_WEAK;
-const EVP_MD* EVP_shake128(void) QZ_EVP_WEAK;
-const EVP_MD* EVP_shake256(void) QZ_EVP_WEAK;
 }
 
 #undef QZ_EVP_WEAK

@@ -172,6 +172,7 @@ constexpr ERR_STRING_DATA reason_texts[] = {
     {evp_reason(EVP_R_FIPS_MODE_NOT_SUPPORTED), "fips mode not supported"},
     {evp_reason(EVP_R_INVALID_FIPS_MODE), "invalid fips mode"},
     {evp_reason(EVP_R_UNKNOWN_OPTION), "unknown option"},
+    {evp_reason(EVP_R_WRAP_MODE_NOT_ALLOWED), "wrap mode not allowed"},
     {evp_reason(EVP_R_ILLEGAL_SCRYPT_PARAMETERS), "illegal scrypt parameters"},
     {evp_reason(EVP_R_MEMORY_LIMIT_EXCEEDED), "memory limit exceeded"},
     {evp_reason(EVP_R_COPY_ERROR), "copy error"},

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "tolvane/evp.h"
+
 using keccak_lane = std::uint32_t[2];
 using keccak_state = keccak_lane[25];
 
@@ -32,11 +34,13 @@ std::size_t SHA3_absorb(keccak_state a, const unsigned char* in, std::size_t len
 // Writes len bytes of output; cannot be continued.
 void SHA3_squeeze(keccak_state a, unsigned char* out, std::size_t len, std::size_t r);
 
-// The SHA-3 and SHAKE operations on the state. Init takes the rate and the
-// output length of the digest being computed; 0 when the rate exceeds 168.
-int sha3_init(KECCAK1600_CTX* ctx, std::size_t block_size, std::size_t md_size);
-int shake_init(KECCAK1600_CTX* ctx, std::size_t block_size, std::size_t md_size);
-int sha3_update(KECCAK1600_CTX* ctx, const void* data, std::size_t len);
-int sha3_final(KECCAK1600_CTX* ctx, unsigned char* md);
-// Command 3 (EVP_MD_CTRL_XOF_LEN) sets the output length to p1.
-int shake_ctrl(KECCAK1600_CTX* ctx, int command, int p1, void* p2);
+// The SHA-3 and SHAKE slots of the digest records: the state is the
+// context's md_data, the rate and the default output length are the bound
+// record's. Init returns 0 when the rate exceeds 168.
+int sha3_init(EVP_MD_CTX* ctx);
+int shake_init(EVP_MD_CTX* ctx);
+int sha3_update(EVP_MD_CTX* ctx, const void* data, std::size_t len);
+int sha3_final(EVP_MD_CTX* ctx, unsigned char* md);
+// EVP_MD_CTRL_XOF_LEN sets the output length to p1; any other command
+// returns 0.
+int shake_ctrl(EVP_MD_CTX* ctx, int command, int p1, void* p2);

@@ -5,28 +5,29 @@
 
 namespace {
 
-int init_with(KECCAK1600_CTX* ctx, std::size_t block_size, std::size_t md_size,
-              unsigned char pad) {
+KECCAK1600_CTX* state(EVP_MD_CTX* ctx) { return static_cast<KECCAK1600_CTX*>(EVP_MD_CTX_md_data(ctx)); }
+
+int init_with(EVP_MD_CTX* evp_ctx, unsigned char pad) {
+  const EVP_MD* md = EVP_MD_CTX_md(evp_ctx);
+  const auto block_size = static_cast<std::size_t>(EVP_MD_block_size(md));
   if (block_size > KECCAK1600_MAX_RATE) return 0;
+  KECCAK1600_CTX* ctx = state(evp_ctx);
   std::memset(ctx->A, 0, sizeof ctx->A);
   ctx->num = 0;
   ctx->block_size = static_cast<std::uint32_t>(block_size);
-  ctx->md_size = static_cast<std::uint32_t>(md_size);
+  ctx->md_size = static_cast<std::uint32_t>(EVP_MD_size(md));
   ctx->pad = pad;
   return 1;
 }
 
 }  // namespace
 
-int sha3_init(KECCAK1600_CTX* ctx, std::size_t block_size, std::size_t md_size) {
-  return init_with(ctx, block_size, md_size, 0x06);
-}
+int sha3_init(EVP_MD_CTX* ctx) { return init_with(ctx, 0x06); }
 
-int shake_init(KECCAK1600_CTX* ctx, std::size_t block_size, std::size_t md_size) {
-  return init_with(ctx, block_size, md_size, 0x1f);
-}
+int shake_init(EVP_MD_CTX* ctx) { return init_with(ctx, 0x1f); }
 
-int sha3_update(KECCAK1600_CTX* ctx, const void* data_, std::size_t len) {
+int sha3_update(EVP_MD_CTX* evp_ctx, const void* data_, std::size_t len) {
+  KECCAK1600_CTX* ctx = state(evp_ctx);
   auto* data = static_cast<const unsigned char*>(data_);
   const std::size_t bsz = ctx->block_size;
   if (len == 0) return 1;
@@ -49,7 +50,8 @@ int sha3_update(KECCAK1600_CTX* ctx, const void* data_, std::size_t len) {
   return 1;
 }
 
-int sha3_final(KECCAK1600_CTX* ctx, unsigned char* md) {
+int sha3_final(EVP_MD_CTX* evp_ctx, unsigned char* md) {
+  KECCAK1600_CTX* ctx = state(evp_ctx);
   const std::size_t bsz = ctx->block_size, num = ctx->num;
   if (ctx->md_size == 0) return 1;
   std::memset(ctx->buf + num, 0, bsz - num);
@@ -60,9 +62,8 @@ int sha3_final(KECCAK1600_CTX* ctx, unsigned char* md) {
   return 1;
 }
 
-int shake_ctrl(KECCAK1600_CTX* ctx, int command, int p1, void*) {
-  constexpr int xof_len = 3;  // EVP_MD_CTRL_XOF_LEN
-  if (command != xof_len) return 0;
-  ctx->md_size = static_cast<std::uint32_t>(p1);
+int shake_ctrl(EVP_MD_CTX* ctx, int command, int p1, void*) {
+  if (command != EVP_MD_CTRL_XOF_LEN) return 0;
+  state(ctx)->md_size = static_cast<std::uint32_t>(p1);
   return 1;
 }

@@ -8,8 +8,174 @@
 extern "C" {
 #endif
 
+#include <stddef.h>
+
+#include "tolvane/asn1.h"
+
 typedef struct evp_cipher_st EVP_CIPHER;
 typedef struct evp_md_st EVP_MD;
+typedef struct evp_cipher_ctx_st EVP_CIPHER_CTX;
+typedef struct evp_md_ctx_st EVP_MD_CTX;
+typedef struct evp_pkey_ctx_st EVP_PKEY_CTX;
+typedef struct engine_st ENGINE;
+
+#define EVP_MAX_MD_SIZE 64
+#define EVP_MAX_KEY_LENGTH 64
+#define EVP_MAX_IV_LENGTH 16
+#define EVP_MAX_BLOCK_LENGTH 32
+
+/* ---- Digest records and contexts ---- */
+
+#define EVP_MD_FLAG_XOF 0x0002
+#define EVP_MD_FLAG_DIGALGID_ABSENT 0x0008
+
+#define EVP_MD_CTRL_XOF_LEN 0x3
+#define EVP_CTRL_SSL3_MASTER_SECRET 0x1d
+
+#define EVP_MD_CTX_FLAG_ONESHOT 0x0001
+#define EVP_MD_CTX_FLAG_CLEANED 0x0002
+#define EVP_MD_CTX_FLAG_REUSE 0x0004
+#define EVP_MD_CTX_FLAG_NO_INIT 0x0100
+#define EVP_MD_CTX_FLAG_FINALISE 0x0200
+#define EVP_MD_CTX_FLAG_KEEP_PKEY_CTX 0x0400
+
+EVP_MD_CTX* EVP_MD_CTX_new(void);
+int EVP_MD_CTX_reset(EVP_MD_CTX* ctx);
+void EVP_MD_CTX_free(EVP_MD_CTX* ctx);
+int EVP_DigestInit_ex(EVP_MD_CTX* ctx, const EVP_MD* type, ENGINE* impl);
+int EVP_DigestInit(EVP_MD_CTX* ctx, const EVP_MD* type);
+int EVP_DigestUpdate(EVP_MD_CTX* ctx, const void* data, size_t count);
+int EVP_DigestFinal_ex(EVP_MD_CTX* ctx, unsigned char* md, unsigned int* size);
+int EVP_DigestFinal(EVP_MD_CTX* ctx, unsigned char* md, unsigned int* size);
+int EVP_DigestFinalXOF(EVP_MD_CTX* ctx, unsigned char* md, size_t len);
+int EVP_MD_CTX_copy_ex(EVP_MD_CTX* out, const EVP_MD_CTX* in);
+int EVP_MD_CTX_copy(EVP_MD_CTX* out, const EVP_MD_CTX* in);
+int EVP_MD_CTX_ctrl(EVP_MD_CTX* ctx, int cmd, int p1, void* p2);
+int EVP_Digest(const void* data, size_t count, unsigned char* md, unsigned int* size,
+               const EVP_MD* type, ENGINE* impl);
+
+/* The built-in digest records; every call returns the same record. */
+const EVP_MD* EVP_md_null(void);
+const EVP_MD* EVP_md2(void);
+const EVP_MD* EVP_md4(void);
+const EVP_MD* EVP_md5(void);
+const EVP_MD* EVP_md5_sha1(void);
+const EVP_MD* EVP_mdc2(void);
+const EVP_MD* EVP_ripemd160(void);
+const EVP_MD* EVP_sha1(void);
+const EVP_MD* EVP_sha224(void);
+const EVP_MD* EVP_sha256(void);
+const EVP_MD* EVP_sha384(void);
+const EVP_MD* EVP_sha512(void);
+const EVP_MD* EVP_sha512_224(void);
+const EVP_MD* EVP_sha512_256(void);
+const EVP_MD* EVP_sha3_224(void);
+const EVP_MD* EVP_sha3_256(void);
+const EVP_MD* EVP_sha3_384(void);
+const EVP_MD* EVP_sha3_512(void);
+const EVP_MD* EVP_shake128(void);
+const EVP_MD* EVP_shake256(void);
+const EVP_MD* EVP_whirlpool(void);
+const EVP_MD* EVP_blake2b512(void);
+const EVP_MD* EVP_blake2s256(void);
+const EVP_MD* EVP_sm3(void);
+
+/* ---- Cipher records and contexts ---- */
+
+#define EVP_CIPH_STREAM_CIPHER 0x0
+#define EVP_CIPH_ECB_MODE 0x1
+#define EVP_CIPH_CBC_MODE 0x2
+#define EVP_CIPH_CFB_MODE 0x3
+#define EVP_CIPH_OFB_MODE 0x4
+#define EVP_CIPH_CTR_MODE 0x5
+#define EVP_CIPH_GCM_MODE 0x6
+#define EVP_CIPH_CCM_MODE 0x7
+#define EVP_CIPH_XTS_MODE 0x10001
+#define EVP_CIPH_WRAP_MODE 0x10002
+#define EVP_CIPH_OCB_MODE 0x10003
+#define EVP_CIPH_MODE 0xF0007
+
+#define EVP_CIPH_VARIABLE_LENGTH 0x8
+#define EVP_CIPH_CUSTOM_IV 0x10
+#define EVP_CIPH_ALWAYS_CALL_INIT 0x20
+#define EVP_CIPH_CTRL_INIT 0x40
+#define EVP_CIPH_CUSTOM_KEY_LENGTH 0x80
+#define EVP_CIPH_NO_PADDING 0x100
+#define EVP_CIPH_RAND_KEY 0x200
+#define EVP_CIPH_CUSTOM_COPY 0x400
+#define EVP_CIPH_CUSTOM_IV_LENGTH 0x800
+#define EVP_CIPH_FLAG_DEFAULT_ASN1 0x1000
+#define EVP_CIPH_FLAG_LENGTH_BITS 0x2000
+#define EVP_CIPH_FLAG_CUSTOM_CIPHER 0x100000
+#define EVP_CIPH_FLAG_AEAD_CIPHER 0x200000
+
+#define EVP_CIPHER_CTX_FLAG_WRAP_ALLOW 0x1
+
+#define EVP_CTRL_INIT 0x0
+#define EVP_CTRL_SET_KEY_LENGTH 0x1
+#define EVP_CTRL_GET_RC2_KEY_BITS 0x2
+#define EVP_CTRL_SET_RC2_KEY_BITS 0x3
+#define EVP_CTRL_GET_RC5_ROUNDS 0x4
+#define EVP_CTRL_SET_RC5_ROUNDS 0x5
+#define EVP_CTRL_RAND_KEY 0x6
+#define EVP_CTRL_PBE_PRF_NID 0x7
+#define EVP_CTRL_COPY 0x8
+#define EVP_CTRL_AEAD_SET_IVLEN 0x9
+#define EVP_CTRL_AEAD_GET_TAG 0x10
+#define EVP_CTRL_AEAD_SET_TAG 0x11
+#define EVP_CTRL_AEAD_SET_IV_FIXED 0x12
+#define EVP_CTRL_GCM_IV_GEN 0x13
+#define EVP_CTRL_CCM_SET_L 0x14
+#define EVP_CTRL_CCM_SET_MSGLEN 0x15
+#define EVP_CTRL_AEAD_TLS1_AAD 0x16
+#define EVP_CTRL_AEAD_SET_MAC_KEY 0x17
+#define EVP_CTRL_GCM_SET_IV_INV 0x18
+#define EVP_CTRL_GET_IVLEN 0x25
+#define EVP_CTRL_GCM_SET_IVLEN EVP_CTRL_AEAD_SET_IVLEN
+#define EVP_CTRL_GCM_GET_TAG EVP_CTRL_AEAD_GET_TAG
+#define EVP_CTRL_GCM_SET_TAG EVP_CTRL_AEAD_SET_TAG
+#define EVP_CTRL_GCM_SET_IV_FIXED EVP_CTRL_AEAD_SET_IV_FIXED
+#define EVP_CTRL_CCM_SET_IVLEN EVP_CTRL_AEAD_SET_IVLEN
+#define EVP_CTRL_CCM_GET_TAG EVP_CTRL_AEAD_GET_TAG
+#define EVP_CTRL_CCM_SET_TAG EVP_CTRL_AEAD_SET_TAG
+#define EVP_CTRL_CCM_SET_IV_FIXED EVP_CTRL_AEAD_SET_IV_FIXED
+
+EVP_CIPHER_CTX* EVP_CIPHER_CTX_new(void);
+int EVP_CIPHER_CTX_reset(EVP_CIPHER_CTX* ctx);
+void EVP_CIPHER_CTX_free(EVP_CIPHER_CTX* ctx);
+int EVP_CipherInit_ex(EVP_CIPHER_CTX* ctx, const EVP_CIPHER* cipher, ENGINE* impl,
+                      const unsigned char* key, const unsigned char* iv, int enc);
+int EVP_EncryptInit_ex(EVP_CIPHER_CTX* ctx, const EVP_CIPHER* cipher, ENGINE* impl,
+                       const unsigned char* key, const unsigned char* iv);
+int EVP_DecryptInit_ex(EVP_CIPHER_CTX* ctx, const EVP_CIPHER* cipher, ENGINE* impl,
+                       const unsigned char* key, const unsigned char* iv);
+int EVP_CipherInit(EVP_CIPHER_CTX* ctx, const EVP_CIPHER* cipher, const unsigned char* key,
+                   const unsigned char* iv, int enc);
+int EVP_EncryptInit(EVP_CIPHER_CTX* ctx, const EVP_CIPHER* cipher, const unsigned char* key,
+                    const unsigned char* iv);
+int EVP_DecryptInit(EVP_CIPHER_CTX* ctx, const EVP_CIPHER* cipher, const unsigned char* key,
+                    const unsigned char* iv);
+int EVP_EncryptUpdate(EVP_CIPHER_CTX* ctx, unsigned char* out, int* outl, const unsigned char* in,
+                      int inl);
+int EVP_DecryptUpdate(EVP_CIPHER_CTX* ctx, unsigned char* out, int* outl, const unsigned char* in,
+                      int inl);
+int EVP_CipherUpdate(EVP_CIPHER_CTX* ctx, unsigned char* out, int* outl, const unsigned char* in,
+                     int inl);
+int EVP_EncryptFinal_ex(EVP_CIPHER_CTX* ctx, unsigned char* out, int* outl);
+int EVP_EncryptFinal(EVP_CIPHER_CTX* ctx, unsigned char* out, int* outl);
+int EVP_DecryptFinal_ex(EVP_CIPHER_CTX* ctx, unsigned char* out, int* outl);
+int EVP_DecryptFinal(EVP_CIPHER_CTX* ctx, unsigned char* out, int* outl);
+int EVP_CipherFinal_ex(EVP_CIPHER_CTX* ctx, unsigned char* out, int* outl);
+int EVP_CipherFinal(EVP_CIPHER_CTX* ctx, unsigned char* out, int* outl);
+/* The record's data function, with no buffering, padding or checks. */
+int EVP_Cipher(EVP_CIPHER_CTX* ctx, unsigned char* out, const unsigned char* in,
+               unsigned int inl);
+int EVP_CIPHER_CTX_ctrl(EVP_CIPHER_CTX* ctx, int type, int arg, void* ptr);
+int EVP_CIPHER_CTX_set_key_length(EVP_CIPHER_CTX* ctx, int keylen);
+int EVP_CIPHER_CTX_set_padding(EVP_CIPHER_CTX* ctx, int pad);
+int EVP_CIPHER_CTX_rand_key(EVP_CIPHER_CTX* ctx, unsigned char* key);
+int EVP_CIPHER_CTX_copy(EVP_CIPHER_CTX* out, const EVP_CIPHER_CTX* in);
+int EVP_CIPHER_CTX_iv_length(const EVP_CIPHER_CTX* ctx);
 
 /* Registers a record under the short and the long name of its NID. */
 int EVP_add_cipher(const EVP_CIPHER* cipher);
@@ -19,6 +185,148 @@ int EVP_add_digest(const EVP_MD* digest);
   OBJ_NAME_add((alias), OBJ_NAME_TYPE_CIPHER_METH | OBJ_NAME_ALIAS, (n))
 #define EVP_add_digest_alias(n, alias) \
   OBJ_NAME_add((alias), OBJ_NAME_TYPE_MD_METH | OBJ_NAME_ALIAS, (n))
+
+/* ---- Record and context accessors ---- */
+
+int EVP_CIPHER_nid(const EVP_CIPHER* cipher);
+int EVP_CIPHER_block_size(const EVP_CIPHER* cipher);
+int EVP_CIPHER_key_length(const EVP_CIPHER* cipher);
+int EVP_CIPHER_iv_length(const EVP_CIPHER* cipher);
+unsigned long EVP_CIPHER_flags(const EVP_CIPHER* cipher);
+int EVP_CIPHER_impl_ctx_size(const EVP_CIPHER* cipher);
+#define EVP_CIPHER_mode(c) (EVP_CIPHER_flags(c) & EVP_CIPH_MODE)
+const EVP_CIPHER* EVP_CIPHER_CTX_cipher(const EVP_CIPHER_CTX* ctx);
+int EVP_CIPHER_CTX_nid(const EVP_CIPHER_CTX* ctx);
+int EVP_CIPHER_CTX_block_size(const EVP_CIPHER_CTX* ctx);
+int EVP_CIPHER_CTX_key_length(const EVP_CIPHER_CTX* ctx);
+int EVP_CIPHER_CTX_encrypting(const EVP_CIPHER_CTX* ctx);
+void* EVP_CIPHER_CTX_get_app_data(const EVP_CIPHER_CTX* ctx);
+void EVP_CIPHER_CTX_set_app_data(EVP_CIPHER_CTX* ctx, void* data);
+void* EVP_CIPHER_CTX_get_cipher_data(const EVP_CIPHER_CTX* ctx);
+/* Returns the previous state, which passes to the caller. */
+void* EVP_CIPHER_CTX_set_cipher_data(EVP_CIPHER_CTX* ctx, void* cipher_data);
+const unsigned char* EVP_CIPHER_CTX_original_iv(const EVP_CIPHER_CTX* ctx);
+const unsigned char* EVP_CIPHER_CTX_iv(const EVP_CIPHER_CTX* ctx);
+unsigned char* EVP_CIPHER_CTX_iv_noconst(EVP_CIPHER_CTX* ctx);
+unsigned char* EVP_CIPHER_CTX_buf_noconst(EVP_CIPHER_CTX* ctx);
+int EVP_CIPHER_CTX_num(const EVP_CIPHER_CTX* ctx);
+void EVP_CIPHER_CTX_set_num(EVP_CIPHER_CTX* ctx, int num);
+void EVP_CIPHER_CTX_set_flags(EVP_CIPHER_CTX* ctx, int flags);
+void EVP_CIPHER_CTX_clear_flags(EVP_CIPHER_CTX* ctx, int flags);
+int EVP_CIPHER_CTX_test_flags(const EVP_CIPHER_CTX* ctx, int flags);
+#define EVP_CIPHER_CTX_mode(c) EVP_CIPHER_mode(EVP_CIPHER_CTX_cipher(c))
+
+int EVP_MD_type(const EVP_MD* md);
+int EVP_MD_pkey_type(const EVP_MD* md);
+int EVP_MD_size(const EVP_MD* md);
+int EVP_MD_block_size(const EVP_MD* md);
+unsigned long EVP_MD_flags(const EVP_MD* md);
+const EVP_MD* EVP_MD_CTX_md(const EVP_MD_CTX* ctx);
+EVP_PKEY_CTX* EVP_MD_CTX_pkey_ctx(const EVP_MD_CTX* ctx);
+void* EVP_MD_CTX_md_data(const EVP_MD_CTX* ctx);
+int (*EVP_MD_CTX_update_fn(EVP_MD_CTX* ctx))(EVP_MD_CTX* ctx, const void* data, size_t count);
+void EVP_MD_CTX_set_update_fn(EVP_MD_CTX* ctx,
+                              int (*update)(EVP_MD_CTX* ctx, const void* data, size_t count));
+void EVP_MD_CTX_set_flags(EVP_MD_CTX* ctx, int flags);
+void EVP_MD_CTX_clear_flags(EVP_MD_CTX* ctx, int flags);
+int EVP_MD_CTX_test_flags(const EVP_MD_CTX* ctx, int flags);
+/* Attaches a public-key context that stays the caller's. */
+void EVP_MD_CTX_set_pkey_ctx(EVP_MD_CTX* ctx, EVP_PKEY_CTX* pctx);
+#define EVP_MD_CTX_size(e) EVP_MD_size(EVP_MD_CTX_md(e))
+#define EVP_MD_CTX_block_size(e) EVP_MD_block_size(EVP_MD_CTX_md(e))
+#define EVP_MD_CTX_type(e) EVP_MD_type(EVP_MD_CTX_md(e))
+
+/* The identifier of a cipher's algorithm identifier, 0 for none. */
+int EVP_CIPHER_type(const EVP_CIPHER* cipher);
+int EVP_CIPHER_param_to_asn1(EVP_CIPHER_CTX* ctx, ASN1_TYPE* type);
+int EVP_CIPHER_asn1_to_param(EVP_CIPHER_CTX* ctx, ASN1_TYPE* type);
+/* The default parameter handlers: the IV as an OCTET STRING. */
+int EVP_CIPHER_set_asn1_iv(EVP_CIPHER_CTX* ctx, ASN1_TYPE* type);
+int EVP_CIPHER_get_asn1_iv(EVP_CIPHER_CTX* ctx, ASN1_TYPE* type);
+
+/* ---- Application-built records ---- */
+
+EVP_CIPHER* EVP_CIPHER_meth_new(int cipher_type, int block_size, int key_len);
+EVP_CIPHER* EVP_CIPHER_meth_dup(const EVP_CIPHER* cipher);
+void EVP_CIPHER_meth_free(EVP_CIPHER* cipher);
+int EVP_CIPHER_meth_set_iv_length(EVP_CIPHER* cipher, int iv_len);
+int EVP_CIPHER_meth_set_flags(EVP_CIPHER* cipher, unsigned long flags);
+int EVP_CIPHER_meth_set_impl_ctx_size(EVP_CIPHER* cipher, int ctx_size);
+int EVP_CIPHER_meth_set_init(EVP_CIPHER* cipher,
+                             int (*init)(EVP_CIPHER_CTX* ctx, const unsigned char* key,
+                                         const unsigned char* iv, int enc));
+int EVP_CIPHER_meth_set_do_cipher(EVP_CIPHER* cipher,
+                                  int (*do_cipher)(EVP_CIPHER_CTX* ctx, unsigned char* out,
+                                                   const unsigned char* in, size_t inl));
+int EVP_CIPHER_meth_set_cleanup(EVP_CIPHER* cipher, int (*cleanup)(EVP_CIPHER_CTX* ctx));
+int EVP_CIPHER_meth_set_set_asn1_params(EVP_CIPHER* cipher,
+                                        int (*set_asn1_parameters)(EVP_CIPHER_CTX* ctx,
+                                                                   ASN1_TYPE* type));
+int EVP_CIPHER_meth_set_get_asn1_params(EVP_CIPHER* cipher,
+                                        int (*get_asn1_parameters)(EVP_CIPHER_CTX* ctx,
+                                                                   ASN1_TYPE* type));
+int EVP_CIPHER_meth_set_ctrl(EVP_CIPHER* cipher,
+                             int (*ctrl)(EVP_CIPHER_CTX* ctx, int type, int arg, void* ptr));
+int (*EVP_CIPHER_meth_get_init(const EVP_CIPHER* cipher))(EVP_CIPHER_CTX* ctx,
+                                                          const unsigned char* key,
+                                                          const unsigned char* iv, int enc);
+int (*EVP_CIPHER_meth_get_do_cipher(const EVP_CIPHER* cipher))(EVP_CIPHER_CTX* ctx,
+                                                               unsigned char* out,
+                                                               const unsigned char* in,
+                                                               size_t inl);
+int (*EVP_CIPHER_meth_get_cleanup(const EVP_CIPHER* cipher))(EVP_CIPHER_CTX* ctx);
+int (*EVP_CIPHER_meth_get_set_asn1_params(const EVP_CIPHER* cipher))(EVP_CIPHER_CTX* ctx,
+                                                                     ASN1_TYPE* type);
+int (*EVP_CIPHER_meth_get_get_asn1_params(const EVP_CIPHER* cipher))(EVP_CIPHER_CTX* ctx,
+                                                                     ASN1_TYPE* type);
+int (*EVP_CIPHER_meth_get_ctrl(const EVP_CIPHER* cipher))(EVP_CIPHER_CTX* ctx, int type, int arg,
+                                                          void* ptr);
+
+EVP_MD* EVP_MD_meth_new(int md_type, int pkey_type);
+EVP_MD* EVP_MD_meth_dup(const EVP_MD* md);
+void EVP_MD_meth_free(EVP_MD* md);
+int EVP_MD_meth_set_input_blocksize(EVP_MD* md, int blocksize);
+int EVP_MD_meth_set_result_size(EVP_MD* md, int resultsize);
+int EVP_MD_meth_set_app_datasize(EVP_MD* md, int datasize);
+int EVP_MD_meth_set_flags(EVP_MD* md, unsigned long flags);
+int EVP_MD_meth_set_init(EVP_MD* md, int (*init)(EVP_MD_CTX* ctx));
+int EVP_MD_meth_set_update(EVP_MD* md,
+                           int (*update)(EVP_MD_CTX* ctx, const void* data, size_t count));
+int EVP_MD_meth_set_final(EVP_MD* md, int (*final)(EVP_MD_CTX* ctx, unsigned char* md));
+int EVP_MD_meth_set_copy(EVP_MD* md, int (*copy)(EVP_MD_CTX* to, const EVP_MD_CTX* from));
+int EVP_MD_meth_set_cleanup(EVP_MD* md, int (*cleanup)(EVP_MD_CTX* ctx));
+int EVP_MD_meth_set_ctrl(EVP_MD* md, int (*ctrl)(EVP_MD_CTX* ctx, int cmd, int p1, void* p2));
+int EVP_MD_meth_get_input_blocksize(const EVP_MD* md);
+int EVP_MD_meth_get_result_size(const EVP_MD* md);
+int EVP_MD_meth_get_app_datasize(const EVP_MD* md);
+unsigned long EVP_MD_meth_get_flags(const EVP_MD* md);
+int (*EVP_MD_meth_get_init(const EVP_MD* md))(EVP_MD_CTX* ctx);
+int (*EVP_MD_meth_get_update(const EVP_MD* md))(EVP_MD_CTX* ctx, const void* data, size_t count);
+int (*EVP_MD_meth_get_final(const EVP_MD* md))(EVP_MD_CTX* ctx, unsigned char* md);
+int (*EVP_MD_meth_get_copy(const EVP_MD* md))(EVP_MD_CTX* to, const EVP_MD_CTX* from);
+int (*EVP_MD_meth_get_cleanup(const EVP_MD* md))(EVP_MD_CTX* ctx);
+int (*EVP_MD_meth_get_ctrl(const EVP_MD* md))(EVP_MD_CTX* ctx, int cmd, int p1, void* p2);
+
+/* ---- Names ---- */
+
+const EVP_CIPHER* EVP_get_cipherbyname(const char* name);
+const EVP_MD* EVP_get_digestbyname(const char* name);
+#define EVP_get_cipherbynid(a) EVP_get_cipherbyname(OBJ_nid2sn(a))
+#define EVP_get_digestbynid(a) EVP_get_digestbyname(OBJ_nid2sn(a))
+#define EVP_get_cipherbyobj(a) EVP_get_cipherbynid(OBJ_obj2nid(a))
+#define EVP_get_digestbyobj(a) EVP_get_digestbynid(OBJ_obj2nid(a))
+/* fn gets (record, name, none, arg) for a name and (none, alias, the name
+ * it stands for, arg) for an alias. */
+void EVP_CIPHER_do_all(void (*fn)(const EVP_CIPHER* ciph, const char* from, const char* to,
+                                  void* x),
+                       void* arg);
+void EVP_CIPHER_do_all_sorted(void (*fn)(const EVP_CIPHER* ciph, const char* from,
+                                         const char* to, void* x),
+                              void* arg);
+void EVP_MD_do_all(void (*fn)(const EVP_MD* md, const char* from, const char* to, void* x),
+                   void* arg);
+void EVP_MD_do_all_sorted(void (*fn)(const EVP_MD* md, const char* from, const char* to, void* x),
+                          void* arg);
 
 /* The stitched AES-CBC-HMAC ciphers: no record on this platform (NULL). */
 const EVP_CIPHER* EVP_aes_128_cbc_hmac_sha1(void);
@@ -189,6 +497,7 @@ void EVP_add_alg_module(void);
 #define EVP_R_FIPS_MODE_NOT_SUPPORTED 167
 #define EVP_R_INVALID_FIPS_MODE 168
 #define EVP_R_UNKNOWN_OPTION 169
+#define EVP_R_WRAP_MODE_NOT_ALLOWED 170
 #define EVP_R_ILLEGAL_SCRYPT_PARAMETERS 171
 #define EVP_R_MEMORY_LIMIT_EXCEEDED 172
 #define EVP_R_COPY_ERROR 173

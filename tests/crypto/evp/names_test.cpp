@@ -10,21 +10,9 @@
 #include "tolvane/evp.h"
 #include "tolvane/objects.h"
 
-// A few records of the algorithm layer, standing in for it: the
-// registration finds these accessors and skips every other one.
+// Two cipher records standing in for the cipher families: the registration
+// finds these accessors and skips every cipher accessor not linked in.
 extern "C" {
-const EVP_MD* EVP_sha1(void) {
-  static const EVP_MD record{64, 65};
-  return &record;
-}
-const EVP_MD* EVP_sha256(void) {
-  static const EVP_MD record{672, 668};
-  return &record;
-}
-const EVP_MD* EVP_md5_sha1(void) {
-  static const EVP_MD record{114, 0};
-  return &record;
-}
 const EVP_CIPHER* EVP_aes_128_cbc(void) {
   static const EVP_CIPHER record{419};
   return &record;
@@ -84,10 +72,9 @@ TEST_F(NameRegistrationTest, DigestsAndTheirSignatureAliases) {
   // Two steps: RSA-SHA1-2 -> RSA-SHA1 -> SHA1.
   EXPECT_STREQ(OBJ_NAME_get("RSA-SHA1-2", md | OBJ_NAME_ALIAS), "RSA-SHA1");
   EXPECT_STREQ(OBJ_NAME_get("RSA-SHA1", md | OBJ_NAME_ALIAS), "SHA1");
-  // A digest without a signature algorithm has only its own names.
+  // A digest whose signature algorithm is itself has only its own names.
   EXPECT_EQ(digest_named("MD5-SHA1"), EVP_md5_sha1());
   EXPECT_EQ(digest_named("md5-sha1"), EVP_md5_sha1());
-  EXPECT_EQ(digest_named("MD5"), nullptr);
   EXPECT_EQ(cipher_named("AES-128-CBC"), nullptr);
 }
 
@@ -99,7 +86,7 @@ TEST_F(NameRegistrationTest, RecordsWithoutNamesAreRefused) {
   const EVP_MD unnamed_digest{5000, 0};
   EXPECT_EQ(EVP_add_digest(&unnamed_digest), 0);
   // A signature algorithm equal to the digest adds no alias.
-  const EVP_MD self_signed{672, 672};
+  const EVP_MD self_signed{672, 672, 32};
   EXPECT_EQ(EVP_add_digest(&self_signed), 1);
   EXPECT_EQ(digest_named("sha256"), &self_signed);
   EXPECT_EQ(digest_named("RSA-SHA256"), nullptr);

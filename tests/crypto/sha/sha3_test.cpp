@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "crypto/sha/sha3_fixtures.h"
+#include "support/opener_fixture.h"
 
 namespace {
 
@@ -10,7 +11,13 @@ using namespace sha3_test;
 using qz_test::bytes;
 using qz_test::hex;
 
-class Sha3Vectors : public ::testing::TestWithParam<sponge> {};
+// The sponge states live in digest contexts, allocated in an opener's pool.
+class Sha3Vectors : public qz_test::OpenerTest, public ::testing::WithParamInterface<sponge> {};
+using Shake = qz_test::OpenerTest;
+using Sha3Padding = qz_test::OpenerTest;
+using ShakeOutput = qz_test::OpenerTest;
+using Sha3Init = qz_test::OpenerTest;
+using ShakeCtrl = qz_test::OpenerTest;
 
 TEST_P(Sha3Vectors, CavpShortAndLongMessages) {
   const sponge& s = GetParam();
@@ -35,7 +42,7 @@ TEST_P(Sha3Vectors, AnyFeedingGivesTheSameDigest) {
 INSTANTIATE_TEST_SUITE_P(All, Sha3Vectors, ::testing::ValuesIn(sponges),
                          [](const auto& info) { return test_name(info.param); });
 
-TEST(Shake, CavpVariableOutputLengths) {
+TEST_F(Shake, CavpVariableOutputLengths) {
   for (const sponge& s : {sponges[4], sponges[5]}) {
     int checked = 0;
     for (auto& r :
@@ -53,25 +60,23 @@ TEST(Shake, CavpVariableOutputLengths) {
 
 // With rate - 1 bytes waiting, the domain byte and the final bit share the
 // last byte of the block: 0x86 for SHA-3, 0x9f for SHAKE.
-TEST(Sha3Padding, OneByteLeftInTheBlock) {
+TEST_F(Sha3Padding, OneByteLeftInTheBlock) {
   for (const sponge& s : {sponges[1], sponges[5]}) {
     bytes msg = qz_test::counting_bytes(s.rate - 1);
-    KECCAK1600_CTX c;
-    start(&c, s);
-    sha3_update(&c, msg.data(), msg.size());
+    bound_ctx c(s.record());
+    sha3_update(c.get(), msg.data(), msg.size());
     bytes block(msg);
     block.push_back(s.shake ? 0x9f : 0x86);
-    KECCAK1600_CTX raw;
-    start(&raw, s);
-    SHA3_absorb(raw.A, block.data(), block.size(), s.rate);
+    keccak_state raw = {};
+    SHA3_absorb(raw, block.data(), block.size(), s.rate);
     unsigned char want[32], got[32];
-    SHA3_squeeze(raw.A, want, 32, s.rate);
-    sha3_final(&c, got);
+    SHA3_squeeze(raw, want, 32, s.rate);
+    sha3_final(c.get(), got);
     EXPECT_EQ(hex(got, 32), hex(want, 32)) << test_name(s);
   }
 }
 
-TEST(Sha3Padding, OneRateWholeOrBytewise) {
+TEST_F(Sha3Padding, OneRateWholeOrBytewise) {
   auto d = make(sponges[1]);
   bytes msg = qz_test::counting_bytes(136);
   EXPECT_EQ(hex(qz_test::digest_whole(d, msg)), hex(qz_test::digest_pieces(d, msg, 1)));
@@ -79,7 +84,7 @@ TEST(Sha3Padding, OneRateWholeOrBytewise) {
 
 // SHAKE128 output of 168 bytes takes one squeezed block; the 169th byte
 // needs another permutation; a long output starts with the short one.
-TEST(ShakeOutput, LengthsAroundOneBlock) {
+TEST_F(ShakeOutput, LengthsAroundOneBlock) {
   const sponge& s128 = sponges[4];
   const bytes msg = qz_test::text_bytes("abc");
   auto out = [&](std::size_t n) {
@@ -91,36 +96,53 @@ TEST(ShakeOutput, LengthsAroundOneBlock) {
   EXPECT_EQ(hex(o1000).substr(0, 64), hex(o32));
   EXPECT_EQ(hex(o1000).substr(0, 338), hex(o169));
 
-  KECCAK1600_CTX c;
-  start(&c, s128);
-  sha3_update(&c, msg.data(), msg.size());
+  bound_ctx c(s128.record());
+  sha3_update(c.get(), msg.data(), msg.size());
   KECCAK1600_CTX before;
-  std::memcpy(&before, &c, sizeof c);
-  shake_ctrl(&c, 3, 0, nullptr);
+  std::memcpy(&before, c.state(), sizeof before);
+  shake_ctrl(c.get(), EVP_MD_CTRL_XOF_LEN, 0, nullptr);
   unsigned char untouched = 0x5a;
-  EXPECT_EQ(sha3_final(&c, &untouched), 1);
+  EXPECT_EQ(sha3_final(c.get(), &untouched), 1);
   EXPECT_EQ(untouched, 0x5a);
-  EXPECT_EQ(std::memcmp(c.A, before.A, sizeof c.A), 0);
+  EXPECT_EQ(std::memcmp(c.state()->A, before.A, sizeof before.A), 0);
 }
 
-TEST(Sha3Init, RateAbove168IsRefused) {
-  KECCAK1600_CTX c;
-  EXPECT_EQ(sha3_init(&c, 200, 32), 0);
-  EXPECT_EQ(shake_init(&c, 169, 32), 0);
-  EXPECT_EQ(shake_init(&c, 168, 16), 1);
-  EXPECT_EQ(c.pad, 0x1f);
-  EXPECT_EQ(sha3_init(&c, 72, 64), 1);
-  EXPECT_EQ(c.pad, 0x06);
-  EXPECT_EQ(c.num, 0u);
+// The rate is the record's block size: a record of an application may ask
+// for more than the state holds.
+TEST_F(Sha3Init, RateAbove168IsRefused) {
+  struct {
+    int (*init)(EVP_MD_CTX*);
+    int rate;
+    int result;
+    unsigned char pad;
+  } const cases[] = {
+      {sha3_init, 200, 0, 0}, {shake_init, 169, 0, 0}, {shake_init, 168, 1, 0x1f}, {sha3_init, 72, 1, 0x06}};
+  for (const auto& c : cases) {
+    EVP_MD* md = EVP_MD_meth_new(5000, 0);
+    EVP_MD_meth_set_input_blocksize(md, c.rate);
+    EVP_MD_meth_set_result_size(md, 32);
+    EVP_MD_meth_set_app_datasize(md, sizeof(KECCAK1600_CTX));
+    EVP_MD_meth_set_init(md, c.init);
+    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+    EXPECT_EQ(EVP_DigestInit_ex(ctx, md, nullptr), c.result) << c.rate;
+    if (c.result == 1) {
+      auto* state = static_cast<KECCAK1600_CTX*>(EVP_MD_CTX_md_data(ctx));
+      EXPECT_EQ(state->pad, c.pad);
+      EXPECT_EQ(state->num, 0u);
+      EXPECT_EQ(state->block_size, static_cast<unsigned>(c.rate));
+      EXPECT_EQ(state->md_size, 32u);
+    }
+    EVP_MD_CTX_free(ctx);
+    EVP_MD_meth_free(md);
+  }
 }
 
-TEST(ShakeCtrl, OnlyTheLengthCommand) {
-  KECCAK1600_CTX c;
-  shake_init(&c, 168, 16);
-  EXPECT_EQ(shake_ctrl(&c, 2, 99, nullptr), 0);
-  EXPECT_EQ(c.md_size, 16u);
-  EXPECT_EQ(shake_ctrl(&c, 3, 99, nullptr), 1);
-  EXPECT_EQ(c.md_size, 99u);
+TEST_F(ShakeCtrl, OnlyTheLengthCommand) {
+  bound_ctx c(EVP_shake128());
+  EXPECT_EQ(shake_ctrl(c.get(), 2, 99, nullptr), 0);
+  EXPECT_EQ(c.state()->md_size, 16u);
+  EXPECT_EQ(shake_ctrl(c.get(), EVP_MD_CTRL_XOF_LEN, 99, nullptr), 1);
+  EXPECT_EQ(c.state()->md_size, 99u);
 }
 
 // Byte 8 bit 1 is bit 1 of lane 1: bit 0 of that lane's odd word.

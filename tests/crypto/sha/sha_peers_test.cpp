@@ -2,6 +2,7 @@
 // against nettle and Botan.
 #include "crypto/sha/sha3_fixtures.h"
 #include "crypto/sha/sha_fixtures.h"
+#include "support/opener_fixture.h"
 #include "support/peer_digests.h"
 
 #ifdef QZ_HAVE_PEER_NETTLE
@@ -15,6 +16,8 @@ namespace {
 using namespace sha_test;
 using qz_test::bytes;
 using msg_t = std::span<const std::uint8_t>;
+// The sponge states live in digest contexts, allocated in an opener's pool.
+using Sha3Peers = qz_test::OpenerTest;
 
 #ifdef QZ_HAVE_PEER_NETTLE
 TEST(ShaPeers, Nettle) {
@@ -88,7 +91,7 @@ TEST(ShaPeers, Botan) {
 #endif
 
 #ifdef QZ_HAVE_PEER_NETTLE
-TEST(Sha3Peers, Nettle) {
+TEST_F(Sha3Peers, Nettle) {
   using namespace sha3_test;
   bytes (*peers[])(msg_t) = {
       [](msg_t m) {
@@ -116,7 +119,7 @@ TEST(Sha3Peers, Nettle) {
 #endif
 
 #ifdef QZ_HAVE_PEER_BOTAN
-TEST(Sha3Peers, BotanShakeWithLongOutputs) {
+TEST_F(Sha3Peers, BotanShakeWithLongOutputs) {
   using namespace sha3_test;
   for (const sponge& s : {sponges[4], sponges[5]}) {
     for (std::size_t out : {std::size_t{1}, std::size_t{200}, std::size_t{500}}) {
