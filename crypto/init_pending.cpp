@@ -5,6 +5,7 @@
 // which).
 #include "crypto/evp/evp_engine.h"
 #include "crypto/init_steps.h"
+#include "crypto/rsa/rsa_engine.h"
 
 // Engines: the engine list stays empty.
 void engine_load_tolvane_int() {}
@@ -27,6 +28,8 @@ extern "C" const EVP_PKEY_ASN1_METHOD* ENGINE_pkey_asn1_find_str(ENGINE** pe, co
 }
 extern "C" ENGINE* ENGINE_get_pkey_meth_engine(int) { return nullptr; }
 extern "C" const EVP_PKEY_METHOD* ENGINE_get_pkey_meth(ENGINE*, int) { return nullptr; }
+extern "C" ENGINE* ENGINE_get_default_RSA(void) { return nullptr; }
+extern "C" const RSA_METHOD* ENGINE_get_RSA(const ENGINE*) { return nullptr; }
 
 // Random generation: no generator exists yet.
 void rand_cleanup_int() {}

@@ -59,17 +59,17 @@ RSA* RSA_new_method(ENGINE* engine) {
   ret->meth = RSA_get_default_method();
   ret->flags = key_flags_of(ret->meth);
   if (engine != nullptr) {
-    if (!rsa_engine_init(engine)) {
+    if (!ENGINE_init(engine)) {
       rsa_raise(RSA_F_RSA_NEW_METHOD, ERR_R_ENGINE_LIB, source_path);
       RSA_free(ret);
       return nullptr;
     }
     ret->engine = engine;
   } else {
-    ret->engine = rsa_engine_default();
+    ret->engine = ENGINE_get_default_RSA();
   }
   if (ret->engine != nullptr) {
-    ret->meth = rsa_engine_method(ret->engine);
+    ret->meth = ENGINE_get_RSA(ret->engine);
     if (ret->meth == nullptr) {
       rsa_raise(RSA_F_RSA_NEW_METHOD, ERR_R_ENGINE_LIB, source_path);
       RSA_free(ret);
@@ -95,7 +95,7 @@ void RSA_free(RSA* r) {
   CRYPTO_atomic_add(&r->references, -1, &count, r->lock);
   if (count > 0) return;
   if (r->meth != nullptr && r->meth->finish != nullptr) frame::invoke_callback(r->meth->finish, r);
-  rsa_engine_finish(r->engine);
+  ENGINE_finish(r->engine);
   CRYPTO_free_ex_data(CRYPTO_EX_INDEX_RSA, r, &r->ex_data);
   CRYPTO_THREAD_lock_free(r->lock);
   BN_free(r->n);
@@ -125,7 +125,7 @@ const RSA_METHOD* RSA_get_method(const RSA* rsa) { return rsa->meth; }
 
 int RSA_set_method(RSA* rsa, const RSA_METHOD* meth) {
   if (rsa->meth->finish != nullptr) frame::invoke_callback(rsa->meth->finish, rsa);
-  rsa_engine_finish(rsa->engine);
+  ENGINE_finish(rsa->engine);
   rsa->engine = nullptr;
   rsa->meth = meth;
   if (meth->init != nullptr) frame::invoke_callback(meth->init, rsa);

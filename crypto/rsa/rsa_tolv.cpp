@@ -193,6 +193,9 @@ int rsa_tolv_public_encrypt(int flen, const unsigned char* from, unsigned char* 
     case RSA_PAD_SSLV23:
       padded = RSA_padding_add_SSLv23(buf, num, from, flen);
       break;
+    case RSA_PAD_OAEP:
+      padded = RSA_padding_add_PKCS1_OAEP(buf, num, from, flen, nullptr, 0);
+      break;
     case RSA_PAD_NONE:
       padded = RSA_padding_add_none(buf, num, from, flen);
       break;
@@ -308,6 +311,9 @@ int rsa_tolv_private_decrypt(int flen, const unsigned char* from, unsigned char*
   switch (padding) {
     case RSA_PAD_PKCS1:
       r = RSA_padding_check_PKCS1_type_2(to, num, buf, num, num);
+      break;
+    case RSA_PAD_OAEP:
+      r = RSA_padding_check_PKCS1_OAEP(to, num, buf, num, num, nullptr, 0);
       break;
     case RSA_PAD_SSLV23:
       r = RSA_padding_check_SSLv23(to, num, buf, num, num);

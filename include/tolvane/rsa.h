@@ -12,6 +12,7 @@ extern "C" {
 typedef struct rsa_st RSA;
 typedef struct rsa_meth_st RSA_METHOD;
 typedef struct engine_st ENGINE;
+typedef struct evp_md_st EVP_MD;
 
 /* Padding numbers. */
 #define RSA_PAD_PKCS1 1
@@ -302,6 +303,28 @@ int RSA_padding_add_X931(unsigned char* to, int tlen, const unsigned char* f, in
 int RSA_padding_check_X931(unsigned char* to, int tlen, const unsigned char* f, int fl,
                            int rsa_len);
 int RSA_X931_hash_id(int nid);
+int PKCS1_MGF1(unsigned char* mask, long len, const unsigned char* seed, long seedlen,
+               const EVP_MD* dgst);
+int RSA_padding_add_PKCS1_OAEP(unsigned char* to, int tlen, const unsigned char* f, int fl,
+                               const unsigned char* p, int pl);
+int RSA_padding_check_PKCS1_OAEP(unsigned char* to, int tlen, const unsigned char* f, int fl,
+                                 int rsa_len, const unsigned char* p, int pl);
+int RSA_padding_add_PKCS1_OAEP_mgf1(unsigned char* to, int tlen, const unsigned char* from,
+                                    int flen, const unsigned char* param, int plen,
+                                    const EVP_MD* md, const EVP_MD* mgf1md);
+int RSA_padding_check_PKCS1_OAEP_mgf1(unsigned char* to, int tlen, const unsigned char* from,
+                                      int flen, int num, const unsigned char* param, int plen,
+                                      const EVP_MD* md, const EVP_MD* mgf1md);
+
+/* PSS encoding of a digest, and its check. */
+int RSA_padding_add_PKCS1_PSS(RSA* rsa, unsigned char* EM, const unsigned char* mHash,
+                              const EVP_MD* Hash, int sLen);
+int RSA_padding_add_PKCS1_PSS_mgf1(RSA* rsa, unsigned char* EM, const unsigned char* mHash,
+                                   const EVP_MD* Hash, const EVP_MD* mgf1Hash, int sLen);
+int RSA_verify_PKCS1_PSS(RSA* rsa, const unsigned char* mHash, const EVP_MD* Hash,
+                         const unsigned char* EM, int sLen);
+int RSA_verify_PKCS1_PSS_mgf1(RSA* rsa, const unsigned char* mHash, const EVP_MD* Hash,
+                              const EVP_MD* mgf1Hash, const unsigned char* EM, int sLen);
 
 /* PKCS#1 v1.5 signatures over a digest. */
 int RSA_sign(int type, const unsigned char* m, unsigned int m_length, unsigned char* sigret,
