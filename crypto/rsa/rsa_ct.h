@@ -4,6 +4,7 @@
 #pragma once
 
 #include "crypto/bn/bn_ct.h"
+#include "tolvane/crypto.h"
 
 using rsa_mask = BN_ULONG;
 
@@ -43,3 +44,35 @@ inline void rsa_ct_compact_copy(unsigned char* to, int tlen, unsigned char* buf,
     to[i] = rsa_ct_select_byte(take, buf[s + i], to[i]);
   }
 }
+
+// The index of the first zero byte of p[start, len), or 0 when there is
+// none, read in one pass without a branch on the bytes.
+inline int rsa_ct_first_zero(const unsigned char* p, int start, int len) {
+  rsa_mask found = 0;
+  int index = 0;
+  for (int i = start; i < len; ++i) {
+    rsa_mask is_zero = rsa_ct_is_zero(p[i]);
+    index = bn_ct_select_int(~found & is_zero, i, index);
+    found |= is_zero;
+  }
+  return index;
+}
+
+// A decrypted block loaded right-aligned into num bytes of its own, wiped
+// when released.
+class rsa_ct_block {
+ public:
+  rsa_ct_block(const unsigned char* from, int flen, int num)
+      : num_(num),
+        em_(static_cast<unsigned char*>(CRYPTO_malloc(static_cast<size_t>(num), __FILE__, __LINE__))) {
+    if (em_ != nullptr) rsa_ct_load(em_, num, from, flen);
+  }
+  ~rsa_ct_block() { CRYPTO_clear_free(em_, static_cast<size_t>(num_), __FILE__, __LINE__); }
+  rsa_ct_block(const rsa_ct_block&) = delete;
+  rsa_ct_block& operator=(const rsa_ct_block&) = delete;
+  unsigned char* get() const { return em_; }
+
+ private:
+  int num_;
+  unsigned char* em_;
+};

@@ -122,14 +122,14 @@ int RSA_padding_check_PKCS1_OAEP_mgf1(unsigned char* to, int tlen, const unsigne
   }
   int dblen = num - mdlen - 1;
   auto* db = static_cast<unsigned char*>(CRYPTO_malloc(static_cast<size_t>(dblen), __FILE__, __LINE__));
-  auto* em = static_cast<unsigned char*>(CRYPTO_malloc(static_cast<size_t>(num), __FILE__, __LINE__));
+  rsa_ct_block block(from, flen, num);
+  unsigned char* em = block.get();
   unsigned char seed[EVP_MAX_MD_SIZE];
   unsigned char phash[EVP_MAX_MD_SIZE];
   int mlen = -1;
   if (db == nullptr || em == nullptr) {
     rsa_raise(func, ERR_R_MALLOC_FAILURE, source_path);
   } else {
-    rsa_ct_load(em, num, from, flen);
     rsa_mask good = rsa_ct_is_zero(em[0]);
     const unsigned char* maskedseed = em + 1;
     const unsigned char* maskeddb = em + 1 + mdlen;
@@ -165,7 +165,6 @@ int RSA_padding_check_PKCS1_OAEP_mgf1(unsigned char* to, int tlen, const unsigne
   }
   TOLVANE_cleanse(seed, sizeof seed);
   CRYPTO_clear_free(db, db != nullptr ? static_cast<size_t>(dblen) : 0, __FILE__, __LINE__);
-  CRYPTO_clear_free(em, em != nullptr ? static_cast<size_t>(num) : 0, __FILE__, __LINE__);
   return mlen;
 }
 

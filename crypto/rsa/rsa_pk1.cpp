@@ -95,26 +95,19 @@ int RSA_padding_check_PKCS1_type_2(unsigned char* to, int tlen, const unsigned c
     rsa_raise(func, RSA_R_PKCS_DECODING_ERROR, source_path);
     return -1;
   }
-  auto* em = static_cast<unsigned char*>(CRYPTO_malloc(static_cast<size_t>(num), __FILE__, __LINE__));
+  rsa_ct_block block(from, flen, num);
+  unsigned char* em = block.get();
   if (em == nullptr) {
     rsa_raise(func, ERR_R_MALLOC_FAILURE, source_path);
     return -1;
   }
-  rsa_ct_load(em, num, from, flen);
   rsa_mask good = rsa_ct_is_zero(em[0]) & rsa_ct_eq(em[1], 2);
-  rsa_mask found_zero = 0;
-  int zero_index = 0;
-  for (int i = 2; i < num; ++i) {
-    rsa_mask is_zero = rsa_ct_is_zero(em[i]);
-    zero_index = bn_ct_select_int(~found_zero & is_zero, i, zero_index);
-    found_zero |= is_zero;
-  }
+  int zero_index = rsa_ct_first_zero(em, 2, num);
   // At least eight padding bytes before the separator.
   good &= rsa_ct_ge_int(zero_index, 2 + 8);
   int mlen = num - zero_index - 1;
   good &= rsa_ct_ge_int(tlen, mlen);
   rsa_ct_compact_copy(to, tlen, em, num, RSA_PKCS1_PADDING_SIZE, mlen, good);
-  CRYPTO_clear_free(em, static_cast<size_t>(num), __FILE__, __LINE__);
   rsa_raise(func, RSA_R_PKCS_DECODING_ERROR, source_path);
   err_clear_last_constant_time(static_cast<int>(1 & good));
   return bn_ct_select_int(good, mlen, -1);

@@ -40,23 +40,21 @@ int RSA_padding_check_SSLv23(unsigned char* to, int tlen, const unsigned char* f
     rsa_raise(func, RSA_R_DATA_TOO_SMALL, source_path);
     return -1;
   }
-  auto* em = static_cast<unsigned char*>(CRYPTO_malloc(static_cast<size_t>(num), __FILE__, __LINE__));
+  rsa_ct_block block(from, flen, num);
+  unsigned char* em = block.get();
   if (em == nullptr) {
     rsa_raise(func, ERR_R_MALLOC_FAILURE, source_path);
     return -1;
   }
-  rsa_ct_load(em, num, from, flen);
   rsa_mask good = rsa_ct_is_zero(em[0]) & rsa_ct_eq(em[1], 2);
   int reason = bn_ct_select_int(good, 0, RSA_R_BLOCK_TYPE_IS_NOT_02);
-  rsa_mask found_zero = 0;
-  int zero_index = 0;
+  int zero_index = rsa_ct_first_zero(em, 2, num);
+  // The run of 0x03 bytes just before the separator.
   int threes = 0;
   for (int i = 2; i < num; ++i) {
-    rsa_mask is_zero = rsa_ct_is_zero(em[i]);
-    zero_index = bn_ct_select_int(~found_zero & is_zero, i, zero_index);
-    found_zero |= is_zero;
+    rsa_mask before_zero = rsa_ct_lt_int(i, zero_index);
     int counted = bn_ct_select_int(rsa_ct_eq(em[i], 3), threes + 1, 0);
-    threes = bn_ct_select_int(found_zero, threes, counted);
+    threes = bn_ct_select_int(before_zero, counted, threes);
   }
   rsa_mask step = rsa_ct_ge_int(zero_index, 2 + 8);
   reason = bn_ct_select_int(good & ~step, RSA_R_NULL_BEFORE_BLOCK_MISSING, reason);
@@ -69,7 +67,6 @@ int RSA_padding_check_SSLv23(unsigned char* to, int tlen, const unsigned char* f
   reason = bn_ct_select_int(good & ~step, RSA_R_DATA_TOO_LARGE, reason);
   good &= step;
   rsa_ct_compact_copy(to, tlen, em, num, RSA_PKCS1_PADDING_SIZE, mlen, good);
-  CRYPTO_clear_free(em, static_cast<size_t>(num), __FILE__, __LINE__);
   rsa_raise(func, reason, source_path);
   err_clear_last_constant_time(static_cast<int>(1 & good));
   return bn_ct_select_int(good, mlen, -1);

@@ -59,8 +59,10 @@ class operation_scratch {
   BN_CTX* ctx() const { return ctx_; }
   int num() const { return num_; }
   unsigned char* buf() const { return buf_; }
-  // f, ret and buf; false after raising "malloc failure".
+  // f, ret and buf; false without a context (no error), or after raising
+  // "malloc failure".
   bool take(int func, BIGNUM*& f, BIGNUM*& ret) {
+    if (ctx_ == nullptr) return false;
     f = BN_CTX_get(ctx_);
     ret = BN_CTX_get(ctx_);
     buf_ = static_cast<unsigned char*>(CRYPTO_malloc(static_cast<size_t>(num_), __FILE__, __LINE__));
@@ -175,38 +177,84 @@ bool private_exp(RSA* rsa, BIGNUM* ret, BIGNUM* f, operation_scratch& scratch, i
                                 rsa->mont_n) != 0;
 }
 
+// The paddings each operation takes, by padding number.
+using add_fn = int (*)(unsigned char* to, int tlen, const unsigned char* from, int flen);
+using check_fn = int (*)(unsigned char* to, int tlen, const unsigned char* from, int flen, int num);
+
+struct padding_add {
+  int padding;
+  add_fn add;
+};
+struct padding_check {
+  int padding;
+  check_fn check;
+};
+
+int add_oaep(unsigned char* to, int tlen, const unsigned char* from, int flen) {
+  return RSA_padding_add_PKCS1_OAEP(to, tlen, from, flen, nullptr, 0);
+}
+int check_oaep(unsigned char* to, int tlen, const unsigned char* from, int flen, int num) {
+  return RSA_padding_check_PKCS1_OAEP(to, tlen, from, flen, num, nullptr, 0);
+}
+int copy_whole_block(unsigned char* to, int, const unsigned char* from, int flen, int) {
+  std::memcpy(to, from, static_cast<size_t>(flen));
+  return flen;
+}
+
+constexpr padding_add public_encrypt_paddings[] = {{RSA_PAD_PKCS1, RSA_padding_add_PKCS1_type_2},
+                                                   {RSA_PAD_SSLV23, RSA_padding_add_SSLv23},
+                                                   {RSA_PAD_OAEP, add_oaep},
+                                                   {RSA_PAD_NONE, RSA_padding_add_none}};
+constexpr padding_add private_encrypt_paddings[] = {{RSA_PAD_PKCS1, RSA_padding_add_PKCS1_type_1},
+                                                    {RSA_PAD_X931, RSA_padding_add_X931},
+                                                    {RSA_PAD_NONE, RSA_padding_add_none}};
+constexpr padding_check public_decrypt_paddings[] = {{RSA_PAD_PKCS1, RSA_padding_check_PKCS1_type_1},
+                                                     {RSA_PAD_X931, RSA_padding_check_X931},
+                                                     {RSA_PAD_NONE, copy_whole_block}};
+constexpr padding_check private_decrypt_paddings[] = {
+    {RSA_PAD_PKCS1, RSA_padding_check_PKCS1_type_2},
+    {RSA_PAD_OAEP, check_oaep},
+    {RSA_PAD_SSLV23, RSA_padding_check_SSLv23},
+    {RSA_PAD_NONE, copy_whole_block}};
+
+template <class Entry, std::size_t N>
+const Entry* find_padding(const Entry (&table)[N], int padding, int func) {
+  for (const Entry& entry : table)
+    if (entry.padding == padding) return &entry;
+  rsa_raise(func, RSA_R_UNKNOWN_PADDING_TYPE, source_path);
+  return nullptr;
+}
+
+// The padded input of an encrypting operation, read into f.
+template <std::size_t N>
+bool pad_input(const padding_add (&table)[N], int padding, const unsigned char* from, int flen,
+               const RSA* rsa, operation_scratch& scratch, BIGNUM* f, int func) {
+  const padding_add* entry = find_padding(table, padding, func);
+  if (entry == nullptr || entry->add(scratch.buf(), scratch.num(), from, flen) <= 0) return false;
+  return BN_bin2bn(scratch.buf(), scratch.num(), f) != nullptr && below_modulus(f, rsa, func);
+}
+
+// The input of a decrypting operation, read into f.
+bool read_input(const unsigned char* from, int flen, const RSA* rsa, operation_scratch& scratch,
+                BIGNUM* f, int func) {
+  if (flen > scratch.num()) {
+    rsa_raise(func, RSA_R_DATA_GREATER_THAN_MOD_LEN, source_path);
+    return false;
+  }
+  return BN_bin2bn(from, flen, f) != nullptr && below_modulus(f, rsa, func);
+}
+
 int rsa_tolv_public_encrypt(int flen, const unsigned char* from, unsigned char* to, RSA* rsa,
                             int padding) {
   constexpr int func = RSA_F_RSA_TOLV_PUBLIC_ENCRYPT;
   if (!public_limits_hold(rsa, func)) return -1;
   operation_scratch scratch(rsa);
-  if (scratch.ctx() == nullptr) return -1;
   BIGNUM *f, *ret;
-  if (!scratch.take(func, f, ret)) return -1;
-  int num = scratch.num();
-  unsigned char* buf = scratch.buf();
-  int padded;
-  switch (padding) {
-    case RSA_PAD_PKCS1:
-      padded = RSA_padding_add_PKCS1_type_2(buf, num, from, flen);
-      break;
-    case RSA_PAD_SSLV23:
-      padded = RSA_padding_add_SSLv23(buf, num, from, flen);
-      break;
-    case RSA_PAD_OAEP:
-      padded = RSA_padding_add_PKCS1_OAEP(buf, num, from, flen, nullptr, 0);
-      break;
-    case RSA_PAD_NONE:
-      padded = RSA_padding_add_none(buf, num, from, flen);
-      break;
-    default:
-      rsa_raise(func, RSA_R_UNKNOWN_PADDING_TYPE, source_path);
-      return -1;
-  }
-  if (padded <= 0) return -1;
-  if (BN_bin2bn(buf, num, f) == nullptr || !below_modulus(f, rsa, func)) return -1;
-  if (!cache_mont_n(rsa, scratch.ctx()) || !public_exp(rsa, ret, f, scratch.ctx())) return -1;
-  return BN_bn2binpad(ret, to, num);
+  if (!scratch.take(func, f, ret) ||
+      !pad_input(public_encrypt_paddings, padding, from, flen, rsa, scratch, f, func) ||
+      !cache_mont_n(rsa, scratch.ctx()) || !public_exp(rsa, ret, f, scratch.ctx()))
+    return -1;
+  return BN_bn2binpad(ret, to, scratch.num());
 }
 
 int rsa_tolv_public_decrypt(int flen, const unsigned char* from, unsigned char* to, RSA* rsa,
@@ -214,118 +262,61 @@ int rsa_tolv_public_decrypt(int flen, const unsigned char* from, unsigned char* 
   constexpr int func = RSA_F_RSA_TOLV_PUBLIC_DECRYPT;
   if (!public_limits_hold(rsa, func)) return -1;
   operation_scratch scratch(rsa);
-  if (scratch.ctx() == nullptr) return -1;
   BIGNUM *f, *ret;
-  if (!scratch.take(func, f, ret)) return -1;
+  if (!scratch.take(func, f, ret) || !read_input(from, flen, rsa, scratch, f, func) ||
+      !cache_mont_n(rsa, scratch.ctx()) || !public_exp(rsa, ret, f, scratch.ctx()))
+    return -1;
+  // X9.31 signatures are the smaller of s and n - s.
+  if (padding == RSA_PAD_X931 && low_nibble(ret) != 12 && !BN_sub(ret, rsa->n, ret)) return -1;
   int num = scratch.num();
-  unsigned char* buf = scratch.buf();
-  if (flen > num) {
-    rsa_raise(func, RSA_R_DATA_GREATER_THAN_MOD_LEN, source_path);
-    return -1;
-  }
-  if (BN_bin2bn(from, flen, f) == nullptr || !below_modulus(f, rsa, func)) return -1;
-  if (!cache_mont_n(rsa, scratch.ctx()) || !public_exp(rsa, ret, f, scratch.ctx())) return -1;
-  if (padding == RSA_PAD_X931 && low_nibble(ret) != 12 && !BN_sub(ret, rsa->n, ret))
-    return -1;
-  if (BN_bn2binpad(ret, buf, num) < 0) return -1;
-  int r;
-  switch (padding) {
-    case RSA_PAD_PKCS1:
-      r = RSA_padding_check_PKCS1_type_1(to, num, buf, num, num);
-      break;
-    case RSA_PAD_X931:
-      r = RSA_padding_check_X931(to, num, buf, num, num);
-      break;
-    case RSA_PAD_NONE:
-      std::memcpy(to, buf, static_cast<size_t>(num));
-      r = num;
-      break;
-    default:
-      rsa_raise(func, RSA_R_UNKNOWN_PADDING_TYPE, source_path);
-      return -1;
-  }
+  if (BN_bn2binpad(ret, scratch.buf(), num) < 0) return -1;
+  const padding_check* entry = find_padding(public_decrypt_paddings, padding, func);
+  if (entry == nullptr) return -1;
+  int r = entry->check(to, num, scratch.buf(), num, num);
   if (r < 0) rsa_raise(func, RSA_R_PADDING_CHECK_FAILED, source_path);
   return r;
+}
+
+// ret = f^d mod n, blinded unless the key says otherwise.
+bool private_operation(RSA* rsa, BIGNUM* ret, BIGNUM* f, operation_scratch& scratch, int func,
+                       bool cache_before_plain) {
+  blinding_use blinding;
+  return blind(rsa, f, blinding, scratch, func) &&
+         private_exp(rsa, ret, f, scratch, func, cache_before_plain) &&
+         unblind(ret, blinding, scratch.ctx());
 }
 
 int rsa_tolv_private_encrypt(int flen, const unsigned char* from, unsigned char* to, RSA* rsa,
                              int padding) {
   constexpr int func = RSA_F_RSA_TOLV_PRIVATE_ENCRYPT;
   operation_scratch scratch(rsa);
-  if (scratch.ctx() == nullptr) return -1;
   BIGNUM *f, *ret;
-  if (!scratch.take(func, f, ret)) return -1;
-  int num = scratch.num();
-  unsigned char* buf = scratch.buf();
-  int padded;
-  switch (padding) {
-    case RSA_PAD_PKCS1:
-      padded = RSA_padding_add_PKCS1_type_1(buf, num, from, flen);
-      break;
-    case RSA_PAD_X931:
-      padded = RSA_padding_add_X931(buf, num, from, flen);
-      break;
-    case RSA_PAD_NONE:
-      padded = RSA_padding_add_none(buf, num, from, flen);
-      break;
-    default:
-      rsa_raise(func, RSA_R_UNKNOWN_PADDING_TYPE, source_path);
-      return -1;
-  }
-  if (padded <= 0) return -1;
-  if (BN_bin2bn(buf, num, f) == nullptr || !below_modulus(f, rsa, func)) return -1;
-  if (!cache_mont_n(rsa, scratch.ctx())) return -1;
-  blinding_use blinding;
-  if (!blind(rsa, f, blinding, scratch, func)) return -1;
-  if (!private_exp(rsa, ret, f, scratch, func, false)) return -1;
-  if (!unblind(ret, blinding, scratch.ctx())) return -1;
+  if (!scratch.take(func, f, ret) ||
+      !pad_input(private_encrypt_paddings, padding, from, flen, rsa, scratch, f, func) ||
+      !cache_mont_n(rsa, scratch.ctx()) || !private_operation(rsa, ret, f, scratch, func, false))
+    return -1;
   const BIGNUM* out = ret;
   if (padding == RSA_PAD_X931) {
     // The smaller of s and n - s: the signature format of X9.31.
     if (!BN_sub(f, rsa->n, ret)) return -1;
     if (BN_cmp(ret, f) > 0) out = f;
   }
-  return BN_bn2binpad(out, to, num);
+  return BN_bn2binpad(out, to, scratch.num());
 }
 
 int rsa_tolv_private_decrypt(int flen, const unsigned char* from, unsigned char* to, RSA* rsa,
                              int padding) {
   constexpr int func = RSA_F_RSA_TOLV_PRIVATE_DECRYPT;
   operation_scratch scratch(rsa);
-  if (scratch.ctx() == nullptr) return -1;
   BIGNUM *f, *ret;
-  if (!scratch.take(func, f, ret)) return -1;
-  int num = scratch.num();
-  unsigned char* buf = scratch.buf();
-  if (flen > num) {
-    rsa_raise(func, RSA_R_DATA_GREATER_THAN_MOD_LEN, source_path);
+  if (!scratch.take(func, f, ret) || !read_input(from, flen, rsa, scratch, f, func) ||
+      !private_operation(rsa, ret, f, scratch, func, true))
     return -1;
-  }
-  if (BN_bin2bn(from, flen, f) == nullptr || !below_modulus(f, rsa, func)) return -1;
-  blinding_use blinding;
-  if (!blind(rsa, f, blinding, scratch, func)) return -1;
-  if (!private_exp(rsa, ret, f, scratch, func, true)) return -1;
-  if (!unblind(ret, blinding, scratch.ctx())) return -1;
-  if (BN_bn2binpad(ret, buf, num) < 0) return -1;
-  int r;
-  switch (padding) {
-    case RSA_PAD_PKCS1:
-      r = RSA_padding_check_PKCS1_type_2(to, num, buf, num, num);
-      break;
-    case RSA_PAD_OAEP:
-      r = RSA_padding_check_PKCS1_OAEP(to, num, buf, num, num, nullptr, 0);
-      break;
-    case RSA_PAD_SSLV23:
-      r = RSA_padding_check_SSLv23(to, num, buf, num, num);
-      break;
-    case RSA_PAD_NONE:
-      std::memcpy(to, buf, static_cast<size_t>(num));
-      r = num;
-      break;
-    default:
-      rsa_raise(func, RSA_R_UNKNOWN_PADDING_TYPE, source_path);
-      return -1;
-  }
+  int num = scratch.num();
+  if (BN_bn2binpad(ret, scratch.buf(), num) < 0) return -1;
+  const padding_check* entry = find_padding(private_decrypt_paddings, padding, func);
+  if (entry == nullptr) return -1;
+  int r = entry->check(to, num, scratch.buf(), num, num);
   // Raised whatever the outcome and cleared again without a branch when the
   // block was good, so that the path does not tell a padding oracle apart.
   rsa_raise(func, RSA_R_PADDING_CHECK_FAILED, source_path);

@@ -2,6 +2,7 @@
 #ifndef TOLVANE_RSA_H
 #define TOLVANE_RSA_H
 
+#include "tolvane/asn1.h"
 #include "tolvane/bn.h"
 #include "tolvane/crypto.h"
 
@@ -335,6 +336,16 @@ int RSA_sign_ASN1_OCTET_STRING(int type, const unsigned char* m, unsigned int m_
                                unsigned char* sigret, unsigned int* siglen, RSA* rsa);
 int RSA_verify_ASN1_OCTET_STRING(int type, const unsigned char* m, unsigned int m_length,
                                  unsigned char* sigbuf, unsigned int siglen, RSA* rsa);
+
+/* The PKCS#1 key structures. */
+const ASN1_ITEM* RSAPrivateKey_item(void);
+const ASN1_ITEM* RSAPublicKey_item(void);
+RSA* d2i_RSAPrivateKey(RSA** a, const unsigned char** in, long len);
+int i2d_RSAPrivateKey(const RSA* a, unsigned char** out);
+RSA* d2i_RSAPublicKey(RSA** a, const unsigned char** in, long len);
+int i2d_RSAPublicKey(const RSA* a, unsigned char** out);
+RSA* RSAPrivateKey_dup(RSA* rsa);
+RSA* RSAPublicKey_dup(RSA* rsa);
 
 /* Key generation and checks. */
 int RSA_generate_multi_prime_key(RSA* rsa, int bits, int primes, BIGNUM* e, BN_GENCB* cb);

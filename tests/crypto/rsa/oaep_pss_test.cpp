@@ -10,16 +10,6 @@ using namespace rsa_test;
 using qz_test::bytes;
 using RsaOaepPssTest = qz_test::OpenerTest;
 
-// ppc runs under an emulator and the sanitizer build is slow: every few
-// records there, and keys up to 2048 bits.
-#if defined(__powerpc__) || defined(__SANITIZE_ADDRESS__)
-constexpr size_t sample_step = 9;
-constexpr int largest_sampled_key = 2048;
-#else
-constexpr size_t sample_step = 1;
-constexpr int largest_sampled_key = 8192;
-#endif
-
 const EVP_MD* digest_named(const std::string& name) {
   const std::pair<const char*, const EVP_MD* (*)()> names[] = {
       {"SHA-1", EVP_sha1},     {"SHA-224", EVP_sha224}, {"SHA-256", EVP_sha256},

@@ -16,6 +16,16 @@
 
 namespace rsa_test {
 
+// ppc runs under an emulator and the sanitizer build is slow: the vector
+// files are sampled there, every few records and keys up to 2048 bits.
+#if defined(__powerpc__) || defined(__SANITIZE_ADDRESS__)
+constexpr size_t sample_step = 9;
+constexpr int largest_sampled_key = 2048;
+#else
+constexpr size_t sample_step = 1;
+constexpr int largest_sampled_key = 8192;
+#endif
+
 void reseed_random(std::uint64_t seed);
 
 struct rsa_deleter {

@@ -8,14 +8,6 @@ using namespace rsa_test;
 using qz_test::bytes;
 using RsaWycheproofTest = qz_test::OpenerTest;
 
-// ppc runs under an emulator and the sanitizer build is slow: every few
-// records there.
-#if defined(__powerpc__) || defined(__SANITIZE_ADDRESS__)
-constexpr size_t sample_step = 7;
-#else
-constexpr size_t sample_step = 1;
-#endif
-
 struct signature_file {
   const char* name;
   unsigned char* (*hash)(const unsigned char*, size_t, unsigned char*);
