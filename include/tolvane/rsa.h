@@ -14,6 +14,7 @@ typedef struct rsa_st RSA;
 typedef struct rsa_meth_st RSA_METHOD;
 typedef struct engine_st ENGINE;
 typedef struct evp_md_st EVP_MD;
+typedef struct evp_pkey_ctx_st EVP_PKEY_CTX;
 
 /* Padding numbers. */
 #define RSA_PAD_PKCS1 1
@@ -247,6 +248,8 @@ int RSA_public_decrypt(int flen, const unsigned char* from, unsigned char* to, R
                        int padding);
 int RSA_private_decrypt(int flen, const unsigned char* from, unsigned char* to, RSA* rsa,
                         int padding);
+
+int RSA_pkey_ctx_ctrl(EVP_PKEY_CTX* ctx, int optype, int cmd, int p1, void* p2);
 
 BN_BLINDING* RSA_setup_blinding(RSA* rsa, BN_CTX* ctx);
 int RSA_blinding_on(RSA* rsa, BN_CTX* ctx);

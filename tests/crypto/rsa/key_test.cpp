@@ -1,6 +1,7 @@
 // The key record: references, accessors, extra primes, flags, methods and
 // the error texts.
 #include "rsa_support.h"
+#include "tolvane/evp.h"
 
 namespace {
 
@@ -77,6 +78,27 @@ TEST_F(RsaKeyTest, FlagsOfKeyAndMethod) {
   EXPECT_STREQ(RSA_meth_get0_name(RSA_builtin_method()), "Tolvane PKCS#1 RSA");
   RSA_meth_free(copy);
   EXPECT_EQ(RSA_get_default_method(), RSA_builtin_method());
+}
+
+}  // namespace
+
+namespace {
+
+using RsaPkeyCtxTest = qz_test::OpenerTest;
+
+TEST_F(RsaPkeyCtxTest, ControlLeavesOtherKeyTypesAlone) {
+  constexpr int dsa = 116;
+  EVP_PKEY_METHOD* pmeth = EVP_PKEY_meth_new(dsa, 0);
+  EVP_PKEY_meth_set_ctrl(pmeth, [](EVP_PKEY_CTX*, int, int, void*) { return 1; }, nullptr);
+  ASSERT_EQ(EVP_PKEY_meth_add0(pmeth), 1);
+  EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new_id(dsa, nullptr);
+  ASSERT_NE(ctx, nullptr);
+  ERR_clear_error();
+  EXPECT_EQ(RSA_pkey_ctx_ctrl(ctx, -1, 4097, 1, nullptr), -1);
+  EXPECT_EQ(ERR_peek_last_error(), 0u);
+  EVP_PKEY_CTX_free(ctx);
+  // Without a context the generic control answers.
+  EXPECT_EQ(RSA_pkey_ctx_ctrl(nullptr, -1, 4097, 1, nullptr), -2);
 }
 
 }  // namespace
