@@ -1,6 +1,7 @@
 // The built-in private-key exponentiation: CRT over two to five primes, a
 // constant-time path for balanced two-prime keys, and a check of every
 // result against the public exponent with the plain exponent as fallback.
+#include "crypto/bn/bn_ct.h"
 #include "crypto/bn/bn_local.h"
 #include "crypto/rsa/rsa_bn_view.h"
 #include "crypto/rsa/rsa_local.h"
@@ -28,15 +29,36 @@ bool reduce_by_montgomery(BIGNUM* r, const BIGNUM* I, BN_MONT_CTX* mont, BN_CTX*
   return bn_from_mont_fixed_top(r, I, mont, ctx) && bn_to_mont_fixed_top(r, r, mont, ctx);
 }
 
-bool crt_consttime(BIGNUM* r0, const BIGNUM* I, RSA* rsa, BN_CTX* ctx, BIGNUM* r1, BIGNUM* m1) {
+// a at n's word length with zero words on top, so that the Montgomery
+// product takes its fixed-size path.
+bool widen(BIGNUM* r, const BIGNUM* a, int words) {
+  if (bn_wexpand(r, words) == nullptr) return false;
+  const BN_ULONG* src = bn_get_words(a);
+  BN_ULONG* dst = bn_get_words(r);
+  int top = bn_get_top(a);
+  for (int i = 0; i < words; ++i) dst[i] = i < top ? src[i] : 0;
+  r->top = words;
+  r->neg = 0;
+  return true;
+}
+
+// Every step at fixed lengths and without branches on the values: the
+// exponentiations keep their results unnormalised, and the product with q
+// is a Montgomery product modulo n (exact, as r1 * q < n) rather than a
+// multiplication whose Karatsuba split compares secret halves.
+bool crt_consttime(BIGNUM* r0, const BIGNUM* I, RSA* rsa, BN_CTX* ctx, BIGNUM* r1, BIGNUM* m1,
+                   BIGNUM* wide_q) {
+  int words = bn_get_top(rsa->n);
   return reduce_by_montgomery(m1, I, rsa->mont_q, ctx) &&
-         BN_mod_exp_mont_consttime(m1, m1, rsa->dmq1, rsa->q, ctx, rsa->mont_q) &&
+         bn_mod_exp_mont_fixed_top(m1, m1, rsa->dmq1, rsa->q, ctx, rsa->mont_q) &&
          reduce_by_montgomery(r1, I, rsa->mont_p, ctx) &&
-         BN_mod_exp_mont_consttime(r1, r1, rsa->dmp1, rsa->p, ctx, rsa->mont_p) &&
+         bn_mod_exp_mont_fixed_top(r1, r1, rsa->dmp1, rsa->p, ctx, rsa->mont_p) &&
          bn_mod_sub_fixed_top(r1, r1, m1, rsa->p) &&
          bn_to_mont_fixed_top(r1, r1, rsa->mont_p, ctx) &&
-         bn_mul_mont_fixed_top(r1, r1, rsa->iqmp, rsa->mont_p, ctx) &&
-         bn_mul_fixed_top(r0, r1, rsa->q, ctx) && bn_mod_add_fixed_top(r0, r0, m1, rsa->n);
+         bn_mul_mont_fixed_top(r1, r1, rsa->iqmp, rsa->mont_p, ctx) && widen(r1, r1, words) &&
+         widen(wide_q, rsa->q, words) && bn_to_mont_fixed_top(r1, r1, rsa->mont_n, ctx) &&
+         bn_mul_mont_fixed_top(r0, r1, wide_q, rsa->mont_n, ctx) &&
+         bn_mod_add_fixed_top(r0, r0, m1, rsa->n);
 }
 
 bool reduce(BIGNUM* r, const BIGNUM* a, const BIGNUM* m, BN_CTX* ctx) {
@@ -106,6 +128,15 @@ int crt_result_checks(const BIGNUM* r0, const BIGNUM* I, RSA* rsa, BN_CTX* ctx, 
   return BN_is_zero(vrfy) ? 1 : 0;
 }
 
+// Drops the leading zero words of the non-negative r without a branch on
+// the words: the result of the constant-time path is still a secret here.
+void normalise_consttime(BIGNUM* r) {
+  const BN_ULONG* d = bn_get_words(r);
+  int top = 0;
+  for (int i = 0; i < r->top; ++i) top = bn_ct_select_int(~bn_ct_is_zero(d[i]), i + 1, top);
+  r->top = top;
+}
+
 int mod_exp_in_frame(BIGNUM* r0, const BIGNUM* I, RSA* rsa, BN_CTX* ctx) {
   BIGNUM* r1 = BN_CTX_get(ctx);
   BIGNUM* r2 = BN_CTX_get(ctx);
@@ -122,7 +153,9 @@ int mod_exp_in_frame(BIGNUM* r0, const BIGNUM* I, RSA* rsa, BN_CTX* ctx) {
   if ((rsa->flags & RSA_FLAG_CACHE_MONT_N) &&
       BN_MONT_CTX_set_locked(&rsa->mont_n, rsa->lock, rsa->n, ctx) == nullptr)
     return 0;
-  bool computed = consttime ? crt_consttime(r0, I, rsa, ctx, r1, m1)
+  // The product with q is taken modulo n in Montgomery form.
+  consttime = consttime && rsa->mont_n != nullptr;
+  bool computed = consttime ? crt_consttime(r0, I, rsa, ctx, r1, m1, r2)
                             : crt_general(r0, I, rsa, ctx, r1, r2, m1);
   if (!computed) return 0;
   if (rsa->e != nullptr && rsa->n != nullptr) {
@@ -136,7 +169,7 @@ int mod_exp_in_frame(BIGNUM* r0, const BIGNUM* I, RSA* rsa, BN_CTX* ctx) {
       if (!exp_slot(rsa, r0, I, d.get(), rsa->n, ctx, rsa->mont_n)) return 0;
     }
   }
-  bn_correct_top(r0);
+  normalise_consttime(r0);
   return 1;
 }
 
