@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/throughput.h"
 #include "crypto/blake2/blake2.h"
 #include "tolvane/evp.h"
 #include "tolvane/md5.h"
@@ -100,19 +101,8 @@ const std::vector<unsigned char>& input() {
 
 // Bytes per second: the best of three runs of at least 30 ms each.
 double rate(const hash_fn& f, std::size_t size) {
-  unsigned char md[64];
   double best = 0;
-  for (int run = 0; run < 3; ++run) {
-    auto start = std::chrono::steady_clock::now();
-    std::size_t bytes = 0;
-    double seconds;
-    do {
-      for (int i = 0; i < 16; ++i) f(input().data(), size, md);
-      bytes += 16 * size;
-      seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    } while (seconds < 0.03);
-    best = std::max(best, bytes / seconds);
-  }
+  for (int run = 0; run < 3; ++run) best = std::max(best, bytes_per_second(f, input().data(), size, 0.03));
   return best;
 }
 

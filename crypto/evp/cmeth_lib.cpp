@@ -82,8 +82,7 @@ extern "C" decltype(EVP_CIPHER::init) EVP_CIPHER_meth_get_init(const EVP_CIPHER*
   return cipher->init;
 }
 
-extern "C" decltype(EVP_CIPHER::do_cipher) EVP_CIPHER_meth_get_do_cipher(
-    const EVP_CIPHER* cipher) {
+extern "C" decltype(EVP_CIPHER::do_cipher) EVP_CIPHER_meth_get_do_cipher(const EVP_CIPHER* cipher) {
   return cipher->do_cipher;
 }
 

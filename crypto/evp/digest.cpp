@@ -39,7 +39,8 @@ void finish_state(EVP_MD_CTX* ctx) {
     frame::invoke_callback(ctx->digest->cleanup, ctx);
     ctx->flags |= EVP_MD_CTX_FLAG_CLEANED;
   }
-  if (ctx->md_data != nullptr) TOLVANE_cleanse(ctx->md_data, static_cast<size_t>(ctx->digest->ctx_size));
+  if (ctx->md_data != nullptr)
+    TOLVANE_cleanse(ctx->md_data, static_cast<size_t>(ctx->digest->ctx_size));
 }
 
 // Steps 4 to 6 of the init: the engine for the given record, then the
@@ -49,27 +50,16 @@ int bind_digest(EVP_MD_CTX* ctx, const EVP_MD* type, ENGINE* impl) {
     ENGINE_finish(ctx->engine);
     ctx->engine = nullptr;
   }
-  ENGINE* engine = impl;
-  if (engine != nullptr) {
-    if (!ENGINE_init(engine)) {
-      raise(EVP_F_EVP_DIGESTINIT_EX, EVP_R_INITIALIZATION_ERROR);
-      return 0;
-    }
-  } else {
-    engine = ENGINE_get_digest_engine(type->type);
+  const auto choice =
+      evp_choose_engine(impl, type->type, &type, ENGINE_get_digest_engine, ENGINE_get_digest);
+  if (!choice.ok) {
+    raise(EVP_F_EVP_DIGESTINIT_EX, EVP_R_INITIALIZATION_ERROR);
+    return 0;
   }
-  if (engine != nullptr) {
-    const EVP_MD* supplied = ENGINE_get_digest(engine, type->type);
-    if (supplied == nullptr) {
-      ENGINE_finish(engine);
-      raise(EVP_F_EVP_DIGESTINIT_EX, EVP_R_INITIALIZATION_ERROR);
-      return 0;
-    }
-    type = supplied;
-    ctx->engine = engine;
-  }
+  ctx->engine = choice.engine;
   if (ctx->digest == type) return 1;
-  if (ctx->digest != nullptr && ctx->digest->ctx_size != 0 && ctx->md_data != nullptr) free_state(ctx);
+  if (ctx->digest != nullptr && ctx->digest->ctx_size != 0 && ctx->md_data != nullptr)
+    free_state(ctx);
   ctx->md_data = nullptr;
   // Unbound until the state exists, so that a failed allocation leaves no
   // record whose init would run on missing state.
@@ -99,7 +89,8 @@ extern "C" int EVP_MD_CTX_reset(EVP_MD_CTX* ctx) {
   if (ctx->digest != nullptr) {
     if (ctx->digest->cleanup != nullptr && !has_flag(ctx, EVP_MD_CTX_FLAG_CLEANED))
       frame::invoke_callback(ctx->digest->cleanup, ctx);
-    if (ctx->digest->ctx_size != 0 && ctx->md_data != nullptr && !has_flag(ctx, EVP_MD_CTX_FLAG_REUSE))
+    if (ctx->digest->ctx_size != 0 && ctx->md_data != nullptr &&
+        !has_flag(ctx, EVP_MD_CTX_FLAG_REUSE))
       free_state(ctx);
   }
   if (!has_flag(ctx, EVP_MD_CTX_FLAG_KEEP_PKEY_CTX)) EVP_PKEY_CTX_free(ctx->pctx);

@@ -36,7 +36,9 @@ std::uint32_t mode_of(const EVP_CIPHER* cipher) { return cipher->flags & EVP_CIP
 
 bool has_flag(const EVP_CIPHER* cipher, std::uint32_t flag) { return (cipher->flags & flag) != 0; }
 
-bool ctx_has_flag(const EVP_CIPHER_CTX* ctx, std::uint32_t flag) { return (ctx->flags & flag) != 0; }
+bool ctx_has_flag(const EVP_CIPHER_CTX* ctx, std::uint32_t flag) {
+  return (ctx->flags & flag) != 0;
+}
 
 // Data calls on a context that was never bound to a record fail instead of
 // reaching for the record.
@@ -82,25 +84,13 @@ int bind_cipher(EVP_CIPHER_CTX* ctx, const EVP_CIPHER* cipher, ENGINE* impl) {
     ctx->encrypt = encrypt;
     ctx->flags = flags;
   }
-  ENGINE* engine = impl;
-  if (engine != nullptr) {
-    if (!ENGINE_init(engine)) {
-      raise(EVP_F_EVP_CIPHERINIT_EX, EVP_R_INITIALIZATION_ERROR);
-      return 0;
-    }
-  } else {
-    engine = ENGINE_get_cipher_engine(cipher->nid);
+  const auto choice =
+      evp_choose_engine(impl, cipher->nid, &cipher, ENGINE_get_cipher_engine, ENGINE_get_cipher);
+  if (!choice.ok) {
+    raise(EVP_F_EVP_CIPHERINIT_EX, EVP_R_INITIALIZATION_ERROR);
+    return 0;
   }
-  if (engine != nullptr) {
-    const EVP_CIPHER* supplied = ENGINE_get_cipher(engine, cipher->nid);
-    if (supplied == nullptr) {
-      ENGINE_finish(engine);
-      raise(EVP_F_EVP_CIPHERINIT_EX, EVP_R_INITIALIZATION_ERROR);
-      return 0;
-    }
-    cipher = supplied;
-  }
-  ctx->engine = engine;
+  ctx->engine = choice.engine;
   ctx->cipher = cipher;
   ctx->cipher_data = nullptr;
   if (cipher->ctx_size > 0) {
@@ -113,7 +103,8 @@ int bind_cipher(EVP_CIPHER_CTX* ctx, const EVP_CIPHER* cipher, ENGINE* impl) {
   }
   ctx->key_len = cipher->key_len;
   ctx->flags &= EVP_CIPHER_CTX_FLAG_WRAP_ALLOW;
-  if (has_flag(cipher, EVP_CIPH_CTRL_INIT) && !EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_INIT, 0, nullptr)) {
+  if (has_flag(cipher, EVP_CIPH_CTRL_INIT) &&
+      !EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_INIT, 0, nullptr)) {
     ctx->cipher = nullptr;
     raise(EVP_F_EVP_CIPHERINIT_EX, EVP_R_INITIALIZATION_ERROR);
     return 0;
@@ -148,6 +139,21 @@ int set_up_iv(EVP_CIPHER_CTX* ctx, const unsigned char* iv) {
   }
 }
 
+// A record that buffers by itself gets the data as it comes and answers
+// with the byte count; only its own output may run into its input, which a
+// stream-like record is checked for.
+int custom_cipher_update(EVP_CIPHER_CTX* ctx, unsigned char* out, int* outl,
+                         const unsigned char* in, int inl, int cmpl, int func) {
+  if (ctx->cipher->block_size == 1 && is_partially_overlapping(out, in, cmpl)) {
+    raise(func, EVP_R_PARTIALLY_OVERLAPPING_BUFFERS);
+    return 0;
+  }
+  const int written = do_cipher(ctx, out, in, static_cast<size_t>(inl));
+  if (written < 0) return 0;
+  *outl = written;
+  return 1;
+}
+
 // The update core shared by both directions.
 int encrypt_decrypt_update(EVP_CIPHER_CTX* ctx, unsigned char* out, int* outl,
                            const unsigned char* in, int inl) {
@@ -157,16 +163,8 @@ int encrypt_decrypt_update(EVP_CIPHER_CTX* ctx, unsigned char* out, int* outl,
     *outl = 0;
     return inl == 0;
   }
-  if (has_flag(ctx->cipher, EVP_CIPH_FLAG_CUSTOM_CIPHER)) {
-    if (bl == 1 && is_partially_overlapping(out, in, cmpl)) {
-      raise(EVP_F_EVP_ENCRYPTDECRYPTUPDATE, EVP_R_PARTIALLY_OVERLAPPING_BUFFERS);
-      return 0;
-    }
-    const int written = do_cipher(ctx, out, in, static_cast<size_t>(inl));
-    if (written < 0) return 0;
-    *outl = written;
-    return 1;
-  }
+  if (has_flag(ctx->cipher, EVP_CIPH_FLAG_CUSTOM_CIPHER))
+    return custom_cipher_update(ctx, out, outl, in, inl, cmpl, EVP_F_EVP_ENCRYPTDECRYPTUPDATE);
   if (is_partially_overlapping(out + ctx->buf_len, in, cmpl)) {
     raise(EVP_F_EVP_ENCRYPTDECRYPTUPDATE, EVP_R_PARTIALLY_OVERLAPPING_BUFFERS);
     return 0;
@@ -339,19 +337,12 @@ extern "C" int EVP_DecryptUpdate(EVP_CIPHER_CTX* ctx, unsigned char* out, int* o
     return inl == 0;
   }
   if (has_flag(ctx->cipher, EVP_CIPH_FLAG_CUSTOM_CIPHER)) {
-    if (b == 1 && is_partially_overlapping(out, in, cmpl)) {
-      raise(EVP_F_EVP_DECRYPTUPDATE, EVP_R_PARTIALLY_OVERLAPPING_BUFFERS);
-      return 0;
-    }
-    const int written = do_cipher(ctx, out, in, static_cast<size_t>(inl));
-    if (written < 0) {
-      *outl = 0;
-      return 0;
-    }
-    *outl = written;
-    return 1;
+    const int ret = custom_cipher_update(ctx, out, outl, in, inl, cmpl, EVP_F_EVP_DECRYPTUPDATE);
+    if (!ret) *outl = 0;
+    return ret;
   }
-  if (ctx_has_flag(ctx, EVP_CIPH_NO_PADDING)) return encrypt_decrypt_update(ctx, out, outl, in, inl);
+  if (ctx_has_flag(ctx, EVP_CIPH_NO_PADDING))
+    return encrypt_decrypt_update(ctx, out, outl, in, inl);
   if (b > EVP_MAX_BLOCK_LENGTH) die("assertion failed: b <= sizeof(ctx->final)");
   bool emitted_held_block = false;
   if (ctx->final_used) {

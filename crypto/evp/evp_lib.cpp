@@ -35,8 +35,8 @@ void raise(int func, int reason, int line = std::source_location::current().line
 // carries: the bit-width variants of CFB, RC4 and RC2 share their base's.
 int folded_nid(int nid) {
   switch (nid) {
-    case 5:    // RC4
-    case 97:   // RC4-40
+    case 5:   // RC4
+    case 97:  // RC4-40
       return 5;
     case 30:   // DES-CFB
     case 61:   // DES-EDE3-CFB
@@ -79,10 +79,33 @@ bool is_aead_or_xts(unsigned long mode) {
          mode == EVP_CIPH_OCB_MODE;
 }
 
-// The shared ending of both parameter directions: -2 means the mode has no
+// Both directions of the parameters: the record's handler, else the
+// default handling by mode, else nothing. -2 means the mode has no
 // parameters of this form.
-int parameter_result(int ret, int func) {
-  if (ret <= 0) raise(func, ret == -2 ? EVP_R_UNSUPPORTED_CIPHER : EVP_R_CIPHER_PARAMETER_ERROR);
+int cipher_parameters(EVP_CIPHER_CTX* ctx, ASN1_TYPE* type, bool write) {
+  const EVP_CIPHER* cipher = ctx->cipher;
+  auto* handler = write ? cipher->set_asn1_parameters : cipher->get_asn1_parameters;
+  int ret;
+  if (handler != nullptr) {
+    ret = frame::invoke_callback(handler, ctx, type);
+  } else if ((cipher->flags & EVP_CIPH_FLAG_DEFAULT_ASN1) != 0) {
+    const unsigned long mode = cipher->flags & EVP_CIPH_MODE;
+    if (mode == EVP_CIPH_WRAP_MODE) {
+      if (write && cipher->nid == nid_id_smime_alg_CMS3DESwrap)
+        ASN1_TYPE_set(type, V_ASN1_NULL, nullptr);
+      ret = 1;
+    } else if (is_aead_or_xts(mode)) {
+      ret = -2;
+    } else {
+      ret = write ? EVP_CIPHER_set_asn1_iv(ctx, type) : EVP_CIPHER_get_asn1_iv(ctx, type);
+    }
+  } else {
+    ret = -1;
+  }
+  if (ret <= 0) {
+    raise(write ? EVP_F_EVP_CIPHER_PARAM_TO_ASN1 : EVP_F_EVP_CIPHER_ASN1_TO_PARAM,
+          ret == -2 ? EVP_R_UNSUPPORTED_CIPHER : EVP_R_CIPHER_PARAMETER_ERROR);
+  }
   return ret < -1 ? -1 : ret;
 }
 
@@ -95,7 +118,9 @@ extern "C" int EVP_CIPHER_iv_length(const EVP_CIPHER* cipher) { return cipher->i
 extern "C" unsigned long EVP_CIPHER_flags(const EVP_CIPHER* cipher) { return cipher->flags; }
 extern "C" int EVP_CIPHER_impl_ctx_size(const EVP_CIPHER* cipher) { return cipher->ctx_size; }
 
-extern "C" const EVP_CIPHER* EVP_CIPHER_CTX_cipher(const EVP_CIPHER_CTX* ctx) { return ctx->cipher; }
+extern "C" const EVP_CIPHER* EVP_CIPHER_CTX_cipher(const EVP_CIPHER_CTX* ctx) {
+  return ctx->cipher;
+}
 extern "C" int EVP_CIPHER_CTX_nid(const EVP_CIPHER_CTX* ctx) { return ctx->cipher->nid; }
 extern "C" int EVP_CIPHER_CTX_block_size(const EVP_CIPHER_CTX* ctx) {
   return ctx->cipher->block_size;
@@ -201,42 +226,9 @@ extern "C" int EVP_CIPHER_get_asn1_iv(EVP_CIPHER_CTX* ctx, ASN1_TYPE* type) {
 }
 
 extern "C" int EVP_CIPHER_param_to_asn1(EVP_CIPHER_CTX* ctx, ASN1_TYPE* type) {
-  const EVP_CIPHER* cipher = ctx->cipher;
-  int ret;
-  if (cipher->set_asn1_parameters != nullptr) {
-    ret = frame::invoke_callback(cipher->set_asn1_parameters, ctx, type);
-  } else if ((cipher->flags & EVP_CIPH_FLAG_DEFAULT_ASN1) != 0) {
-    const unsigned long mode = cipher->flags & EVP_CIPH_MODE;
-    if (mode == EVP_CIPH_WRAP_MODE) {
-      if (cipher->nid == nid_id_smime_alg_CMS3DESwrap) ASN1_TYPE_set(type, V_ASN1_NULL, nullptr);
-      ret = 1;
-    } else if (is_aead_or_xts(mode)) {
-      ret = -2;
-    } else {
-      ret = EVP_CIPHER_set_asn1_iv(ctx, type);
-    }
-  } else {
-    ret = -1;
-  }
-  return parameter_result(ret, EVP_F_EVP_CIPHER_PARAM_TO_ASN1);
+  return cipher_parameters(ctx, type, true);
 }
 
 extern "C" int EVP_CIPHER_asn1_to_param(EVP_CIPHER_CTX* ctx, ASN1_TYPE* type) {
-  const EVP_CIPHER* cipher = ctx->cipher;
-  int ret;
-  if (cipher->get_asn1_parameters != nullptr) {
-    ret = frame::invoke_callback(cipher->get_asn1_parameters, ctx, type);
-  } else if ((cipher->flags & EVP_CIPH_FLAG_DEFAULT_ASN1) != 0) {
-    const unsigned long mode = cipher->flags & EVP_CIPH_MODE;
-    if (mode == EVP_CIPH_WRAP_MODE) {
-      ret = 1;
-    } else if (is_aead_or_xts(mode)) {
-      ret = -2;
-    } else {
-      ret = EVP_CIPHER_get_asn1_iv(ctx, type);
-    }
-  } else {
-    ret = -1;
-  }
-  return parameter_result(ret, EVP_F_EVP_CIPHER_ASN1_TO_PARAM);
+  return cipher_parameters(ctx, type, false);
 }

@@ -49,9 +49,9 @@ struct evp_cipher_st {
 
 struct evp_cipher_ctx_st {
   const EVP_CIPHER* cipher;
-  ENGINE* engine;  // one functional reference, released at reset
-  int encrypt;     // 1 encrypting, 0 decrypting
-  int buf_len;     // bytes waiting in buf
+  ENGINE* engine;                        // one functional reference, released at reset
+  int encrypt;                           // 1 encrypting, 0 decrypting
+  int buf_len;                           // bytes waiting in buf
   unsigned char oiv[EVP_MAX_IV_LENGTH];  // the IV as last given to init
   unsigned char iv[EVP_MAX_IV_LENGTH];   // the working IV
   unsigned char buf[EVP_MAX_BLOCK_LENGTH];

@@ -3,8 +3,8 @@
 
 namespace {
 
-constexpr EVP_MD md4_md =
-    md_record<MD4_CTX, MD4_Init, MD4_Update, MD4_Final>(257 /* MD4 */, 396 /* RSA-MD4 */, 16, 0, 64);
+constexpr EVP_MD md4_md = md_record<MD4_CTX, MD4_Init, MD4_Update, MD4_Final>(
+    257 /* MD4 */, 396 /* RSA-MD4 */, 16, 0, 64);
 
 }  // namespace
 

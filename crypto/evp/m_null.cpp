@@ -9,8 +9,18 @@ int null_final(EVP_MD_CTX*, unsigned char*) { return 1; }
 
 // One pointer-sized word of state, so that contexts treat it as any other
 // record.
-constexpr EVP_MD null_md = {0,       0,       0, 0, null_init, null_update, null_final, nullptr,
-                            nullptr, 0, static_cast<int>(sizeof(void*)), nullptr};
+constexpr EVP_MD null_md = {0,
+                            0,
+                            0,
+                            0,
+                            null_init,
+                            null_update,
+                            null_final,
+                            nullptr,
+                            nullptr,
+                            0,
+                            static_cast<int>(sizeof(void*)),
+                            nullptr};
 
 }  // namespace
 

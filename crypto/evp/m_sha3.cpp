@@ -9,8 +9,8 @@ constexpr unsigned long absent = EVP_MD_FLAG_DIGALGID_ABSENT;
 constexpr int state_size = static_cast<int>(sizeof(KECCAK1600_CTX));
 
 constexpr EVP_MD sha3_record(int type, int pkey_type, int md_size, int rate) {
-  return {type,    pkey_type, md_size, absent,     sha3_init, sha3_update, sha3_final,
-          nullptr, nullptr,   rate,    state_size, nullptr};
+  return {type,       pkey_type, md_size, absent, sha3_init,  sha3_update,
+          sha3_final, nullptr,   nullptr, rate,   state_size, nullptr};
 }
 
 constexpr EVP_MD shake_record(int type, int md_size, int rate) {

@@ -4,8 +4,8 @@
 namespace {
 
 constexpr EVP_MD whirlpool_md =
-    md_record<WHIRLPOOL_CTX, WHIRLPOOL_Init, WHIRLPOOL_Update, WHIRLPOOL_Final>(
-        804 /* whirlpool */, 0, 64, 0, 64);
+    md_record<WHIRLPOOL_CTX, WHIRLPOOL_Init, WHIRLPOOL_Update, WHIRLPOOL_Final>(804 /* whirlpool */,
+                                                                                0, 64, 0, 64);
 
 }  // namespace
 

@@ -81,8 +81,9 @@ extern "C" void EVP_CIPHER_do_all(void (*fn)(const EVP_CIPHER*, const char*, con
   walk_names<EVP_CIPHER, TOLVANE_INIT_ADD_ALL_CIPHERS, OBJ_NAME_TYPE_CIPHER_METH, false>(fn, arg);
 }
 
-extern "C" void EVP_CIPHER_do_all_sorted(
-    void (*fn)(const EVP_CIPHER*, const char*, const char*, void*), void* arg) {
+extern "C" void EVP_CIPHER_do_all_sorted(void (*fn)(const EVP_CIPHER*, const char*, const char*,
+                                                    void*),
+                                         void* arg) {
   walk_names<EVP_CIPHER, TOLVANE_INIT_ADD_ALL_CIPHERS, OBJ_NAME_TYPE_CIPHER_METH, true>(fn, arg);
 }
 

@@ -32,8 +32,7 @@ int ssl3_cert_verify_states(MD5_CTX* md5, SHA_CTX* sha1, const unsigned char* ms
   unsigned char sha1_inner[SHA_DIGEST_LENGTH];
   const bool ok = feed_secret(md5, sha1, ms) && feed_pad(md5, sha1, 0x36) &&
                   (md5 == nullptr || MD5_Final(md5_inner, md5)) && SHA1_Final(sha1_inner, sha1) &&
-                  restart(md5, sha1) && feed_secret(md5, sha1, ms) &&
-                  feed_pad(md5, sha1, 0x5c) &&
+                  restart(md5, sha1) && feed_secret(md5, sha1, ms) && feed_pad(md5, sha1, 0x5c) &&
                   (md5 == nullptr || MD5_Update(md5, md5_inner, sizeof md5_inner)) &&
                   SHA1_Update(sha1, sha1_inner, sizeof sha1_inner);
   TOLVANE_cleanse(md5_inner, sizeof md5_inner);

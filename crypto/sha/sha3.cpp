@@ -5,7 +5,9 @@
 
 namespace {
 
-KECCAK1600_CTX* state(EVP_MD_CTX* ctx) { return static_cast<KECCAK1600_CTX*>(EVP_MD_CTX_md_data(ctx)); }
+KECCAK1600_CTX* state(EVP_MD_CTX* ctx) {
+  return static_cast<KECCAK1600_CTX*>(EVP_MD_CTX_md_data(ctx));
+}
 
 int init_with(EVP_MD_CTX* evp_ctx, unsigned char pad) {
   const EVP_MD* md = EVP_MD_CTX_md(evp_ctx);

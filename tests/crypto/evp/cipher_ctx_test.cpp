@@ -19,20 +19,22 @@ using qz_test::hex;
 
 using CipherCtxTest = qz_test::OpenerTest;
 
-bytes encrypt(const EVP_CIPHER* c, const bytes& msg, const std::vector<int>& pieces,
-              bool padding = true) {
+bytes crypt(const EVP_CIPHER* c, const bytes& msg, const std::vector<int>& pieces, bool padding,
+            int enc) {
   auto ctx = new_cipher_ctx();
-  EXPECT_EQ(EVP_EncryptInit_ex(ctx.get(), c, nullptr, toy_key, toy_iv), 1);
+  EXPECT_EQ(EVP_CipherInit_ex(ctx.get(), c, nullptr, toy_key, toy_iv, enc), 1);
   EVP_CIPHER_CTX_set_padding(ctx.get(), padding);
   return run_cipher(ctx.get(), msg, pieces);
 }
 
+bytes encrypt(const EVP_CIPHER* c, const bytes& msg, const std::vector<int>& pieces,
+              bool padding = true) {
+  return crypt(c, msg, pieces, padding, 1);
+}
+
 bytes decrypt(const EVP_CIPHER* c, const bytes& msg, const std::vector<int>& pieces,
               bool padding = true) {
-  auto ctx = new_cipher_ctx();
-  EXPECT_EQ(EVP_DecryptInit_ex(ctx.get(), c, nullptr, toy_key, toy_iv), 1);
-  EVP_CIPHER_CTX_set_padding(ctx.get(), padding);
-  return run_cipher(ctx.get(), msg, pieces);
+  return crypt(c, msg, pieces, padding, 0);
 }
 
 // Every length around a few blocks, in one call, byte by byte and in
@@ -180,13 +182,13 @@ TEST_F(CipherCtxTest, OverlappingBuffers) {
     const void* in;
     int len;
     bool overlapping;
-  } cases[] = {{buf, buf, 16, false},      {buf + 1, buf, 16, true},  {buf, buf + 1, 16, true},
+  } cases[] = {{buf, buf, 16, false},      {buf + 1, buf, 16, true},   {buf, buf + 1, 16, true},
                {buf + 16, buf, 16, false}, {buf, buf + 16, 16, false}, {buf + 15, buf, 16, true},
-               {buf + 1, buf, 0, false},   {buf + 1, buf, 1, false},  {buf + 1, buf, 2, true}};
+               {buf + 1, buf, 0, false},   {buf + 1, buf, 1, false},   {buf + 1, buf, 2, true}};
   for (const auto& c : cases) {
     EXPECT_EQ(is_partially_overlapping(c.out, c.in, c.len), c.overlapping)
-        << static_cast<const unsigned char*>(c.out) - static_cast<const unsigned char*>(c.in)
-        << " " << c.len;
+        << static_cast<const unsigned char*>(c.out) - static_cast<const unsigned char*>(c.in) << " "
+        << c.len;
   }
 
   toy_cipher toy;
@@ -234,11 +236,15 @@ TEST_F(CipherCtxTest, ReinitialisingKeepsOrReplacesTheIv) {
 }
 
 TEST_F(CipherCtxTest, InitRulesForRecordAndDirection) {
+  // The records outlive the context bound to them.
+  toy_cipher toy;
+  toy_cipher ocb(16, EVP_CIPH_OCB_MODE);
+  toy_cipher custom(16, EVP_CIPH_OCB_MODE | EVP_CIPH_CUSTOM_IV);
+  toy_cipher always(16, EVP_CIPH_ECB_MODE | EVP_CIPH_ALWAYS_CALL_INIT);
   auto ctx = new_cipher_ctx();
   EXPECT_EQ(EVP_CipherInit_ex(ctx.get(), nullptr, nullptr, toy_key, toy_iv, 1), 0);
   EXPECT_EQ(last_function(), EVP_F_EVP_CIPHERINIT_EX);
   EXPECT_EQ(last_reason(), EVP_R_NO_CIPHER_SET);
-  toy_cipher toy;
   ASSERT_EQ(EVP_CipherInit_ex(ctx.get(), toy.get(), nullptr, toy_key, toy_iv, 7), 1);
   EXPECT_EQ(EVP_CIPHER_CTX_encrypting(ctx.get()), 1);
   ASSERT_EQ(EVP_CipherInit_ex(ctx.get(), nullptr, nullptr, nullptr, nullptr, -1), 1);
@@ -246,12 +252,10 @@ TEST_F(CipherCtxTest, InitRulesForRecordAndDirection) {
   ASSERT_EQ(EVP_CipherInit_ex(ctx.get(), nullptr, nullptr, nullptr, nullptr, 0), 1);
   EXPECT_EQ(EVP_CIPHER_CTX_encrypting(ctx.get()), 0);
   // Stream and ECB records need no IV; a mode of its own must handle it.
-  toy_cipher ocb(16, EVP_CIPH_OCB_MODE);
   EXPECT_EQ(EVP_EncryptInit_ex(ctx.get(), ocb.get(), nullptr, toy_key, toy_iv), 0);
-  toy_cipher custom(16, EVP_CIPH_OCB_MODE | EVP_CIPH_CUSTOM_IV);
   EXPECT_EQ(EVP_EncryptInit_ex(ctx.get(), custom.get(), nullptr, toy_key, toy_iv), 1);
   // ALWAYS_CALL_INIT runs the record's init without a key.
-  toy_cipher always(16, EVP_CIPH_ECB_MODE | EVP_CIPH_ALWAYS_CALL_INIT);
+  toy_cipher::inits = 0;
   ASSERT_EQ(EVP_EncryptInit_ex(ctx.get(), always.get(), nullptr, nullptr, nullptr), 1);
   EXPECT_EQ(toy_cipher::inits, 1);
   EXPECT_EQ(EVP_CIPHER_CTX_cipher(ctx.get()), always.get());
@@ -330,18 +334,18 @@ struct control_record {
 };
 
 TEST_F(CipherCtxTest, ControlResultsAndErrors) {
+  toy_cipher plain;
+  toy_cipher controlled(16, EVP_CIPH_CBC_MODE | EVP_CIPH_CTRL_INIT | EVP_CIPH_CUSTOM_KEY_LENGTH |
+                                EVP_CIPH_CUSTOM_IV_LENGTH | EVP_CIPH_RAND_KEY);
+  EVP_CIPHER_meth_set_ctrl(controlled.get(), control_record::ctrl);
   auto ctx = new_cipher_ctx();
   EXPECT_EQ(EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_INIT, 0, nullptr), 0);
   EXPECT_EQ(last_function(), EVP_F_EVP_CIPHER_CTX_CTRL);
   EXPECT_EQ(last_reason(), EVP_R_NO_CIPHER_SET);
-  toy_cipher plain;
   ASSERT_EQ(EVP_EncryptInit_ex(ctx.get(), plain.get(), nullptr, nullptr, nullptr), 1);
   EXPECT_EQ(EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_INIT, 0, nullptr), 0);
   EXPECT_EQ(last_reason(), EVP_R_CTRL_NOT_IMPLEMENTED);
 
-  toy_cipher controlled(16, EVP_CIPH_CBC_MODE | EVP_CIPH_CTRL_INIT | EVP_CIPH_CUSTOM_KEY_LENGTH |
-                                EVP_CIPH_CUSTOM_IV_LENGTH | EVP_CIPH_RAND_KEY);
-  EVP_CIPHER_meth_set_ctrl(controlled.get(), control_record::ctrl);
   control_record::seen.clear();
   ASSERT_EQ(EVP_EncryptInit_ex(ctx.get(), controlled.get(), nullptr, nullptr, nullptr), 1);
   // The control init, then the IV length the CBC set-up asks for.
@@ -360,18 +364,34 @@ TEST_F(CipherCtxTest, ControlResultsAndErrors) {
   EXPECT_EQ(EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, toy_key, toy_iv), 1);
 }
 
+// A record that asks for its IV length from its control, which cannot
+// answer: the length is -1, and the record handles its IV itself.
+TEST_F(CipherCtxTest, IvLengthFromAControlThatCannotAnswer) {
+  struct silent {
+    static int ctrl(EVP_CIPHER_CTX*, int type, int, void*) {
+      return type == EVP_CTRL_GET_IVLEN ? 0 : -1;
+    }
+  };
+  toy_cipher toy(16, EVP_CIPH_CBC_MODE | EVP_CIPH_CUSTOM_IV | EVP_CIPH_CUSTOM_IV_LENGTH);
+  EVP_CIPHER_meth_set_ctrl(toy.get(), silent::ctrl);
+  auto ctx = new_cipher_ctx();
+  ASSERT_EQ(EVP_EncryptInit_ex(ctx.get(), toy.get(), nullptr, toy_key, toy_iv), 1);
+  EXPECT_EQ(EVP_CIPHER_CTX_iv_length(ctx.get()), -1);
+  EXPECT_EQ(ERR_peek_last_error(), 0u);
+}
+
 TEST_F(CipherCtxTest, FailedControlInitLeavesACleanlyFailedContext) {
   struct refuse {
     static int ctrl(EVP_CIPHER_CTX*, int, int, void*) { return 0; }
   };
   toy_cipher refusing(16, EVP_CIPH_CBC_MODE | EVP_CIPH_CTRL_INIT | EVP_CIPH_CUSTOM_IV_LENGTH);
   EVP_CIPHER_meth_set_ctrl(refusing.get(), refuse::ctrl);
+  toy_cipher toy;
   auto ctx = new_cipher_ctx();
   EXPECT_EQ(EVP_EncryptInit_ex(ctx.get(), refusing.get(), nullptr, toy_key, toy_iv), 0);
   EXPECT_EQ(last_reason(), EVP_R_INITIALIZATION_ERROR);
   EXPECT_EQ(EVP_CIPHER_CTX_cipher(ctx.get()), nullptr);
   // The state left behind goes with the next init or the free.
-  toy_cipher toy;
   ASSERT_EQ(EVP_EncryptInit_ex(ctx.get(), toy.get(), nullptr, toy_key, toy_iv), 1);
   EXPECT_EQ(hex(run_cipher(ctx.get(), bytes(5, 1), {5})),
             hex(encrypt(toy.get(), bytes(5, 1), {5})));

@@ -4,11 +4,11 @@
 // hands to a record.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <memory>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "support/vector_files.h"
 #include "tolvane/evp.h"
@@ -73,7 +73,8 @@ class toy_cipher {
     for (std::size_t at = 0; at < inl; at += bl) {
       for (std::size_t i = 0; i < bl; ++i) {
         const unsigned char c = in[at + i];
-        const unsigned char k = s->key_len != 0 ? s->key[i % static_cast<std::size_t>(s->key_len)] : 0;
+        const unsigned char k =
+            s->key_len != 0 ? s->key[i % static_cast<std::size_t>(s->key_len)] : 0;
         if (!cbc) {
           out[at + i] = c ^ k;
         } else if (enc) {

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <string>
 
+#include "crypto/evp/digest_fixtures.h"
 #include "crypto/evp/evp_local.h"
 #include "support/counting_allocator.h"
 #include "support/opener_fixture.h"
-#include "crypto/evp/digest_fixtures.h"
 #include "tolvane/sha.h"
 
 namespace {
@@ -98,10 +98,10 @@ TEST_F(DigestCtxTest, FinishedContextRestartsWithTheSameRecordAndState) {
 }
 
 TEST_F(DigestCtxTest, AnotherRecordGetsAFreshZeroFilledState) {
+  counted c;
   auto ctx = new_md_ctx();
   ASSERT_EQ(EVP_DigestInit_ex(ctx.get(), EVP_sha512(), nullptr), 1);
   EVP_DigestUpdate(ctx.get(), "abc", 3);
-  counted c;
   ASSERT_EQ(EVP_DigestInit_ex(ctx.get(), c.md, nullptr), 1);
   EXPECT_EQ(EVP_MD_CTX_md(ctx.get()), c.md);
   const bytes zero(16);
@@ -157,7 +157,8 @@ TEST_F(DigestCtxTest, ExtendableOutputFinal) {
   const struct {
     std::size_t len;
     const char* prefix;  // SHAKE256("abc"), FIPS 202 example
-  } cases[] = {{0, ""}, {32, "483366601360a8771c6863080cc4114d8db44530f8f1e1ee4f94ea37e78b5739"},
+  } cases[] = {{0, ""},
+               {32, "483366601360a8771c6863080cc4114d8db44530f8f1e1ee4f94ea37e78b5739"},
                {100, "483366601360a8771c6863080cc4114d8db44530f8f1e1ee4f94ea37e78b5739"}};
   for (const auto& c : cases) {
     ASSERT_EQ(EVP_DigestInit_ex(ctx.get(), EVP_shake256(), nullptr), 1);

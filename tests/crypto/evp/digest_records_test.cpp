@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string>
 
+#include "crypto/evp/digest_fixtures.h"
 #include "crypto/evp/evp_local.h"
 #include "support/opener_fixture.h"
-#include "crypto/evp/digest_fixtures.h"
 #include "tolvane/md5.h"
 #include "tolvane/sha.h"
 
@@ -38,7 +38,8 @@ const record_row records[] = {
     {"md5", EVP_md5, 4, 8, 16, 64, 0, "cavp/hashes/MD5/rfc-1321.txt", "MD"},
     {"md5_sha1", EVP_md5_sha1, 114, 114, 36, 64, 0, nullptr, nullptr},
     {"mdc2", EVP_mdc2, 95, 96, 16, 8, 0, nullptr, nullptr},
-    {"ripemd160", EVP_ripemd160, 117, 119, 20, 64, 0, "cavp/hashes/ripemd160/ripevectors.txt", "MD"},
+    {"ripemd160", EVP_ripemd160, 117, 119, 20, 64, 0, "cavp/hashes/ripemd160/ripevectors.txt",
+     "MD"},
     {"sha1", EVP_sha1, 64, 65, 20, 64, absent, "cavp/hashes/SHA1/SHA1ShortMsg.rsp", "MD"},
     {"sha224", EVP_sha224, 675, 671, 28, 64, absent, "cavp/hashes/SHA2/SHA224ShortMsg.rsp", "MD"},
     {"sha256", EVP_sha256, 672, 668, 32, 64, absent, "cavp/hashes/SHA2/SHA256ShortMsg.rsp", "MD"},

@@ -53,7 +53,8 @@ inline qz_test::digest_under_test make(const sponge& s, std::size_t out_len = 0)
   auto ctx = std::make_shared<bound_ctx>(s.record());
   return {[ctx, s, len] {
             start(ctx->get(), s);
-            if (s.shake) shake_ctrl(ctx->get(), EVP_MD_CTRL_XOF_LEN, static_cast<int>(len), nullptr);
+            if (s.shake)
+              shake_ctrl(ctx->get(), EVP_MD_CTRL_XOF_LEN, static_cast<int>(len), nullptr);
           },
           [ctx](const std::uint8_t* p, std::size_t n) { sha3_update(ctx->get(), p, n); },
           [ctx, len] {
