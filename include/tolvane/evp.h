@@ -342,12 +342,9 @@ void EVP_add_alg_module(void);
 
 /* ---- Public-key objects, key-encoding and key-method records ---- */
 
-typedef struct evp_md_ctx_st EVP_MD_CTX;
 typedef struct evp_pkey_st EVP_PKEY;
-typedef struct evp_pkey_ctx_st EVP_PKEY_CTX;
 typedef struct evp_pkey_method_st EVP_PKEY_METHOD;
 typedef struct evp_pkey_asn1_method_st EVP_PKEY_ASN1_METHOD;
-typedef struct engine_st ENGINE;
 typedef struct asn1_pctx_st ASN1_PCTX;
 typedef struct X509_algor_st X509_ALGOR;
 typedef struct X509_pubkey_st X509_PUBKEY;
@@ -358,8 +355,6 @@ typedef struct rsa_st RSA;
 typedef struct dsa_st DSA;
 typedef struct dh_st DH;
 typedef struct ec_key_st EC_KEY;
-
-#define EVP_MAX_MD_SIZE 64
 
 #define EVP_PKEY_NONE 0
 #define EVP_PKEY_RSA 6
@@ -744,6 +739,29 @@ int EVP_PKEY_check(EVP_PKEY_CTX* ctx);
 int EVP_PKEY_public_check(EVP_PKEY_CTX* ctx);
 int EVP_PKEY_param_check(EVP_PKEY_CTX* ctx);
 EVP_PKEY* EVP_PKEY_new_mac_key(int type, ENGINE* e, const unsigned char* key, int keylen);
+
+/* Digest signing and verification. */
+int EVP_DigestSignInit(EVP_MD_CTX* ctx, EVP_PKEY_CTX** pctx, const EVP_MD* type, ENGINE* e,
+                       EVP_PKEY* pkey);
+int EVP_DigestSignFinal(EVP_MD_CTX* ctx, unsigned char* sigret, size_t* siglen);
+int EVP_DigestSign(EVP_MD_CTX* ctx, unsigned char* sigret, size_t* siglen,
+                   const unsigned char* tbs, size_t tbslen);
+int EVP_DigestVerifyInit(EVP_MD_CTX* ctx, EVP_PKEY_CTX** pctx, const EVP_MD* type, ENGINE* e,
+                         EVP_PKEY* pkey);
+int EVP_DigestVerifyFinal(EVP_MD_CTX* ctx, const unsigned char* sig, size_t siglen);
+int EVP_DigestVerify(EVP_MD_CTX* ctx, const unsigned char* sigret, size_t siglen,
+                     const unsigned char* tbs, size_t tbslen);
+int EVP_SignFinal(EVP_MD_CTX* ctx, unsigned char* md, unsigned int* s, EVP_PKEY* pkey);
+int EVP_VerifyFinal(EVP_MD_CTX* ctx, const unsigned char* sigbuf, unsigned int siglen,
+                    EVP_PKEY* pkey);
+#define EVP_SignInit_ex(a, b, c) EVP_DigestInit_ex(a, b, c)
+#define EVP_SignInit(a, b) EVP_DigestInit(a, b)
+#define EVP_SignUpdate(a, b, c) EVP_DigestUpdate(a, b, c)
+#define EVP_VerifyInit_ex(a, b, c) EVP_DigestInit_ex(a, b, c)
+#define EVP_VerifyInit(a, b) EVP_DigestInit(a, b)
+#define EVP_VerifyUpdate(a, b, c) EVP_DigestUpdate(a, b, c)
+#define EVP_DigestSignUpdate(a, b, c) EVP_DigestUpdate(a, b, c)
+#define EVP_DigestVerifyUpdate(a, b, c) EVP_DigestUpdate(a, b, c)
 
 /* ---- Errors (library 6) ---- */
 

@@ -2,6 +2,7 @@
 // handling of methods that leave it to the layer, peer keys, generation,
 // key checks and MAC keys.
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "crypto/evp/pkey_local.h"
@@ -28,6 +29,9 @@ struct OutputOperation {
   int func;
   void (*remove)(EVP_PKEY_METHOD*);
 };
+
+// gtest names a parameter by its operation (its bytes hold padding).
+void PrintTo(const OutputOperation& op, std::ostream* os) { *os << op.name; }
 
 const unsigned char input[4] = {1, 2, 3, 4};
 
@@ -268,6 +272,8 @@ struct Generation {
   int init_func;
   int func;
 };
+
+void PrintTo(const Generation& gen, std::ostream* os) { *os << gen.name; }
 
 const Generation generations[] = {
     {"paramgen", EVP_PKEY_paramgen_init, EVP_PKEY_paramgen, EVP_F_EVP_PKEY_PARAMGEN_INIT,
