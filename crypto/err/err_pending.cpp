@@ -5,7 +5,6 @@
 // says which).
 #include "tolvane/err.h"
 
-extern "C" int ERR_load_RSA_strings(void) { return 1; }
 extern "C" int ERR_load_DH_strings(void) { return 1; }
 extern "C" int ERR_load_PEM_strings(void) { return 1; }
 extern "C" int ERR_load_DSA_strings(void) { return 1; }
