@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "support/vector_files.h"
 
@@ -54,8 +55,18 @@ inline bytes run_mode(const cipher64& c, mode64 mode, const bytes& in, bytes iv,
 // Every record of the file, encrypted and decrypted. Field names are
 // matched in either case.
 inline int check_file64(const cipher64& c, mode64 mode, const std::string& file) {
+  // A comment inside a record splits it: the part without a key belongs to
+  // the record before it.
+  std::vector<nist_record> records;
+  for (auto& r : nist_records(file)) {
+    if (r.count("KEY") || r.count("key") || records.empty()) {
+      records.push_back(std::move(r));
+    } else {
+      for (auto& [name, value] : r) records.back()[name] = value;
+    }
+  }
   int checked = 0;
-  for (const auto& r : nist_records(file)) {
+  for (const auto& r : records) {
     const auto field = [&](const char* upper, const char* lower) -> std::string {
       if (r.count(upper)) return r.at(upper);
       return r.count(lower) ? r.at(lower) : std::string();
