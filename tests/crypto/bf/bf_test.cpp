@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "support/key_refusal.h"
 #include "support/cipher64_harness.h"
 
 namespace {
@@ -58,13 +59,9 @@ TEST(Blowfish, KeyLengths) {
 
 // A key with no bytes is refused: nothing is read, the record stays.
 TEST(Blowfish, EmptyKeyIsRefused) {
-  for (int len : {0, -1}) {
-    BF_KEY key, before;
-    std::memset(&key, 0xa5, sizeof key);
-    before = key;
-    BF_set_key(&key, len, nullptr);
-    EXPECT_EQ(std::memcmp(&key, &before, sizeof key), 0) << len;
-  }
+  for (int len : {0, -1})
+    qz_test::expect_record_untouched<BF_KEY>(
+        [len](BF_KEY* key) { BF_set_key(key, len, nullptr); }, "no key bytes");
 }
 
 TEST(Blowfish, Options) { EXPECT_STREQ(BF_options(), "blowfish(ptr)"); }

@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "support/key_refusal.h"
 #include "support/cipher64_harness.h"
 
 namespace {
@@ -60,13 +61,9 @@ TEST(Rc2, EffectiveLengthsOutsideTheRangeAreTheDefault) {
 
 // A key with no bytes is refused: nothing is read, the record stays.
 TEST(Rc2, EmptyKeyIsRefused) {
-  for (int len : {0, -1}) {
-    RC2_KEY key, before;
-    std::memset(&key, 0xa5, sizeof key);
-    before = key;
-    RC2_set_key(&key, len, nullptr, 64);
-    EXPECT_EQ(std::memcmp(&key, &before, sizeof key), 0) << len;
-  }
+  for (int len : {0, -1})
+    qz_test::expect_record_untouched<RC2_KEY>(
+        [len](RC2_KEY* key) { RC2_set_key(key, len, nullptr, 64); }, "no key bytes");
 }
 
 TEST(Rc2, ModeRules) {

@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "support/key_refusal.h"
 #include "support/vector_files.h"
 
 namespace {
@@ -68,13 +69,9 @@ TEST(Rc4, KeyLengths) {
 
 // A key with no bytes is refused: nothing is read, the state stays.
 TEST(Rc4, EmptyKeyIsRefused) {
-  for (int len : {0, -1}) {
-    RC4_KEY key, before;
-    std::memset(&key, 0xa5, sizeof key);
-    before = key;
-    RC4_set_key(&key, len, nullptr);
-    EXPECT_EQ(std::memcmp(&key, &before, sizeof key), 0) << len;
-  }
+  for (int len : {0, -1})
+    qz_test::expect_record_untouched<RC4_KEY>(
+        [len](RC4_KEY* key) { RC4_set_key(key, len, nullptr); }, "no key bytes");
 }
 
 TEST(Rc4, Options) { EXPECT_STREQ(RC4_options(), "rc4(char)"); }

@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "support/key_refusal.h"
 #include "support/cipher64_harness.h"
 
 namespace {
@@ -66,13 +67,9 @@ TEST(Rc5, KeyLengths) {
 // A key longer than the cipher defines is refused: the record stays.
 TEST(Rc5, LongKeyIsRefused) {
   unsigned char long_key[300] = {};
-  for (int len : {256, 300, -1}) {
-    RC5_32_KEY key, before;
-    std::memset(&key, 0xa5, sizeof key);
-    before = key;
-    RC5_32_set_key(&key, len, long_key, 12);
-    EXPECT_EQ(std::memcmp(&key, &before, sizeof key), 0) << len;
-  }
+  for (int len : {256, 300, -1})
+    qz_test::expect_record_untouched<RC5_32_KEY>(
+        [&](RC5_32_KEY* key) { RC5_32_set_key(key, len, long_key, 12); }, "key length");
 }
 
 TEST(Rc5, ModeRules) {
