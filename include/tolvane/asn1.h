@@ -377,6 +377,14 @@ void ASN1_INTEGER_free(ASN1_INTEGER* a);
 ASN1_INTEGER* d2i_ASN1_INTEGER(ASN1_INTEGER** a, const unsigned char** in, long len);
 int i2d_ASN1_INTEGER(ASN1_INTEGER* a, unsigned char** out);
 const ASN1_ITEM* ASN1_INTEGER_item(void);
+/* INTEGER fields held in a BIGNUM, plain and secret. */
+const ASN1_ITEM* BIGNUM_item(void);
+const ASN1_ITEM* CBIGNUM_item(void);
+/* INTEGER fields held in a 32-bit integer; the Z forms leave a zero out. */
+const ASN1_ITEM* INT32_item(void);
+const ASN1_ITEM* UINT32_item(void);
+const ASN1_ITEM* ZINT32_item(void);
+const ASN1_ITEM* ZUINT32_item(void);
 
 ASN1_ENUMERATED* ASN1_ENUMERATED_new(void);
 void ASN1_ENUMERATED_free(ASN1_ENUMERATED* a);
