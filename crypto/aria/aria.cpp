@@ -15,10 +15,13 @@ using block = std::array<std::uint8_t, 16>;
 // Type 1 (odd rounds): SB1, SB2, SB3, SB4 by byte position; type 2 (even
 // rounds): SB3, SB4, SB1, SB2.
 block substitute(const block& x, bool odd) {
-  const std::uint8_t* odd_boxes[4] = {sb1, sb2, sb3, sb4};
-  const std::uint8_t* even_boxes[4] = {sb3, sb4, sb1, sb2};
   block y;
-  for (int i = 0; i < 16; ++i) y[i] = (odd ? odd_boxes : even_boxes)[i % 4][x[i]];
+  for (int i = 0; i < 16; i += 4) {
+    y[i] = odd ? sb1[x[i]] : sb3[x[i]];
+    y[i + 1] = odd ? sb2[x[i + 1]] : sb4[x[i + 1]];
+    y[i + 2] = odd ? sb3[x[i + 2]] : sb1[x[i + 2]];
+    y[i + 3] = odd ? sb4[x[i + 3]] : sb2[x[i + 3]];
+  }
   return y;
 }
 
@@ -75,14 +78,14 @@ block load(const unsigned char* p) {
 }
 
 // C1, C2, C3, C1, C2: the constants of a key size start at (bits - 128) / 64.
-constexpr const char* constants[5] = {
-    "\x51\x7c\xc1\xb7\x27\x22\x0a\x94\xfe\x13\xab\xe8\xfa\x9a\x6e\xe0",
-    "\x6d\xb1\x4a\xcc\x9e\x21\xc8\x20\xff\x28\xb1\xd5\xef\x5d\xe2\xb0",
-    "\xdb\x92\x37\x1d\x21\x26\xe9\x70\x03\x24\x97\x75\x04\xe8\xc9\x0e",
-    "\x51\x7c\xc1\xb7\x27\x22\x0a\x94\xfe\x13\xab\xe8\xfa\x9a\x6e\xe0",
-    "\x6d\xb1\x4a\xcc\x9e\x21\xc8\x20\xff\x28\xb1\xd5\xef\x5d\xe2\xb0"};
+constexpr std::uint8_t constants[5][16] = {
+    {0x51, 0x7c, 0xc1, 0xb7, 0x27, 0x22, 0x0a, 0x94, 0xfe, 0x13, 0xab, 0xe8, 0xfa, 0x9a, 0x6e, 0xe0},
+    {0x6d, 0xb1, 0x4a, 0xcc, 0x9e, 0x21, 0xc8, 0x20, 0xff, 0x28, 0xb1, 0xd5, 0xef, 0x5d, 0xe2, 0xb0},
+    {0xdb, 0x92, 0x37, 0x1d, 0x21, 0x26, 0xe9, 0x70, 0x03, 0x24, 0x97, 0x75, 0x04, 0xe8, 0xc9, 0x0e},
+    {0x51, 0x7c, 0xc1, 0xb7, 0x27, 0x22, 0x0a, 0x94, 0xfe, 0x13, 0xab, 0xe8, 0xfa, 0x9a, 0x6e, 0xe0},
+    {0x6d, 0xb1, 0x4a, 0xcc, 0x9e, 0x21, 0xc8, 0x20, 0xff, 0x28, 0xb1, 0xd5, 0xef, 0x5d, 0xe2, 0xb0}};
 
-block constant(int i) { return load(reinterpret_cast<const unsigned char*>(constants[i])); }
+block constant(int i) { return load(constants[i]); }
 
 }  // namespace
 

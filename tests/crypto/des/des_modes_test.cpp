@@ -156,8 +156,10 @@ TEST(DesModes, PcbcAgainstTheModel) {
   // A changed block garbles every block after it.
   out[3] ^= 1;
   DES_pcbc_encrypt(out.data(), back.data(), 24, &f.ks, &iv, DES_DECRYPT);
+  bytes padded = f.plaintext;
+  padded.resize(24, 0);
   for (int block = 0; block < 3; ++block)
-    EXPECT_NE(hex(&back[8 * block], 8), hex(&f.plaintext[8 * block], 8)) << block;
+    EXPECT_NE(hex(&back[8 * block], 8), hex(&padded[8 * block], 8)) << block;
 }
 
 TEST(DesModes, CfbWithOtherWidthsAgainstTheModel) {
