@@ -53,7 +53,8 @@ void cbc(const Cipher& cipher, const unsigned char* in, unsigned char* out, long
   for (long left = length; left > 0; left -= 8, in += 8, out += 8) {
     std::uint32_t d[2];
     if (enc) {
-      load_block<Cipher::big_endian>(in, left, d);
+      // Whole blocks take the fixed-length path.
+      load_block<Cipher::big_endian>(in, left >= 8 ? 8 : left, d);
       d[0] ^= m[0];
       d[1] ^= m[1];
       cipher.encrypt(d);
@@ -68,7 +69,7 @@ void cbc(const Cipher& cipher, const unsigned char* in, unsigned char* out, long
       cipher.decrypt(d);
       d[0] ^= m[0];
       d[1] ^= m[1];
-      store_block<Cipher::big_endian>(d, out, left);
+      store_block<Cipher::big_endian>(d, out, left >= 8 ? 8 : left);
       m[0] = c[0];
       m[1] = c[1];
     }
