@@ -13,6 +13,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -30,11 +31,19 @@
 #include "frame/opener_data.h"
 #include "support/opener_fixture.h"
 #include "tolvane/aes.h"
+#include "tolvane/blowfish.h"
+#include "tolvane/camellia.h"
+#include "tolvane/des.h"
 #include "tolvane/evp.h"
 #include "tolvane/modes.h"
+#include "tolvane/rc4.h"
 
 #ifdef QZ_HAVE_PEER_NETTLE
 #include <nettle/aes.h>
+#include <nettle/arcfour.h>
+#include <nettle/blowfish.h>
+#include <nettle/camellia.h>
+#include <nettle/des.h>
 #include <nettle/cbc.h>
 #include <nettle/chacha.h>
 #include <nettle/ctr.h>
@@ -43,6 +52,7 @@
 #endif
 #ifdef QZ_HAVE_PEER_BOTAN
 #include <botan/aead.h>
+#include <botan/block_cipher.h>
 #include <botan/cipher_mode.h>
 #include <botan/cpuid.h>
 #include <botan/mac.h>
@@ -54,7 +64,7 @@
 
 namespace {
 
-constexpr size_t message_sizes[] = {16, 256, 1024, 1350, 16384};
+constexpr size_t message_sizes[] = {16, 256, 1024, 1350, 8192, 16384};
 
 const unsigned char key_bytes[32] = {
     0x2b, 0x7e, 0x15, 0x16, 0x28, 0xae, 0xd2, 0xa6, 0xab, 0xf7, 0x15, 0x88, 0x09, 0xcf, 0x4f, 0x3c,
@@ -195,6 +205,48 @@ void register_ours() {
       poly1305({poly1305_blocks_fpu, poly1305_emit_fpu}, poly1305_init_fpu));
 }
 
+// The older block and stream ciphers: triple DES, Camellia and Blowfish in
+// CBC, RC4 beside ChaCha20.
+void register_ours_older() {
+  add("DES-EDE3-CBC", "ours", [] {
+    auto ks = std::make_shared<std::array<DES_key_schedule, 3>>();
+    for (int i = 0; i < 3; ++i) {
+      DES_cblock k;
+      std::memcpy(k, key_bytes + 8 * i, 8);
+      DES_set_key_unchecked(&k, &(*ks)[i]);
+    }
+    return [ks](unsigned char* data, size_t size) {
+      DES_cblock iv;
+      std::memcpy(iv, iv_bytes, 8);
+      DES_ede3_cbc_encrypt(data, data, static_cast<long>(size), &(*ks)[0], &(*ks)[1], &(*ks)[2],
+                           &iv, DES_ENCRYPT);
+    };
+  });
+  add("Camellia-128-CBC", "ours", [] {
+    auto key = std::make_shared<CAMELLIA_KEY>();
+    Camellia_set_key(key_bytes, 128, key.get());
+    return [key](unsigned char* data, size_t size) {
+      unsigned char iv[16];
+      std::memcpy(iv, iv_bytes, 16);
+      Camellia_cbc_encrypt(data, data, size, key.get(), iv, CAMELLIA_ENCRYPT);
+    };
+  });
+  add("Blowfish-CBC", "ours", [] {
+    auto key = std::make_shared<BF_KEY>();
+    BF_set_key(key.get(), 16, key_bytes);
+    return [key](unsigned char* data, size_t size) {
+      unsigned char iv[8];
+      std::memcpy(iv, iv_bytes, 8);
+      BF_cbc_encrypt(data, data, static_cast<long>(size), key.get(), iv, BF_ENCRYPT);
+    };
+  });
+  add("RC4", "ours", [] {
+    auto key = std::make_shared<RC4_KEY>();
+    RC4_set_key(key.get(), 16, key_bytes);
+    return [key](unsigned char* data, size_t size) { RC4(key.get(), size, data, data); };
+  });
+}
+
 // The calling helper: AES blocks called directly, through a plain function
 // pointer and through frame::invoke_callback, and the same for a block
 // function that does almost nothing, where the call is all there is.
@@ -287,6 +339,14 @@ struct nettle_library {
   void (*poly_key)(poly1305_ctx*, const uint8_t*);
   void (*poly_block)(poly1305_ctx*, const uint8_t*, unsigned);
   void (*poly_digest)(poly1305_ctx*, nettle_block16*);
+  decltype(&nettle_des3_set_key) tdes_set_key;
+  decltype(&nettle_des3_encrypt) tdes_encrypt;
+  decltype(&nettle_camellia128_set_encrypt_key) camellia_set_key;
+  decltype(&nettle_camellia128_crypt) camellia_crypt;
+  decltype(&nettle_blowfish_set_key) bf_set_key;
+  decltype(&nettle_blowfish_encrypt) bf_encrypt;
+  decltype(&nettle_arcfour_set_key) rc4_set_key;
+  decltype(&nettle_arcfour_crypt) rc4_crypt;
 };
 
 template <class F>
@@ -326,6 +386,14 @@ nettle_library load_nettle(bool portable) {
   resolve(handle, n.poly_key, "_nettle_poly1305_set_key");
   resolve(handle, n.poly_block, "_nettle_poly1305_block");
   resolve(handle, n.poly_digest, "_nettle_poly1305_digest");
+  resolve(handle, n.tdes_set_key, "nettle_des3_set_key");
+  resolve(handle, n.tdes_encrypt, "nettle_des3_encrypt");
+  resolve(handle, n.camellia_set_key, "nettle_camellia128_set_encrypt_key");
+  resolve(handle, n.camellia_crypt, "nettle_camellia128_crypt");
+  resolve(handle, n.bf_set_key, "nettle_blowfish_set_key");
+  resolve(handle, n.bf_encrypt, "nettle_blowfish_encrypt");
+  resolve(handle, n.rc4_set_key, "nettle_arcfour_set_key");
+  resolve(handle, n.rc4_crypt, "nettle_arcfour_crypt");
   return n;
 }
 
@@ -383,6 +451,48 @@ void register_nettle(const std::string& variant, const nettle_library n) {
       std::memcpy(s.b, key_bytes + 16, 16);
       n.poly_digest(&ctx, &s);
       std::memcpy(data + size, s.b, 16);
+    };
+  });
+}
+#endif
+
+#ifdef QZ_HAVE_PEER_NETTLE
+void register_nettle_older(const std::string& variant, const nettle_library n) {
+  add("DES-EDE3-CBC", variant, [n] {
+    auto key = std::make_shared<des3_ctx>();
+    n.tdes_set_key(key.get(), key_bytes);
+    return [n, key](unsigned char* data, size_t size) {
+      uint8_t iv[8];
+      std::memcpy(iv, iv_bytes, 8);
+      n.cbc(key.get(), reinterpret_cast<nettle_cipher_func*>(n.tdes_encrypt), 8, iv, size, data,
+            data);
+    };
+  });
+  add("Camellia-128-CBC", variant, [n] {
+    auto key = std::make_shared<camellia128_ctx>();
+    n.camellia_set_key(key.get(), key_bytes);
+    return [n, key](unsigned char* data, size_t size) {
+      uint8_t iv[16];
+      std::memcpy(iv, iv_bytes, 16);
+      n.cbc(key.get(), reinterpret_cast<nettle_cipher_func*>(n.camellia_crypt), 16, iv, size,
+            data, data);
+    };
+  });
+  add("Blowfish-CBC", variant, [n] {
+    auto key = std::make_shared<blowfish_ctx>();
+    n.bf_set_key(key.get(), 16, key_bytes);
+    return [n, key](unsigned char* data, size_t size) {
+      uint8_t iv[8];
+      std::memcpy(iv, iv_bytes, 8);
+      n.cbc(key.get(), reinterpret_cast<nettle_cipher_func*>(n.bf_encrypt), 8, iv, size,
+            data, data);
+    };
+  });
+  add("RC4", variant, [n] {
+    auto key = std::make_shared<arcfour_ctx>();
+    n.rc4_set_key(key.get(), 16, key_bytes);
+    return [n, key](unsigned char* data, size_t size) {
+      n.rc4_crypt(key.get(), size, data, data);
     };
   });
 }
@@ -465,6 +575,36 @@ void register_botan(const std::string& variant, bool portable) {
 }
 #endif
 
+#ifdef QZ_HAVE_PEER_BOTAN
+void register_botan_older(const std::string& variant, bool portable) {
+  const struct {
+    const char* algorithm;
+    const char* mode;
+    size_t iv;
+  } cbc_modes[] = {{"DES-EDE3-CBC", "TripleDES/CBC/NoPadding", 8},
+                   {"Camellia-128-CBC", "Camellia-128/CBC/NoPadding", 16},
+                   {"Blowfish-CBC", "Blowfish/CBC/NoPadding", 8}};
+  for (const auto& m : cbc_modes) {
+    add(m.algorithm, variant, [portable, m] {
+      botan_features(portable);
+      std::shared_ptr<Botan::Cipher_Mode> cbc =
+          Botan::Cipher_Mode::create_or_throw(m.mode, Botan::ENCRYPTION);
+      cbc->set_key(key_bytes, std::string(m.algorithm) == "DES-EDE3-CBC" ? 24 : 16);
+      return [cbc, iv = m.iv](unsigned char* data, size_t size) {
+        cbc->start(iv_bytes, iv);
+        cbc->process(data, size);
+      };
+    });
+  }
+  add("RC4", variant, [portable] {
+    botan_features(portable);
+    std::shared_ptr<Botan::StreamCipher> rc4 = Botan::StreamCipher::create_or_throw("RC4");
+    rc4->set_key(key_bytes, 16);
+    return [rc4](unsigned char* data, size_t size) { rc4->cipher1(data, size); };
+  });
+}
+#endif
+
 #ifdef QZ_HAVE_PEER_SODIUM
 void register_sodium() {
   if (sodium_init() < 0) std::exit(1);
@@ -539,15 +679,21 @@ int main(int argc, char** argv) {
   frame::opener_data_scope scope{copy.base()};
   benchmark::Initialize(&argc, argv);
   register_ours();
+  register_ours_older();
   register_evp();
   register_callback_cost();
 #ifdef QZ_HAVE_PEER_NETTLE
-  register_nettle("nettle", load_nettle(false));
-  register_nettle("nettle-portable", load_nettle(true));
+  const nettle_library nettle = load_nettle(false), nettle_portable = load_nettle(true);
+  register_nettle("nettle", nettle);
+  register_nettle("nettle-portable", nettle_portable);
+  register_nettle_older("nettle", nettle);
+  register_nettle_older("nettle-portable", nettle_portable);
 #endif
 #ifdef QZ_HAVE_PEER_BOTAN
   register_botan("botan", false);
   register_botan("botan-portable", true);
+  register_botan_older("botan", false);
+  register_botan_older("botan-portable", true);
 #endif
 #ifdef QZ_HAVE_PEER_SODIUM
   register_sodium();

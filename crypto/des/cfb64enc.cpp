@@ -1,0 +1,17 @@
+// DES and triple-DES 64-bit CFB.
+#include "crypto/des/des_local.h"
+
+using namespace tolv::des;
+
+extern "C" void DES_cfb64_encrypt(const unsigned char* in, unsigned char* out, long length,
+                                  DES_key_schedule* schedule, DES_cblock* ivec, int* num,
+                                  int enc) {
+  cfb64(single_des{schedule}, in, out, length, *ivec, num, enc);
+}
+
+extern "C" void DES_ede3_cfb64_encrypt(const unsigned char* in, unsigned char* out, long length,
+                                       DES_key_schedule* ks1, DES_key_schedule* ks2,
+                                       DES_key_schedule* ks3, DES_cblock* ivec, int* num,
+                                       int enc) {
+  cfb64(triple_des{ks1, ks2, ks3}, in, out, length, *ivec, num, enc);
+}
