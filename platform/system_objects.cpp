@@ -1,6 +1,7 @@
 // AllocSysObjectTags and FreeSysObject for the two kinds the library uses:
-// semaphores and memory pools. A pool's tags (memory type, puddle size,
-// threshold, name) make no difference on the host.
+// semaphores and memory pools. Of a pool's tags, the puddle size and the
+// threshold shape its blocks; memory type and name make no difference on
+// the host.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -56,7 +57,7 @@ APTR exec_alloc_sys_object_tags(ExecIFace*, uint32 type, const TagItem* tags) {
     case ASOT_SEMAPHORE:
       return allocate_semaphore(tags);
     case ASOT_MEMPOOL:
-      return create_pool();
+      return create_pool(tags);
     default:
       return nullptr;
   }
