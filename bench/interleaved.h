@@ -19,11 +19,20 @@ double seconds_for_batch(const F& f, std::int64_t batch) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// Calls of f that take about a millisecond.
+template <class F>
+std::int64_t batch_of_a_millisecond(const F& f) {
+  std::int64_t batch = 1;
+  while (batch < (std::int64_t{1} << 30) && seconds_for_batch(f, batch) < 1e-3) batch *= 2;
+  return batch;
+}
+
 // Sets the counters <name>, <name>_low and <name>_high; also the time of
 // ours per call, from the same repeats.
 template <class Ours, class Peer>
 void report_interleaved(benchmark::State& state, const std::string& name, const Ours& ours,
-                        const Peer& peer, std::int64_t batch, int repeats = 11) {
+                        const Peer& peer, int repeats = 11) {
+  std::int64_t batch = batch_of_a_millisecond(ours);
   std::vector<double> ratios;
   double ours_total = 0;
   for (int r = 0; r < repeats; ++r) {

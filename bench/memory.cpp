@@ -42,7 +42,7 @@ void BM_malloc_free(benchmark::State& state) {
     std::free(p);
   };
   for (auto _ : state) ours();
-  report_interleaved(state, "vs_libc", ours, libc, 20000);
+  report_interleaved(state, "vs_libc", ours, libc);
   for (int i = 0; i < 8; ++i) {
     CRYPTO_free(held_ours[i], __FILE__, __LINE__);
     std::free(held_libc[i]);
@@ -66,7 +66,7 @@ void BM_pooled(benchmark::State& state) {
     std::free(p);
   };
   for (auto _ : state) ours();
-  report_interleaved(state, "vs_libc", ours, libc, 20000);
+  report_interleaved(state, "vs_libc", ours, libc);
   standin::delete_pool(pool);
 }
 
