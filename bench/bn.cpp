@@ -27,20 +27,12 @@
 #include <cstring>
 
 #include "bench/interleaved.h"
+#include "bench/opener.h"
 #include "crypto/bn/bn_local.h"
-#include "frame/globals.h"
 #include "platform/standin.h"
-#include "support/opener_fixture.h"
 #include "tolvane/bn.h"
 
 namespace {
-
-// One opener's data copy, made by the frame's own set-up (as the unit
-// tests make theirs), current for the benchmark's lifetime.
-struct opener_for_benchmark {
-  qz_test::opener_copy copy;
-  frame::opener_data_scope scope{copy.base()};
-};
 
 struct operands {
   BIGNUM* m = BN_new();

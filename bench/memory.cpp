@@ -8,19 +8,19 @@
 #include <cstdlib>
 
 #include "bench/interleaved.h"
-#include "frame/globals.h"
+#include "bench/opener.h"
 #include "platform/exec_calls.h"
 #include "platform/pools.h"
 #include "platform/standin.h"
-#include "support/opener_fixture.h"
 #include "tolvane/crypto.h"
 
 namespace {
 
-struct opener_for_benchmark {
-  qz_test::opener_copy copy;
-  frame::opener_data_scope scope{copy.base()};
-};
+void libc_malloc_free(size_t size) {
+  void* p = std::malloc(size);
+  benchmark::DoNotOptimize(p);
+  std::free(p);
+}
 
 void BM_malloc_free(benchmark::State& state) {
   opener_for_benchmark opener;
@@ -36,11 +36,7 @@ void BM_malloc_free(benchmark::State& state) {
     benchmark::DoNotOptimize(p);
     CRYPTO_free(p, __FILE__, __LINE__);
   };
-  auto libc = [&] {
-    void* p = std::malloc(size);
-    benchmark::DoNotOptimize(p);
-    std::free(p);
-  };
+  auto libc = [&] { libc_malloc_free(size); };
   for (auto _ : state) ours();
   report_interleaved(state, "vs_libc", ours, libc);
   for (int i = 0; i < 8; ++i) {
@@ -60,11 +56,7 @@ void BM_pooled(benchmark::State& state) {
     benchmark::DoNotOptimize(p);
     standin::exec_free_pooled(nullptr, pool, p, size);
   };
-  auto libc = [&] {
-    void* p = std::malloc(size);
-    benchmark::DoNotOptimize(p);
-    std::free(p);
-  };
+  auto libc = [&] { libc_malloc_free(size); };
   for (auto _ : state) ours();
   report_interleaved(state, "vs_libc", ours, libc);
   standin::delete_pool(pool);
