@@ -23,11 +23,11 @@ std::mutex pools_lock;
 std::unordered_set<Pool*> pools;
 // Counts the pools deleted, so that a thread's memory of the pool it last
 // found stays good only while no pool has gone.
-std::atomic<std::uint64_t> pools_deleted{0};
+std::atomic<std::uint32_t> pools_deleted{0};
 
 struct FoundPool {
   Pool* pool = nullptr;
-  std::uint64_t deleted = 0;
+  std::uint32_t deleted = 0;
 };
 thread_local FoundPool last_found;
 
