@@ -143,19 +143,19 @@ TEST_F(BnModTest, MontgomeryWordRoutineDeclinesAndReduces) {
   }
 }
 
-#ifdef QZ_HAVE_PEER_GMP
 std::vector<BN_ULONG> words_of(const BIGNUM* x, int num) {
   std::vector<BN_ULONG> w(static_cast<size_t>(num), 0);
   for (int i = 0; i < x->top; ++i) w[static_cast<size_t>(i)] = x->d[i];
   return w;
 }
 
-// The word-by-word Montgomery product against GMP's a b 2^(-32 num) mod n,
+// The word-by-word Montgomery product against a b 2^(-32 num) mod n from
+// the general product, division and word reduction (and GMP's, on the host),
 // over word counts on both sides of the stack scratch limit, for moduli
 // whose words are all ones (the column sums at their largest) and just
 // above a power of two, operands up to n - 1, squares (a and b the same
 // words), and the result written over an operand.
-TEST_F(BnModTest, MontgomeryWordProductAgainstGmp) {
+TEST_F(BnModTest, MontgomeryWordProductAgainstOtherPaths) {
   ctx_ptr ctx(BN_CTX_new());
   operands gen(29);
   for (int num : {1, 2, 3, 4, 7, 8, 9, 16, 31, 32, 33, 64, 128, 129, 200}) {
@@ -179,33 +179,41 @@ TEST_F(BnModTest, MontgomeryWordProductAgainstGmp) {
       const std::pair<const BIGNUM*, const BIGNUM*> pairs[] = {
           {n_minus_1.get(), n_minus_1.get()}, {random_a.get(), random_a.get()},
           {random_a.get(), random_b.get()}, {n_minus_1.get(), random_b.get()}};
-      mpz gn(n.get()), r_inverse, want;
+#ifdef QZ_HAVE_PEER_GMP
+      mpz gn(n.get()), r_inverse;
       mpz_set_ui(r_inverse.v, 1);
       mpz_mul_2exp(r_inverse.v, r_inverse.v, static_cast<mp_bitcnt_t>(BN_BITS2 * num));
       ASSERT_NE(mpz_invert(r_inverse.v, r_inverse.v, gn.v), 0);
+#endif
       for (auto [x, y] : pairs) {
         std::vector<BN_ULONG> a = words_of(x, num), b = words_of(y, num);
-        mpz gx(x), gy(y);
-        mpz_mul(want.v, gx.v, gy.v);
-        mpz_mul(want.v, want.v, r_inverse.v);
-        mpz_mod(want.v, want.v, gn.v);
+        bn_ptr product(BN_new()), reduced(BN_new());
+        ASSERT_TRUE(BN_mod_mul(product.get(), x, y, n.get(), ctx.get()));
+        ASSERT_TRUE(BN_from_montgomery(reduced.get(), product.get(), mont, ctx.get()));
+        std::string want = to_hex(reduced.get());
+#ifdef QZ_HAVE_PEER_GMP
+        mpz gx(x), gy(y), by_gmp;
+        mpz_mul(by_gmp.v, gx.v, gy.v);
+        mpz_mul(by_gmp.v, by_gmp.v, r_inverse.v);
+        mpz_mod(by_gmp.v, by_gmp.v, gn.v);
+        ASSERT_EQ(want, by_gmp.hex());
+#endif
         const BN_ULONG* second = x == y ? a.data() : b.data();
         std::vector<BN_ULONG> r(static_cast<size_t>(num));
         ASSERT_TRUE(bn_mul_mont_words(r.data(), a.data(), second, n->d, mont->n0, num));
         bn_ptr got(BN_new());
         ASSERT_TRUE(bn_set_words(got.get(), r.data(), num));
-        EXPECT_EQ(to_hex(got.get()), want.hex()) << num << " words, " << to_hex(n.get());
+        EXPECT_EQ(to_hex(got.get()), want) << num << " words, " << to_hex(n.get());
         // The dispatcher, where it takes the size, writing over a.
         if (bn_mul_mont(a.data(), a.data(), second, n->d, mont->n0, num)) {
           ASSERT_TRUE(bn_set_words(got.get(), a.data(), num));
-          EXPECT_EQ(to_hex(got.get()), want.hex()) << num << " words in place";
+          EXPECT_EQ(to_hex(got.get()), want) << num << " words in place";
         }
       }
       BN_MONT_CTX_free(mont);
     }
   }
 }
-#endif
 
 TEST_F(BnModTest, ReciprocalDivision) {
   ctx_ptr ctx(BN_CTX_new());
