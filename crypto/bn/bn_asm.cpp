@@ -8,10 +8,14 @@ namespace {
 inline BN_ULONG lo(BN_ULLONG t) { return static_cast<BN_ULONG>(t); }
 inline BN_ULONG hi(BN_ULLONG t) { return static_cast<BN_ULONG>(t >> BN_BITS2); }
 
+// Unrolled in full: every index is then a constant, and a column's sum a
+// run of multiplications and additions.
 template <int N>
 void comba_mul(BN_ULONG* r, const BN_ULONG* a, const BN_ULONG* b) {
   bn_column acc;
+#pragma GCC unroll 16
   for (int k = 0; k < 2 * N - 1; ++k) {
+#pragma GCC unroll 8
     for (int i = (k < N ? 0 : k - N + 1); i <= (k < N ? k : N - 1); ++i) acc.add(a[i], b[k - i]);
     r[k] = acc.next();
   }
@@ -21,8 +25,10 @@ void comba_mul(BN_ULONG* r, const BN_ULONG* a, const BN_ULONG* b) {
 template <int N>
 void comba_sqr(BN_ULONG* r, const BN_ULONG* a) {
   bn_column acc;
+#pragma GCC unroll 16
   for (int k = 0; k < 2 * N - 1; ++k) {
     bn_column cross;
+#pragma GCC unroll 8
     for (int i = (k < N ? 0 : k - N + 1); 2 * i < k; ++i) cross.add(a[i], a[k - i]);
     acc.add_twice(cross);
     if (k % 2 == 0) acc.add(a[k / 2], a[k / 2]);
