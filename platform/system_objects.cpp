@@ -1,7 +1,7 @@
-// AllocSysObjectTags and FreeSysObject for the two kinds the library uses:
-// semaphores and memory pools. Of a pool's tags, the puddle size and the
-// threshold shape its blocks; memory type and name make no difference on
-// the host.
+// AllocSysObjectTags and FreeSysObject for the kinds the library uses:
+// semaphores, memory pools, message ports and I/O requests (the last two in
+// timer_device.cpp). Of a pool's tags, the puddle size and the threshold
+// shape its blocks; memory type and name make no difference on the host.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +13,7 @@
 #include "platform/held.h"
 #include "platform/pools.h"
 #include "platform/tag_walk.h"
+#include "platform/timer_device.h"
 
 namespace standin {
 namespace {
@@ -58,6 +59,10 @@ APTR exec_alloc_sys_object_tags(ExecIFace*, uint32 type, const TagItem* tags) {
       return allocate_semaphore(tags);
     case ASOT_MEMPOOL:
       return create_pool(tags);
+    case ASOT_PORT:
+      return allocate_port();
+    case ASOT_IOREQUEST:
+      return allocate_io_request(tags);
     default:
       return nullptr;
   }
@@ -73,6 +78,12 @@ void exec_free_sys_object(ExecIFace*, uint32 type, APTR object) {
       break;
     case ASOT_MEMPOOL:
       delete_pool(object);
+      break;
+    case ASOT_PORT:
+      free_port(object);
+      break;
+    case ASOT_IOREQUEST:
+      free_io_request(object);
       break;
     default:
       std::fprintf(stderr, "FreeSysObject: unknown object type %u\n", static_cast<unsigned>(type));

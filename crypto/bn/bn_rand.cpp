@@ -30,13 +30,13 @@ int bnrand(bn_rand_choice choice, BIGNUM* rnd, int bits, int top, int bottom) {
     return 0;
   }
   int ret = 0;
-  if (bn_draw_bytes(buf, bytes, choice != bn_rand_choice::normal, BN_F_BNRAND, source_path) <= 0)
+  if (bn_draw_bytes(buf, bytes, choice != bn_rand_choice::normal) <= 0)
     goto end;
   if (choice == bn_rand_choice::testing) {
     // Long runs of equal bytes, zeros and ones exercise the carries.
     for (int i = 0; i < bytes; ++i) {
       unsigned char c;
-      if (bn_draw_bytes(&c, 1, false, BN_F_BNRAND, source_path) <= 0) goto end;
+      if (bn_draw_bytes(&c, 1, false) <= 0) goto end;
       if (c >= 128 && i > 0)
         buf[i] = buf[i - 1];
       else if (c < 42)
@@ -137,8 +137,7 @@ int BN_generate_dsa_nonce(BIGNUM* out, const BIGNUM* range, const BIGNUM* priv,
     goto end;
   }
   for (std::uint32_t done = 0; done < num_k;) {
-    if (bn_draw_bytes(random_bytes, sizeof random_bytes, true, BN_F_BN_GENERATE_DSA_NONCE,
-                      source_path) != 1)
+    if (bn_draw_bytes(random_bytes, sizeof random_bytes, true) != 1)
       goto end;
     SHA512_CTX sha;
     SHA512_Init(&sha);

@@ -13,7 +13,7 @@
 namespace {
 
 using namespace bn_test;
-using BnConstantTimeTest = qz_test::OpenerTest;
+using BnConstantTimeTest = bn_test::BnOpenerTest;
 
 #ifdef QZ_HAVE_MEMCHECK
 void mark_secret(const BIGNUM* b) {

@@ -8,7 +8,7 @@
 namespace {
 
 using namespace bn_test;
-using BnConvTest = qz_test::OpenerTest;
+using BnConvTest = bn_test::BnOpenerTest;
 
 std::string dec(const BIGNUM* b) {
   char* text = BN_bn2dec(b);

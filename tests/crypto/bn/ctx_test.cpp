@@ -8,7 +8,7 @@
 namespace {
 
 using namespace bn_test;
-using BnCtxTest = qz_test::OpenerTest;
+using BnCtxTest = bn_test::BnOpenerTest;
 
 TEST_F(BnCtxTest, ChunksAreReusedAcrossFrames) {
   ctx_ptr ctx(BN_CTX_new());

@@ -7,7 +7,7 @@
 namespace {
 
 using namespace bn_test;
-using BnEcSupportTest = qz_test::OpenerTest;
+using BnEcSupportTest = bn_test::BnOpenerTest;
 
 // The digits' weighted sum, with the form's rules checked on the way.
 bn_ptr check_wnaf(const signed char* digits, size_t len, int w) {

@@ -6,7 +6,7 @@
 namespace {
 
 using namespace bn_test;
-using BnExpTest = qz_test::OpenerTest;
+using BnExpTest = bn_test::BnOpenerTest;
 
 using exp_fn = int (*)(BIGNUM*, const BIGNUM*, const BIGNUM*, const BIGNUM*, BN_CTX*);
 

@@ -9,7 +9,7 @@
 namespace {
 
 using namespace bn_test;
-using BnPrimeTest = qz_test::OpenerTest;
+using BnPrimeTest = bn_test::BnOpenerTest;
 
 // Wycheproof's values are big-endian two's complement hex.
 bn_ptr twos_complement(const std::string& text) {
