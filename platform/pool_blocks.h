@@ -26,7 +26,9 @@ struct PoolBlocks;
 PoolBlocks* pool_blocks_create(uint32 puddle_size, uint32 threshold);
 // Frees every block still taken.
 void pool_blocks_delete(PoolBlocks* blocks);
-// nullptr when the host allocation fails; size is not 0.
+// nullptr when the host allocation fails; size is not 0. The caller has
+// passed the failure gate: the host allocations made here do not count
+// towards it.
 void* pool_blocks_take(PoolBlocks* blocks, uint32 size);
 // The size that block was taken with, or nothing when it is not a block
 // taken from these and not yet given back.

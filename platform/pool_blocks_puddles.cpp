@@ -77,7 +77,7 @@ struct PoolBlocks {
     std::size_t need = unit + rounded(size);
     if (cursor == nullptr || static_cast<std::size_t>(room_end - cursor) < need) {
       std::size_t puddle_bytes = unit + (need > puddle_size ? need : puddle_size);
-      auto* fresh = static_cast<std::byte*>(host_allocate(puddle_bytes));
+      auto* fresh = static_cast<std::byte*>(host_allocate_ungated(puddle_bytes));
       if (fresh == nullptr) {
         return nullptr;
       }
@@ -92,7 +92,7 @@ struct PoolBlocks {
   }
 
   void* take_large(uint32 size) {
-    auto* room = static_cast<std::byte*>(host_allocate(2 * unit + std::size_t{size}));
+    auto* room = static_cast<std::byte*>(host_allocate_ungated(2 * unit + std::size_t{size}));
     if (room == nullptr) {
       return nullptr;
     }

@@ -29,7 +29,7 @@ void pool_blocks_delete(PoolBlocks* blocks) {
 }
 
 void* pool_blocks_take(PoolBlocks* blocks, uint32 size) {
-  void* block = host_allocate(size);
+  void* block = host_allocate_ungated(size);
   if (block != nullptr) {
     blocks->sizes.emplace(block, size);
   }

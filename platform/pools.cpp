@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "platform/exec_calls.h"
+#include "platform/failures.h"
 #include "platform/held.h"
 #include "platform/pool_blocks.h"
 #include "platform/tag_walk.h"
@@ -74,7 +75,10 @@ void delete_pool(APTR memory_pool) {
 
 APTR exec_alloc_pooled(ExecIFace*, APTR memory_pool, uint32 size) {
   Pool* pool = pool_or_abort("AllocPooled", memory_pool);
-  if (size == 0) {
+  // Every block passes the failure gate once, whether or not it needs a
+  // new puddle, so that a test fails the library's nth allocation alike
+  // in every build.
+  if (size == 0 || allocation_fails()) {
     return nullptr;
   }
   return pool_blocks_take(pool, size);
