@@ -5,17 +5,11 @@
 
 #include <string>
 
-#include "frame/globals.h"
+#include "bench/opener.h"
 #include "platform/standin.h"
-#include "support/opener_fixture.h"
 #include "tolvane/bio.h"
 
 namespace {
-
-struct opener_for_benchmark {
-  qz_test::opener_copy copy;
-  frame::opener_data_scope scope{copy.base()};
-};
 
 // One byte in, one byte out, with range(0) bytes unread.
 void mem_bio_interleaved(benchmark::State& state) {

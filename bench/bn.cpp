@@ -1,22 +1,24 @@
-// Bignum operations beside GMP and Botan: 2048- and 4096-bit constant-time
-// modular exponentiation (GMP's mpz_powm_sec, Botan's power_mod), 2048-bit
-// multiplication and Montgomery multiplication, division of a double-length
-// product by the modulus, and the gcd.
+// Bignum operations beside GMP and Botan, each the same kind of operation
+// on the same operands: 2048- and 4096-bit constant-time modular
+// exponentiation (GMP's mpz_powm_sec, Botan's power_mod), multiplication,
+// Montgomery multiplication and squaring (Botan's Montgomery_Params; GMP
+// has no public Montgomery form), division of a double-length product by
+// the modulus, and the constant-time gcd (Botan's; GMP's is variable-time).
 //
-// The counters vs_<peer> are peer time / our time for the same operation on
-// the same operands, measured in the same run right after ours (above 1:
-// ours is faster). GMP and Botan run their default paths; this machine's
-// fast paths are the peers' x86 ones, ours is portable code.
+// The counters vs_<peer> are peer time / our time (above 1: ours is
+// faster), from repeats that time ours and the peer in alternation, with
+// the lowest and highest repeat beside the median. GMP and Botan choose
+// their word routines when they are built (x86-64 assembly here) and have
+// no portable path to switch to at run time; ours is portable code.
 #include <benchmark/benchmark.h>
 
 #include <botan/bigint.h>
 #include <botan/divide.h>
+#include <botan/monty.h>
 #include <botan/numthry.h>
 #include <botan/reducer.h>
 #include <gmp.h>
 
-#include <chrono>
-#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -24,20 +26,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "bench/interleaved.h"
+#include "bench/opener.h"
 #include "crypto/bn/bn_local.h"
-#include "frame/globals.h"
 #include "platform/standin.h"
-#include "support/opener_fixture.h"
 #include "tolvane/bn.h"
 
 namespace {
-
-// One opener's data copy, made by the frame's own set-up (as the unit
-// tests make theirs), current for the benchmark's lifetime.
-struct opener_for_benchmark {
-  qz_test::opener_copy copy;
-  frame::opener_data_scope scope{copy.base()};
-};
 
 struct operands {
   BIGNUM* m = BN_new();
@@ -91,18 +86,6 @@ struct mpz_value {
 
 Botan::BigInt botan_value(const std::string& hex) { return Botan::BigInt("0x" + hex); }
 
-// Time per call of fn over n calls.
-double seconds_per_call(std::int64_t n, const std::function<void()>& fn) {
-  auto start = std::chrono::steady_clock::now();
-  for (std::int64_t i = 0; i < n; ++i) fn();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
-         static_cast<double>(n);
-}
-
-void report(benchmark::State& state, double ours, const char* name, double peer) {
-  state.counters[name] = peer / ours;
-}
-
 void BM_mod_exp_consttime(benchmark::State& state) {
   opener_for_benchmark opener;
   operands x(static_cast<int>(state.range(0)));
@@ -113,12 +96,10 @@ void BM_mod_exp_consttime(benchmark::State& state) {
   BIGNUM* r = BN_new();
   auto ours = [&] { BN_mod_exp_mont_consttime(r, x.a, x.p, x.m, ctx, mont); };
   for (auto _ : state) ours();
-  std::int64_t n = state.iterations() < 3 ? 3 : state.iterations();
-  double t_ours = seconds_per_call(n, ours);
   mpz_value gm(x.m_hex), ga(x.a_hex), gp(x.p_hex), gr;
-  report(state, t_ours, "vs_gmp_powm_sec", seconds_per_call(n, [&] { mpz_powm_sec(gr.v, ga.v, gp.v, gm.v); }));
+  report_interleaved(state, "vs_gmp_powm_sec", ours, [&] { mpz_powm_sec(gr.v, ga.v, gp.v, gm.v); }, 5);
   Botan::BigInt bm = botan_value(x.m_hex), ba = botan_value(x.a_hex), bp = botan_value(x.p_hex);
-  report(state, t_ours, "vs_botan", seconds_per_call(n, [&] { benchmark::DoNotOptimize(Botan::power_mod(ba, bp, bm)); }));
+  report_interleaved(state, "vs_botan", ours, [&] { benchmark::DoNotOptimize(Botan::power_mod(ba, bp, bm)); }, 5);
   BN_free(r);
   BN_MONT_CTX_free(mont);
   BN_CTX_free(ctx);
@@ -131,21 +112,20 @@ void BM_mul(benchmark::State& state) {
   BIGNUM* r = BN_new();
   auto ours = [&] { BN_mul(r, x.a, x.b, ctx); };
   for (auto _ : state) ours();
-  std::int64_t n = state.iterations();
-  double t_ours = seconds_per_call(n, ours);
   mpz_value ga(x.a_hex), gb(x.b_hex), gr;
-  report(state, t_ours, "vs_gmp", seconds_per_call(n, [&] { mpz_mul(gr.v, ga.v, gb.v); }));
+  report_interleaved(state, "vs_gmp", ours, [&] { mpz_mul(gr.v, ga.v, gb.v); });
   Botan::BigInt ba = botan_value(x.a_hex), bb = botan_value(x.b_hex);
-  report(state, t_ours, "vs_botan", seconds_per_call(n, [&] { benchmark::DoNotOptimize(ba * bb); }));
+  report_interleaved(state, "vs_botan", ours, [&] { benchmark::DoNotOptimize(ba * bb); });
   BN_free(r);
   BN_CTX_free(ctx);
 }
 
-// Montgomery product of our operands; the peers do the same reduction work
-// as a product and a remainder (GMP) or a modular multiplication (Botan).
+// The Montgomery product (range(1) 0) or square (1) of operands in
+// Montgomery form, beside Botan's.
 void BM_mont_mul(benchmark::State& state) {
   opener_for_benchmark opener;
   operands x(static_cast<int>(state.range(0)));
+  bool square = state.range(1) != 0;
   BN_CTX* ctx = BN_CTX_new();
   BN_MONT_CTX* mont = BN_MONT_CTX_new();
   BN_MONT_CTX_set(mont, x.m, ctx);
@@ -153,21 +133,24 @@ void BM_mont_mul(benchmark::State& state) {
   BIGNUM* bm = BN_new();
   BIGNUM* r = BN_new();
   BN_to_montgomery(am, x.a, mont, ctx);
-  BN_to_montgomery(bm, x.b, mont, ctx);
-  auto ours = [&] { BN_mod_mul_montgomery(r, am, bm, mont, ctx); };
+  BN_to_montgomery(bm, square ? x.a : x.b, mont, ctx);
+  const BIGNUM* second = square ? am : bm;
+  auto ours = [&] { BN_mod_mul_montgomery(r, am, second, mont, ctx); };
   for (auto _ : state) ours();
-  std::int64_t n = state.iterations();
-  double t_ours = seconds_per_call(n, ours);
-  mpz_value gm(x.m_hex), ga(x.a_hex), gb(x.b_hex), gr;
-  report(state, t_ours, "vs_gmp_mul_mod", seconds_per_call(n, [&] {
-           mpz_mul(gr.v, ga.v, gb.v);
-           mpz_mod(gr.v, gr.v, gm.v);
-         }));
   Botan::BigInt bmod = botan_value(x.m_hex), ba = botan_value(x.a_hex), bb = botan_value(x.b_hex);
   Botan::Modular_Reducer reducer(bmod);
-  report(state, t_ours, "vs_botan_mul_mod", seconds_per_call(n, [&] {
-           benchmark::DoNotOptimize(reducer.multiply(ba, bb));
-         }));
+  Botan::Montgomery_Params params(bmod, reducer);
+  Botan::secure_vector<Botan::word> ws;
+  Botan::BigInt ma = params.mul(ba, params.R2(), ws), mb = params.mul(bb, params.R2(), ws);
+  // In place, as Botan's exponentiation uses them, so that no call allocates.
+  Botan::BigInt out = ma;
+  report_interleaved(state, "vs_botan", ours, [&] {
+    if (square)
+      params.square_this(out, ws);
+    else
+      params.mul_by(out, mb, ws);
+    benchmark::DoNotOptimize(out);
+  });
   BN_free(am);
   BN_free(bm);
   BN_free(r);
@@ -186,13 +169,11 @@ void BM_div(benchmark::State& state) {
   BIGNUM* r = BN_new();
   auto ours = [&] { BN_div(q, r, num, x.m, ctx); };
   for (auto _ : state) ours();
-  std::int64_t n = state.iterations();
-  double t_ours = seconds_per_call(n, ours);
   std::string num_hex = operands::hex(num);
   mpz_value gn(num_hex), gm(x.m_hex), gq, gr;
-  report(state, t_ours, "vs_gmp", seconds_per_call(n, [&] { mpz_tdiv_qr(gq.v, gr.v, gn.v, gm.v); }));
+  report_interleaved(state, "vs_gmp", ours, [&] { mpz_tdiv_qr(gq.v, gr.v, gn.v, gm.v); });
   Botan::BigInt bn = botan_value(num_hex), bm = botan_value(x.m_hex), bq, br;
-  report(state, t_ours, "vs_botan", seconds_per_call(n, [&] { Botan::vartime_divide(bn, bm, bq, br); }));
+  report_interleaved(state, "vs_botan", ours, [&] { Botan::vartime_divide(bn, bm, bq, br); });
   BN_free(num);
   BN_free(q);
   BN_free(r);
@@ -206,12 +187,8 @@ void BM_gcd(benchmark::State& state) {
   BIGNUM* r = BN_new();
   auto ours = [&] { BN_gcd(r, x.m, x.p, ctx); };
   for (auto _ : state) ours();
-  std::int64_t n = state.iterations();
-  double t_ours = seconds_per_call(n, ours);
-  mpz_value gm(x.m_hex), gp(x.p_hex), gr;
-  report(state, t_ours, "vs_gmp", seconds_per_call(n, [&] { mpz_gcd(gr.v, gm.v, gp.v); }));
   Botan::BigInt bm = botan_value(x.m_hex), bp = botan_value(x.p_hex);
-  report(state, t_ours, "vs_botan", seconds_per_call(n, [&] { benchmark::DoNotOptimize(Botan::gcd(bm, bp)); }));
+  report_interleaved(state, "vs_botan", ours, [&] { benchmark::DoNotOptimize(Botan::gcd(bm, bp)); });
   BN_free(r);
   BN_CTX_free(ctx);
 }
@@ -219,8 +196,8 @@ void BM_gcd(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_mod_exp_consttime)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_mul)->Arg(2048)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_mont_mul)->Arg(2048)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_mul)->Arg(2048)->Arg(4096)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_mont_mul)->ArgsProduct({{2048, 4096}, {0, 1}})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_div)->Arg(256)->Arg(2048)->Arg(4096)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_gcd)->Arg(256)->Arg(2048)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

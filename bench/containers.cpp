@@ -10,21 +10,13 @@
 #include <unordered_set>
 #include <vector>
 
-#include "frame/globals.h"
+#include "bench/opener.h"
 #include "platform/standin.h"
-#include "support/opener_fixture.h"
 #include "tolvane/crypto.h"
 #include "tolvane/lhash.h"
 #include "tolvane/stack.h"
 
 namespace {
-
-// One opener's data copy, made by the frame's own set-up (as the unit
-// tests make theirs), current for the benchmark's lifetime.
-struct opener_for_benchmark {
-  qz_test::opener_copy copy;
-  frame::opener_data_scope scope{copy.base()};
-};
 
 std::vector<unsigned> random_keys(std::size_t count) {
   std::mt19937 random(42);

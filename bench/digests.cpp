@@ -32,6 +32,8 @@
 
 #include "bench/throughput.h"
 #include "crypto/blake2/blake2.h"
+#include "frame/opener_data.h"
+#include "support/opener_fixture.h"
 #include "tolvane/evp.h"
 #include "tolvane/md5.h"
 #include "tolvane/sha.h"
@@ -183,6 +185,9 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (sodium_init() < 0) return 1;
+  // SHA-3 goes through the digest records, which need an opener's data.
+  qz_test::opener_copy copy;
+  frame::opener_data_scope scope{copy.base()};
   rates peer_rates = portable_peer_rates();
   for (const auto& [k, v] : measure_peers("")) peer_rates[k] = v;
   for (const auto& a : algorithms())

@@ -27,6 +27,10 @@ void* host_allocate(std::size_t size, std::size_t alignment) {
   if (allocation_fails()) {
     return nullptr;
   }
+  return host_allocate_ungated(size, alignment);
+}
+
+void* host_allocate_ungated(std::size_t size, std::size_t alignment) {
   void* block = nullptr;
   if (alignment <= alignof(std::max_align_t)) {
     block = std::malloc(size == 0 ? 1 : size);

@@ -16,6 +16,9 @@ void count_down(Held what);
 // A block of its own (so that sanitizers see every overrun), aligned at
 // least for any type; nullptr when the failure gate says so.
 void* host_allocate(std::size_t size, std::size_t alignment = alignof(std::max_align_t));
+// The same past the failure gate, for what a call that has passed the gate
+// already allocates on its behalf (a pool's puddles).
+void* host_allocate_ungated(std::size_t size, std::size_t alignment = alignof(std::max_align_t));
 void host_free(void* block);
 
 }  // namespace standin

@@ -1,44 +1,61 @@
 #include "platform/pools.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
-#include <new>
-#include <unordered_map>
 #include <unordered_set>
 
 #include "platform/exec_calls.h"
+#include "platform/failures.h"
 #include "platform/held.h"
+#include "platform/pool_blocks.h"
+#include "platform/tag_walk.h"
 
 namespace standin {
 namespace {
 
-struct Pool {
-  std::mutex lock;
-  std::unordered_map<void*, uint32> blocks;  // block -> size
-};
+// A pool is its blocks' record. Like the platform's pools, it takes no lock
+// of its own: its user serialises the calls (the library through its
+// semaphore).
+using Pool = PoolBlocks;
 
 std::mutex pools_lock;
 std::unordered_set<Pool*> pools;
+// Counts the pools deleted, so that a thread's memory of the pool it last
+// found stays good only while no pool has gone.
+std::atomic<std::uint32_t> pools_deleted{0};
+
+struct FoundPool {
+  Pool* pool = nullptr;
+  std::uint32_t deleted = 0;
+};
+thread_local FoundPool last_found;
 
 Pool* pool_or_abort(const char* call, APTR pool) {
+  auto* wanted = static_cast<Pool*>(pool);
+  if (wanted != nullptr && wanted == last_found.pool &&
+      last_found.deleted == pools_deleted.load(std::memory_order_acquire)) {
+    return wanted;
+  }
   std::lock_guard guard(pools_lock);
-  auto found = pools.find(static_cast<Pool*>(pool));
-  if (found == pools.end()) {
+  if (pools.find(wanted) == pools.end()) {
     std::fprintf(stderr, "%s: %p is not a memory pool\n", call, pool);
     std::abort();
   }
-  return *found;
+  last_found = {wanted, pools_deleted.load(std::memory_order_relaxed)};
+  return wanted;
 }
 
 }  // namespace
 
-APTR create_pool() {
-  void* room = host_allocate(sizeof(Pool));
-  if (room == nullptr) {
+APTR create_pool(const TagItem* tags) {
+  auto puddle_size = static_cast<uint32>(get_tag_data(ASOPOOL_Puddle, 8192, tags));
+  auto threshold = static_cast<uint32>(get_tag_data(ASOPOOL_Threshold, 4096, tags));
+  Pool* pool = pool_blocks_create(puddle_size, threshold);
+  if (pool == nullptr) {
     return nullptr;
   }
-  auto pool = new (room) Pool;
   std::lock_guard guard(pools_lock);
   pools.insert(pool);
   count_up(Held::pool);
@@ -50,27 +67,21 @@ void delete_pool(APTR memory_pool) {
   {
     std::lock_guard guard(pools_lock);
     pools.erase(pool);
+    pools_deleted.fetch_add(1, std::memory_order_release);
   }
-  for (const auto& [block, size] : pool->blocks) {
-    host_free(block);
-  }
-  pool->~Pool();
-  host_free(pool);
+  pool_blocks_delete(pool);
   count_down(Held::pool);
 }
 
 APTR exec_alloc_pooled(ExecIFace*, APTR memory_pool, uint32 size) {
   Pool* pool = pool_or_abort("AllocPooled", memory_pool);
-  if (size == 0) {
+  // Every block passes the failure gate once, whether or not it needs a
+  // new puddle, so that a test fails the library's nth allocation alike
+  // in every build.
+  if (size == 0 || allocation_fails()) {
     return nullptr;
   }
-  void* block = host_allocate(size);
-  if (block == nullptr) {
-    return nullptr;
-  }
-  std::lock_guard guard(pool->lock);
-  pool->blocks.emplace(block, size);
-  return block;
+  return pool_blocks_take(pool, size);
 }
 
 // A block freed with another size than it was allocated with, or not
@@ -80,21 +91,17 @@ void exec_free_pooled(ExecIFace*, APTR memory_pool, APTR memory, uint32 size) {
   if (memory == nullptr) {
     return;
   }
-  {
-    std::lock_guard guard(pool->lock);
-    auto found = pool->blocks.find(memory);
-    if (found == pool->blocks.end()) {
-      std::fprintf(stderr, "FreePooled: %p is not a block of pool %p\n", memory, memory_pool);
-      std::abort();
-    }
-    if (found->second != size) {
-      std::fprintf(stderr, "FreePooled: block %p of pool %p has %u bytes, freed as %u\n", memory,
-                   memory_pool, static_cast<unsigned>(found->second), static_cast<unsigned>(size));
-      std::abort();
-    }
-    pool->blocks.erase(found);
+  std::optional<uint32> taken = pool_blocks_size(pool, memory);
+  if (!taken) {
+    std::fprintf(stderr, "FreePooled: %p is not a block of pool %p\n", memory, memory_pool);
+    std::abort();
   }
-  host_free(memory);
+  if (*taken != size) {
+    std::fprintf(stderr, "FreePooled: block %p of pool %p has %u bytes, freed as %u\n", memory,
+                 memory_pool, static_cast<unsigned>(*taken), static_cast<unsigned>(size));
+    std::abort();
+  }
+  pool_blocks_give_back(pool, memory, size);
 }
 
 }  // namespace standin

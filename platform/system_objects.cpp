@@ -1,7 +1,7 @@
 // AllocSysObjectTags and FreeSysObject for the kinds the library uses:
 // semaphores, memory pools, message ports and I/O requests (the last two in
-// timer_device.cpp). A pool's tags (memory type, puddle size,
-// threshold, name) make no difference on the host.
+// timer_device.cpp). Of a pool's tags, the puddle size and the threshold
+// shape its blocks; memory type and name make no difference on the host.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -58,7 +58,7 @@ APTR exec_alloc_sys_object_tags(ExecIFace*, uint32 type, const TagItem* tags) {
     case ASOT_SEMAPHORE:
       return allocate_semaphore(tags);
     case ASOT_MEMPOOL:
-      return create_pool();
+      return create_pool(tags);
     case ASOT_PORT:
       return allocate_port();
     case ASOT_IOREQUEST:

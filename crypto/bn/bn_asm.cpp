@@ -1,5 +1,6 @@
 // The word routines beneath all bignum arithmetic, in portable code: 32-bit
 // words with 64-bit products.
+#include "crypto/bn/bn_column.h"
 #include "crypto/bn/bn_local.h"
 
 namespace {
@@ -7,50 +8,33 @@ namespace {
 inline BN_ULONG lo(BN_ULLONG t) { return static_cast<BN_ULONG>(t); }
 inline BN_ULONG hi(BN_ULLONG t) { return static_cast<BN_ULONG>(t >> BN_BITS2); }
 
-// Three-word column accumulator (c0 low, c2 high) of the comba routines.
-struct column {
-  BN_ULONG c0 = 0, c1 = 0, c2 = 0;
-
-  void add(BN_ULLONG t) {
-    BN_ULLONG s = static_cast<BN_ULLONG>(c0) + lo(t);
-    c0 = lo(s);
-    s = static_cast<BN_ULLONG>(c1) + hi(t) + hi(s);
-    c1 = lo(s);
-    c2 += hi(s);
-  }
-  BN_ULONG shift() {
-    BN_ULONG out = c0;
-    c0 = c1;
-    c1 = c2;
-    c2 = 0;
-    return out;
-  }
-};
-
+// Unrolled in full: every index is then a constant, and a column's sum a
+// run of multiplications and additions.
 template <int N>
 void comba_mul(BN_ULONG* r, const BN_ULONG* a, const BN_ULONG* b) {
-  column acc;
+  bn_column acc;
+#pragma GCC unroll 16
   for (int k = 0; k < 2 * N - 1; ++k) {
-    for (int i = (k < N ? 0 : k - N + 1); i <= (k < N ? k : N - 1); ++i)
-      acc.add(static_cast<BN_ULLONG>(a[i]) * b[k - i]);
-    r[k] = acc.shift();
+#pragma GCC unroll 8
+    for (int i = (k < N ? 0 : k - N + 1); i <= (k < N ? k : N - 1); ++i) acc.add(a[i], b[k - i]);
+    r[k] = acc.next();
   }
-  r[2 * N - 1] = acc.c0;
+  r[2 * N - 1] = acc.low();
 }
 
 template <int N>
 void comba_sqr(BN_ULONG* r, const BN_ULONG* a) {
-  column acc;
+  bn_column acc;
+#pragma GCC unroll 16
   for (int k = 0; k < 2 * N - 1; ++k) {
-    for (int i = (k < N ? 0 : k - N + 1); 2 * i < k; ++i) {
-      BN_ULLONG t = static_cast<BN_ULLONG>(a[i]) * a[k - i];
-      acc.add(t);
-      acc.add(t);
-    }
-    if (k % 2 == 0) acc.add(static_cast<BN_ULLONG>(a[k / 2]) * a[k / 2]);
-    r[k] = acc.shift();
+    bn_column cross;
+#pragma GCC unroll 8
+    for (int i = (k < N ? 0 : k - N + 1); 2 * i < k; ++i) cross.add(a[i], a[k - i]);
+    acc.add_twice(cross);
+    if (k % 2 == 0) acc.add(a[k / 2], a[k / 2]);
+    r[k] = acc.next();
   }
-  r[2 * N - 1] = acc.c0;
+  r[2 * N - 1] = acc.low();
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 // Montgomery multiplication over word arrays: rp = ap * bp / 2^(32 num) mod
 // np, with a final subtraction selected by mask.
-#include <cstring>
-
+#include "crypto/bn/bn_column.h"
 #include "crypto/bn/bn_ct.h"
 #include "crypto/bn/bn_local.h"
 
@@ -9,67 +8,92 @@ namespace {
 
 constexpr const char* source_path = "crypto/bn/bn_mont_words";
 
-// Room on the stack for the scratch vector of the usual key sizes (16384-bit
-// moduli); longer ones take it from the heap.
-constexpr int stack_words = 512 + 2;
+// Room on the stack for the scratch words of moduli up to 4096 bits;
+// longer ones take theirs from the heap.
+constexpr int stack_words = 4 * 128 + 1;
 
-template <int Unroll>
-void mont_product(BN_ULONG* rp, const BN_ULONG* ap, const BN_ULONG* bp, const BN_ULONG* np,
-                  BN_ULONG n0, int num, BN_ULONG* t) {
-  std::memset(t, 0, sizeof(BN_ULONG) * static_cast<size_t>(num + 2));
+// Scratch words of one product: t, num + 1 words for the result, m for the
+// reduction multipliers, and the operands' words in reverse order, so that
+// every column sum below is a dot product of two ascending runs.
+struct scratch {
+  BN_ULONG* t;
+  BN_ULONG* m;
+  BN_ULONG* b_reversed;
+  BN_ULONG* n_reversed;
+};
+
+void reverse_words(BN_ULONG* r, const BN_ULONG* a, int num) {
+  for (int i = 0; i < num; ++i) r[i] = a[num - 1 - i];
+}
+
+// The Montgomery product with the reduction fused in, by product scanning
+// over a and b and over the multipliers m and n at once: column i sums
+// a[j] b[i-j] and m[j] n[i-j], and while i < num, m[i] is chosen to clear
+// the column's low word. s.t receives the num + 1 words of
+// (a b + m n) / 2^(32 num), below 2 n. With square set, b is a, and each
+// cross product a[j] a[i-j] (j < i-j) is taken once and doubled.
+void mont_columns(const scratch& s, const BN_ULONG* a, const BN_ULONG* n, BN_ULONG n0, int num,
+                  bool square) {
+  const BN_ULONG* br = s.b_reversed;
+  const BN_ULONG* nr = s.n_reversed;
+  bn_column acc;
+  // The a b terms of column i from j = first on; br + num - 1 - i + j
+  // holds b[i - j].
+  auto product_terms = [&](int i, int first) {
+    const BN_ULONG* b_of = br + num - 1 - i;
+    if (!square) {
+      acc.add_dot(a + first, b_of + first, (i < num ? i + 1 : num) - first);
+      return;
+    }
+    bn_column cross;
+    cross.add_dot(a + first, b_of + first, (i + 1) / 2 - first);
+    acc.add_twice(cross);
+    if (i % 2 == 0) acc.add(a[i / 2], a[i / 2]);
+  };
   for (int i = 0; i < num; ++i) {
-    BN_ULONG bi = bp[i];
-    BN_ULONG c = 0;
-    int j = 0;
-    for (; j + Unroll <= num; j += Unroll) {
-      for (int u = 0; u < Unroll; ++u) {
-        BN_ULLONG p = static_cast<BN_ULLONG>(ap[j + u]) * bi + t[j + u] + c;
-        t[j + u] = static_cast<BN_ULONG>(p);
-        c = static_cast<BN_ULONG>(p >> BN_BITS2);
-      }
-    }
-    for (; j < num; ++j) {
-      BN_ULLONG p = static_cast<BN_ULLONG>(ap[j]) * bi + t[j] + c;
-      t[j] = static_cast<BN_ULONG>(p);
-      c = static_cast<BN_ULONG>(p >> BN_BITS2);
-    }
-    BN_ULLONG top = static_cast<BN_ULLONG>(t[num]) + c;
-    t[num] = static_cast<BN_ULONG>(top);
-    t[num + 1] = static_cast<BN_ULONG>(top >> BN_BITS2);
-
-    BN_ULONG m = t[0] * n0;
-    BN_ULLONG p = static_cast<BN_ULLONG>(m) * np[0] + t[0];
-    c = static_cast<BN_ULONG>(p >> BN_BITS2);
-    for (j = 1; j < num; ++j) {
-      p = static_cast<BN_ULLONG>(m) * np[j] + t[j] + c;
-      t[j - 1] = static_cast<BN_ULONG>(p);
-      c = static_cast<BN_ULONG>(p >> BN_BITS2);
-    }
-    top = static_cast<BN_ULLONG>(t[num]) + c;
-    t[num - 1] = static_cast<BN_ULONG>(top);
-    t[num] = t[num + 1] + static_cast<BN_ULONG>(top >> BN_BITS2);
+    product_terms(i, 0);
+    acc.add_dot(s.m, nr + num - 1 - i, i);
+    s.m[i] = acc.low() * n0;
+    acc.add(s.m[i], n[0]);
+    acc.next();
   }
-  // t < 2 np: subtract np always and keep t only when that borrowed past
-  // t's top word.
+  for (int i = num; i < 2 * num - 1; ++i) {
+    int first = i - num + 1;
+    product_terms(i, first);
+    acc.add_dot(s.m + first, nr, num - first);
+    s.t[i - num] = acc.next();
+  }
+  s.t[num - 1] = acc.next();
+  s.t[num] = acc.low();
+}
+
+// rp = t - np when that does not borrow past t's top word, else t; chosen
+// with a mask.
+void final_subtraction(BN_ULONG* rp, const BN_ULONG* t, const BN_ULONG* np, int num) {
   BN_ULONG borrow = bn_sub_words(rp, t, np, num);
   BN_ULONG mask = t[num] - borrow;
   for (int j = 0; j < num; ++j) rp[j] = bn_ct_select(mask, t[j], rp[j]);
-  TOLVANE_cleanse(t, sizeof(BN_ULONG) * static_cast<size_t>(num + 2));
 }
 
-template <int Unroll>
+// The product into rp, which may be ap or bp: the columns go to scratch
+// words first.
 int mont_with_scratch(BN_ULONG* rp, const BN_ULONG* ap, const BN_ULONG* bp, const BN_ULONG* np,
                       const BN_ULONG* n0, int num) {
   BN_ULONG local[stack_words];
-  BN_ULONG* t = local;
-  size_t size = sizeof(BN_ULONG) * static_cast<size_t>(num + 2);
-  if (num + 2 > stack_words) {
-    t = static_cast<BN_ULONG*>(CRYPTO_malloc(size, source_path, __LINE__));
+  BN_ULONG* words = local;
+  size_t size = sizeof(BN_ULONG) * static_cast<size_t>(4 * num + 1);
+  if (4 * num + 1 > stack_words) {
+    words = static_cast<BN_ULONG*>(CRYPTO_malloc(size, source_path, __LINE__));
     // Declining sends the caller down the general path.
-    if (t == nullptr) return 0;
+    if (words == nullptr) return 0;
   }
-  mont_product<Unroll>(rp, ap, bp, np, n0[0], num, t);
-  if (t != local) CRYPTO_free(t, source_path, __LINE__);
+  scratch s{words, words + num + 1, words + 2 * num + 1, words + 3 * num + 1};
+  reverse_words(s.b_reversed, bp, num);
+  reverse_words(s.n_reversed, np, num);
+  mont_columns(s, ap, np, n0[0], num, ap == bp);
+  final_subtraction(rp, s.t, np, num);
+  TOLVANE_cleanse(words, size);
+  if (words != local) CRYPTO_free(words, source_path, __LINE__);
   return 1;
 }
 
@@ -78,20 +102,20 @@ int mont_with_scratch(BN_ULONG* rp, const BN_ULONG* ap, const BN_ULONG* bp, cons
 int bn_mul_mont_int(BN_ULONG* rp, const BN_ULONG* ap, const BN_ULONG* bp, const BN_ULONG* np,
                     const BN_ULONG* n0, int num) {
   if (num >= 32) return 0;
-  return mont_with_scratch<1>(rp, ap, bp, np, n0, num);
+  return bn_mul_mont_words(rp, ap, bp, np, n0, num);
 }
 
 int bn_mul_mont_words(BN_ULONG* rp, const BN_ULONG* ap, const BN_ULONG* bp, const BN_ULONG* np,
                       const BN_ULONG* n0, int num) {
-  return mont_with_scratch<1>(rp, ap, bp, np, n0, num);
+  return mont_with_scratch(rp, ap, bp, np, n0, num);
 }
 
 int bn_mul4x_mont_int(BN_ULONG* rp, const BN_ULONG* ap, const BN_ULONG* bp, const BN_ULONG* np,
                       const BN_ULONG* n0, int num) {
-  return mont_with_scratch<4>(rp, ap, bp, np, n0, num);
+  return bn_mul_mont_words(rp, ap, bp, np, n0, num);
 }
 
 int bn_sqr8x_mont(BN_ULONG* rp, const BN_ULONG* ap, const BN_ULONG* bp, const BN_ULONG* np,
                   const BN_ULONG* n0, int num) {
-  return mont_with_scratch<8>(rp, ap, bp, np, n0, num);
+  return bn_mul_mont_words(rp, ap, bp, np, n0, num);
 }

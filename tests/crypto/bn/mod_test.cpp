@@ -143,6 +143,78 @@ TEST_F(BnModTest, MontgomeryWordRoutineDeclinesAndReduces) {
   }
 }
 
+std::vector<BN_ULONG> words_of(const BIGNUM* x, int num) {
+  std::vector<BN_ULONG> w(static_cast<size_t>(num), 0);
+  for (int i = 0; i < x->top; ++i) w[static_cast<size_t>(i)] = x->d[i];
+  return w;
+}
+
+// The word-by-word Montgomery product against a b 2^(-32 num) mod n from
+// the general product, division and word reduction (and GMP's, on the host),
+// over word counts on both sides of the stack scratch limit, for moduli
+// whose words are all ones (the column sums at their largest) and just
+// above a power of two, operands up to n - 1, squares (a and b the same
+// words), and the result written over an operand.
+TEST_F(BnModTest, MontgomeryWordProductAgainstOtherPaths) {
+  ctx_ptr ctx(BN_CTX_new());
+  operands gen(29);
+  for (int num : {1, 2, 3, 4, 7, 8, 9, 16, 31, 32, 33, 64, 128, 129, 200}) {
+    std::vector<BN_ULONG> all_ones(static_cast<size_t>(num), BN_MASK2);
+    std::vector<BN_ULONG> just_above(static_cast<size_t>(num), 0);
+    just_above[0] = 1;
+    just_above.back() |= static_cast<BN_ULONG>(1) << (BN_BITS2 - 1);
+    bn_ptr moduli[3] = {bn_ptr(BN_new()), bn_ptr(BN_new()), gen.make(num, false)};
+    bn_set_words(moduli[0].get(), all_ones.data(), num);
+    bn_set_words(moduli[1].get(), just_above.data(), num);
+    moduli[2]->d[0] |= 1;
+    moduli[2]->d[num - 1] |= static_cast<BN_ULONG>(1) << (BN_BITS2 - 1);
+    for (const bn_ptr& n : moduli) {
+      BN_MONT_CTX* mont = BN_MONT_CTX_new();
+      ASSERT_TRUE(BN_MONT_CTX_set(mont, n.get(), ctx.get()));
+      bn_ptr n_minus_1(BN_dup(n.get()));
+      ASSERT_TRUE(BN_sub_word(n_minus_1.get(), 1));
+      bn_ptr random_a = gen.make(num, false), random_b = gen.make(num, false);
+      ASSERT_TRUE(BN_nnmod(random_a.get(), random_a.get(), n.get(), ctx.get()));
+      ASSERT_TRUE(BN_nnmod(random_b.get(), random_b.get(), n.get(), ctx.get()));
+      const std::pair<const BIGNUM*, const BIGNUM*> pairs[] = {
+          {n_minus_1.get(), n_minus_1.get()}, {random_a.get(), random_a.get()},
+          {random_a.get(), random_b.get()}, {n_minus_1.get(), random_b.get()}};
+#ifdef QZ_HAVE_PEER_GMP
+      mpz gn(n.get()), r_inverse;
+      mpz_set_ui(r_inverse.v, 1);
+      mpz_mul_2exp(r_inverse.v, r_inverse.v, static_cast<mp_bitcnt_t>(BN_BITS2 * num));
+      ASSERT_NE(mpz_invert(r_inverse.v, r_inverse.v, gn.v), 0);
+#endif
+      for (auto [x, y] : pairs) {
+        std::vector<BN_ULONG> a = words_of(x, num), b = words_of(y, num);
+        bn_ptr product(BN_new()), reduced(BN_new());
+        ASSERT_TRUE(BN_mod_mul(product.get(), x, y, n.get(), ctx.get()));
+        ASSERT_TRUE(BN_from_montgomery(reduced.get(), product.get(), mont, ctx.get()));
+        std::string want = to_hex(reduced.get());
+#ifdef QZ_HAVE_PEER_GMP
+        mpz gx(x), gy(y), by_gmp;
+        mpz_mul(by_gmp.v, gx.v, gy.v);
+        mpz_mul(by_gmp.v, by_gmp.v, r_inverse.v);
+        mpz_mod(by_gmp.v, by_gmp.v, gn.v);
+        ASSERT_EQ(want, by_gmp.hex());
+#endif
+        const BN_ULONG* second = x == y ? a.data() : b.data();
+        std::vector<BN_ULONG> r(static_cast<size_t>(num));
+        ASSERT_TRUE(bn_mul_mont_words(r.data(), a.data(), second, n->d, mont->n0, num));
+        bn_ptr got(BN_new());
+        ASSERT_TRUE(bn_set_words(got.get(), r.data(), num));
+        EXPECT_EQ(to_hex(got.get()), want) << num << " words, " << to_hex(n.get());
+        // The dispatcher, where it takes the size, writing over a.
+        if (bn_mul_mont(a.data(), a.data(), second, n->d, mont->n0, num)) {
+          ASSERT_TRUE(bn_set_words(got.get(), a.data(), num));
+          EXPECT_EQ(to_hex(got.get()), want) << num << " words in place";
+        }
+      }
+      BN_MONT_CTX_free(mont);
+    }
+  }
+}
+
 TEST_F(BnModTest, ReciprocalDivision) {
   ctx_ptr ctx(BN_CTX_new());
   BN_RECP_CTX* recp = BN_RECP_CTX_new();
