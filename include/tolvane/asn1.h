@@ -353,6 +353,31 @@ ASN1_VALUE* ASN1_item_d2i(ASN1_VALUE** val, const unsigned char** in, long len,
 int ASN1_item_i2d(ASN1_VALUE* val, unsigned char** out, const ASN1_ITEM* it);
 int ASN1_item_ndef_i2d(ASN1_VALUE* val, unsigned char** out, const ASN1_ITEM* it);
 
+/* ---- DER through streams ---- */
+
+/* The decoder and encoder forms of the typed operations. */
+typedef void* d2i_of_void(void** a, const unsigned char** in, long len);
+typedef int i2d_of_void(void* a, unsigned char** out);
+
+/* One DER or BER object read from the stream and decoded; x is the address
+ * of a value pointer or null. The constructor of ASN1_d2i_bio is unused. */
+void* ASN1_d2i_bio(void* (*xnew)(void), d2i_of_void* d2i, BIO* in, void** x);
+void* ASN1_item_d2i_bio(const ASN1_ITEM* it, BIO* in, void* x);
+/* 1 when the whole encoding was written, else 0. */
+int ASN1_i2d_bio(i2d_of_void* i2d, BIO* out, unsigned char* x);
+int ASN1_item_i2d_bio(const ASN1_ITEM* it, BIO* out, void* x);
+
+/* ---- Parse dump ---- */
+
+/* Lists an encoding element by element: 1 when all of it was listed, 2 when
+ * the top level ended at an end-of-contents element, 0 on an encoding or
+ * output error. dump: 0 no hex dumps, -1 whole contents, else at most that
+ * many bytes of each. */
+int ASN1_parse(BIO* bp, const unsigned char* pp, long len, int indent);
+int ASN1_parse_dump(BIO* bp, const unsigned char* pp, long len, int indent, int dump);
+/* The name of a universal tag, "(unknown)" beyond 30. */
+const char* ASN1_tag2str(int tag);
+
 /* ---- Scan context ---- */
 
 typedef struct asn1_sctx_st ASN1_SCTX;
