@@ -353,6 +353,25 @@ ASN1_VALUE* ASN1_item_d2i(ASN1_VALUE** val, const unsigned char** in, long len,
 int ASN1_item_i2d(ASN1_VALUE* val, unsigned char** out, const ASN1_ITEM* it);
 int ASN1_item_ndef_i2d(ASN1_VALUE* val, unsigned char** out, const ASN1_ITEM* it);
 
+/* ---- Integer items with native storage ---- */
+
+/* INTEGER fields held as a BIGNUM pointer (CBIGNUM: secure, wiped when
+ * freed), a pointer to a 32-bit or 64-bit integer (Z: zero is the default
+ * and is not encoded), or a long in the field itself (default 0x7FFFFFFF,
+ * ZLONG 0). */
+const ASN1_ITEM* BIGNUM_item(void);
+const ASN1_ITEM* CBIGNUM_item(void);
+const ASN1_ITEM* INT32_item(void);
+const ASN1_ITEM* UINT32_item(void);
+const ASN1_ITEM* ZINT32_item(void);
+const ASN1_ITEM* ZUINT32_item(void);
+const ASN1_ITEM* INT64_item(void);
+const ASN1_ITEM* UINT64_item(void);
+const ASN1_ITEM* ZINT64_item(void);
+const ASN1_ITEM* ZUINT64_item(void);
+const ASN1_ITEM* LONG_item(void);
+const ASN1_ITEM* ZLONG_item(void);
+
 /* ---- DER through streams ---- */
 
 /* The decoder and encoder forms of the typed operations. */
