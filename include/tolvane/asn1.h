@@ -340,6 +340,21 @@ int ASN1_PRINTABLE_type(const unsigned char* s, int max);
 int ASN1_STRING_to_UTF8(unsigned char** out, const ASN1_STRING* in);
 int ASN1_UNIVERSALSTRING_to_string(ASN1_UNIVERSALSTRING* s);
 int ASN1_STRING_print(BIO* bp, const ASN1_STRING* v);
+
+/* Flags of ASN1_STRING_print_ex: escapes, conversion, type and dumps. */
+#define ASN1_STRFLGS_ESC_2253 0x0001
+#define ASN1_STRFLGS_ESC_CTRL 0x0002
+#define ASN1_STRFLGS_ESC_MSB 0x0004
+#define ASN1_STRFLGS_ESC_QUOTE 0x0008
+#define ASN1_STRFLGS_UTF8_CONVERT 0x0010
+#define ASN1_STRFLGS_IGNORE_TYPE 0x0020
+#define ASN1_STRFLGS_SHOW_TYPE 0x0040
+#define ASN1_STRFLGS_DUMP_ALL 0x0080
+#define ASN1_STRFLGS_DUMP_UNKNOWN 0x0100
+#define ASN1_STRFLGS_DUMP_DER 0x0200
+#define ASN1_STRFLGS_ESC_2254 0x0400
+/* The characters written, or -1. */
+int ASN1_STRING_print_ex(BIO* out, const ASN1_STRING* str, unsigned long flags);
 ASN1_OCTET_STRING* ASN1_OCTET_STRING_dup(const ASN1_OCTET_STRING* a);
 int ASN1_OCTET_STRING_cmp(const ASN1_OCTET_STRING* a, const ASN1_OCTET_STRING* b);
 int ASN1_OCTET_STRING_set(ASN1_OCTET_STRING* str, const unsigned char* data, int len);
