@@ -326,10 +326,11 @@ int ASN1_STRING_TABLE_add(int nid, long minsize, long maxsize, unsigned long mas
                           unsigned long flags);
 void ASN1_STRING_TABLE_cleanup(void);
 
-/* The configuration module "oid_section": object identifiers from a section. */
-void ASN1_add_oid_module(void);
+/* The configuration module "oid_section": object identifiers from a section.
+ * Both registrations return the result of CONF_module_add. */
+int ASN1_add_oid_module(void);
 /* The configuration module "stbl_section": string-table rows from a section. */
-void ASN1_add_stable_module(void);
+int ASN1_add_stable_module(void);
 
 /* ORs the string-type bits of a "|"-separated list of generator keywords
  * into *pmask (set to 0 first); 1 when every element is known. */
