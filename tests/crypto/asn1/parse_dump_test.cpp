@@ -166,17 +166,6 @@ std::ostream& operator<<(std::ostream& os, const element& e) {
   return os << e.offset << " d=" << e.depth << " l=" << e.length << " " << e.tag;
 }
 
-std::string run(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-  pclose(pipe);
-  return out;
-}
-
 std::vector<element> our_elements(const std::string& listing) {
   static const std::regex line(R"(^ *(\d+):d=(\d+) +hl=\d+ l= *(\d+|inf) +(?:cons|prim): (.{18}))");
   std::vector<element> out;
@@ -223,8 +212,7 @@ std::vector<element> dumpasn1_elements(const std::string& listing) {
 }
 
 TEST_F(ParseDumpTest, CertificatesMatchDumpasn1) {
-  // The ppc target runs under qemu-user, which does not start host tools.
-  if (sizeof(void*) == 4 || std::system("command -v dumpasn1 certtool > /dev/null") != 0)
+  if (!host_tools_at_hand("dumpasn1 certtool"))
     GTEST_SKIP() << "dumpasn1 or certtool is not at hand";
   std::string dir = ::testing::TempDir() + "qz_parse_dump/";
   ASSERT_EQ(std::system(("mkdir -p " + dir).c_str()), 0);
@@ -259,11 +247,8 @@ TEST_F(ParseDumpTest, CertificatesMatchDumpasn1) {
     ++n;
   }
   for (const std::string& file : files) {
-    FILE* f = std::fopen(file.c_str(), "rb");
-    ASSERT_NE(f, nullptr);
-    bytes der;
-    for (int c; (c = std::fgetc(f)) != EOF;) der.push_back(static_cast<unsigned char>(c));
-    std::fclose(f);
+    bytes der = read_file(file);
+    ASSERT_FALSE(der.empty()) << file;
     auto [listing, result] = dump(der, 0, 0);
     EXPECT_EQ(result, 1) << file;
     // -e: no listing inside OCTET STRING and BIT STRING contents, as ours.

@@ -164,17 +164,6 @@ TEST_F(StringPrintTest, ToUtf8) {
 
 // ---- Against GnuTLS ----
 
-std::string run(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-  pclose(pipe);
-  return out;
-}
-
 // The string that follows the commonName OID in a DER certificate.
 bool common_name(const bytes& der, int* type, bytes* value) {
   const bytes oid = hex("06 03 55 04 03");
@@ -191,8 +180,7 @@ bool common_name(const bytes& der, int* type, bytes* value) {
 }
 
 TEST_F(StringPrintTest, Rfc2253EscapesMatchGnutls) {
-  // The ppc target runs under qemu-user, which does not start host tools.
-  if (sizeof(void*) == 4 || std::system("command -v certtool > /dev/null") != 0)
+  if (!host_tools_at_hand("certtool"))
     GTEST_SKIP() << "certtool is not at hand";
   std::string dir = ::testing::TempDir() + "qz_string_print/";
   ASSERT_EQ(std::system(("mkdir -p " + dir).c_str()), 0);
@@ -201,7 +189,7 @@ TEST_F(StringPrintTest, Rfc2253EscapesMatchGnutls) {
                          " > /dev/null 2>&1").c_str()), 0);
   // Template values (certtool's template reader takes \" for a quote).
   const char* values[] = {"a,b",   "#ab",  " lead", "trail ", "q\\\"uote", "x+y",
-                          "<>;",   "in ner", "=eq",  "caf\xC3\xA9", "mid#dle", "two  spaces"};
+                          "<>;",   "in ner", "=eq",  "caf\xC3\xA9", "mid#dle", "two  spaces", "#"};
   for (const char* value : values) {
     std::string tmpl = dir + "v.tmpl";
     FILE* t = std::fopen(tmpl.c_str(), "w");
@@ -217,15 +205,18 @@ TEST_F(StringPrintTest, Rfc2253EscapesMatchGnutls) {
     ASSERT_NE(at, std::string::npos) << value;
     size_t end = info.find('\n', at);
     std::string theirs = info.substr(at + 12, end - at - 12);
-    FILE* f = std::fopen(cert.c_str(), "rb");
-    ASSERT_NE(f, nullptr);
-    bytes der;
-    for (int c; (c = std::fgetc(f)) != EOF;) der.push_back(static_cast<unsigned char>(c));
-    std::fclose(f);
+    bytes der = read_file(cert);
     int type = 0;
     bytes content;
     ASSERT_TRUE(common_name(der, &type, &content)) << value;
     auto [ours, result] = print(type, content, esc_2253 | ASN1_STRFLGS_UTF8_CONVERT);
+    // A lone '#' is both first and last character: only the rule for the
+    // last one applies here, GnuTLS escapes it as a first one.
+    if (std::string(value) == "#") {
+      EXPECT_EQ(ours, "#");
+      EXPECT_EQ(theirs, "\\#");
+      continue;
+    }
     EXPECT_EQ(ours, theirs) << value;
   }
   std::system(("rm -rf " + dir).c_str());
