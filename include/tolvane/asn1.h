@@ -388,6 +388,22 @@ const ASN1_ITEM* ZUINT64_item(void);
 const ASN1_ITEM* LONG_item(void);
 const ASN1_ITEM* ZLONG_item(void);
 
+/* ---- Packing and ANY values that carry bytes ---- */
+
+/* The value's encoding in an OCTET STRING: the one at *oct when given, else
+ * a new one (stored at oct when oct points at null); null on failure. */
+ASN1_STRING* ASN1_item_pack(void* obj, const ASN1_ITEM* it, ASN1_OCTET_STRING** oct);
+void* ASN1_item_unpack(const ASN1_STRING* oct, const ASN1_ITEM* it);
+ASN1_TYPE* ASN1_TYPE_pack_sequence(const ASN1_ITEM* it, void* s, ASN1_TYPE** t);
+void* ASN1_TYPE_unpack_sequence(const ASN1_ITEM* it, const ASN1_TYPE* t);
+/* The getters copy at most max_len bytes and return the full length, or
+ * -1 when the ANY holds no such value. */
+int ASN1_TYPE_set_octetstring(ASN1_TYPE* a, unsigned char* data, int len);
+int ASN1_TYPE_get_octetstring(const ASN1_TYPE* a, unsigned char* data, int max_len);
+int ASN1_TYPE_set_int_octetstring(ASN1_TYPE* a, long num, unsigned char* data, int len);
+int ASN1_TYPE_get_int_octetstring(const ASN1_TYPE* a, long* num, unsigned char* data,
+                                  int max_len);
+
 /* ---- DER through streams ---- */
 
 /* The decoder and encoder forms of the typed operations. */
