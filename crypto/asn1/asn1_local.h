@@ -6,6 +6,7 @@
 
 #include "tolvane/asn1.h"
 #include "tolvane/asn1t.h"
+#include "tolvane/buffer.h"
 
 // Content routines of the universal types that the engine calls.
 ASN1_INTEGER* c2i_ASN1_INTEGER(ASN1_INTEGER** a, const unsigned char** pp, long length);
@@ -53,3 +54,7 @@ int asn1_generalizedtime_to_tm(struct tm* tm, const ASN1_GENERALIZEDTIME* d);
 // Walks the characters of a multibyte input; see ASN1_mbstring_ncopy.
 int traverse_string(const unsigned char* p, int len, int inform,
                     int (*rfunc)(unsigned long value, void* in), void* arg);
+
+// Reads one DER or BER object from the stream into a new buffer stored at
+// *pb (the caller releases it); the object's length, or -1.
+int asn1_d2i_read_bio(BIO* in, BUF_MEM** pb);

@@ -55,6 +55,6 @@ void oid_module_finish(CONF_IMODULE*) {}
 
 }  // namespace
 
-extern "C" void ASN1_add_oid_module(void) {
-  CONF_module_add("oid_section", oid_module_init, oid_module_finish);
+extern "C" int ASN1_add_oid_module(void) {
+  return CONF_module_add("oid_section", oid_module_init, oid_module_finish);
 }

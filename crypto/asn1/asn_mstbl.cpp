@@ -103,6 +103,6 @@ void stbl_module_finish(CONF_IMODULE*) { ASN1_STRING_TABLE_cleanup(); }
 
 }  // namespace
 
-extern "C" void ASN1_add_stable_module(void) {
-  CONF_module_add("stbl_section", stbl_module_init, stbl_module_finish);
+extern "C" int ASN1_add_stable_module(void) {
+  return CONF_module_add("stbl_section", stbl_module_init, stbl_module_finish);
 }

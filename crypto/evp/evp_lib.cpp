@@ -7,17 +7,9 @@
 #include "crypto/err/err_raise.h"
 #include "crypto/evp/evp_local.h"
 #include "frame/callback.h"
+#include "tolvane/asn1.h"
 #include "tolvane/fatal.h"
 #include "tolvane/objects.h"
-
-// The OCTET STRING helpers of the ASN.1 value type, referenced weakly until
-// they are built; without them the default handlers fail.
-extern "C" {
-int ASN1_TYPE_set_octetstring(ASN1_TYPE* a, unsigned char* data, int len)
-    __attribute__((weak, visibility("hidden")));
-int ASN1_TYPE_get_octetstring(const ASN1_TYPE* a, unsigned char* data, int max_len)
-    __attribute__((weak, visibility("hidden")));
-}
 
 namespace {
 
@@ -212,14 +204,12 @@ extern "C" int EVP_CIPHER_type(const EVP_CIPHER* cipher) {
 extern "C" int EVP_CIPHER_set_asn1_iv(EVP_CIPHER_CTX* ctx, ASN1_TYPE* type) {
   if (type == nullptr) return 0;
   const int j = asn1_iv_length(ctx, "assertion failed: j <= sizeof(c->iv)");
-  if (ASN1_TYPE_set_octetstring == nullptr) return 0;
   return ASN1_TYPE_set_octetstring(type, ctx->oiv, j);
 }
 
 extern "C" int EVP_CIPHER_get_asn1_iv(EVP_CIPHER_CTX* ctx, ASN1_TYPE* type) {
   if (type == nullptr) return 0;
   const int l = asn1_iv_length(ctx, "assertion failed: l <= sizeof(c->iv)");
-  if (ASN1_TYPE_get_octetstring == nullptr) return -1;
   if (ASN1_TYPE_get_octetstring(type, ctx->oiv, l) != l) return -1;
   if (l > 0) std::memcpy(ctx->iv, ctx->oiv, static_cast<size_t>(l));
   return l;

@@ -326,10 +326,11 @@ int ASN1_STRING_TABLE_add(int nid, long minsize, long maxsize, unsigned long mas
                           unsigned long flags);
 void ASN1_STRING_TABLE_cleanup(void);
 
-/* The configuration module "oid_section": object identifiers from a section. */
-void ASN1_add_oid_module(void);
+/* The configuration module "oid_section": object identifiers from a section.
+ * Both registrations return the result of CONF_module_add. */
+int ASN1_add_oid_module(void);
 /* The configuration module "stbl_section": string-table rows from a section. */
-void ASN1_add_stable_module(void);
+int ASN1_add_stable_module(void);
 
 /* ORs the string-type bits of a "|"-separated list of generator keywords
  * into *pmask (set to 0 first); 1 when every element is known. */
@@ -340,6 +341,21 @@ int ASN1_PRINTABLE_type(const unsigned char* s, int max);
 int ASN1_STRING_to_UTF8(unsigned char** out, const ASN1_STRING* in);
 int ASN1_UNIVERSALSTRING_to_string(ASN1_UNIVERSALSTRING* s);
 int ASN1_STRING_print(BIO* bp, const ASN1_STRING* v);
+
+/* Flags of ASN1_STRING_print_ex: escapes, conversion, type and dumps. */
+#define ASN1_STRFLGS_ESC_2253 0x0001
+#define ASN1_STRFLGS_ESC_CTRL 0x0002
+#define ASN1_STRFLGS_ESC_MSB 0x0004
+#define ASN1_STRFLGS_ESC_QUOTE 0x0008
+#define ASN1_STRFLGS_UTF8_CONVERT 0x0010
+#define ASN1_STRFLGS_IGNORE_TYPE 0x0020
+#define ASN1_STRFLGS_SHOW_TYPE 0x0040
+#define ASN1_STRFLGS_DUMP_ALL 0x0080
+#define ASN1_STRFLGS_DUMP_UNKNOWN 0x0100
+#define ASN1_STRFLGS_DUMP_DER 0x0200
+#define ASN1_STRFLGS_ESC_2254 0x0400
+/* The characters written, or -1. */
+int ASN1_STRING_print_ex(BIO* out, const ASN1_STRING* str, unsigned long flags);
 ASN1_OCTET_STRING* ASN1_OCTET_STRING_dup(const ASN1_OCTET_STRING* a);
 int ASN1_OCTET_STRING_cmp(const ASN1_OCTET_STRING* a, const ASN1_OCTET_STRING* b);
 int ASN1_OCTET_STRING_set(ASN1_OCTET_STRING* str, const unsigned char* data, int len);
@@ -352,6 +368,66 @@ ASN1_VALUE* ASN1_item_d2i(ASN1_VALUE** val, const unsigned char** in, long len,
                           const ASN1_ITEM* it);
 int ASN1_item_i2d(ASN1_VALUE* val, unsigned char** out, const ASN1_ITEM* it);
 int ASN1_item_ndef_i2d(ASN1_VALUE* val, unsigned char** out, const ASN1_ITEM* it);
+
+/* ---- Integer items with native storage ---- */
+
+/* INTEGER fields held as a BIGNUM pointer (CBIGNUM: secure, wiped when
+ * freed), a pointer to a 32-bit or 64-bit integer (Z: zero is the default
+ * and is not encoded), or a long in the field itself (default 0x7FFFFFFF,
+ * ZLONG 0). */
+const ASN1_ITEM* BIGNUM_item(void);
+const ASN1_ITEM* CBIGNUM_item(void);
+const ASN1_ITEM* INT32_item(void);
+const ASN1_ITEM* UINT32_item(void);
+const ASN1_ITEM* ZINT32_item(void);
+const ASN1_ITEM* ZUINT32_item(void);
+const ASN1_ITEM* INT64_item(void);
+const ASN1_ITEM* UINT64_item(void);
+const ASN1_ITEM* ZINT64_item(void);
+const ASN1_ITEM* ZUINT64_item(void);
+const ASN1_ITEM* LONG_item(void);
+const ASN1_ITEM* ZLONG_item(void);
+
+/* ---- Packing and ANY values that carry bytes ---- */
+
+/* The value's encoding in an OCTET STRING: the one at *oct when given, else
+ * a new one (stored at oct when oct points at null); null on failure. */
+ASN1_STRING* ASN1_item_pack(void* obj, const ASN1_ITEM* it, ASN1_OCTET_STRING** oct);
+void* ASN1_item_unpack(const ASN1_STRING* oct, const ASN1_ITEM* it);
+ASN1_TYPE* ASN1_TYPE_pack_sequence(const ASN1_ITEM* it, void* s, ASN1_TYPE** t);
+void* ASN1_TYPE_unpack_sequence(const ASN1_ITEM* it, const ASN1_TYPE* t);
+/* The getters copy at most max_len bytes and return the full length, or
+ * -1 when the ANY holds no such value. */
+int ASN1_TYPE_set_octetstring(ASN1_TYPE* a, unsigned char* data, int len);
+int ASN1_TYPE_get_octetstring(const ASN1_TYPE* a, unsigned char* data, int max_len);
+int ASN1_TYPE_set_int_octetstring(ASN1_TYPE* a, long num, unsigned char* data, int len);
+int ASN1_TYPE_get_int_octetstring(const ASN1_TYPE* a, long* num, unsigned char* data,
+                                  int max_len);
+
+/* ---- DER through streams ---- */
+
+/* The decoder and encoder forms of the typed operations. */
+typedef void* d2i_of_void(void** a, const unsigned char** in, long len);
+typedef int i2d_of_void(void* a, unsigned char** out);
+
+/* One DER or BER object read from the stream and decoded; x is the address
+ * of a value pointer or null. The constructor of ASN1_d2i_bio is unused. */
+void* ASN1_d2i_bio(void* (*xnew)(void), d2i_of_void* d2i, BIO* in, void** x);
+void* ASN1_item_d2i_bio(const ASN1_ITEM* it, BIO* in, void* x);
+/* 1 when the whole encoding was written, else 0. */
+int ASN1_i2d_bio(i2d_of_void* i2d, BIO* out, unsigned char* x);
+int ASN1_item_i2d_bio(const ASN1_ITEM* it, BIO* out, void* x);
+
+/* ---- Parse dump ---- */
+
+/* Lists an encoding element by element: 1 when all of it was listed, 2 when
+ * the top level ended at an end-of-contents element, 0 on an encoding or
+ * output error. dump: 0 no hex dumps, -1 whole contents, else at most that
+ * many bytes of each. */
+int ASN1_parse(BIO* bp, const unsigned char* pp, long len, int indent);
+int ASN1_parse_dump(BIO* bp, const unsigned char* pp, long len, int indent, int dump);
+/* The name of a universal tag, "(unknown)" beyond 30. */
+const char* ASN1_tag2str(int tag);
 
 /* ---- Scan context ---- */
 
@@ -377,26 +453,12 @@ void ASN1_INTEGER_free(ASN1_INTEGER* a);
 ASN1_INTEGER* d2i_ASN1_INTEGER(ASN1_INTEGER** a, const unsigned char** in, long len);
 int i2d_ASN1_INTEGER(ASN1_INTEGER* a, unsigned char** out);
 const ASN1_ITEM* ASN1_INTEGER_item(void);
-/* INTEGER fields held in a BIGNUM, plain and secret. */
-const ASN1_ITEM* BIGNUM_item(void);
-const ASN1_ITEM* CBIGNUM_item(void);
 
 ASN1_ENUMERATED* ASN1_ENUMERATED_new(void);
 void ASN1_ENUMERATED_free(ASN1_ENUMERATED* a);
 ASN1_ENUMERATED* d2i_ASN1_ENUMERATED(ASN1_ENUMERATED** a, const unsigned char** in, long len);
 int i2d_ASN1_ENUMERATED(ASN1_ENUMERATED* a, unsigned char** out);
 const ASN1_ITEM* ASN1_ENUMERATED_item(void);
-
-/* INTEGER fields held in 32-bit and 64-bit integers; the Z forms leave a
-   zero value out of the encoding. */
-const ASN1_ITEM* INT32_item(void);
-const ASN1_ITEM* UINT32_item(void);
-const ASN1_ITEM* ZINT32_item(void);
-const ASN1_ITEM* ZUINT32_item(void);
-const ASN1_ITEM* INT64_item(void);
-const ASN1_ITEM* UINT64_item(void);
-const ASN1_ITEM* ZINT64_item(void);
-const ASN1_ITEM* ZUINT64_item(void);
 
 ASN1_BIT_STRING* ASN1_BIT_STRING_new(void);
 void ASN1_BIT_STRING_free(ASN1_BIT_STRING* a);

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -58,6 +60,34 @@ bytes encode(int (*i2d)(T*, unsigned char**), T* value) {
   if (len > 0) result.assign(out, out + len);
   CRYPTO_free(out, __FILE__, __LINE__);
   return result;
+}
+
+// ---- Host tools (the ppc target runs under qemu-user, which starts none) ----
+
+inline bool host_tools_at_hand(const char* tools) {
+  return sizeof(void*) == 8 &&
+         std::system((std::string("command -v ") + tools + " > /dev/null").c_str()) == 0;
+}
+
+// What a command writes to its standard output.
+inline std::string run(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
+  pclose(pipe);
+  return out;
+}
+
+inline bytes read_file(const std::string& path) {
+  bytes out;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return out;
+  for (int c; (c = std::fgetc(f)) != EOF;) out.push_back(static_cast<unsigned char>(c));
+  std::fclose(f);
+  return out;
 }
 
 }  // namespace asn1_test
