@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <random>
 #include <string_view>
 
 #include "crypto/ec/curve25519.h"
@@ -54,5 +55,17 @@ inline bytes32 small_value(std::uint8_t v) {
   r[0] = v;
   return r;
 }
+
+// Deterministic bytes, so that a failure repeats.
+class byte_stream {
+ public:
+  explicit byte_stream(std::uint64_t seed) : engine_(seed) {}
+  void fill(std::uint8_t* p, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) p[i] = static_cast<std::uint8_t>(engine_());
+  }
+
+ private:
+  std::mt19937_64 engine_;
+};
 
 }  // namespace ecx_test
