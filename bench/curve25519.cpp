@@ -15,28 +15,13 @@
 #include <nettle/eddsa.h>
 #include <sodium.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cstdint>
-#include <functional>
 
 #include "crypto/ec/curve25519.h"
-#include "frame/globals.h"
-#include "platform/standin.h"
-#include "support/opener_fixture.h"
+#include "peer_timing.h"
 
 namespace {
-
-struct opener_for_benchmark {
-  qz_test::opener_copy copy;
-  frame::opener_data_scope scope{copy.base()};
-};
-
-double seconds_per_call(std::int64_t n, const std::function<void()>& fn) {
-  auto start = std::chrono::steady_clock::now();
-  for (std::int64_t i = 0; i < n; ++i) fn();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
-         static_cast<double>(n);
-}
 
 const std::uint8_t private_key[32] = {0x77, 0x07, 0x6d, 0x0a, 0x73, 0x18, 0xa5, 0x7d, 0x3c, 0x16, 0xc1,
                                       0x72, 0x51, 0xb2, 0x66, 0x45, 0xdf, 0x4c, 0x2f, 0x87, 0xeb, 0xc0,

@@ -30,6 +30,17 @@ bool scalar_below_order(const std::uint8_t S[32]) {
   return false;
 }
 
+// k = SHA-512(R || A || message) mod L, with A exactly as given.
+void challenge(std::uint8_t k[SHA512_DIGEST_LENGTH], SHA512_CTX* hash, const std::uint8_t R[32],
+               const std::uint8_t public_key[32], const std::uint8_t* message, std::size_t message_len) {
+  SHA512_Init(hash);
+  SHA512_Update(hash, R, 32);
+  SHA512_Update(hash, public_key, 32);
+  SHA512_Update(hash, message, message_len);
+  SHA512_Final(k, hash);
+  scalar25519_reduce(k);
+}
+
 }  // namespace
 
 void ED25519_public_from_private(std::uint8_t out_public_key[32], const std::uint8_t private_key[32]) {
@@ -61,12 +72,7 @@ int ED25519_sign(std::uint8_t out_sig[64], const std::uint8_t* message, std::siz
   point25519_base_mul(&R, nonce);
   point25519_encode(out_sig, &R);
 
-  SHA512_Init(&hash);
-  SHA512_Update(&hash, out_sig, 32);
-  SHA512_Update(&hash, public_key, 32);
-  SHA512_Update(&hash, message, message_len);
-  SHA512_Final(hram, &hash);
-  scalar25519_reduce(hram);
+  challenge(hram, &hash, out_sig, public_key, message, message_len);
   scalar25519_muladd(out_sig + 32, hram, az, nonce);
 
   TOLVANE_cleanse(&hash, sizeof hash);
@@ -86,12 +92,7 @@ int ED25519_verify(const std::uint8_t* message, std::size_t message_len, const s
 
   std::uint8_t h[SHA512_DIGEST_LENGTH];
   SHA512_CTX hash;
-  SHA512_Init(&hash);
-  SHA512_Update(&hash, signature, 32);
-  SHA512_Update(&hash, public_key, 32);
-  SHA512_Update(&hash, message, message_len);
-  SHA512_Final(h, &hash);
-  scalar25519_reduce(h);
+  challenge(h, &hash, signature, public_key, message, message_len);
 
   point25519_proj R;
   point25519_double_mul_vartime(&R, h, &A, S);
