@@ -44,10 +44,7 @@ TEST_F(X25519Test, IteratedLadder) {
   EXPECT_EQ(hex(iterate(1000)), "684cf59ba83309552800ef566f2f4d3c1c3887c49360e3875f2eb94d99532c51");
 }
 
-// Long-running: a million steps, only when asked for by name.
-TEST_F(X25519Test, DISABLED_IteratedLadderMillion) {
-  EXPECT_EQ(hex(iterate(1000000)), "7c3911e0ab2586fd864497297e575e6f3bc601c0883c30df5f4dd2d24f51a509");
-}
+// The million-step run is a benchmark (bench/curve25519.cpp).
 
 // Every Wycheproof case gives the listed shared value; the cases whose
 // shared value is zero are the ones X25519 reports as failed.
