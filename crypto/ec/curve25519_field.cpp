@@ -1,0 +1,258 @@
+// GF(2^255 - 19) in ten signed limbs of alternately 26 and 25 bits, sized
+// for 32-bit words with a 32x32->64 multiply. Carries are centred so that
+// limbs stay small and signed; nothing branches on or indexes by a value.
+#include "crypto/ec/curve25519.h"
+
+#include <initializer_list>
+
+#include "tolvane/crypto.h"
+
+namespace {
+
+using limbs64 = std::int64_t[10];
+
+constexpr int limb_width(int i) { return (i & 1) != 0 ? 25 : 26; }
+
+// Rounds limb i to the nearest multiple of its radix and moves the carry
+// up; the carry out of limb 9 is worth 19 in limb 0 since 2^255 = 19.
+inline void carry_centred(limbs64 h, int i) {
+  const int w = limb_width(i);
+  const std::int64_t c = (h[i] + (std::int64_t{1} << (w - 1))) >> w;
+  if (i == 9) {
+    h[0] += c * 19;
+  } else {
+    h[i + 1] += c;
+  }
+  h[i] -= c * (std::int64_t{1} << w);
+}
+
+inline void narrow(elem25519* out, const limbs64 h) {
+  for (int i = 0; i < 10; ++i) out->v[i] = static_cast<std::int32_t>(h[i]);
+}
+
+// The order of a load or a multiplication by a small constant.
+inline void carry_load_order(limbs64 h) {
+  for (int i : {9, 1, 3, 5, 7, 0, 2, 4, 6, 8}) carry_centred(h, i);
+}
+
+// Two chains, from limb 0 and from limb 4, advance in step.
+inline void carry_product_order(limbs64 h) {
+  for (int i : {0, 4, 1, 5, 2, 6, 3, 7, 4, 8, 9, 0}) carry_centred(h, i);
+}
+
+std::int64_t load3(const std::uint8_t* s) {
+  return std::int64_t{s[0]} | std::int64_t{s[1]} << 8 | std::int64_t{s[2]} << 16;
+}
+
+std::int64_t load4(const std::uint8_t* s) { return load3(s) | std::int64_t{s[3]} << 24; }
+
+const std::uint8_t zero_bytes[32] = {};
+
+// The product sums of f*g before carrying: the wrap past limb 9 is worth
+// 19, and two odd limbs together carry twice the weight of their sum limb.
+inline void product_sums(limbs64 h, const elem25519* f, const elem25519* g) {
+  std::int32_t g19[10], f2[10];
+#pragma GCC unroll 10
+  for (int i = 0; i < 10; ++i) {
+    g19[i] = 19 * g->v[i];
+    f2[i] = (i & 1) != 0 ? 2 * f->v[i] : f->v[i];
+  }
+#pragma GCC unroll 10
+  for (int k = 0; k < 10; ++k) h[k] = 0;
+#pragma GCC unroll 10
+  for (int i = 0; i < 10; ++i) {
+#pragma GCC unroll 10
+    for (int j = 0; j < 10; ++j) {
+      const std::int64_t fi = (i & 1) != 0 && (j & 1) != 0 ? f2[i] : f->v[i];
+      const std::int64_t gj = i + j >= 10 ? g19[j] : g->v[j];
+      h[(i + j) % 10] += fi * gj;
+    }
+  }
+}
+
+// The sums of f^2 from the 55 products with i <= j, cross products counted
+// twice; identical to product_sums(f, f).
+inline void square_sums(limbs64 h, const elem25519* f) {
+  std::int32_t f2[10], f19[10];
+#pragma GCC unroll 10
+  for (int i = 0; i < 10; ++i) {
+    f2[i] = 2 * f->v[i];
+    f19[i] = 19 * f->v[i];
+  }
+#pragma GCC unroll 10
+  for (int k = 0; k < 10; ++k) h[k] = 0;
+#pragma GCC unroll 10
+  for (int i = 0; i < 10; ++i) {
+#pragma GCC unroll 10
+    for (int j = i; j < 10; ++j) {
+      const bool both_odd = (i & 1) != 0 && (j & 1) != 0;
+      const bool wraps = i + j >= 10;
+      // Each factor 2 (cross product, odd pair) goes on f_i, 19 on f_j.
+      const int twos = (i != j ? 1 : 0) + (both_odd ? 1 : 0);
+      const std::int64_t fi = twos == 0 ? f->v[i] : twos == 1 ? f2[i] : 2 * std::int64_t{f2[i]};
+      const std::int64_t fj = wraps ? f19[j] : f->v[j];
+      h[(i + j) % 10] += fi * fj;
+    }
+  }
+}
+
+}  // namespace
+
+const elem25519 elem25519_d = {
+    {-10913610, 13857413, -15372611, 6949391, 114729, -8787816, -6275908, -3247719, -18696448, -12055116}};
+const elem25519 elem25519_2d = {
+    {-21827239, -5839606, -30745221, 13898782, 229458, 15978800, -12551817, -6495438, 29715968, 9444199}};
+const elem25519 elem25519_sqrtm1 = {
+    {-32595792, -7943725, 9377950, 3500415, 12389472, -272473, -25146209, -2005654, 326686, 11406482}};
+
+void elem25519_load(elem25519* h, const std::uint8_t s[32]) {
+  limbs64 t = {load4(s),           load3(s + 4) << 6,  load3(s + 7) << 5,  load3(s + 10) << 3,
+               load3(s + 13) << 2, load4(s + 16),      load3(s + 20) << 7, load3(s + 23) << 5,
+               load3(s + 26) << 4, (load3(s + 29) & 0x7FFFFF) << 2};
+  carry_load_order(t);
+  narrow(h, t);
+}
+
+void elem25519_store(std::uint8_t s[32], const elem25519* f) {
+  std::int32_t h[10];
+  for (int i = 0; i < 10; ++i) h[i] = f->v[i];
+  // q is the multiple of p to take away: -1, 0 or 1 for a tight input.
+  std::int32_t q = (19 * h[9] + (std::int32_t{1} << 24)) >> 25;
+  for (int i = 0; i < 10; ++i) q = (h[i] + q) >> limb_width(i);
+  h[0] += 19 * q;
+  for (int i = 0; i < 9; ++i) {
+    const std::int32_t c = h[i] >> limb_width(i);
+    h[i + 1] += c;
+    h[i] -= c * (std::int32_t{1} << limb_width(i));
+  }
+  h[9] &= (std::int32_t{1} << 25) - 1;
+  // Concatenate the limbs, limb 0 lowest, into 256 bits.
+  std::uint64_t acc = 0;
+  int bits = 0, out = 0;
+  for (int i = 0; i < 10; ++i) {
+    acc |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(h[i])) << bits;
+    bits += limb_width(i);
+    while (bits >= 8) {
+      s[out++] = static_cast<std::uint8_t>(acc);
+      acc >>= 8;
+      bits -= 8;
+    }
+  }
+  s[out] = static_cast<std::uint8_t>(acc);
+}
+
+void elem25519_add(elem25519* h, const elem25519* f, const elem25519* g) {
+  for (int i = 0; i < 10; ++i) h->v[i] = f->v[i] + g->v[i];
+}
+
+void elem25519_sub(elem25519* h, const elem25519* f, const elem25519* g) {
+  for (int i = 0; i < 10; ++i) h->v[i] = f->v[i] - g->v[i];
+}
+
+void elem25519_neg(elem25519* h, const elem25519* f) {
+  for (int i = 0; i < 10; ++i) h->v[i] = -f->v[i];
+}
+
+void elem25519_mul(elem25519* h, const elem25519* f, const elem25519* g) {
+  limbs64 t;
+  product_sums(t, f, g);
+  carry_product_order(t);
+  narrow(h, t);
+}
+
+void elem25519_square(elem25519* h, const elem25519* f) {
+  limbs64 t;
+  square_sums(t, f);
+  carry_product_order(t);
+  narrow(h, t);
+}
+
+void elem25519_square_double(elem25519* h, const elem25519* f) {
+  limbs64 t;
+  square_sums(t, f);
+  for (int i = 0; i < 10; ++i) t[i] += t[i];
+  carry_product_order(t);
+  narrow(h, t);
+}
+
+void elem25519_mul_a24(elem25519* h, const elem25519* f) {
+  limbs64 t;
+  for (int i = 0; i < 10; ++i) t[i] = std::int64_t{f->v[i]} * 121666;
+  carry_load_order(t);
+  narrow(h, t);
+}
+
+namespace {
+
+void square_times(elem25519* h, const elem25519* f, int n) {
+  elem25519_square(h, f);
+  for (int i = 1; i < n; ++i) elem25519_square(h, h);
+}
+
+// z^(2^250 - 1) into t1 and z^11 into t0: the chain shared by the
+// inversion and the (p - 5)/8 power.
+void pow_2_250_minus_1(elem25519* t1, elem25519* t0, const elem25519* z) {
+  elem25519 t2, t3;
+  elem25519_square(t0, z);
+  square_times(t1, t0, 2);
+  elem25519_mul(t1, z, t1);
+  elem25519_mul(t0, t0, t1);
+  elem25519_square(&t2, t0);
+  elem25519_mul(t1, t1, &t2);
+  square_times(&t2, t1, 5);
+  elem25519_mul(t1, &t2, t1);
+  square_times(&t2, t1, 10);
+  elem25519_mul(&t2, &t2, t1);
+  square_times(&t3, &t2, 20);
+  elem25519_mul(&t2, &t3, &t2);
+  square_times(&t2, &t2, 10);
+  elem25519_mul(t1, &t2, t1);
+  square_times(&t2, t1, 50);
+  elem25519_mul(&t2, &t2, t1);
+  square_times(&t3, &t2, 100);
+  elem25519_mul(&t2, &t3, &t2);
+  square_times(&t2, &t2, 50);
+  elem25519_mul(t1, &t2, t1);
+}
+
+}  // namespace
+
+void elem25519_invert(elem25519* out, const elem25519* z) {
+  elem25519 t0, t1;
+  pow_2_250_minus_1(&t1, &t0, z);
+  square_times(&t1, &t1, 5);
+  elem25519_mul(out, &t1, &t0);
+}
+
+void elem25519_pow_p58(elem25519* out, const elem25519* z) {
+  elem25519 t0, t1;
+  pow_2_250_minus_1(&t1, &t0, z);
+  square_times(&t1, &t1, 2);
+  elem25519_mul(out, &t1, z);
+}
+
+void elem25519_cswap(elem25519* f, elem25519* g, unsigned int b) {
+  const std::int32_t mask = -static_cast<std::int32_t>(b);
+  for (int i = 0; i < 10; ++i) {
+    const std::int32_t x = (f->v[i] ^ g->v[i]) & mask;
+    f->v[i] ^= x;
+    g->v[i] ^= x;
+  }
+}
+
+void elem25519_cmov(elem25519* f, const elem25519* g, unsigned int b) {
+  const std::int32_t mask = -static_cast<std::int32_t>(b);
+  for (int i = 0; i < 10; ++i) f->v[i] ^= mask & (f->v[i] ^ g->v[i]);
+}
+
+int elem25519_is_negative(const elem25519* f) {
+  std::uint8_t s[32];
+  elem25519_store(s, f);
+  return s[0] & 1;
+}
+
+int elem25519_is_nonzero(const elem25519* f) {
+  std::uint8_t s[32];
+  elem25519_store(s, f);
+  return CRYPTO_memcmp(s, zero_bytes, sizeof s);
+}
