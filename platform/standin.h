@@ -24,6 +24,11 @@ bool standin_host_path(const char* amiga_path, char* out, std::size_t out_size);
 // memory runs low: a master left loaded after a failed open goes away.
 void standin_flush_libraries();
 
+// The offset that CopyDataSegment reports with each copy of a library file
+// loaded from now on (a file keeps the offset it was loaded with). The
+// default is 0x8000, as PowerPC small-data code has it.
+void standin_set_data_base_offset(uint32 offset);
+
 // Failure injection. A library named here cannot be opened, an interface
 // named here on a library cannot be obtained ("dos.library", "main").
 void standin_fail_library(const char* library_name);

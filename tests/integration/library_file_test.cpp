@@ -83,8 +83,9 @@ TEST_F(LibraryFileTest, TwoOpensGiveTwoCopiesWithTheirOwnDataAndNumbers) {
   QuorzaIFace* two = main_interface(second);
   ASSERT_NE(one, nullptr);
   ASSERT_NE(two, nullptr);
-  EXPECT_EQ(one->Data.EnvironmentVector, base_of(first)->data_copy);
-  EXPECT_EQ(two->Data.EnvironmentVector, base_of(second)->data_copy);
+  // The stand-in's default base offset lies between copy and base value.
+  EXPECT_EQ(one->Data.EnvironmentVector, static_cast<std::byte*>(base_of(first)->data_copy) + 0x8000);
+  EXPECT_EQ(two->Data.EnvironmentVector, static_cast<std::byte*>(base_of(second)->data_copy) + 0x8000);
   drop(one);
   drop(two);
   close_library(first);
