@@ -70,6 +70,12 @@ struct StandinCounts {
   std::size_t elf_handles;
   std::size_t sockets;         // socket library descriptors not yet closed
   std::size_t m68k_functions;  // made by standin_m68k_function, not yet freed
+  std::size_t interfaces;      // obtained with GetInterface, not yet dropped
+  std::size_t files;           // DOS file handles opened, not yet closed
+  // Calls the platform would fault on, each also written to the standard
+  // error stream: an interface dropped more often than it was obtained, a
+  // file handle closed twice or never opened. Never counts down.
+  std::size_t misuses;
 };
 StandinCounts standin_counts();
 

@@ -101,6 +101,12 @@ TEST_F(LibraryFileTest, AnyRequestedVersionOpensTheLibrary) {
   }
 }
 
+TEST_F(LibraryFileTest, AVersionAboveTheLibrarysIsRefusedWithoutAskingIt) {
+  EXPECT_EQ(open_library(5), nullptr);
+  EXPECT_EQ(open_library(0xFFFFFFFF), nullptr);
+  EXPECT_EQ(standin_counts().data_copies, baseline_.data_copies) << "no copy was made";
+}
+
 TEST_F(LibraryFileTest, ExpungeWithAnOpenerWaitsForTheLastClose) {
   Library* library = open_library();
   ASSERT_NE(library, nullptr);
