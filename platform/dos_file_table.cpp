@@ -23,8 +23,8 @@ void report(const char* call, BPTR file) {
 std::unique_lock<std::mutex> lock_file_table() { return std::unique_lock(table_lock); }
 
 int32 file_in_use(const std::string& path, bool exclusive) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return 0;
+  struct stat64 st;
+  if (::stat64(path.c_str(), &st) != 0) return 0;
   for (const DosFile* file : open_files) {
     if (file->device == st.st_dev && file->inode == st.st_ino && (exclusive || file->exclusive)) {
       return ERROR_OBJECT_IN_USE;

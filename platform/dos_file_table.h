@@ -15,8 +15,10 @@ namespace standin {
 
 struct DosFile {
   std::FILE* stream;
+  // Of 64 bits also on the 32-bit target, whose host folders may have
+  // inode numbers that do not fit 32.
   dev_t device;
-  ino_t inode;
+  ino64_t inode;
   bool exclusive;  // opened with MODE_NEWFILE
 };
 

@@ -116,8 +116,8 @@ BPTR dos_fopen(DOSIFace*, CONST_STRPTR name, int32 mode, int32 buffer_size) {
     io_error = host_error == ENOENT ? not_found(path) : dos_error_from_host(host_error, mode != MODE_OLDFILE);
     return 0;
   }
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  struct stat64 st;
+  if (::fstat64(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     ::close(fd);
     io_error = ERROR_OBJECT_WRONG_TYPE;
     return 0;

@@ -22,7 +22,8 @@ std::string existing_case(const std::string& folder, std::string_view name) {
   if (dir == nullptr) return std::string(name);
   std::string found(name);
   bool exact = false, matched = false;
-  while (dirent* entry = ::readdir(dir)) {
+  // readdir64: the 32-bit target's readdir gives up on 64-bit inode numbers.
+  while (dirent64* entry = ::readdir64(dir)) {
     std::string_view candidate(entry->d_name);
     if (candidate == name) {
       exact = true;
