@@ -67,4 +67,20 @@ TEST_F(TwoOpeners, RegistryAdditionsStayWithTheirOpener) {
   EXPECT_EQ(after != nullptr ? after->maxsize : -1, before_max);
 }
 
+// Initialisation runs once per opener: a second opener's does not find it
+// done, and its clean-up does not undo the first's.
+TEST_F(TwoOpeners, InitialisationAndCleanUpStayWithTheirOpener) {
+  const unsigned long code = ERR_PACK(ERR_LIB_ASN1, 0, ASN1_R_NESTED_TOO_DEEP);
+  IQuorza = one_;
+  ASSERT_EQ(TOLVANE_init_crypto(TOLVANE_INIT_LOAD_CRYPTO_STRINGS, nullptr), 1);
+  EXPECT_STREQ(ERR_reason_error_string(code), "nested too deep");
+  IQuorza = two_;
+  // Its first decision not to load them holds in this opener alone.
+  ASSERT_EQ(TOLVANE_init_crypto(TOLVANE_INIT_NO_LOAD_CRYPTO_STRINGS, nullptr), 1);
+  EXPECT_EQ(ERR_reason_error_string(code), nullptr) << "the strings were loaded in the other opener only";
+  TOLVANE_cleanup();
+  IQuorza = one_;
+  EXPECT_STREQ(ERR_reason_error_string(code), "nested too deep") << "the other opener's clean-up undid it";
+}
+
 }  // namespace
