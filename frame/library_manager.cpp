@@ -33,6 +33,7 @@ LibBase* make_copy(LibBase* master) {
     return nullptr;
   }
   copy->data_copy = data;
+  frame::opener_data_base_offset.store(offset, std::memory_order_relaxed);
   // Every call through this interface works on this opener's data.
   main->Data.EnvironmentVector = static_cast<std::byte*>(data) + offset;
   exec->DropInterface(exec, main);
@@ -94,9 +95,8 @@ BPTR manager_close(LibraryManagerInterface* self) {
   exec->ObtainSemaphore(exec, &master->open_sem);
   bool expunge_delayed = (master->library.lib_Flags & LIBF_DELEXP) != 0;
   {
-    // The stand-in's elf.library reports offset 0: the base value of a
-    // copy is its address.
-    frame::opener_data_scope opener_data(copy->data_copy);
+    frame::opener_data_scope opener_data(static_cast<std::byte*>(copy->data_copy) +
+                                         frame::opener_data_base_offset.load(std::memory_order_relaxed));
     opener_cleanup(copy);
   }
   ElfIFace* elf = elf_of(master);

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "platform/assigns.h"
+#include "platform/dos_names.h"
 #include "platform/standin.h"
 
 namespace {
@@ -86,7 +87,7 @@ bool standin_host_path(const char* amiga_path, char* out, std::size_t out_size) 
   std::size_t colon = path.find(':');
   std::string host_path;
   if (colon == std::string_view::npos) {
-    host_path = path;
+    host_path = standin::host_path_in("", path);
   } else {
     std::lock_guard guard(assigns_lock);
     read_assign_file_once();
@@ -94,14 +95,7 @@ bool standin_host_path(const char* amiga_path, char* out, std::size_t out_size) 
     if (found == assigns.end()) {
       return false;
     }
-    host_path = found->second;
-    std::string_view rest = path.substr(colon + 1);
-    if (!rest.empty()) {
-      if (!host_path.empty() && host_path.back() != '/') {
-        host_path += '/';
-      }
-      host_path += rest;
-    }
+    host_path = standin::host_path_in(found->second, path.substr(colon + 1));
   }
   if (host_path.size() >= out_size) {
     return false;

@@ -95,7 +95,12 @@ Library* open_disk_library(const char* name, uint32 version) {
   if (master == nullptr) {
     master = load_master(name);
   }
-  LibraryManagerInterface* manager = master != nullptr ? manager_of(master) : nullptr;
+  // Exec asks the library only when it is recent enough; a loaded one that
+  // is not stays loaded until memory is flushed.
+  if (master == nullptr || master->lib_Version < version) {
+    return nullptr;
+  }
+  LibraryManagerInterface* manager = manager_of(master);
   if (manager == nullptr || manager->Open == nullptr) {
     return nullptr;
   }

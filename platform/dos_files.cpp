@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/dos_file_table.h"
 #include "platform/standin.h"
 
 namespace standin {
@@ -15,19 +16,12 @@ namespace {
 
 thread_local int32 io_error = 0;
 
-struct DosFile {
-  std::FILE* stream;
-};
-
-DosFile* file_of(BPTR file) { return reinterpret_cast<DosFile*>(file); }
+// An open handle; 0 fails quietly, anything else not open is reported.
+DosFile* file_of(BPTR file, const char* call) { return file == 0 ? nullptr : open_file(file, call); }
 
 // A path with a device or assign goes through the assign table; others are
 // relative to the current folder, as on the platform.
 bool host_path(CONST_STRPTR name, std::string& out) {
-  if (std::strchr(name, ':') == nullptr) {
-    out = name;
-    return true;
-  }
   char buffer[4096];
   if (!standin_host_path(name, buffer, sizeof(buffer))) return false;
   out = buffer;
@@ -106,6 +100,11 @@ BPTR dos_fopen(DOSIFace*, CONST_STRPTR name, int32 mode, int32 buffer_size) {
       io_error = ERROR_BAD_NUMBER;
       return 0;
   }
+  auto table = lock_file_table();
+  if (int32 in_use = file_in_use(path, mode == MODE_NEWFILE)) {
+    io_error = in_use;
+    return 0;
+  }
   int fd = ::open(path.c_str(), flags, 0644);
   // A file that may only be read still opens for reading.
   if (fd < 0 && mode == MODE_OLDFILE && (errno == EACCES || errno == EROFS)) {
@@ -117,14 +116,14 @@ BPTR dos_fopen(DOSIFace*, CONST_STRPTR name, int32 mode, int32 buffer_size) {
     io_error = host_error == ENOENT ? not_found(path) : dos_error_from_host(host_error, mode != MODE_OLDFILE);
     return 0;
   }
-  struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  struct stat64 st;
+  if (::fstat64(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     ::close(fd);
     io_error = ERROR_OBJECT_WRONG_TYPE;
     return 0;
   }
   std::FILE* stream = ::fdopen(fd, stream_mode);
-  auto* file = stream == nullptr ? nullptr : new DosFile{stream};
+  auto* file = stream == nullptr ? nullptr : new DosFile{stream, st.st_dev, st.st_ino, mode == MODE_NEWFILE};
   if (file == nullptr) {
     if (stream != nullptr) std::fclose(stream);
     else ::close(fd);
@@ -132,12 +131,13 @@ BPTR dos_fopen(DOSIFace*, CONST_STRPTR name, int32 mode, int32 buffer_size) {
     return 0;
   }
   if (buffer_size > 0) std::setvbuf(stream, nullptr, _IOFBF, static_cast<std::size_t>(buffer_size));
+  add_open_file(file);
   return reinterpret_cast<BPTR>(file);
 }
 
 int32 dos_fclose(DOSIFace*, BPTR file) {
-  DosFile* f = file_of(file);
-  if (f == nullptr) return DOSFALSE;
+  if (file == 0 || !remove_open_file(file)) return DOSFALSE;
+  auto* f = reinterpret_cast<DosFile*>(file);
   int ret = std::fclose(f->stream);
   if (ret != 0) io_error = dos_error_from_host(errno, true);
   delete f;
@@ -145,7 +145,7 @@ int32 dos_fclose(DOSIFace*, BPTR file) {
 }
 
 uint32 dos_fread(DOSIFace*, BPTR file, APTR buffer, uint32 block_size, uint32 blocks) {
-  DosFile* f = file_of(file);
+  DosFile* f = file_of(file, "FRead");
   if (f == nullptr || block_size == 0) return 0;
   std::size_t got = std::fread(buffer, block_size, blocks, f->stream);
   if (got < blocks && std::ferror(f->stream)) {
@@ -156,7 +156,7 @@ uint32 dos_fread(DOSIFace*, BPTR file, APTR buffer, uint32 block_size, uint32 bl
 }
 
 uint32 dos_fwrite(DOSIFace*, BPTR file, CONST_APTR buffer, uint32 block_size, uint32 blocks) {
-  DosFile* f = file_of(file);
+  DosFile* f = file_of(file, "FWrite");
   if (f == nullptr || block_size == 0) return 0;
   std::size_t put = std::fwrite(buffer, block_size, blocks, f->stream);
   if (put < blocks) {
@@ -167,7 +167,7 @@ uint32 dos_fwrite(DOSIFace*, BPTR file, CONST_APTR buffer, uint32 block_size, ui
 }
 
 STRPTR dos_fgets(DOSIFace*, BPTR file, STRPTR buffer, uint32 size) {
-  DosFile* f = file_of(file);
+  DosFile* f = file_of(file, "FGets");
   if (f == nullptr || size < 2) return nullptr;
   uint32 n = 0;
   while (n < size - 1) {
@@ -188,7 +188,7 @@ STRPTR dos_fgets(DOSIFace*, BPTR file, STRPTR buffer, uint32 size) {
 }
 
 int32 dos_fflush(DOSIFace*, BPTR file) {
-  DosFile* f = file_of(file);
+  DosFile* f = file_of(file, "FFlush");
   if (f == nullptr) return DOSFALSE;
   if (std::fflush(f->stream) != 0) {
     io_error = dos_error_from_host(errno, true);
@@ -198,7 +198,7 @@ int32 dos_fflush(DOSIFace*, BPTR file) {
 }
 
 int64 dos_get_file_position(DOSIFace*, BPTR file) {
-  DosFile* f = file_of(file);
+  DosFile* f = file_of(file, "GetFilePosition");
   if (f == nullptr) return -1;
   off_t pos = ::ftello(f->stream);
   if (pos < 0) {
@@ -209,7 +209,7 @@ int64 dos_get_file_position(DOSIFace*, BPTR file) {
 }
 
 int32 dos_change_file_position(DOSIFace*, BPTR file, int64 position, int32 mode) {
-  DosFile* f = file_of(file);
+  DosFile* f = file_of(file, "ChangeFilePosition");
   if (f == nullptr) return DOSFALSE;
   int whence = mode == OFFSET_BEGINNING ? SEEK_SET : mode == OFFSET_CURRENT ? SEEK_CUR : SEEK_END;
   if (mode < OFFSET_BEGINNING || mode > OFFSET_END ||

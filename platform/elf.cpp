@@ -85,7 +85,7 @@ APTR copy_data_segment(ElfIFace*, ElfHandle* handle, uint32* offset) {
   std::memcpy(copy, segment.address, segment.size);
   data_copies.insert(copy);
   count_up(Held::data_copy);
-  *offset = 0;
+  *offset = segment.base_offset;
   return copy;
 }
 

@@ -12,7 +12,7 @@
 namespace standin {
 namespace {
 
-constexpr std::size_t held_kinds = static_cast<std::size_t>(Held::m68k_function) + 1;
+constexpr std::size_t held_kinds = static_cast<std::size_t>(Held::misuse) + 1;
 std::array<std::atomic<std::size_t>, held_kinds> held_counts{};
 std::atomic<std::size_t> allocation_count{0};
 
@@ -66,5 +66,8 @@ StandinCounts standin_counts() {
       .elf_handles = held(Held::elf_handle),
       .sockets = held(Held::socket),
       .m68k_functions = held(Held::m68k_function),
+      .interfaces = held(Held::interface),
+      .files = held(Held::file),
+      .misuses = held(Held::misuse),
   };
 }

@@ -8,7 +8,19 @@
 
 namespace standin {
 
-enum class Held { pool, semaphore, library, data_copy, loaded_file, elf_handle, socket, m68k_function };
+enum class Held {
+  pool,
+  semaphore,
+  library,
+  data_copy,
+  loaded_file,
+  elf_handle,
+  socket,
+  m68k_function,
+  interface,  // obtained with GetInterface, not yet dropped
+  file,       // DOS file handles not yet closed
+  misuse,     // calls the platform would fault on: only ever counted up
+};
 
 void count_up(Held what);
 void count_down(Held what);

@@ -4,6 +4,7 @@
 #include <link.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 #include <set>
@@ -12,12 +13,17 @@
 #include "platform/elf_sections.h"
 #include "platform/held.h"
 #include "platform/resident_scan.h"
+#include "platform/standin.h"
 
 namespace standin {
 namespace {
 
 std::mutex files_lock;
 std::set<LibraryFile*> loaded_files;
+// PowerPC code reaches small data through a base register that points
+// 0x8000 bytes into the segment, so that signed 16-bit displacements cover
+// 64 KiB: a copy's base value is rarely its start.
+std::atomic<uint32> base_offset_setting{0x8000};
 
 std::optional<DataSegment> data_segment_of(const char* host_path, const link_map* object) {
   std::optional<ElfSection> section = find_elf_section(host_path, "amiga_data");
@@ -25,7 +31,7 @@ std::optional<DataSegment> data_segment_of(const char* host_path, const link_map
     return std::nullopt;
   }
   auto address = reinterpret_cast<const std::byte*>(object->l_addr + section->address);
-  return DataSegment{address, section->size, section->alignment};
+  return DataSegment{address, section->size, section->alignment, data_base_offset_setting()};
 }
 
 }  // namespace
@@ -56,6 +62,8 @@ LibraryFile* load_library_file(const char* host_path) {
   return file;
 }
 
+uint32 data_base_offset_setting() { return base_offset_setting.load(std::memory_order_relaxed); }
+
 void unload_library_file(LibraryFile* file) {
   {
     std::lock_guard guard(files_lock);
@@ -76,3 +84,7 @@ LibraryFile* library_file_of(BPTR seglist) {
 }
 
 }  // namespace standin
+
+void standin_set_data_base_offset(uint32 offset) {
+  standin::base_offset_setting.store(offset, std::memory_order_relaxed);
+}

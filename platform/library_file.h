@@ -18,6 +18,9 @@ struct DataSegment {
   const std::byte* address;
   std::size_t size;
   std::size_t alignment;
+  // What CopyDataSegment reports: the distance from a copy's start to its
+  // base value, fixed when the file is loaded.
+  uint32 base_offset;
 };
 
 struct LibraryFile {
@@ -32,6 +35,10 @@ struct LibraryFile {
 // resident tag.
 LibraryFile* load_library_file(const char* host_path);
 void unload_library_file(LibraryFile* file);
+
+// The base offset that files loaded from now on report
+// (standin_set_data_base_offset).
+uint32 data_base_offset_setting();
 
 BPTR seglist_of(const LibraryFile* file);
 // nullptr when no loaded file has this segment list.

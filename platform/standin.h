@@ -24,6 +24,11 @@ bool standin_host_path(const char* amiga_path, char* out, std::size_t out_size);
 // memory runs low: a master left loaded after a failed open goes away.
 void standin_flush_libraries();
 
+// The offset that CopyDataSegment reports with each copy of a library file
+// loaded from now on (a file keeps the offset it was loaded with). The
+// default is 0x8000, as PowerPC small-data code has it.
+void standin_set_data_base_offset(uint32 offset);
+
 // Failure injection. A library named here cannot be opened, an interface
 // named here on a library cannot be obtained ("dos.library", "main").
 void standin_fail_library(const char* library_name);
@@ -65,6 +70,12 @@ struct StandinCounts {
   std::size_t elf_handles;
   std::size_t sockets;         // socket library descriptors not yet closed
   std::size_t m68k_functions;  // made by standin_m68k_function, not yet freed
+  std::size_t interfaces;      // obtained with GetInterface, not yet dropped
+  std::size_t files;           // DOS file handles opened, not yet closed
+  // Calls the platform would fault on, each also written to the standard
+  // error stream: an interface dropped more often than it was obtained, a
+  // file handle closed twice or never opened. Never counts down.
+  std::size_t misuses;
 };
 StandinCounts standin_counts();
 

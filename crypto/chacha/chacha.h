@@ -15,6 +15,12 @@ extern "C" {
 void ChaCha20_ctr32(unsigned char* out, const unsigned char* in, size_t len,
                     const std::uint32_t key[8], const std::uint32_t counter[4]);
 
+using chacha20_ctr32_fn = void (*)(unsigned char* out, const unsigned char* in, size_t len,
+                                   const std::uint32_t key[8], const std::uint32_t counter[4]);
+
+// The form ChaCha20_ctr32 runs with the capability word as it is now.
+chacha20_ctr32_fn chacha20_select_backend();
+
 // Integer registers only, one block at a time.
 void ChaCha20_ctr32_int(unsigned char* out, const unsigned char* in, size_t len,
                         const std::uint32_t key[8], const std::uint32_t counter[4]);

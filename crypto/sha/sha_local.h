@@ -8,7 +8,12 @@
 
 void sha1_block_data_order(std::uint32_t* h, const void* in, std::size_t blocks);
 
-// The dispatchers: every SHA-256 and SHA-512 block goes through them.
+// The dispatchers: every SHA-256 and SHA-512 block goes through them, to
+// the form the selectors give.
+using sha256_block_fn = void (*)(std::uint32_t* h, const void* in, std::size_t blocks);
+using sha512_block_fn = void (*)(std::uint64_t* h, const void* in, std::size_t blocks);
+sha256_block_fn sha256_select_block();
+sha512_block_fn sha512_select_block();
 void sha256_block_data_order(std::uint32_t* h, const void* in, std::size_t blocks);
 void sha512_block_data_order(std::uint64_t* h, const void* in, std::size_t blocks);
 

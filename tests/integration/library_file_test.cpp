@@ -83,8 +83,9 @@ TEST_F(LibraryFileTest, TwoOpensGiveTwoCopiesWithTheirOwnDataAndNumbers) {
   QuorzaIFace* two = main_interface(second);
   ASSERT_NE(one, nullptr);
   ASSERT_NE(two, nullptr);
-  EXPECT_EQ(one->Data.EnvironmentVector, base_of(first)->data_copy);
-  EXPECT_EQ(two->Data.EnvironmentVector, base_of(second)->data_copy);
+  // The stand-in's default base offset lies between copy and base value.
+  EXPECT_EQ(one->Data.EnvironmentVector, static_cast<std::byte*>(base_of(first)->data_copy) + 0x8000);
+  EXPECT_EQ(two->Data.EnvironmentVector, static_cast<std::byte*>(base_of(second)->data_copy) + 0x8000);
   drop(one);
   drop(two);
   close_library(first);
@@ -98,6 +99,12 @@ TEST_F(LibraryFileTest, AnyRequestedVersionOpensTheLibrary) {
     ASSERT_NE(library, nullptr) << version;
     close_library(library);
   }
+}
+
+TEST_F(LibraryFileTest, AVersionAboveTheLibrarysIsRefusedWithoutAskingIt) {
+  EXPECT_EQ(open_library(5), nullptr);
+  EXPECT_EQ(open_library(0xFFFFFFFF), nullptr);
+  EXPECT_EQ(standin_counts().data_copies, baseline_.data_copies) << "no copy was made";
 }
 
 TEST_F(LibraryFileTest, ExpungeWithAnOpenerWaitsForTheLastClose) {

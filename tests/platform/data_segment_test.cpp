@@ -58,7 +58,7 @@ TEST_F(DataSegment, ACopyHoldsTheSectionsCurrentBytes) {
   uint32 offset = 99;
   auto data = static_cast<FixtureData*>(elf_->CopyDataSegment(elf_, handle, &offset));
   ASSERT_NE(data, nullptr);
-  EXPECT_EQ(offset, 0u);
+  EXPECT_EQ(offset, 0x8000u) << "the default base offset";
   EXPECT_EQ(reinterpret_cast<std::uintptr_t>(data) % 16, 0u);
   EXPECT_EQ(data->marker, 0x12345678u);
   EXPECT_EQ(standin_counts().data_copies, at_start().data_copies + 2);

@@ -11,7 +11,8 @@
 
 inline auto as_tuple(const StandinCounts& c) {
   return std::tie(c.allocations, c.pools, c.semaphores, c.libraries, c.data_copies, c.loaded_files,
-                  c.open_libraries, c.elf_handles, c.sockets, c.m68k_functions);
+                  c.open_libraries, c.elf_handles, c.sockets, c.m68k_functions, c.interfaces, c.files,
+                  c.misuses);
 }
 
 inline bool operator==(const StandinCounts& a, const StandinCounts& b) { return as_tuple(a) == as_tuple(b); }
@@ -20,7 +21,8 @@ inline void PrintTo(const StandinCounts& c, std::ostream* out) {
   *out << "{allocations " << c.allocations << ", pools " << c.pools << ", semaphores " << c.semaphores
        << ", libraries " << c.libraries << ", data copies " << c.data_copies << ", loaded files "
        << c.loaded_files << ", open libraries " << c.open_libraries << ", ELF handles " << c.elf_handles
-       << ", sockets " << c.sockets << ", 68k functions " << c.m68k_functions << "}";
+       << ", sockets " << c.sockets << ", 68k functions " << c.m68k_functions << ", interfaces "
+       << c.interfaces << ", files " << c.files << ", misuses " << c.misuses << "}";
 }
 
 class PlatformTest : public testing::Test {

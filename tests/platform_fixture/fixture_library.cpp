@@ -106,7 +106,11 @@ BPTR manager_close(LibraryManagerInterface* self) {
 
 BPTR manager_expunge(LibraryManagerInterface* self) { return expunge_master(fixture_of_interface(self)); }
 
-uint32 marker(FixtureIFace* self) { return static_cast<FixtureData*>(self->Data.EnvironmentVector)->marker; }
+uint32 marker(FixtureIFace* self) {
+  const FixtureBase* copy = fixture_of_interface(self);
+  auto* data = static_cast<char*>(self->Data.EnvironmentVector) - copy->data_offset;
+  return reinterpret_cast<FixtureData*>(data)->marker;
+}
 
 void set_file_marker(FixtureIFace*, uint32 value) { file_data.marker = value; }
 
@@ -176,6 +180,7 @@ Library* manager_open(LibraryManagerInterface* self, uint32) {
     exec->DeleteLibrary(exec, &copy->library);
     return nullptr;
   }
+  copy->data_offset = offset;
   main->Data.EnvironmentVector = static_cast<char*>(copy->data_copy) + offset;
   exec->DropInterface(exec, main);
   copy->library.lib_OpenCnt = 1;

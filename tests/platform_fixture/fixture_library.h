@@ -23,6 +23,7 @@ struct FixtureBase {
   ElfHandle* elf_handle;  // master: the file's handle, reopened
   APTR master_block;      // master: memory of its own, from AllocVecTags
   APTR data_copy;         // copy: this opener's copy of the data segment
+  uint32 data_offset;     // copy: its base value less its address
 };
 
 // The data segment of the file (its section "amiga_data").

@@ -24,6 +24,9 @@ void LibraryFileTest::TearDown() {
   EXPECT_EQ(now.data_copies, baseline_.data_copies);
   EXPECT_EQ(now.open_libraries, baseline_.open_libraries);
   EXPECT_EQ(now.elf_handles, baseline_.elf_handles);
+  EXPECT_EQ(now.interfaces, baseline_.interfaces) << "interfaces obtained and never dropped";
+  EXPECT_EQ(now.files, baseline_.files) << "files left open";
+  EXPECT_EQ(now.misuses, baseline_.misuses) << "see the standard error stream";
 }
 
 Library* LibraryFileTest::open_library(uint32 version) {

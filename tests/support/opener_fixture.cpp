@@ -72,6 +72,9 @@ void OpenerTest::TearDown() {
   EXPECT_EQ(held.pools, held_before_.pools) << "pools left behind";
   EXPECT_EQ(held.semaphores, held_before_.semaphores) << "semaphores left behind";
   EXPECT_EQ(held.open_libraries, held_before_.open_libraries) << "libraries left open";
+  EXPECT_EQ(held.interfaces, held_before_.interfaces) << "interfaces obtained and never dropped";
+  EXPECT_EQ(held.files, held_before_.files) << "files left open";
+  EXPECT_EQ(held.misuses, held_before_.misuses) << "see the standard error stream";
 }
 
 opener_copy& OpenerTest::other_opener() {

@@ -501,8 +501,8 @@ TEST_F(ItemTest, BuiltInItems) {
 }
 
 TEST_F(ItemTest, IndependentDecoderAcceptsOurDer) {
-  // The ppc target runs under qemu-user, which does not start host tools.
-  if (sizeof(void*) == 4 || std::system("command -v dumpasn1 > /dev/null") != 0)
+  // Under qemu-user too, std::system starts the host's shell and tools.
+  if (std::system("command -v dumpasn1 > /dev/null") != 0)
     GTEST_SKIP() << "dumpasn1 is not at hand";
   for (const char* der : {sample_der, sample_der_from_ber, "31 05 02 01 01 05 00",
                           "30 80 06 05 2B 0E 03 02 1A 05 00 00 00",
