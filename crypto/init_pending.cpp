@@ -6,6 +6,7 @@
 #include "crypto/evp/evp_engine.h"
 #include "crypto/init_steps.h"
 #include "crypto/rand/rand_engine.h"
+#include "tolvane/dh.h"
 
 // Engines: the engine list stays empty.
 void engine_load_tolvane_int() {}
@@ -30,6 +31,9 @@ extern "C" ENGINE* ENGINE_get_pkey_meth_engine(int) { return nullptr; }
 extern "C" struct engine_st* ENGINE_get_default_RAND(void) { return nullptr; }
 extern "C" const RAND_METHOD* ENGINE_get_RAND(const struct engine_st*) { return nullptr; }
 extern "C" const EVP_PKEY_METHOD* ENGINE_get_pkey_meth(ENGINE*, int) { return nullptr; }
+// Key families: no engine supplies a method.
+extern "C" ENGINE* ENGINE_get_default_DH(void) { return nullptr; }
+extern "C" const DH_METHOD* ENGINE_get_DH(const ENGINE*) { return nullptr; }
 
 void tolv_store_cleanup_int() {}
 

@@ -6,7 +6,6 @@
 #include "tolvane/err.h"
 
 extern "C" int ERR_load_RSA_strings(void) { return 1; }
-extern "C" int ERR_load_DH_strings(void) { return 1; }
 extern "C" int ERR_load_PEM_strings(void) { return 1; }
 extern "C" int ERR_load_DSA_strings(void) { return 1; }
 extern "C" int ERR_load_X509_strings(void) { return 1; }
