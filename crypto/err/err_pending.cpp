@@ -7,7 +7,6 @@
 
 extern "C" int ERR_load_RSA_strings(void) { return 1; }
 extern "C" int ERR_load_PEM_strings(void) { return 1; }
-extern "C" int ERR_load_DSA_strings(void) { return 1; }
 extern "C" int ERR_load_X509_strings(void) { return 1; }
 extern "C" int ERR_load_EC_strings(void) { return 1; }
 extern "C" int ERR_load_PKCS7_strings(void) { return 1; }

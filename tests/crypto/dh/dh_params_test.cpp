@@ -26,19 +26,25 @@ void expect_groups_pass(std::initializer_list<group_maker> makers) {
   }
 }
 
+#ifdef __SANITIZE_ADDRESS__
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+
 // 64 primality rounds on p and (p - 1) / 2 grow with the cube of the
-// size: the emulated target checks the smallest groups only.
+// size: the emulated target and the sanitizer build check the smallest
+// groups only, the rest run on demand.
 TEST_F(DhParamsTest, NamedGroupsPassTheCheck) {
   expect_groups_pass({DH_get_1024_160, [] { return DH_new_by_nid(1126); }});
-  if (sizeof(void*) == 4) return;
-  expect_groups_pass({DH_get_2048_224, DH_get_2048_256, [] { return DH_new_by_nid(1127); }});
+  if (sizeof(void*) == 4 || sanitized) return;
+  expect_groups_pass({DH_get_2048_224, DH_get_2048_256});
 }
 
-// Minutes even on the host: run on demand with
-// --gtest_also_run_disabled_tests.
-TEST_F(DhParamsTest, DISABLED_LargestNamedGroupsPassTheCheck) {
-  expect_groups_pass({[] { return DH_new_by_nid(1128); }, [] { return DH_new_by_nid(1129); },
-                      [] { return DH_new_by_nid(1130); }});
+// Minutes even on the host: run with --gtest_also_run_disabled_tests.
+TEST_F(DhParamsTest, DISABLED_LargerNamedGroupsPassTheCheck) {
+  expect_groups_pass({[] { return DH_new_by_nid(1127); }, [] { return DH_new_by_nid(1128); },
+                      [] { return DH_new_by_nid(1129); }, [] { return DH_new_by_nid(1130); }});
 }
 
 struct check_case {

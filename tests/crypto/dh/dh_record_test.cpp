@@ -150,6 +150,19 @@ TEST_F(DhRecordTest, RefusingInitFailsCreation) {
   DH_meth_free(meth);
 }
 
+TEST_F(DhRecordTest, NoDefaultMethodMeansTheBuiltInOne) {
+  DH_set_default_method(nullptr);
+  dh_ptr dh(DH_new());
+  DH_set_default_method(DH_builtin_method());
+  ASSERT_NE(dh, nullptr);
+  EXPECT_EQ(DH_test_flags(dh.get(), 0x401), 0x401);
+  DH_METHOD* copy = DH_meth_dup(DH_builtin_method());
+  DH_set_method(dh.get(), copy);
+  EXPECT_EQ(DH_get0_engine(dh.get()), nullptr);
+  dh.reset();
+  DH_meth_free(copy);
+}
+
 TEST_F(DhRecordTest, ErrorTexts) {
   EXPECT_EQ(ERR_load_DH_strings(), 1);
   EXPECT_EQ(ERR_load_DH_strings(), 1);
