@@ -3,6 +3,7 @@
 #include "crypto/err/err_raise.h"
 #include "crypto/evp/pkey_local.h"
 #include "tolvane/asn1.h"
+#include "tolvane/dh.h"
 #include "tolvane/err.h"
 
 // The key families' reference operations, referenced weakly: a family that
@@ -11,9 +12,7 @@
 extern "C" {
 int RSA_up_ref(RSA* r) __attribute__((weak, visibility("hidden")));
 int DSA_up_ref(DSA* r) __attribute__((weak, visibility("hidden")));
-int DH_up_ref(DH* r) __attribute__((weak, visibility("hidden")));
 int EC_KEY_up_ref(EC_KEY* r) __attribute__((weak, visibility("hidden")));
-const BIGNUM* DH_get0_q(const DH* dh) __attribute__((weak, visibility("hidden")));
 }
 
 namespace {
@@ -63,7 +62,6 @@ extern "C" int EVP_PKEY_set1_EC_KEY(EVP_PKEY* pkey, EC_KEY* key) {
 }
 
 extern "C" int EVP_PKEY_set1_DH(EVP_PKEY* pkey, DH* key) {
-  if (DH_get0_q == nullptr) return 0;
   int type = DH_get0_q(key) != nullptr ? EVP_PKEY_DHX : EVP_PKEY_DH;
   return set1(pkey, type, key, DH_up_ref);
 }
