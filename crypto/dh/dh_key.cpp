@@ -133,8 +133,11 @@ int dh_init(DH* dh) {
   return 1;
 }
 
+// The key may be bound to a method again after this: no cached context
+// may be left behind.
 int dh_finish(DH* dh) {
   BN_MONT_CTX_free(dh->mont_p);
+  dh->mont_p = nullptr;
   return 1;
 }
 

@@ -189,6 +189,15 @@ TEST_F(DhAgreementTest, LeadingZeroOfTheSecret) {
   EXPECT_EQ(padded[1], BN_get_word(expected.get()));
 }
 
+TEST_F(DhAgreementTest, RebindingDropsTheCachedModulusContext) {
+  dh_ptr a(DH_get_2048_256()), b(DH_get_2048_256());
+  ASSERT_EQ(DH_generate_key(a.get()), 1);
+  ASSERT_EQ(DH_generate_key(b.get()), 1);
+  const auto before = secret(a.get(), DH_get0_pub_key(b.get()));
+  ASSERT_EQ(DH_set_method(a.get(), DH_builtin_method()), 1);
+  EXPECT_EQ(secret(a.get(), DH_get0_pub_key(b.get())), before);
+}
+
 TEST_F(DhAgreementTest, ModulusLimit) {
   // 2^10000 + 1 has 10001 bits; 2^9999 + 1 has 10000.
   BIGNUM* too_long = BN_new();
