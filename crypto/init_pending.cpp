@@ -7,6 +7,7 @@
 #include "crypto/init_steps.h"
 #include "crypto/rand/rand_engine.h"
 #include "crypto/rsa/rsa_engine.h"
+#include "tolvane/dh.h"
 #include "tolvane/ec.h"
 
 // Engines: the engine list stays empty.
@@ -36,6 +37,8 @@ extern "C" const EC_KEY_METHOD* ENGINE_get_EC(const ENGINE*) { return nullptr; }
 extern "C" const EVP_PKEY_METHOD* ENGINE_get_pkey_meth(ENGINE*, int) { return nullptr; }
 extern "C" ENGINE* ENGINE_get_default_RSA(void) { return nullptr; }
 extern "C" const RSA_METHOD* ENGINE_get_RSA(const ENGINE*) { return nullptr; }
+extern "C" ENGINE* ENGINE_get_default_DH(void) { return nullptr; }
+extern "C" const DH_METHOD* ENGINE_get_DH(const ENGINE*) { return nullptr; }
 
 void tolv_store_cleanup_int() {}
 

@@ -3,6 +3,7 @@
 #include "crypto/err/err_raise.h"
 #include "crypto/evp/pkey_local.h"
 #include "tolvane/asn1.h"
+#include "tolvane/dh.h"
 #include "tolvane/ec.h"
 #include "tolvane/err.h"
 #include "tolvane/rsa.h"
@@ -12,8 +13,6 @@
 // no key of its type can be bound and these are never reached without it.
 extern "C" {
 int DSA_up_ref(DSA* r) __attribute__((weak, visibility("hidden")));
-int DH_up_ref(DH* r) __attribute__((weak, visibility("hidden")));
-const BIGNUM* DH_get0_q(const DH* dh) __attribute__((weak, visibility("hidden")));
 }
 
 namespace {
@@ -63,7 +62,6 @@ extern "C" int EVP_PKEY_set1_EC_KEY(EVP_PKEY* pkey, EC_KEY* key) {
 }
 
 extern "C" int EVP_PKEY_set1_DH(EVP_PKEY* pkey, DH* key) {
-  if (DH_get0_q == nullptr) return 0;
   int type = DH_get0_q(key) != nullptr ? EVP_PKEY_DHX : EVP_PKEY_DH;
   return set1(pkey, type, key, DH_up_ref);
 }
