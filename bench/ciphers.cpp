@@ -27,7 +27,10 @@
 #include "crypto/poly1305/poly1305_core.h"
 #include "crypto/ppc_arch.h"
 #include "frame/callback.h"
+#include "frame/opener_data.h"
+#include "support/opener_fixture.h"
 #include "tolvane/aes.h"
+#include "tolvane/evp.h"
 #include "tolvane/modes.h"
 
 #ifdef QZ_HAVE_PEER_NETTLE
@@ -51,7 +54,7 @@
 
 namespace {
 
-constexpr size_t message_sizes[] = {16, 1024, 16384};
+constexpr size_t message_sizes[] = {16, 256, 1024, 1350, 16384};
 
 const unsigned char key_bytes[32] = {
     0x2b, 0x7e, 0x15, 0x16, 0x28, 0xae, 0xd2, 0xa6, 0xab, 0xf7, 0x15, 0x88, 0x09, 0xcf, 0x4f, 0x3c,
@@ -80,7 +83,10 @@ constexpr size_t check_size = 1024;
 
 template <class Make>
 void add(const std::string& algorithm, const std::string& implementation, Make make) {
+  // CBC takes whole blocks: a size between them goes up to the next one.
+  const bool whole_blocks = algorithm.find("-CBC") != std::string::npos;
   for (size_t size : message_sizes) {
+    if (whole_blocks) size = (size + 15) / 16 * 16;
     const std::string name = algorithm + "/" + implementation + "/" + std::to_string(size);
     benchmark::RegisterBenchmark(name.c_str(), [make, size](benchmark::State& state) {
       auto message = make();
@@ -217,6 +223,39 @@ void register_call() {
           frame::invoke_callback(target, data + i, data + i, &key);
         }
       }
+    };
+  });
+}
+
+// The AES records through a cipher context, one message per IV as an
+// application sends them: the ratio ours/evp is the core's time over the
+// context's, the cost of the EVP layer.
+std::shared_ptr<EVP_CIPHER_CTX> evp_context(const EVP_CIPHER* cipher) {
+  std::shared_ptr<EVP_CIPHER_CTX> ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
+  EVP_EncryptInit_ex(ctx.get(), cipher, nullptr, key_bytes, iv_bytes);
+  EVP_CIPHER_CTX_set_padding(ctx.get(), 0);
+  return ctx;
+}
+
+void register_evp() {
+  for (const EVP_CIPHER* cipher : {EVP_aes_128_cbc(), EVP_aes_128_ctr()}) {
+    const char* algorithm = cipher == EVP_aes_128_cbc() ? "AES-128-CBC" : "AES-128-CTR";
+    add(algorithm, "evp", [cipher] {
+      return [ctx = evp_context(cipher)](unsigned char* data, size_t size) {
+        int outl = 0, final_len = 0;
+        EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, nullptr, iv_bytes);
+        EVP_EncryptUpdate(ctx.get(), data, &outl, data, static_cast<int>(size));
+        EVP_EncryptFinal_ex(ctx.get(), data + outl, &final_len);
+      };
+    });
+  }
+  add("AES-128-GCM", "evp", [] {
+    return [ctx = evp_context(EVP_aes_128_gcm())](unsigned char* data, size_t size) {
+      int outl = 0, final_len = 0;
+      EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, nullptr, iv_bytes);
+      EVP_EncryptUpdate(ctx.get(), data, &outl, data, static_cast<int>(size));
+      EVP_EncryptFinal_ex(ctx.get(), data + outl, &final_len);
+      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_AEAD_GET_TAG, 16, data + size);
     };
   });
 }
@@ -495,8 +534,12 @@ class ratio_reporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The cipher contexts allocate from an opener's memory.
+  qz_test::opener_copy copy;
+  frame::opener_data_scope scope{copy.base()};
   benchmark::Initialize(&argc, argv);
   register_ours();
+  register_evp();
   register_callback_cost();
 #ifdef QZ_HAVE_PEER_NETTLE
   register_nettle("nettle", load_nettle(false));

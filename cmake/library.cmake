@@ -13,10 +13,18 @@ file(GLOB_RECURSE QZ_LIBRARY_SOURCES CONFIGURE_DEPENDS
 # has its own.
 set(QZ_START_SOURCE ${CMAKE_SOURCE_DIR}/frame/start.cpp)
 list(REMOVE_ITEM QZ_LIBRARY_SOURCES ${QZ_START_SOURCE})
+# Back ends written with the AltiVec built-ins (files named *_altivec.cpp)
+# are compiled for the vector unit; like the assembly ones they exist only
+# with the PowerPC back ends, chosen at run time by the capability word.
+file(GLOB_RECURSE QZ_LIBRARY_ALTIVEC_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/crypto/*_altivec.cpp)
+if(QZ_LIBRARY_ALTIVEC_SOURCES)
+  list(REMOVE_ITEM QZ_LIBRARY_SOURCES ${QZ_LIBRARY_ALTIVEC_SOURCES})
+endif()
 if(QZ_PPC_ASM)
   enable_language(ASM)
   file(GLOB_RECURSE QZ_LIBRARY_ASM_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/crypto/*.S)
-  list(APPEND QZ_LIBRARY_SOURCES ${QZ_LIBRARY_ASM_SOURCES})
+  list(APPEND QZ_LIBRARY_SOURCES ${QZ_LIBRARY_ASM_SOURCES} ${QZ_LIBRARY_ALTIVEC_SOURCES})
+  set_source_files_properties(${QZ_LIBRARY_ALTIVEC_SOURCES} PROPERTIES COMPILE_OPTIONS -maltivec)
 endif()
 
 # The interface slots are bound at build time to the operations that the

@@ -328,6 +328,46 @@ void EVP_MD_do_all(void (*fn)(const EVP_MD* md, const char* from, const char* to
 void EVP_MD_do_all_sorted(void (*fn)(const EVP_MD* md, const char* from, const char* to, void* x),
                           void* arg);
 
+/* AES records of the classic modes. */
+const EVP_CIPHER* EVP_aes_128_ecb(void);
+const EVP_CIPHER* EVP_aes_192_ecb(void);
+const EVP_CIPHER* EVP_aes_256_ecb(void);
+const EVP_CIPHER* EVP_aes_128_cbc(void);
+const EVP_CIPHER* EVP_aes_192_cbc(void);
+const EVP_CIPHER* EVP_aes_256_cbc(void);
+const EVP_CIPHER* EVP_aes_128_ofb(void);
+const EVP_CIPHER* EVP_aes_192_ofb(void);
+const EVP_CIPHER* EVP_aes_256_ofb(void);
+const EVP_CIPHER* EVP_aes_128_cfb(void);
+const EVP_CIPHER* EVP_aes_192_cfb(void);
+const EVP_CIPHER* EVP_aes_256_cfb(void);
+const EVP_CIPHER* EVP_aes_128_cfb1(void);
+const EVP_CIPHER* EVP_aes_192_cfb1(void);
+const EVP_CIPHER* EVP_aes_256_cfb1(void);
+const EVP_CIPHER* EVP_aes_128_cfb8(void);
+const EVP_CIPHER* EVP_aes_192_cfb8(void);
+const EVP_CIPHER* EVP_aes_256_cfb8(void);
+const EVP_CIPHER* EVP_aes_128_ctr(void);
+const EVP_CIPHER* EVP_aes_192_ctr(void);
+const EVP_CIPHER* EVP_aes_256_ctr(void);
+/* AES records of the authenticated, tweakable and key-wrap modes. */
+const EVP_CIPHER* EVP_aes_128_gcm(void);
+const EVP_CIPHER* EVP_aes_192_gcm(void);
+const EVP_CIPHER* EVP_aes_256_gcm(void);
+const EVP_CIPHER* EVP_aes_128_ccm(void);
+const EVP_CIPHER* EVP_aes_192_ccm(void);
+const EVP_CIPHER* EVP_aes_256_ccm(void);
+const EVP_CIPHER* EVP_aes_128_ocb(void);
+const EVP_CIPHER* EVP_aes_192_ocb(void);
+const EVP_CIPHER* EVP_aes_256_ocb(void);
+const EVP_CIPHER* EVP_aes_128_wrap(void);
+const EVP_CIPHER* EVP_aes_192_wrap(void);
+const EVP_CIPHER* EVP_aes_256_wrap(void);
+const EVP_CIPHER* EVP_aes_128_wrap_pad(void);
+const EVP_CIPHER* EVP_aes_192_wrap_pad(void);
+const EVP_CIPHER* EVP_aes_256_wrap_pad(void);
+const EVP_CIPHER* EVP_aes_128_xts(void);
+const EVP_CIPHER* EVP_aes_256_xts(void);
 /* The stitched AES-CBC-HMAC ciphers: no record on this platform (NULL). */
 const EVP_CIPHER* EVP_aes_128_cbc_hmac_sha1(void);
 const EVP_CIPHER* EVP_aes_256_cbc_hmac_sha1(void);

@@ -158,6 +158,109 @@ size_t CRYPTO_128_wrap_pad(const void* key, const unsigned char* icv, unsigned c
 size_t CRYPTO_128_unwrap_pad(const void* key, const unsigned char* icv, unsigned char* out,
                              const unsigned char* in, size_t inlen, block128_f block);
 
+
+/* CBC with ciphertext stealing: output as long as the input. The cts128
+   forms always exchange the last two ciphertext blocks (inputs of at least
+   17 bytes); the nistcts128 forms put the truncated block first and leave
+   whole-block inputs as plain CBC (at least 16 bytes). The result is len,
+   or 0 with nothing written for a too short input. ivec ends as the last
+   ciphertext block in CBC order. */
+size_t CRYPTO_cts128_encrypt_block(const unsigned char* in, unsigned char* out, size_t len,
+                                   const void* key, unsigned char ivec[16], block128_f block);
+size_t CRYPTO_cts128_encrypt(const unsigned char* in, unsigned char* out, size_t len,
+                             const void* key, unsigned char ivec[16], cbc128_f cbc);
+size_t CRYPTO_cts128_decrypt_block(const unsigned char* in, unsigned char* out, size_t len,
+                                   const void* key, unsigned char ivec[16], block128_f block);
+size_t CRYPTO_cts128_decrypt(const unsigned char* in, unsigned char* out, size_t len,
+                             const void* key, unsigned char ivec[16], cbc128_f cbc);
+size_t CRYPTO_nistcts128_encrypt_block(const unsigned char* in, unsigned char* out, size_t len,
+                                       const void* key, unsigned char ivec[16], block128_f block);
+size_t CRYPTO_nistcts128_encrypt(const unsigned char* in, unsigned char* out, size_t len,
+                                 const void* key, unsigned char ivec[16], cbc128_f cbc);
+size_t CRYPTO_nistcts128_decrypt_block(const unsigned char* in, unsigned char* out, size_t len,
+                                       const void* key, unsigned char ivec[16], block128_f block);
+size_t CRYPTO_nistcts128_decrypt(const unsigned char* in, unsigned char* out, size_t len,
+                                 const void* key, unsigned char ivec[16], cbc128_f cbc);
+
+/* OCB (RFC 7253). The context holds its keys by reference and owns the
+   table of L values, which grows as longer messages need it. */
+typedef union {
+  uint64_t a[2];
+  unsigned char c[16];
+} OCB_BLOCK;
+
+/* Whole blocks numbered start_block_num, start_block_num + 1, ... exactly
+   as the per-block loop would process them; offset and checksum are
+   updated. */
+typedef void (*ocb128_f)(const unsigned char* in, unsigned char* out, size_t blocks,
+                         const void* key, size_t start_block_num, unsigned char offset_i[16],
+                         const unsigned char L_[][16], unsigned char checksum[16]);
+
+typedef struct ocb128_context OCB128_CONTEXT;
+struct ocb128_context {
+  block128_f encrypt;
+  block128_f decrypt;
+  void* keyenc;
+  void* keydec;
+  ocb128_f stream;
+  uint32_t l_index;     /* highest i with L_i in the table */
+  uint32_t max_l_index; /* entries the table holds */
+  OCB_BLOCK l_star;
+  OCB_BLOCK l_dollar;
+  OCB_BLOCK* l;
+  struct {
+    uint64_t blocks_hashed;
+    uint64_t blocks_processed;
+    OCB_BLOCK offset_aad;
+    OCB_BLOCK sum;
+    OCB_BLOCK offset;
+    OCB_BLOCK checksum;
+  } sess;
+};
+
+OCB128_CONTEXT* CRYPTO_ocb128_new(void* keyenc, void* keydec, block128_f encrypt,
+                                  block128_f decrypt, ocb128_f stream);
+/* 1, or 0 when the table cannot be allocated. */
+int CRYPTO_ocb128_init(OCB128_CONTEXT* ctx, void* keyenc, void* keydec, block128_f encrypt,
+                       block128_f decrypt, ocb128_f stream);
+/* The copy gets a table of its own; a non-null key replaces the copied one. */
+int CRYPTO_ocb128_copy_ctx(OCB128_CONTEXT* dest, OCB128_CONTEXT* src, void* keyenc,
+                           void* keydec);
+/* 1; -1 (nothing changed) for a nonce length outside 1..15 or a tag length
+   outside 1..16. */
+int CRYPTO_ocb128_setiv(OCB128_CONTEXT* ctx, const unsigned char* iv, size_t len,
+                        size_t taglen);
+/* Each stream (additional data, message) takes any number of calls; every
+   call but the last of a stream passes whole blocks. 1, or 0 when the
+   table cannot grow. */
+int CRYPTO_ocb128_aad(OCB128_CONTEXT* ctx, const unsigned char* aad, size_t len);
+int CRYPTO_ocb128_encrypt(OCB128_CONTEXT* ctx, const unsigned char* in, unsigned char* out,
+                          size_t len);
+int CRYPTO_ocb128_decrypt(OCB128_CONTEXT* ctx, const unsigned char* in, unsigned char* out,
+                          size_t len);
+/* 0 when the first len bytes of the tag equal tag, 1 otherwise; -1 for a
+   length outside 1..16. */
+int CRYPTO_ocb128_finish(OCB128_CONTEXT* ctx, const unsigned char* tag, size_t len);
+/* 1 after writing len bytes of the tag; -1 for a length outside 1..16. */
+int CRYPTO_ocb128_tag(OCB128_CONTEXT* ctx, unsigned char* tag, size_t len);
+/* Wipes the context and frees its table; the context itself stays. */
+void CRYPTO_ocb128_cleanup(OCB128_CONTEXT* ctx);
+
+/* XTS (IEEE 1619): one data unit per call, with ciphertext stealing for a
+   unit that is not a whole number of blocks. block1 runs in the direction
+   of the call, block2 encrypts the tweak. */
+typedef struct xts128_context XTS128_CONTEXT;
+struct xts128_context {
+  void* key1;
+  void* key2;
+  block128_f block1;
+  block128_f block2;
+};
+
+/* 0; -1 (nothing written) when len is below 16. */
+int CRYPTO_xts128_encrypt(const XTS128_CONTEXT* ctx, const unsigned char iv[16],
+                          const unsigned char* inp, unsigned char* out, size_t len, int enc);
+
 #ifdef __cplusplus
 }
 #endif

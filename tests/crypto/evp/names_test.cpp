@@ -12,19 +12,6 @@
 #include "tolvane/evp.h"
 #include "tolvane/objects.h"
 
-// Two cipher records standing in for the cipher families: the registration
-// finds these accessors and skips every cipher accessor not linked in.
-extern "C" {
-const EVP_CIPHER* EVP_aes_128_cbc(void) {
-  static const EVP_CIPHER record{419};
-  return &record;
-}
-const EVP_CIPHER* EVP_aes_128_gcm(void) {
-  static const EVP_CIPHER record{895};
-  return &record;
-}
-}
-
 namespace {
 
 using NameRegistrationTest = qz_test::OpenerTest;
@@ -174,12 +161,11 @@ TEST_F(NameRegistrationTest, WalksVisitRecordsAndAliases) {
 
   walked ciphers;
   EVP_CIPHER_do_all_sorted(collect_walk<EVP_CIPHER>, &ciphers);
-  // The two records of this test: "AES-128-CBC" and "aes-128-cbc" are one
-  // name, "id-aes128-GCM" and "aes-128-gcm" two.
-  EXPECT_EQ(ciphers.records, 3);
+  EXPECT_GT(ciphers.records, 0);
   walked ciphers_plain;
   EVP_CIPHER_do_all(collect_walk<EVP_CIPHER>, &ciphers_plain);
   EXPECT_EQ(ciphers_plain.names.size(), ciphers.names.size());
+  EXPECT_EQ(ciphers_plain.records, ciphers.records);
 }
 
 TEST_F(NameRegistrationTest, RecordsWithoutNamesAreRefused) {

@@ -1,0 +1,3 @@
+#include "tolvane/aes.h"
+
+extern "C" const char* AES_options(void) { return "aes(partial)"; }

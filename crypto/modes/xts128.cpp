@@ -1,0 +1,72 @@
+// XTS (IEEE 1619) over any 16-byte block cipher, one data unit per call,
+// with ciphertext stealing for a unit that is not a whole number of blocks.
+#include "crypto/modes/modes_local.h"
+
+using modes::encrypt_block;
+
+namespace {
+
+// Multiplication by x, the tweak read as a little-endian 128-bit number;
+// the carry is folded in without a branch.
+void multiply_by_x(unsigned char t[16]) {
+  const unsigned char carry = static_cast<unsigned char>(0 - (t[15] >> 7)) & 0x87;
+  for (int i = 15; i > 0; --i) t[i] = static_cast<unsigned char>(t[i] << 1 | t[i - 1] >> 7);
+  t[0] = static_cast<unsigned char>(t[0] << 1) ^ carry;
+}
+
+// out = block(in XOR t) XOR t.
+void xts_block(const XTS128_CONTEXT* ctx, const unsigned char* in, unsigned char* out,
+               const unsigned char t[16]) {
+  unsigned char x[16];
+  modes::xor_block_bytes(x, in, t);
+  encrypt_block(ctx->block1, x, x, ctx->key1);
+  modes::xor_block_bytes(out, x, t);
+}
+
+}  // namespace
+
+extern "C" int CRYPTO_xts128_encrypt(const XTS128_CONTEXT* ctx, const unsigned char iv[16],
+                                     const unsigned char* inp, unsigned char* out, size_t len,
+                                     int enc) {
+  if (len < 16) return -1;
+  unsigned char tweak[16];
+  encrypt_block(ctx->block2, iv, tweak, ctx->key2);
+
+  // Decryption steals from the last whole block, so it is held back.
+  if (!enc && len % 16 != 0) len -= 16;
+  while (len >= 16) {
+    xts_block(ctx, inp, out, tweak);
+    inp += 16;
+    out += 16;
+    len -= 16;
+    if (len == 0) return 0;
+    multiply_by_x(tweak);
+  }
+
+  const size_t residue = len;
+  if (enc) {
+    unsigned char* last = out - 16;
+    unsigned char cc[16];
+    std::memcpy(cc, last, 16);
+    for (size_t i = 0; i < residue; ++i) {
+      const unsigned char p = inp[i];
+      out[i] = cc[i];
+      cc[i] = p;
+    }
+    xts_block(ctx, cc, last, tweak);
+    return 0;
+  }
+
+  unsigned char next_tweak[16];
+  std::memcpy(next_tweak, tweak, 16);
+  multiply_by_x(next_tweak);
+  unsigned char pp[16];
+  xts_block(ctx, inp, pp, next_tweak);
+  for (size_t i = 0; i < residue; ++i) {
+    const unsigned char c = inp[16 + i];
+    out[16 + i] = pp[i];
+    pp[i] = c;
+  }
+  xts_block(ctx, pp, out, tweak);
+  return 0;
+}

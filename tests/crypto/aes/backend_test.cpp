@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "crypto/aes/aes_backend.h"
+#include "crypto/ppc_arch.h"
+#include "support/opener_fixture.h"
+#include "support/vector_files.h"
+#ifdef QZ_PPC_ASM
+#include "crypto/aes/vpaes.h"
+#endif
+
+namespace {
+
+using qz_test::bytes;
+using qz_test::unhex;
+
+class AesBackend : public qz_test::OpenerTest {};
+
+// The capability word is read at every choice: AltiVec selects the
+// vector-permutation form where it is built, anything else the portable
+// one; the POWER8 bit alone selects nothing of its own.
+TEST_F(AesBackend, ChoiceFollowsTheCapabilityWord) {
+  const std::uint32_t saved = *TOLVANE_ppccap_P;
+#ifdef QZ_PPC_ASM
+  const std::string with_altivec = "vpaes";
+#else
+  const std::string with_altivec = "portable";
+#endif
+  const struct {
+    std::uint32_t word;
+    std::string backend;
+  } cases[] = {
+      {0, "portable"},
+      {PPC_FPU | PPC_FPU64, "portable"},
+      {PPC_CRYPTO207, "portable"},
+      {PPC_ALTIVEC, with_altivec},
+      {PPC_ALTIVEC | PPC_CRYPTO207 | PPC_FPU, with_altivec},
+  };
+  for (const auto& c : cases) {
+    *TOLVANE_ppccap_P = c.word;
+    EXPECT_EQ(aes_select_backend().name, c.backend) << c.word;
+  }
+  *TOLVANE_ppccap_P = saved;
+}
+
+// Every back end through its table: FIPS-197 appendix C both ways, and
+// CBC of 1 to 20 blocks at odd addresses and in place, against the
+// portable routines. On a build without vector back ends this checks the
+// portable entry alone.
+TEST_F(AesBackend, EveryBackendAgreesWithThePortableAes) {
+  const std::uint32_t saved = *TOLVANE_ppccap_P;
+  const bytes plain = unhex("00112233445566778899aabbccddeeff");
+  const struct {
+    const char *key, *cipher;
+  } fips197[] = {
+      {"000102030405060708090a0b0c0d0e0f", "69c4e0d86a7b0430d8cdb78070b4c55a"},
+      {"000102030405060708090a0b0c0d0e0f1011121314151617", "dda97ca4864cdfe06eaf70a0ec0d7191"},
+      {"000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f",
+       "8ea2b7ca516745bfeafc49904b496089"},
+  };
+  for (std::uint32_t word : {0u, static_cast<std::uint32_t>(PPC_ALTIVEC)}) {
+    *TOLVANE_ppccap_P = word;
+    const aes_backend& b = aes_select_backend();
+    for (const auto& v : fips197) {
+      const bytes key = unhex(v.key);
+      const int bits = static_cast<int>(key.size() * 8);
+      AES_KEY enc, dec, ref_enc, ref_dec;
+      ASSERT_EQ(b.set_encrypt_key(key.data(), bits, &enc), 0);
+      ASSERT_EQ(b.set_decrypt_key(key.data(), bits, &dec), 0);
+      EXPECT_EQ(enc.rounds, bits / 32 + 6);
+      AES_set_encrypt_key(key.data(), bits, &ref_enc);
+      AES_set_decrypt_key(key.data(), bits, &ref_dec);
+      bytes out(16);
+      b.encrypt(plain.data(), out.data(), &enc);
+      EXPECT_EQ(out, unhex(v.cipher)) << b.name << " " << bits;
+      b.decrypt(out.data(), out.data(), &dec);
+      EXPECT_EQ(out, plain) << b.name << " " << bits;
+
+      for (size_t blocks = 1; blocks <= 20; ++blocks) {
+        const size_t n = 16 * blocks;
+        for (size_t offset : {size_t{0}, size_t{1}, size_t{7}}) {
+          bytes in_buf(n + 16), out_buf(n + 16), iv_buf(32), ref(n);
+          for (size_t i = 0; i < n; ++i)
+            in_buf[offset + i] = static_cast<unsigned char>(i * 29 + blocks);
+          unsigned char* in = in_buf.data() + offset;
+          unsigned char* iv = iv_buf.data() + offset;
+          const bytes start_iv(16, static_cast<unsigned char>(blocks));
+          for (int enc_flag : {1, 0}) {
+            std::memcpy(iv, start_iv.data(), 16);
+            bytes ref_iv = start_iv;
+            b.cbc(in, out_buf.data() + offset, n, enc_flag ? &enc : &dec, iv, enc_flag);
+            AES_cbc_encrypt(in, ref.data(), n, enc_flag ? &ref_enc : &ref_dec, ref_iv.data(),
+                            enc_flag);
+            EXPECT_EQ(bytes(out_buf.begin() + static_cast<long>(offset),
+                            out_buf.begin() + static_cast<long>(offset + n)),
+                      ref)
+                << b.name << " " << bits << " " << blocks << " " << offset << " " << enc_flag;
+            EXPECT_EQ(bytes(iv, iv + 16), ref_iv) << b.name << " " << blocks;
+            // In place.
+            bytes same(in, in + n);
+            std::memcpy(iv, start_iv.data(), 16);
+            b.cbc(same.data(), same.data(), n, enc_flag ? &enc : &dec, iv, enc_flag);
+            EXPECT_EQ(same, ref) << b.name << " in place " << blocks;
+          }
+        }
+      }
+    }
+  }
+  *TOLVANE_ppccap_P = saved;
+}
+
+#ifdef QZ_PPC_ASM
+// Random keys and blocks of every size, at every misalignment of in and
+// out, against the portable AES.
+TEST(Vpaes, MatchesThePortableAesAtAnyAlignment) {
+  unsigned state = 12345;
+  auto next = [&] {
+    state = state * 1103515245u + 12345u;
+    return static_cast<unsigned char>(state >> 16);
+  };
+  for (int bits : {128, 192, 256}) {
+    for (int trial = 0; trial < 16; ++trial) {
+      unsigned char key[32];
+      for (auto& k : key) k = next();
+      AES_KEY enc, dec, ref_enc, ref_dec;
+      ASSERT_EQ(vpaes_set_encrypt_key(key, bits, &enc), 0);
+      ASSERT_EQ(vpaes_set_decrypt_key(key, bits, &dec), 0);
+      AES_set_encrypt_key(key, bits, &ref_enc);
+      AES_set_decrypt_key(key, bits, &ref_dec);
+      for (int in_offset = 0; in_offset < 16; in_offset += 3) {
+        const int out_offset = (trial + in_offset) % 16;
+        alignas(16) unsigned char in_buf[48], out_buf[48], ref[16];
+        unsigned char* in = in_buf + in_offset;
+        unsigned char* out = out_buf + out_offset;
+        for (int i = 0; i < 16; ++i) in[i] = next();
+        std::memset(out_buf, 0xee, sizeof out_buf);
+        vpaes_encrypt(in, out, &enc);
+        AES_encrypt(in, ref, &ref_enc);
+        EXPECT_EQ(std::memcmp(out, ref, 16), 0) << bits << " " << trial << " " << in_offset;
+        // Nothing around out is written.
+        for (int i = 0; i < 48; ++i) {
+          if (i < out_offset || i >= out_offset + 16) EXPECT_EQ(out_buf[i], 0xee) << i;
+        }
+        vpaes_decrypt(in, out, &dec);
+        AES_decrypt(in, ref, &ref_dec);
+        EXPECT_EQ(std::memcmp(out, ref, 16), 0) << bits << " " << trial << " " << in_offset;
+      }
+    }
+  }
+}
+
+// CBC takes whole blocks only: of 40 bytes it processes 32 and leaves the
+// last 8 of out untouched; below 16 it does nothing.
+TEST(Vpaes, CbcIgnoresAPartialBlock) {
+  const bytes key(16, 0x42);
+  AES_KEY enc;
+  vpaes_set_encrypt_key(key.data(), 128, &enc);
+  const bytes in(40, 0x17);
+  bytes out(40, 0xee), iv(16), ref(32), ref_iv(16);
+  vpaes_cbc_encrypt(in.data(), out.data(), 40, &enc, iv.data(), 1);
+  AES_KEY ref_key;
+  AES_set_encrypt_key(key.data(), 128, &ref_key);
+  AES_cbc_encrypt(in.data(), ref.data(), 32, &ref_key, ref_iv.data(), 1);
+  EXPECT_EQ(bytes(out.begin(), out.begin() + 32), ref);
+  EXPECT_EQ(bytes(out.begin() + 32, out.end()), bytes(8, 0xee));
+  EXPECT_EQ(iv, ref_iv);
+  bytes short_out(15, 0xee);
+  vpaes_cbc_encrypt(in.data(), short_out.data(), 15, &enc, iv.data(), 1);
+  EXPECT_EQ(short_out, bytes(15, 0xee));
+  EXPECT_EQ(iv, ref_iv);
+}
+
+TEST(Vpaes, KeySetupRefusesWhatWouldNotFit) {
+  const bytes key(64, 1);
+  AES_KEY schedule;
+  for (int bits : {0, 64, 160, 512}) {
+    EXPECT_EQ(vpaes_set_encrypt_key(key.data(), bits, &schedule), -2) << bits;
+    EXPECT_EQ(vpaes_set_decrypt_key(key.data(), bits, &schedule), -2) << bits;
+  }
+  EXPECT_EQ(vpaes_set_encrypt_key(nullptr, 128, &schedule), -1);
+  EXPECT_EQ(vpaes_set_decrypt_key(key.data(), 128, nullptr), -1);
+}
+#endif
+
+}  // namespace
