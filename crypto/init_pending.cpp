@@ -18,6 +18,15 @@ extern "C" ENGINE* ENGINE_get_digest_engine(int) { return nullptr; }
 extern "C" const EVP_MD* ENGINE_get_digest(ENGINE*, int) { return nullptr; }
 extern "C" ENGINE* ENGINE_get_cipher_engine(int) { return nullptr; }
 extern "C" const EVP_CIPHER* ENGINE_get_cipher(ENGINE*, int) { return nullptr; }
+extern "C" int ENGINE_free(ENGINE*) { return 1; }
+extern "C" ENGINE* ENGINE_get_pkey_asn1_meth_engine(int) { return nullptr; }
+extern "C" const EVP_PKEY_ASN1_METHOD* ENGINE_get_pkey_asn1_meth(ENGINE*, int) { return nullptr; }
+extern "C" const EVP_PKEY_ASN1_METHOD* ENGINE_pkey_asn1_find_str(ENGINE** pe, const char*, int) {
+  *pe = nullptr;
+  return nullptr;
+}
+extern "C" ENGINE* ENGINE_get_pkey_meth_engine(int) { return nullptr; }
+extern "C" const EVP_PKEY_METHOD* ENGINE_get_pkey_meth(ENGINE*, int) { return nullptr; }
 
 // Random generation: no generator exists yet.
 void rand_cleanup_int() {}
@@ -25,3 +34,4 @@ void rand_drbg_cleanup_int() {}
 void drbg_delete_thread_state() {}
 
 void tolv_store_cleanup_int() {}
+

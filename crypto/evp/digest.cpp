@@ -8,7 +8,6 @@
 #include "crypto/err/err_raise.h"
 #include "crypto/evp/evp_engine.h"
 #include "crypto/evp/evp_local.h"
-#include "crypto/evp/evp_pkey_refs.h"
 #include "frame/callback.h"
 #include "tolvane/crypto.h"
 #include "tolvane/fatal.h"
@@ -17,10 +16,7 @@ namespace {
 
 constexpr const char source_path[] = "crypto/evp/digest";
 
-// The public-key notice that the digest of a signing context was set up,
-// for every signature operation.
-constexpr int pkey_ctrl_digestinit = 7;
-constexpr int pkey_op_type_sig = 248;
+// A key method's answer that it has no use for the digest-init notice.
 constexpr int pkey_ctrl_not_handled = -2;
 
 // The line is the caller's.
@@ -97,7 +93,7 @@ extern "C" int EVP_MD_CTX_reset(EVP_MD_CTX* ctx) {
         !has_flag(ctx, EVP_MD_CTX_FLAG_REUSE))
       free_state(ctx);
   }
-  if (!has_flag(ctx, EVP_MD_CTX_FLAG_KEEP_PKEY_CTX)) evp_pkey_ctx_free(ctx->pctx);
+  if (!has_flag(ctx, EVP_MD_CTX_FLAG_KEEP_PKEY_CTX)) EVP_PKEY_CTX_free(ctx->pctx);
   if (ctx->engine != nullptr) ENGINE_finish(ctx->engine);
   TOLVANE_cleanse(ctx, sizeof *ctx);
   return 1;
@@ -124,8 +120,8 @@ extern "C" int EVP_DigestInit_ex(EVP_MD_CTX* ctx, const EVP_MD* type, ENGINE* im
       return 0;
     }
   }
-  if (ctx->pctx != nullptr && EVP_PKEY_CTX_ctrl != nullptr) {
-    const int r = EVP_PKEY_CTX_ctrl(ctx->pctx, -1, pkey_op_type_sig, pkey_ctrl_digestinit, 0, ctx);
+  if (ctx->pctx != nullptr) {
+    const int r = EVP_PKEY_CTX_ctrl(ctx->pctx, -1, EVP_PKEY_OP_TYPE_SIG, EVP_PKEY_CTRL_DIGESTINIT, 0, ctx);
     if (r <= 0 && r != pkey_ctrl_not_handled) return 0;
   }
   if (has_flag(ctx, EVP_MD_CTX_FLAG_NO_INIT)) return 1;
@@ -203,7 +199,7 @@ extern "C" int EVP_MD_CTX_copy_ex(EVP_MD_CTX* out, const EVP_MD_CTX* in) {
   }
   out->update = in->update;
   if (in->pctx != nullptr) {
-    out->pctx = EVP_PKEY_CTX_dup != nullptr ? EVP_PKEY_CTX_dup(in->pctx) : nullptr;
+    out->pctx = EVP_PKEY_CTX_dup(in->pctx);
     if (out->pctx == nullptr) {
       EVP_MD_CTX_reset(out);
       return 0;

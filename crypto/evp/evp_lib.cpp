@@ -6,7 +6,6 @@
 
 #include "crypto/err/err_raise.h"
 #include "crypto/evp/evp_local.h"
-#include "crypto/evp/evp_pkey_refs.h"
 #include "frame/callback.h"
 #include "tolvane/fatal.h"
 #include "tolvane/objects.h"
@@ -192,7 +191,7 @@ extern "C" int EVP_MD_CTX_test_flags(const EVP_MD_CTX* ctx, int flags) {
 }
 
 extern "C" void EVP_MD_CTX_set_pkey_ctx(EVP_MD_CTX* ctx, EVP_PKEY_CTX* pctx) {
-  if (!EVP_MD_CTX_test_flags(ctx, EVP_MD_CTX_FLAG_KEEP_PKEY_CTX)) evp_pkey_ctx_free(ctx->pctx);
+  if (!EVP_MD_CTX_test_flags(ctx, EVP_MD_CTX_FLAG_KEEP_PKEY_CTX)) EVP_PKEY_CTX_free(ctx->pctx);
   ctx->pctx = pctx;
   if (pctx != nullptr) {
     EVP_MD_CTX_set_flags(ctx, EVP_MD_CTX_FLAG_KEEP_PKEY_CTX);

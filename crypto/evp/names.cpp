@@ -1,6 +1,7 @@
 // Cipher and digest records registered under the names of their NIDs,
 // looked up and walked by name, and the EVP step of library clean-up.
 #include "crypto/evp/evp_local.h"
+#include "crypto/evp/pkey_local.h"
 #include "crypto/init_steps.h"
 #include "frame/callback.h"
 #include "tolvane/crypto.h"
@@ -97,6 +98,7 @@ extern "C" void EVP_MD_do_all_sorted(void (*fn)(const EVP_MD*, const char*, cons
 }
 
 void evp_cleanup_int() {
+  evp_app_cleanup_int();
   OBJ_NAME_cleanup(OBJ_NAME_TYPE_CIPHER_METH);
   OBJ_NAME_cleanup(OBJ_NAME_TYPE_MD_METH);
   OBJ_NAME_cleanup(-1);

@@ -2,6 +2,9 @@
 #ifndef TOLVANE_EVP_H
 #define TOLVANE_EVP_H
 
+#include <stddef.h>
+#include <stdint.h>
+
 #include "tolvane/objects.h"
 
 #ifdef __cplusplus
@@ -376,6 +379,429 @@ const EVP_CIPHER* EVP_aes_256_cbc_hmac_sha256(void);
 
 /* The configuration module "alg_section". */
 void EVP_add_alg_module(void);
+
+/* ---- Public-key objects, key-encoding and key-method records ---- */
+
+typedef struct evp_pkey_st EVP_PKEY;
+typedef struct evp_pkey_method_st EVP_PKEY_METHOD;
+typedef struct evp_pkey_asn1_method_st EVP_PKEY_ASN1_METHOD;
+typedef struct asn1_pctx_st ASN1_PCTX;
+typedef struct X509_algor_st X509_ALGOR;
+typedef struct X509_pubkey_st X509_PUBKEY;
+typedef struct pkcs8_priv_key_info_st PKCS8_PRIV_KEY_INFO;
+typedef struct x509_sig_info_st X509_SIG_INFO;
+typedef struct bn_gencb_st BN_GENCB;
+typedef struct rsa_st RSA;
+typedef struct dsa_st DSA;
+typedef struct dh_st DH;
+typedef struct ec_key_st EC_KEY;
+
+#define EVP_PKEY_NONE 0
+#define EVP_PKEY_RSA 6
+#define EVP_PKEY_RSA2 19
+#define EVP_PKEY_DH 28
+#define EVP_PKEY_DSA2 66
+#define EVP_PKEY_DSA1 67
+#define EVP_PKEY_DSA4 70
+#define EVP_PKEY_DSA3 113
+#define EVP_PKEY_DSA 116
+#define EVP_PKEY_EC 408
+#define EVP_PKEY_HMAC 855
+#define EVP_PKEY_CMAC 894
+#define EVP_PKEY_RSA_PSS 912
+#define EVP_PKEY_DHX 920
+#define EVP_PKEY_SCRYPT 973
+#define EVP_PKEY_TLS1_PRF 1021
+#define EVP_PKEY_X25519 1034
+#define EVP_PKEY_X448 1035
+#define EVP_PKEY_HKDF 1036
+#define EVP_PKEY_POLY1305 1061
+#define EVP_PKEY_SIPHASH 1062
+#define EVP_PKEY_ED25519 1087
+#define EVP_PKEY_ED448 1088
+#define EVP_PKEY_SM2 1172
+
+#define ASN1_PKEY_ALIAS 0x1
+#define ASN1_PKEY_DYNAMIC 0x2
+#define ASN1_PKEY_SIGPARAM_NULL 0x4
+
+#define ASN1_PKEY_CTRL_PKCS7_SIGN 0x1
+#define ASN1_PKEY_CTRL_PKCS7_ENCRYPT 0x2
+#define ASN1_PKEY_CTRL_DEFAULT_MD_NID 0x3
+#define ASN1_PKEY_CTRL_CMS_SIGN 0x5
+#define ASN1_PKEY_CTRL_CMS_ENVELOPE 0x7
+#define ASN1_PKEY_CTRL_CMS_RI_TYPE 0x8
+#define ASN1_PKEY_CTRL_SET1_TLS_ENCPT 0x9
+#define ASN1_PKEY_CTRL_GET1_TLS_ENCPT 0xa
+
+#define EVP_PKEY_FLAG_DYNAMIC 0x1
+#define EVP_PKEY_FLAG_AUTOARGLEN 0x2
+#define EVP_PKEY_FLAG_SIGCTX_CUSTOM 0x4
+
+#define EVP_PKEY_OP_UNDEFINED 0
+#define EVP_PKEY_OP_PARAMGEN (1 << 1)
+#define EVP_PKEY_OP_KEYGEN (1 << 2)
+#define EVP_PKEY_OP_SIGN (1 << 3)
+#define EVP_PKEY_OP_VERIFY (1 << 4)
+#define EVP_PKEY_OP_VERIFYRECOVER (1 << 5)
+#define EVP_PKEY_OP_SIGNCTX (1 << 6)
+#define EVP_PKEY_OP_VERIFYCTX (1 << 7)
+#define EVP_PKEY_OP_ENCRYPT (1 << 8)
+#define EVP_PKEY_OP_DECRYPT (1 << 9)
+#define EVP_PKEY_OP_DERIVE (1 << 10)
+#define EVP_PKEY_OP_TYPE_SIG                                                  \
+  (EVP_PKEY_OP_SIGN | EVP_PKEY_OP_VERIFY | EVP_PKEY_OP_VERIFYRECOVER |       \
+   EVP_PKEY_OP_SIGNCTX | EVP_PKEY_OP_VERIFYCTX)
+#define EVP_PKEY_OP_TYPE_CRYPT (EVP_PKEY_OP_ENCRYPT | EVP_PKEY_OP_DECRYPT)
+#define EVP_PKEY_OP_TYPE_GEN (EVP_PKEY_OP_PARAMGEN | EVP_PKEY_OP_KEYGEN)
+
+#define EVP_PKEY_CTRL_MD 1
+#define EVP_PKEY_CTRL_PEER_KEY 2
+#define EVP_PKEY_CTRL_PKCS7_ENCRYPT 3
+#define EVP_PKEY_CTRL_PKCS7_DECRYPT 4
+#define EVP_PKEY_CTRL_PKCS7_SIGN 5
+#define EVP_PKEY_CTRL_SET_MAC_KEY 6
+#define EVP_PKEY_CTRL_DIGESTINIT 7
+#define EVP_PKEY_CTRL_SET_IV 8
+#define EVP_PKEY_CTRL_CMS_ENCRYPT 9
+#define EVP_PKEY_CTRL_CMS_DECRYPT 10
+#define EVP_PKEY_CTRL_CMS_SIGN 11
+#define EVP_PKEY_CTRL_CIPHER 12
+#define EVP_PKEY_CTRL_GET_MD 13
+#define EVP_PKEY_ALG_CTRL 0x1000
+
+typedef int EVP_PKEY_gen_cb(EVP_PKEY_CTX* ctx);
+
+/* Key objects. */
+EVP_PKEY* EVP_PKEY_new(void);
+int EVP_PKEY_up_ref(EVP_PKEY* pkey);
+void EVP_PKEY_free(EVP_PKEY* pkey);
+int EVP_PKEY_set_type(EVP_PKEY* pkey, int type);
+int EVP_PKEY_set_type_str(EVP_PKEY* pkey, const char* str, int len);
+int EVP_PKEY_set_alias_type(EVP_PKEY* pkey, int type);
+int EVP_PKEY_id(const EVP_PKEY* pkey);
+int EVP_PKEY_base_id(const EVP_PKEY* pkey);
+int EVP_PKEY_type(int type);
+int EVP_PKEY_set1_engine(EVP_PKEY* pkey, ENGINE* e);
+ENGINE* EVP_PKEY_get0_engine(const EVP_PKEY* pkey);
+int EVP_PKEY_assign(EVP_PKEY* pkey, int type, void* key);
+void* EVP_PKEY_get0(const EVP_PKEY* pkey);
+int EVP_PKEY_set1_RSA(EVP_PKEY* pkey, RSA* key);
+int EVP_PKEY_set1_DSA(EVP_PKEY* pkey, DSA* key);
+int EVP_PKEY_set1_EC_KEY(EVP_PKEY* pkey, EC_KEY* key);
+int EVP_PKEY_set1_DH(EVP_PKEY* pkey, DH* key);
+RSA* EVP_PKEY_get0_RSA(EVP_PKEY* pkey);
+DSA* EVP_PKEY_get0_DSA(EVP_PKEY* pkey);
+EC_KEY* EVP_PKEY_get0_EC_KEY(EVP_PKEY* pkey);
+DH* EVP_PKEY_get0_DH(EVP_PKEY* pkey);
+RSA* EVP_PKEY_get1_RSA(EVP_PKEY* pkey);
+DSA* EVP_PKEY_get1_DSA(EVP_PKEY* pkey);
+EC_KEY* EVP_PKEY_get1_EC_KEY(EVP_PKEY* pkey);
+DH* EVP_PKEY_get1_DH(EVP_PKEY* pkey);
+const unsigned char* EVP_PKEY_get0_hmac(const EVP_PKEY* pkey, size_t* len);
+const unsigned char* EVP_PKEY_get0_poly1305(const EVP_PKEY* pkey, size_t* len);
+const unsigned char* EVP_PKEY_get0_siphash(const EVP_PKEY* pkey, size_t* len);
+EVP_PKEY* EVP_PKEY_new_raw_private_key(int type, ENGINE* e, const unsigned char* priv, size_t len);
+EVP_PKEY* EVP_PKEY_new_raw_public_key(int type, ENGINE* e, const unsigned char* pub, size_t len);
+int EVP_PKEY_get_raw_private_key(const EVP_PKEY* pkey, unsigned char* priv, size_t* len);
+int EVP_PKEY_get_raw_public_key(const EVP_PKEY* pkey, unsigned char* pub, size_t* len);
+EVP_PKEY* EVP_PKEY_new_CMAC_key(ENGINE* e, const unsigned char* priv, size_t len,
+                                const EVP_CIPHER* cipher);
+int EVP_PKEY_size(const EVP_PKEY* pkey);
+int EVP_PKEY_bits(const EVP_PKEY* pkey);
+int EVP_PKEY_security_bits(const EVP_PKEY* pkey);
+int EVP_PKEY_save_parameters(EVP_PKEY* pkey, int mode);
+int EVP_PKEY_missing_parameters(const EVP_PKEY* pkey);
+int EVP_PKEY_copy_parameters(EVP_PKEY* to, const EVP_PKEY* from);
+int EVP_PKEY_cmp_parameters(const EVP_PKEY* a, const EVP_PKEY* b);
+int EVP_PKEY_cmp(const EVP_PKEY* a, const EVP_PKEY* b);
+int EVP_PKEY_print_public(BIO* out, const EVP_PKEY* pkey, int indent, ASN1_PCTX* pctx);
+int EVP_PKEY_print_private(BIO* out, const EVP_PKEY* pkey, int indent, ASN1_PCTX* pctx);
+int EVP_PKEY_print_params(BIO* out, const EVP_PKEY* pkey, int indent, ASN1_PCTX* pctx);
+int EVP_PKEY_get_default_digest_nid(EVP_PKEY* pkey, int* pnid);
+int EVP_PKEY_set1_tls_encodedpoint(EVP_PKEY* pkey, const unsigned char* pt, size_t ptlen);
+size_t EVP_PKEY_get1_tls_encodedpoint(EVP_PKEY* pkey, unsigned char** ppt);
+const EVP_PKEY_ASN1_METHOD* EVP_PKEY_get0_asn1(const EVP_PKEY* pkey);
+
+/* Key-encoding method records. */
+int EVP_PKEY_asn1_get_count(void);
+const EVP_PKEY_ASN1_METHOD* EVP_PKEY_asn1_get0(int idx);
+const EVP_PKEY_ASN1_METHOD* EVP_PKEY_asn1_find(ENGINE** pe, int type);
+const EVP_PKEY_ASN1_METHOD* EVP_PKEY_asn1_find_str(ENGINE** pe, const char* str, int len);
+int EVP_PKEY_asn1_add0(const EVP_PKEY_ASN1_METHOD* ameth);
+int EVP_PKEY_asn1_add_alias(int to, int from);
+int EVP_PKEY_asn1_get0_info(int* ppkey_id, int* pkey_base_id, int* ppkey_flags,
+                            const char** pinfo, const char** ppem_str,
+                            const EVP_PKEY_ASN1_METHOD* ameth);
+EVP_PKEY_ASN1_METHOD* EVP_PKEY_asn1_new(int id, int flags, const char* pem_str, const char* info);
+void EVP_PKEY_asn1_copy(EVP_PKEY_ASN1_METHOD* dst, const EVP_PKEY_ASN1_METHOD* src);
+void EVP_PKEY_asn1_free(EVP_PKEY_ASN1_METHOD* ameth);
+void EVP_PKEY_asn1_set_public(EVP_PKEY_ASN1_METHOD* ameth,
+                              int (*pub_decode)(EVP_PKEY* pk, X509_PUBKEY* pub),
+                              int (*pub_encode)(X509_PUBKEY* pub, const EVP_PKEY* pk),
+                              int (*pub_cmp)(const EVP_PKEY* a, const EVP_PKEY* b),
+                              int (*pub_print)(BIO* out, const EVP_PKEY* pkey, int indent,
+                                               ASN1_PCTX* pctx),
+                              int (*pkey_size)(const EVP_PKEY* pk),
+                              int (*pkey_bits)(const EVP_PKEY* pk));
+void EVP_PKEY_asn1_set_private(EVP_PKEY_ASN1_METHOD* ameth,
+                               int (*priv_decode)(EVP_PKEY* pk, const PKCS8_PRIV_KEY_INFO* p8inf),
+                               int (*priv_encode)(PKCS8_PRIV_KEY_INFO* p8, const EVP_PKEY* pk),
+                               int (*priv_print)(BIO* out, const EVP_PKEY* pkey, int indent,
+                                                 ASN1_PCTX* pctx));
+void EVP_PKEY_asn1_set_param(EVP_PKEY_ASN1_METHOD* ameth,
+                             int (*param_decode)(EVP_PKEY* pkey, const unsigned char** pder,
+                                                 int derlen),
+                             int (*param_encode)(const EVP_PKEY* pkey, unsigned char** pder),
+                             int (*param_missing)(const EVP_PKEY* pk),
+                             int (*param_copy)(EVP_PKEY* to, const EVP_PKEY* from),
+                             int (*param_cmp)(const EVP_PKEY* a, const EVP_PKEY* b),
+                             int (*param_print)(BIO* out, const EVP_PKEY* pkey, int indent,
+                                                ASN1_PCTX* pctx));
+void EVP_PKEY_asn1_set_free(EVP_PKEY_ASN1_METHOD* ameth, void (*pkey_free)(EVP_PKEY* pkey));
+void EVP_PKEY_asn1_set_ctrl(EVP_PKEY_ASN1_METHOD* ameth,
+                            int (*pkey_ctrl)(EVP_PKEY* pkey, int op, long arg1, void* arg2));
+void EVP_PKEY_asn1_set_security_bits(EVP_PKEY_ASN1_METHOD* ameth,
+                                     int (*pkey_security_bits)(const EVP_PKEY* pk));
+void EVP_PKEY_asn1_set_item(EVP_PKEY_ASN1_METHOD* ameth,
+                            int (*item_verify)(EVP_MD_CTX* ctx, const ASN1_ITEM* it, void* asn,
+                                               X509_ALGOR* a, ASN1_BIT_STRING* sig,
+                                               EVP_PKEY* pkey),
+                            int (*item_sign)(EVP_MD_CTX* ctx, const ASN1_ITEM* it, void* asn,
+                                             X509_ALGOR* alg1, X509_ALGOR* alg2,
+                                             ASN1_BIT_STRING* sig));
+void EVP_PKEY_asn1_set_siginf(EVP_PKEY_ASN1_METHOD* ameth,
+                              int (*siginf_set)(X509_SIG_INFO* siginf, const X509_ALGOR* alg,
+                                                const ASN1_STRING* sig));
+void EVP_PKEY_asn1_set_check(EVP_PKEY_ASN1_METHOD* ameth, int (*pkey_check)(const EVP_PKEY* pk));
+void EVP_PKEY_asn1_set_public_check(EVP_PKEY_ASN1_METHOD* ameth,
+                                    int (*pkey_pub_check)(const EVP_PKEY* pk));
+void EVP_PKEY_asn1_set_param_check(EVP_PKEY_ASN1_METHOD* ameth,
+                                   int (*pkey_param_check)(const EVP_PKEY* pk));
+void EVP_PKEY_asn1_set_set_priv_key(EVP_PKEY_ASN1_METHOD* ameth,
+                                    int (*set_priv_key)(EVP_PKEY* pk, const unsigned char* priv,
+                                                        size_t len));
+void EVP_PKEY_asn1_set_set_pub_key(EVP_PKEY_ASN1_METHOD* ameth,
+                                   int (*set_pub_key)(EVP_PKEY* pk, const unsigned char* pub,
+                                                      size_t len));
+void EVP_PKEY_asn1_set_get_priv_key(EVP_PKEY_ASN1_METHOD* ameth,
+                                    int (*get_priv_key)(const EVP_PKEY* pk, unsigned char* priv,
+                                                        size_t* len));
+void EVP_PKEY_asn1_set_get_pub_key(EVP_PKEY_ASN1_METHOD* ameth,
+                                   int (*get_pub_key)(const EVP_PKEY* pk, unsigned char* pub,
+                                                      size_t* len));
+
+/* Public-key operation contexts. */
+EVP_PKEY_CTX* EVP_PKEY_CTX_new(EVP_PKEY* pkey, ENGINE* e);
+EVP_PKEY_CTX* EVP_PKEY_CTX_new_id(int id, ENGINE* e);
+EVP_PKEY_CTX* EVP_PKEY_CTX_dup(EVP_PKEY_CTX* ctx);
+void EVP_PKEY_CTX_free(EVP_PKEY_CTX* ctx);
+int EVP_PKEY_CTX_ctrl(EVP_PKEY_CTX* ctx, int keytype, int optype, int cmd, int p1, void* p2);
+int EVP_PKEY_CTX_ctrl_str(EVP_PKEY_CTX* ctx, const char* type, const char* value);
+int EVP_PKEY_CTX_ctrl_uint64(EVP_PKEY_CTX* ctx, int keytype, int optype, int cmd, uint64_t value);
+int EVP_PKEY_CTX_str2ctrl(EVP_PKEY_CTX* ctx, int cmd, const char* str);
+int EVP_PKEY_CTX_hex2ctrl(EVP_PKEY_CTX* ctx, int cmd, const char* hex);
+int EVP_PKEY_CTX_md(EVP_PKEY_CTX* ctx, int optype, int cmd, const char* md);
+int EVP_PKEY_CTX_get_operation(EVP_PKEY_CTX* ctx);
+void EVP_PKEY_CTX_set0_keygen_info(EVP_PKEY_CTX* ctx, int* dat, int datlen);
+void EVP_PKEY_CTX_set_data(EVP_PKEY_CTX* ctx, void* data);
+void* EVP_PKEY_CTX_get_data(EVP_PKEY_CTX* ctx);
+EVP_PKEY* EVP_PKEY_CTX_get0_pkey(EVP_PKEY_CTX* ctx);
+EVP_PKEY* EVP_PKEY_CTX_get0_peerkey(EVP_PKEY_CTX* ctx);
+void EVP_PKEY_CTX_set_app_data(EVP_PKEY_CTX* ctx, void* data);
+void* EVP_PKEY_CTX_get_app_data(EVP_PKEY_CTX* ctx);
+void EVP_PKEY_CTX_set_cb(EVP_PKEY_CTX* ctx, EVP_PKEY_gen_cb* cb);
+EVP_PKEY_gen_cb* EVP_PKEY_CTX_get_cb(EVP_PKEY_CTX* ctx);
+int EVP_PKEY_CTX_get_keygen_info(EVP_PKEY_CTX* ctx, int idx);
+
+/* Key-method records. */
+EVP_PKEY_METHOD* EVP_PKEY_meth_new(int id, int flags);
+void EVP_PKEY_meth_get0_info(int* ppkey_id, int* pflags, const EVP_PKEY_METHOD* meth);
+void EVP_PKEY_meth_copy(EVP_PKEY_METHOD* dst, const EVP_PKEY_METHOD* src);
+void EVP_PKEY_meth_free(EVP_PKEY_METHOD* pmeth);
+int EVP_PKEY_meth_add0(const EVP_PKEY_METHOD* pmeth);
+int EVP_PKEY_meth_remove(const EVP_PKEY_METHOD* pmeth);
+const EVP_PKEY_METHOD* EVP_PKEY_meth_find(int type);
+size_t EVP_PKEY_meth_get_count(void);
+const EVP_PKEY_METHOD* EVP_PKEY_meth_get0(size_t idx);
+
+void EVP_PKEY_meth_set_init(EVP_PKEY_METHOD* pmeth, int (*init)(EVP_PKEY_CTX* ctx));
+void EVP_PKEY_meth_set_copy(EVP_PKEY_METHOD* pmeth,
+                            int (*copy)(EVP_PKEY_CTX* dst, EVP_PKEY_CTX* src));
+void EVP_PKEY_meth_set_cleanup(EVP_PKEY_METHOD* pmeth, void (*cleanup)(EVP_PKEY_CTX* ctx));
+void EVP_PKEY_meth_set_paramgen(EVP_PKEY_METHOD* pmeth, int (*paramgen_init)(EVP_PKEY_CTX* ctx),
+                                int (*paramgen)(EVP_PKEY_CTX* ctx, EVP_PKEY* pkey));
+void EVP_PKEY_meth_set_keygen(EVP_PKEY_METHOD* pmeth, int (*keygen_init)(EVP_PKEY_CTX* ctx),
+                              int (*keygen)(EVP_PKEY_CTX* ctx, EVP_PKEY* pkey));
+void EVP_PKEY_meth_set_sign(EVP_PKEY_METHOD* pmeth, int (*sign_init)(EVP_PKEY_CTX* ctx),
+                            int (*sign)(EVP_PKEY_CTX* ctx, unsigned char* sig, size_t* siglen,
+                                        const unsigned char* tbs, size_t tbslen));
+void EVP_PKEY_meth_set_verify(EVP_PKEY_METHOD* pmeth, int (*verify_init)(EVP_PKEY_CTX* ctx),
+                              int (*verify)(EVP_PKEY_CTX* ctx, const unsigned char* sig,
+                                            size_t siglen, const unsigned char* tbs,
+                                            size_t tbslen));
+void EVP_PKEY_meth_set_verify_recover(EVP_PKEY_METHOD* pmeth,
+                                      int (*verify_recover_init)(EVP_PKEY_CTX* ctx),
+                                      int (*verify_recover)(EVP_PKEY_CTX* ctx, unsigned char* sig,
+                                                            size_t* siglen,
+                                                            const unsigned char* tbs,
+                                                            size_t tbslen));
+void EVP_PKEY_meth_set_signctx(EVP_PKEY_METHOD* pmeth,
+                               int (*signctx_init)(EVP_PKEY_CTX* ctx, EVP_MD_CTX* mctx),
+                               int (*signctx)(EVP_PKEY_CTX* ctx, unsigned char* sig,
+                                              size_t* siglen, EVP_MD_CTX* mctx));
+void EVP_PKEY_meth_set_verifyctx(EVP_PKEY_METHOD* pmeth,
+                                 int (*verifyctx_init)(EVP_PKEY_CTX* ctx, EVP_MD_CTX* mctx),
+                                 int (*verifyctx)(EVP_PKEY_CTX* ctx, const unsigned char* sig,
+                                                  size_t siglen, EVP_MD_CTX* mctx));
+void EVP_PKEY_meth_set_encrypt(EVP_PKEY_METHOD* pmeth, int (*encrypt_init)(EVP_PKEY_CTX* ctx),
+                               int (*encrypt)(EVP_PKEY_CTX* ctx, unsigned char* out,
+                                              size_t* outlen, const unsigned char* in,
+                                              size_t inlen));
+void EVP_PKEY_meth_set_decrypt(EVP_PKEY_METHOD* pmeth, int (*decrypt_init)(EVP_PKEY_CTX* ctx),
+                               int (*decrypt)(EVP_PKEY_CTX* ctx, unsigned char* out,
+                                              size_t* outlen, const unsigned char* in,
+                                              size_t inlen));
+void EVP_PKEY_meth_set_derive(EVP_PKEY_METHOD* pmeth, int (*derive_init)(EVP_PKEY_CTX* ctx),
+                              int (*derive)(EVP_PKEY_CTX* ctx, unsigned char* key,
+                                            size_t* keylen));
+void EVP_PKEY_meth_set_ctrl(EVP_PKEY_METHOD* pmeth,
+                            int (*ctrl)(EVP_PKEY_CTX* ctx, int type, int p1, void* p2),
+                            int (*ctrl_str)(EVP_PKEY_CTX* ctx, const char* type,
+                                            const char* value));
+void EVP_PKEY_meth_set_digestsign(EVP_PKEY_METHOD* pmeth,
+                                  int (*digestsign)(EVP_MD_CTX* ctx, unsigned char* sig,
+                                                    size_t* siglen, const unsigned char* tbs,
+                                                    size_t tbslen));
+void EVP_PKEY_meth_set_digestverify(EVP_PKEY_METHOD* pmeth,
+                                    int (*digestverify)(EVP_MD_CTX* ctx, const unsigned char* sig,
+                                                        size_t siglen, const unsigned char* tbs,
+                                                        size_t tbslen));
+void EVP_PKEY_meth_set_check(EVP_PKEY_METHOD* pmeth, int (*check)(EVP_PKEY* pkey));
+void EVP_PKEY_meth_set_public_check(EVP_PKEY_METHOD* pmeth, int (*check)(EVP_PKEY* pkey));
+void EVP_PKEY_meth_set_param_check(EVP_PKEY_METHOD* pmeth, int (*check)(EVP_PKEY* pkey));
+void EVP_PKEY_meth_set_digest_custom(EVP_PKEY_METHOD* pmeth,
+                                     int (*digest_custom)(EVP_PKEY_CTX* ctx, EVP_MD_CTX* mctx));
+
+void EVP_PKEY_meth_get_init(const EVP_PKEY_METHOD* pmeth, int (**pinit)(EVP_PKEY_CTX* ctx));
+void EVP_PKEY_meth_get_copy(const EVP_PKEY_METHOD* pmeth,
+                            int (**pcopy)(EVP_PKEY_CTX* dst, EVP_PKEY_CTX* src));
+void EVP_PKEY_meth_get_cleanup(const EVP_PKEY_METHOD* pmeth,
+                               void (**pcleanup)(EVP_PKEY_CTX* ctx));
+void EVP_PKEY_meth_get_paramgen(const EVP_PKEY_METHOD* pmeth,
+                                int (**pparamgen_init)(EVP_PKEY_CTX* ctx),
+                                int (**pparamgen)(EVP_PKEY_CTX* ctx, EVP_PKEY* pkey));
+void EVP_PKEY_meth_get_keygen(const EVP_PKEY_METHOD* pmeth,
+                              int (**pkeygen_init)(EVP_PKEY_CTX* ctx),
+                              int (**pkeygen)(EVP_PKEY_CTX* ctx, EVP_PKEY* pkey));
+void EVP_PKEY_meth_get_sign(const EVP_PKEY_METHOD* pmeth, int (**psign_init)(EVP_PKEY_CTX* ctx),
+                            int (**psign)(EVP_PKEY_CTX* ctx, unsigned char* sig, size_t* siglen,
+                                          const unsigned char* tbs, size_t tbslen));
+void EVP_PKEY_meth_get_verify(const EVP_PKEY_METHOD* pmeth,
+                              int (**pverify_init)(EVP_PKEY_CTX* ctx),
+                              int (**pverify)(EVP_PKEY_CTX* ctx, const unsigned char* sig,
+                                              size_t siglen, const unsigned char* tbs,
+                                              size_t tbslen));
+void EVP_PKEY_meth_get_verify_recover(const EVP_PKEY_METHOD* pmeth,
+                                      int (**pverify_recover_init)(EVP_PKEY_CTX* ctx),
+                                      int (**pverify_recover)(EVP_PKEY_CTX* ctx,
+                                                              unsigned char* sig, size_t* siglen,
+                                                              const unsigned char* tbs,
+                                                              size_t tbslen));
+void EVP_PKEY_meth_get_signctx(const EVP_PKEY_METHOD* pmeth,
+                               int (**psignctx_init)(EVP_PKEY_CTX* ctx, EVP_MD_CTX* mctx),
+                               int (**psignctx)(EVP_PKEY_CTX* ctx, unsigned char* sig,
+                                                size_t* siglen, EVP_MD_CTX* mctx));
+void EVP_PKEY_meth_get_verifyctx(const EVP_PKEY_METHOD* pmeth,
+                                 int (**pverifyctx_init)(EVP_PKEY_CTX* ctx, EVP_MD_CTX* mctx),
+                                 int (**pverifyctx)(EVP_PKEY_CTX* ctx, const unsigned char* sig,
+                                                    size_t siglen, EVP_MD_CTX* mctx));
+void EVP_PKEY_meth_get_encrypt(const EVP_PKEY_METHOD* pmeth,
+                               int (**pencrypt_init)(EVP_PKEY_CTX* ctx),
+                               int (**pencryptfn)(EVP_PKEY_CTX* ctx, unsigned char* out,
+                                                  size_t* outlen, const unsigned char* in,
+                                                  size_t inlen));
+void EVP_PKEY_meth_get_decrypt(const EVP_PKEY_METHOD* pmeth,
+                               int (**pdecrypt_init)(EVP_PKEY_CTX* ctx),
+                               int (**pdecrypt)(EVP_PKEY_CTX* ctx, unsigned char* out,
+                                                size_t* outlen, const unsigned char* in,
+                                                size_t inlen));
+void EVP_PKEY_meth_get_derive(const EVP_PKEY_METHOD* pmeth,
+                              int (**pderive_init)(EVP_PKEY_CTX* ctx),
+                              int (**pderive)(EVP_PKEY_CTX* ctx, unsigned char* key,
+                                              size_t* keylen));
+void EVP_PKEY_meth_get_ctrl(const EVP_PKEY_METHOD* pmeth,
+                            int (**pctrl)(EVP_PKEY_CTX* ctx, int type, int p1, void* p2),
+                            int (**pctrl_str)(EVP_PKEY_CTX* ctx, const char* type,
+                                              const char* value));
+void EVP_PKEY_meth_get_digestsign(const EVP_PKEY_METHOD* pmeth,
+                                  int (**digestsign)(EVP_MD_CTX* ctx, unsigned char* sig,
+                                                     size_t* siglen, const unsigned char* tbs,
+                                                     size_t tbslen));
+void EVP_PKEY_meth_get_digestverify(const EVP_PKEY_METHOD* pmeth,
+                                    int (**digestverify)(EVP_MD_CTX* ctx,
+                                                         const unsigned char* sig, size_t siglen,
+                                                         const unsigned char* tbs,
+                                                         size_t tbslen));
+void EVP_PKEY_meth_get_check(const EVP_PKEY_METHOD* pmeth, int (**pcheck)(EVP_PKEY* pkey));
+void EVP_PKEY_meth_get_public_check(const EVP_PKEY_METHOD* pmeth,
+                                    int (**pcheck)(EVP_PKEY* pkey));
+void EVP_PKEY_meth_get_param_check(const EVP_PKEY_METHOD* pmeth,
+                                   int (**pcheck)(EVP_PKEY* pkey));
+void EVP_PKEY_meth_get_digest_custom(const EVP_PKEY_METHOD* pmeth,
+                                     int (**pdigest_custom)(EVP_PKEY_CTX* ctx,
+                                                            EVP_MD_CTX* mctx));
+
+/* Public-key operations. */
+int EVP_PKEY_sign_init(EVP_PKEY_CTX* ctx);
+int EVP_PKEY_sign(EVP_PKEY_CTX* ctx, unsigned char* sig, size_t* siglen,
+                  const unsigned char* tbs, size_t tbslen);
+int EVP_PKEY_verify_init(EVP_PKEY_CTX* ctx);
+int EVP_PKEY_verify(EVP_PKEY_CTX* ctx, const unsigned char* sig, size_t siglen,
+                    const unsigned char* tbs, size_t tbslen);
+int EVP_PKEY_verify_recover_init(EVP_PKEY_CTX* ctx);
+int EVP_PKEY_verify_recover(EVP_PKEY_CTX* ctx, unsigned char* rout, size_t* routlen,
+                            const unsigned char* sig, size_t siglen);
+int EVP_PKEY_encrypt_init(EVP_PKEY_CTX* ctx);
+int EVP_PKEY_encrypt(EVP_PKEY_CTX* ctx, unsigned char* out, size_t* outlen,
+                     const unsigned char* in, size_t inlen);
+int EVP_PKEY_decrypt_init(EVP_PKEY_CTX* ctx);
+int EVP_PKEY_decrypt(EVP_PKEY_CTX* ctx, unsigned char* out, size_t* outlen,
+                     const unsigned char* in, size_t inlen);
+int EVP_PKEY_derive_init(EVP_PKEY_CTX* ctx);
+int EVP_PKEY_derive_set_peer(EVP_PKEY_CTX* ctx, EVP_PKEY* peer);
+int EVP_PKEY_derive(EVP_PKEY_CTX* ctx, unsigned char* key, size_t* keylen);
+int EVP_PKEY_paramgen_init(EVP_PKEY_CTX* ctx);
+int EVP_PKEY_paramgen(EVP_PKEY_CTX* ctx, EVP_PKEY** ppkey);
+int EVP_PKEY_keygen_init(EVP_PKEY_CTX* ctx);
+int EVP_PKEY_keygen(EVP_PKEY_CTX* ctx, EVP_PKEY** ppkey);
+int EVP_PKEY_check(EVP_PKEY_CTX* ctx);
+int EVP_PKEY_public_check(EVP_PKEY_CTX* ctx);
+int EVP_PKEY_param_check(EVP_PKEY_CTX* ctx);
+EVP_PKEY* EVP_PKEY_new_mac_key(int type, ENGINE* e, const unsigned char* key, int keylen);
+
+/* Digest signing and verification. */
+int EVP_DigestSignInit(EVP_MD_CTX* ctx, EVP_PKEY_CTX** pctx, const EVP_MD* type, ENGINE* e,
+                       EVP_PKEY* pkey);
+int EVP_DigestSignFinal(EVP_MD_CTX* ctx, unsigned char* sigret, size_t* siglen);
+int EVP_DigestSign(EVP_MD_CTX* ctx, unsigned char* sigret, size_t* siglen,
+                   const unsigned char* tbs, size_t tbslen);
+int EVP_DigestVerifyInit(EVP_MD_CTX* ctx, EVP_PKEY_CTX** pctx, const EVP_MD* type, ENGINE* e,
+                         EVP_PKEY* pkey);
+int EVP_DigestVerifyFinal(EVP_MD_CTX* ctx, const unsigned char* sig, size_t siglen);
+int EVP_DigestVerify(EVP_MD_CTX* ctx, const unsigned char* sigret, size_t siglen,
+                     const unsigned char* tbs, size_t tbslen);
+int EVP_SignFinal(EVP_MD_CTX* ctx, unsigned char* md, unsigned int* s, EVP_PKEY* pkey);
+int EVP_VerifyFinal(EVP_MD_CTX* ctx, const unsigned char* sigbuf, unsigned int siglen,
+                    EVP_PKEY* pkey);
+#define EVP_SignInit_ex(a, b, c) EVP_DigestInit_ex(a, b, c)
+#define EVP_SignInit(a, b) EVP_DigestInit(a, b)
+#define EVP_SignUpdate(a, b, c) EVP_DigestUpdate(a, b, c)
+#define EVP_VerifyInit_ex(a, b, c) EVP_DigestInit_ex(a, b, c)
+#define EVP_VerifyInit(a, b) EVP_DigestInit(a, b)
+#define EVP_VerifyUpdate(a, b, c) EVP_DigestUpdate(a, b, c)
+#define EVP_DigestSignUpdate(a, b, c) EVP_DigestUpdate(a, b, c)
+#define EVP_DigestVerifyUpdate(a, b, c) EVP_DigestUpdate(a, b, c)
 
 /* ---- Errors (library 6) ---- */
 

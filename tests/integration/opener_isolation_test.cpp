@@ -79,4 +79,39 @@ TEST_F(TwoOpeners, ThreadsCallingThroughBothSeeTheirOwnOpener) {
   EXPECT_TRUE(ok2);
 }
 
+// Key-method records of a test type whose string control answers as given.
+constexpr int test_type = 811;
+int answer_one(EVP_PKEY_CTX*, const char*, const char*) { return 1; }
+int answer_two(EVP_PKEY_CTX*, const char*, const char*) { return 2; }
+
+EVP_PKEY_METHOD* add_key_method(int (*ctrl_str)(EVP_PKEY_CTX*, const char*, const char*)) {
+  EVP_PKEY_METHOD* pmeth = EVP_PKEY_meth_new(test_type, 0);
+  EVP_PKEY_meth_set_ctrl(pmeth, nullptr, ctrl_str);
+  EXPECT_EQ(EVP_PKEY_meth_add0(pmeth), 1);
+  return pmeth;
+}
+
+int control_answer() {
+  EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new_id(test_type, nullptr);
+  int r = EVP_PKEY_CTX_ctrl_str(ctx, "mode", "x");
+  EVP_PKEY_CTX_free(ctx);
+  return r;
+}
+
+TEST_F(TwoOpeners, EachFindsItsOwnKeyMethodRecord) {
+  IQuorza = one_;
+  EXPECT_EQ(EVP_PKEY_meth_get_count(), 18u);
+  EVP_PKEY_METHOD* mine = add_key_method(answer_one);
+  IQuorza = two_;
+  EXPECT_EQ(EVP_PKEY_meth_find(test_type), nullptr);
+  EVP_PKEY_METHOD* theirs = add_key_method(answer_two);
+  EXPECT_EQ(EVP_PKEY_meth_find(test_type), theirs);
+  EXPECT_EQ(control_answer(), 2);
+  IQuorza = one_;
+  EXPECT_EQ(EVP_PKEY_meth_find(test_type), mine);
+  EXPECT_EQ(EVP_PKEY_meth_get_count(), 19u);
+  EXPECT_EQ(control_answer(), 1);
+  // The records go with each opener's clean-up.
+}
+
 }  // namespace
