@@ -1,0 +1,82 @@
+// What the key records of the MACs whose key is a raw byte string (HMAC,
+// Poly1305, SipHash) share: the key material is an ASN1_OCTET_STRING, and
+// the key method holds the bytes set by its key control in one of its own
+// until key generation copies them into a key object.
+#pragma once
+
+#include <cstddef>
+
+#include "crypto/evp/pkey_local.h"
+#include "tolvane/asn1.h"
+#include "tolvane/crypto.h"
+
+namespace mac_key {
+
+inline ASN1_OCTET_STRING* octets(const EVP_PKEY* pkey) {
+  return static_cast<ASN1_OCTET_STRING*>(pkey->pkey);
+}
+
+// The inline octet string of a method state: typed at creation, its bytes
+// wiped when released.
+inline void init_octets(ASN1_OCTET_STRING* s) { s->type = V_ASN1_OCTET_STRING; }
+
+inline void release_octets(ASN1_OCTET_STRING* s, const char* path) {
+  CRYPTO_clear_free(s->data, static_cast<std::size_t>(s->length), path, __LINE__);
+  s->data = nullptr;
+  s->length = 0;
+}
+
+// A key object of the given type holding a copy of the method's key bytes.
+inline int keygen(const ASN1_OCTET_STRING* ktmp, EVP_PKEY* pkey, int type) {
+  if (ktmp->data == nullptr) return 0;
+  ASN1_OCTET_STRING* key = ASN1_OCTET_STRING_dup(ktmp);
+  if (key == nullptr) return 0;
+  if (!EVP_PKEY_assign(pkey, type, key)) {
+    ASN1_OCTET_STRING_free(key);
+    return 0;
+  }
+  return 1;
+}
+
+inline int pub_cmp(const EVP_PKEY* a, const EVP_PKEY* b) {
+  return ASN1_OCTET_STRING_cmp(octets(a), octets(b)) == 0 ? 1 : 0;
+}
+
+inline void free_key(EVP_PKEY* pkey) {
+  ASN1_OCTET_STRING* s = octets(pkey);
+  if (s == nullptr) return;
+  if (s->data != nullptr) TOLVANE_cleanse(s->data, static_cast<std::size_t>(s->length));
+  ASN1_OCTET_STRING_free(s);
+}
+
+// The raw key setter: len_required 0 accepts any length.
+inline int set_priv_key(EVP_PKEY* pkey, const unsigned char* priv, std::size_t len,
+                        std::size_t len_required) {
+  if (pkey->pkey != nullptr || (len_required != 0 && len != len_required)) return 0;
+  if (len > 0x7fffffff) return 0;
+  ASN1_OCTET_STRING* s = ASN1_OCTET_STRING_new();
+  if (s == nullptr) return 0;
+  if (!ASN1_OCTET_STRING_set(s, priv, static_cast<int>(len))) {
+    ASN1_OCTET_STRING_free(s);
+    return 0;
+  }
+  pkey->pkey = s;
+  return 1;
+}
+
+// The raw key getter of a fixed-length key: the length is known without a
+// key.
+inline int get_fixed_priv_key(const EVP_PKEY* pkey, unsigned char* priv, std::size_t* len,
+                              std::size_t key_len) {
+  if (priv == nullptr) {
+    *len = key_len;
+    return 1;
+  }
+  const ASN1_OCTET_STRING* s = octets(pkey);
+  if (s == nullptr || *len < key_len) return 0;
+  for (std::size_t i = 0; i < key_len; ++i) priv[i] = s->data[i];
+  *len = key_len;
+  return 1;
+}
+
+}  // namespace mac_key
