@@ -96,7 +96,7 @@ extern const EVP_PKEY_METHOD dh_pkey_meth QZ_PMETH_PENDING;
 extern const EVP_PKEY_METHOD dsa_pkey_meth QZ_PMETH_PENDING;
 extern const EVP_PKEY_METHOD ec_pkey_meth QZ_PMETH_PENDING;
 extern const EVP_PKEY_METHOD hmac_pkey_meth;
-extern const EVP_PKEY_METHOD cmac_pkey_meth QZ_PMETH_PENDING;
+extern const EVP_PKEY_METHOD cmac_pkey_meth;
 extern const EVP_PKEY_METHOD rsa_pss_pkey_meth QZ_PMETH_PENDING;
 extern const EVP_PKEY_METHOD dhx_pkey_meth QZ_PMETH_PENDING;
 extern const EVP_PKEY_METHOD scrypt_pkey_meth QZ_PMETH_PENDING;
