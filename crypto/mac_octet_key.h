@@ -80,3 +80,42 @@ inline int get_fixed_priv_key(const EVP_PKEY* pkey, unsigned char* priv, std::si
 }
 
 }  // namespace mac_key
+
+namespace mac_key {
+
+template <std::size_t KeySize>
+int set_fixed_priv_key(EVP_PKEY* pkey, const unsigned char* priv, std::size_t len) {
+  return set_priv_key(pkey, priv, len, KeySize);
+}
+
+template <std::size_t KeySize>
+int get_fixed_priv_key(const EVP_PKEY* pkey, unsigned char* priv, std::size_t* len) {
+  return get_fixed_priv_key(pkey, priv, len, KeySize);
+}
+
+template <int TagSize>
+int tag_size(const EVP_PKEY*) {
+  return TagSize;
+}
+
+// No default digest.
+inline int no_pkey_ctrl(EVP_PKEY*, int, long, void*) { return -2; }
+
+// The key-encoding record of a MAC whose key has a fixed length.
+template <std::size_t KeySize, int TagSize>
+constexpr EVP_PKEY_ASN1_METHOD fixed_key_record(int type, const char* pem_str, const char* info) {
+  EVP_PKEY_ASN1_METHOD r{};
+  r.pkey_id = type;
+  r.pkey_base_id = type;
+  r.pem_str = pem_str;
+  r.info = info;
+  r.pub_cmp = pub_cmp;
+  r.pkey_size = tag_size<TagSize>;
+  r.pkey_free = free_key;
+  r.pkey_ctrl = no_pkey_ctrl;
+  r.set_priv_key = set_fixed_priv_key<KeySize>;
+  r.get_priv_key = get_fixed_priv_key<KeySize>;
+  return r;
+}
+
+}  // namespace mac_key

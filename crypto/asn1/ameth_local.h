@@ -66,6 +66,6 @@ extern const EVP_PKEY_ASN1_METHOD cmac_asn1_meth;
 extern const EVP_PKEY_ASN1_METHOD ecx25519_asn1_meth QZ_AMETH_PENDING;
 extern const EVP_PKEY_ASN1_METHOD ecx448_asn1_meth QZ_AMETH_PENDING;
 extern const EVP_PKEY_ASN1_METHOD poly1305_asn1_meth;
-extern const EVP_PKEY_ASN1_METHOD siphash_asn1_meth QZ_AMETH_PENDING;
+extern const EVP_PKEY_ASN1_METHOD siphash_asn1_meth;
 extern const EVP_PKEY_ASN1_METHOD ed25519_asn1_meth QZ_AMETH_PENDING;
 extern const EVP_PKEY_ASN1_METHOD ed448_asn1_meth QZ_AMETH_PENDING;

@@ -105,7 +105,7 @@ extern const EVP_PKEY_METHOD ecx25519_pkey_meth QZ_PMETH_PENDING;
 extern const EVP_PKEY_METHOD ecx448_pkey_meth QZ_PMETH_PENDING;
 extern const EVP_PKEY_METHOD hkdf_pkey_meth;
 extern const EVP_PKEY_METHOD poly1305_pkey_meth;
-extern const EVP_PKEY_METHOD siphash_pkey_meth QZ_PMETH_PENDING;
+extern const EVP_PKEY_METHOD siphash_pkey_meth;
 extern const EVP_PKEY_METHOD ed25519_pkey_meth QZ_PMETH_PENDING;
 extern const EVP_PKEY_METHOD ed448_pkey_meth QZ_PMETH_PENDING;
 extern const EVP_PKEY_METHOD sm2_pkey_meth QZ_PMETH_PENDING;

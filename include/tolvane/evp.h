@@ -468,6 +468,7 @@ typedef struct ec_key_st EC_KEY;
 #define EVP_PKEY_CTRL_CMS_SIGN 11
 #define EVP_PKEY_CTRL_CIPHER 12
 #define EVP_PKEY_CTRL_GET_MD 13
+#define EVP_PKEY_CTRL_SET_DIGEST_SIZE 14
 #define EVP_PKEY_ALG_CTRL 0x1000
 
 typedef int EVP_PKEY_gen_cb(EVP_PKEY_CTX* ctx);
