@@ -376,6 +376,9 @@ const EVP_CIPHER* EVP_aes_128_cbc_hmac_sha1(void);
 const EVP_CIPHER* EVP_aes_256_cbc_hmac_sha1(void);
 const EVP_CIPHER* EVP_aes_128_cbc_hmac_sha256(void);
 const EVP_CIPHER* EVP_aes_256_cbc_hmac_sha256(void);
+/* The ChaCha20 stream and the ChaCha20-Poly1305 AEAD. */
+const EVP_CIPHER* EVP_chacha20(void);
+const EVP_CIPHER* EVP_chacha20_poly1305(void);
 
 /* The configuration module "alg_section". */
 void EVP_add_alg_module(void);
