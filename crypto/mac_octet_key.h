@@ -5,10 +5,13 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
+#include "crypto/err/err_raise.h"
 #include "crypto/evp/pkey_local.h"
 #include "tolvane/asn1.h"
 #include "tolvane/crypto.h"
+#include "tolvane/err.h"
 
 namespace mac_key {
 
@@ -117,5 +120,81 @@ constexpr EVP_PKEY_ASN1_METHOD fixed_key_record(int type, const char* pem_str, c
   r.get_priv_key = get_fixed_priv_key<KeySize>;
   return r;
 }
+
+}  // namespace mac_key
+
+namespace mac_key {
+
+// The "key" and "hexkey" string controls of the MAC key methods; -2 for
+// any other name.
+inline int key_ctrl_str(EVP_PKEY_CTX* ctx, const char* type, const char* value) {
+  if (value == nullptr) return 0;
+  const std::string_view name(type);
+  if (name == "key") return EVP_PKEY_CTX_str2ctrl(ctx, EVP_PKEY_CTRL_SET_MAC_KEY, value);
+  if (name == "hexkey") return EVP_PKEY_CTX_hex2ctrl(ctx, EVP_PKEY_CTRL_SET_MAC_KEY, value);
+  return -2;
+}
+
+// The state slots of a key method that keeps its own MAC state beside the
+// key bytes (Poly1305, SipHash): State holds ktmp and ctx, made zeroed,
+// copied whole and wiped when released.
+template <class State, int KeyType, int InitFunction, const char* SourcePath>
+struct own_state_method {
+  static State* state(EVP_PKEY_CTX* ctx) { return static_cast<State*>(ctx->data); }
+
+  static int init(EVP_PKEY_CTX* ctx) {
+    auto* s = static_cast<State*>(CRYPTO_zalloc(sizeof(State), SourcePath, __LINE__));
+    if (s == nullptr) {
+      err_raise(ERR_LIB_CRYPTO, InitFunction, ERR_R_MALLOC_FAILURE, SourcePath);
+      return 0;
+    }
+    init_octets(&s->ktmp);
+    ctx->data = s;
+    EVP_PKEY_CTX_set0_keygen_info(ctx, nullptr, 0);
+    return 1;
+  }
+
+  static void cleanup(EVP_PKEY_CTX* ctx) {
+    State* s = state(ctx);
+    if (s == nullptr) return;
+    release_octets(&s->ktmp, SourcePath);
+    CRYPTO_clear_free(s, sizeof *s, SourcePath, __LINE__);
+    ctx->data = nullptr;
+  }
+
+  static int copy(EVP_PKEY_CTX* dst, EVP_PKEY_CTX* src) {
+    if (!init(dst)) return 0;
+    State* s = state(src);
+    State* d = state(dst);
+    if (s->ktmp.data != nullptr && !ASN1_STRING_copy(&d->ktmp, &s->ktmp)) {
+      cleanup(dst);
+      return 0;
+    }
+    d->ctx = s->ctx;
+    return 1;
+  }
+
+  static int keygen(EVP_PKEY_CTX* ctx, EVP_PKEY* pkey) { return mac_key::keygen(&state(ctx)->ktmp, pkey, KeyType); }
+
+  // The record with these slots, the flag of a method that keeps its own
+  // signing context, and the method's own signing slots.
+  static constexpr EVP_PKEY_METHOD record(int (*signctx_init)(EVP_PKEY_CTX*, EVP_MD_CTX*),
+                                          int (*signctx)(EVP_PKEY_CTX*, unsigned char*, size_t*, EVP_MD_CTX*),
+                                          int (*ctrl)(EVP_PKEY_CTX*, int, int, void*),
+                                          int (*ctrl_str)(EVP_PKEY_CTX*, const char*, const char*)) {
+    EVP_PKEY_METHOD r{};
+    r.pkey_id = KeyType;
+    r.flags = EVP_PKEY_FLAG_SIGCTX_CUSTOM;
+    r.init = init;
+    r.copy = copy;
+    r.cleanup = cleanup;
+    r.keygen = keygen;
+    r.signctx_init = signctx_init;
+    r.signctx = signctx;
+    r.ctrl = ctrl;
+    r.ctrl_str = ctrl_str;
+    return r;
+  }
+};
 
 }  // namespace mac_key

@@ -1,8 +1,6 @@
 // The HMAC key method: MAC keys from raw bytes, and HMAC computed through
 // the digest-sign operations, where the data reaches the HMAC object in
 // place of the digest.
-#include <string_view>
-
 #include "crypto/err/err_raise.h"
 #include "crypto/mac_octet_key.h"
 #include "tolvane/err.h"
@@ -110,13 +108,6 @@ int pkey_hmac_ctrl(EVP_PKEY_CTX* ctx, int type, int p1, void* p2) {
   }
 }
 
-int pkey_hmac_ctrl_str(EVP_PKEY_CTX* ctx, const char* type, const char* value) {
-  if (value == nullptr) return 0;
-  if (std::string_view(type) == "key") return EVP_PKEY_CTX_str2ctrl(ctx, EVP_PKEY_CTRL_SET_MAC_KEY, value);
-  if (std::string_view(type) == "hexkey") return EVP_PKEY_CTX_hex2ctrl(ctx, EVP_PKEY_CTRL_SET_MAC_KEY, value);
-  return -2;
-}
-
 }  // namespace
 
 // Filled slot by slot: every slot not named stays empty.
@@ -131,6 +122,6 @@ constexpr EVP_PKEY_METHOD hmac_pkey_meth = [] {
   r.signctx_init = pkey_hmac_signctx_init;
   r.signctx = pkey_hmac_signctx;
   r.ctrl = pkey_hmac_ctrl;
-  r.ctrl_str = pkey_hmac_ctrl_str;
+  r.ctrl_str = mac_key::key_ctrl_str;
   return r;
 }();

@@ -2,24 +2,17 @@
 // XORed into v1 at initialisation, so the size may change after keying.
 #include "crypto/siphash/siphash.h"
 
+#include <bit>
 #include <cstring>
+
+#include "crypto/byte_order.h"
 
 namespace {
 
 constexpr int default_crounds = 2;
 constexpr int default_drounds = 4;
 
-std::uint64_t load_le64(const unsigned char* p) {
-  std::uint64_t v = 0;
-  for (int i = 7; i >= 0; --i) v = v << 8 | p[i];
-  return v;
-}
-
-void store_le64(unsigned char* p, std::uint64_t v) {
-  for (int i = 0; i < 8; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
-}
-
-std::uint64_t rotl(std::uint64_t x, int b) { return x << b | x >> (64 - b); }
+std::uint64_t rotl(std::uint64_t x, int b) { return std::rotl(x, b); }
 
 void sipround(SIPHASH* c) {
   c->v0 += c->v1;
@@ -64,7 +57,7 @@ extern "C" int SipHash_set_hash_size(SIPHASH* ctx, size_t hash_size) {
 }
 
 extern "C" int SipHash_Init(SIPHASH* ctx, const unsigned char* k, int crounds, int drounds) {
-  const std::uint64_t k0 = load_le64(k), k1 = load_le64(k + 8);
+  const std::uint64_t k0 = tolv::load_le64(k), k1 = tolv::load_le64(k + 8);
   ctx->hash_size = normalised(ctx->hash_size);
   ctx->crounds = crounds == 0 ? default_crounds : crounds;
   ctx->drounds = drounds == 0 ? default_drounds : drounds;
@@ -88,11 +81,11 @@ extern "C" void SipHash_Update(SIPHASH* ctx, const unsigned char* in, size_t inl
       return;
     }
     std::memcpy(ctx->leavings + ctx->len, in, available);
-    absorb(ctx, load_le64(ctx->leavings));
+    absorb(ctx, tolv::load_le64(ctx->leavings));
     in += available;
     inlen -= available;
   }
-  for (; inlen >= 8; in += 8, inlen -= 8) absorb(ctx, load_le64(in));
+  for (; inlen >= 8; in += 8, inlen -= 8) absorb(ctx, tolv::load_le64(in));
   std::memcpy(ctx->leavings, in, inlen);
   ctx->len = static_cast<unsigned int>(inlen);
 }
@@ -104,10 +97,10 @@ extern "C" int SipHash_Final(SIPHASH* ctx, unsigned char* out, size_t outlen) {
   absorb(ctx, b);
   ctx->v2 ^= ctx->hash_size == SIPHASH_MAX_DIGEST_SIZE ? 0xee : 0xff;
   for (int i = 0; i < ctx->drounds; ++i) sipround(ctx);
-  store_le64(out, ctx->v0 ^ ctx->v1 ^ ctx->v2 ^ ctx->v3);
+  tolv::store_le64(out, ctx->v0 ^ ctx->v1 ^ ctx->v2 ^ ctx->v3);
   if (ctx->hash_size == SIPHASH_MIN_DIGEST_SIZE) return 1;
   ctx->v1 ^= 0xdd;
   for (int i = 0; i < ctx->drounds; ++i) sipround(ctx);
-  store_le64(out + 8, ctx->v0 ^ ctx->v1 ^ ctx->v2 ^ ctx->v3);
+  tolv::store_le64(out + 8, ctx->v0 ^ ctx->v1 ^ ctx->v2 ^ ctx->v3);
   return 1;
 }

@@ -3,10 +3,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "crypto/err/err_raise.h"
 #include "crypto/mac_octet_key.h"
 #include "crypto/siphash/siphash.h"
-#include "tolvane/err.h"
 
 namespace {
 
@@ -17,49 +15,14 @@ struct SIPHASH_PKEY_CTX {
   SIPHASH ctx;
 };
 
-SIPHASH_PKEY_CTX* state(EVP_PKEY_CTX* ctx) { return static_cast<SIPHASH_PKEY_CTX*>(ctx->data); }
+using slots = mac_key::own_state_method<SIPHASH_PKEY_CTX, EVP_PKEY_SIPHASH, CRYPTO_F_PKEY_SIPHASH_INIT, source_path>;
+
+SIPHASH_PKEY_CTX* state(EVP_PKEY_CTX* ctx) { return slots::state(ctx); }
 
 // The key bytes of the context's key object, or none.
 const unsigned char* context_key(EVP_PKEY_CTX* ctx, size_t* len) {
   EVP_PKEY* pkey = EVP_PKEY_CTX_get0_pkey(ctx);
   return pkey == nullptr ? nullptr : EVP_PKEY_get0_siphash(pkey, len);
-}
-
-int pkey_siphash_init(EVP_PKEY_CTX* ctx) {
-  auto* pctx =
-      static_cast<SIPHASH_PKEY_CTX*>(CRYPTO_zalloc(sizeof(SIPHASH_PKEY_CTX), source_path, __LINE__));
-  if (pctx == nullptr) {
-    err_raise(ERR_LIB_CRYPTO, CRYPTO_F_PKEY_SIPHASH_INIT, ERR_R_MALLOC_FAILURE, source_path);
-    return 0;
-  }
-  mac_key::init_octets(&pctx->ktmp);
-  ctx->data = pctx;
-  EVP_PKEY_CTX_set0_keygen_info(ctx, nullptr, 0);
-  return 1;
-}
-
-void pkey_siphash_cleanup(EVP_PKEY_CTX* ctx) {
-  SIPHASH_PKEY_CTX* pctx = state(ctx);
-  if (pctx == nullptr) return;
-  mac_key::release_octets(&pctx->ktmp, source_path);
-  CRYPTO_clear_free(pctx, sizeof *pctx, source_path, __LINE__);
-  ctx->data = nullptr;
-}
-
-int pkey_siphash_copy(EVP_PKEY_CTX* dst, EVP_PKEY_CTX* src) {
-  if (!pkey_siphash_init(dst)) return 0;
-  SIPHASH_PKEY_CTX* s = state(src);
-  SIPHASH_PKEY_CTX* d = state(dst);
-  if (s->ktmp.data != nullptr && !ASN1_STRING_copy(&d->ktmp, &s->ktmp)) {
-    pkey_siphash_cleanup(dst);
-    return 0;
-  }
-  d->ctx = s->ctx;
-  return 1;
-}
-
-int pkey_siphash_keygen(EVP_PKEY_CTX* ctx, EVP_PKEY* pkey) {
-  return mac_key::keygen(&state(ctx)->ktmp, pkey, EVP_PKEY_SIPHASH);
 }
 
 int pkey_siphash_update(EVP_MD_CTX* mctx, const void* data, size_t count) {
@@ -117,24 +80,10 @@ int pkey_siphash_ctrl_str(EVP_PKEY_CTX* ctx, const char* type, const char* value
   // The leading number of the text; a text without one reads as 0 (16).
   if (name == "digestsize")
     return pkey_siphash_ctrl(ctx, EVP_PKEY_CTRL_SET_DIGEST_SIZE, std::atoi(value), nullptr);
-  if (name == "key") return EVP_PKEY_CTX_str2ctrl(ctx, EVP_PKEY_CTRL_SET_MAC_KEY, value);
-  if (name == "hexkey") return EVP_PKEY_CTX_hex2ctrl(ctx, EVP_PKEY_CTRL_SET_MAC_KEY, value);
-  return -2;
+  return mac_key::key_ctrl_str(ctx, type, value);
 }
 
 }  // namespace
 
-constexpr EVP_PKEY_METHOD siphash_pkey_meth = [] {
-  EVP_PKEY_METHOD r{};
-  r.pkey_id = EVP_PKEY_SIPHASH;
-  r.flags = EVP_PKEY_FLAG_SIGCTX_CUSTOM;
-  r.init = pkey_siphash_init;
-  r.copy = pkey_siphash_copy;
-  r.cleanup = pkey_siphash_cleanup;
-  r.keygen = pkey_siphash_keygen;
-  r.signctx_init = pkey_siphash_signctx_init;
-  r.signctx = pkey_siphash_signctx;
-  r.ctrl = pkey_siphash_ctrl;
-  r.ctrl_str = pkey_siphash_ctrl_str;
-  return r;
-}();
+constexpr EVP_PKEY_METHOD siphash_pkey_meth = slots::record(pkey_siphash_signctx_init, pkey_siphash_signctx,
+                                                         pkey_siphash_ctrl, pkey_siphash_ctrl_str);
