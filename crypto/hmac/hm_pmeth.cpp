@@ -100,7 +100,9 @@ int pkey_hmac_ctrl(EVP_PKEY_CTX* ctx, int type, int p1, void* p2) {
       if ((p2 == nullptr && p1 > 0) || p1 < -1) return 0;
       return ASN1_OCTET_STRING_set(&hctx->ktmp, static_cast<const unsigned char*>(p2), p1) ? 1 : 0;
     case EVP_PKEY_CTRL_DIGESTINIT: {
-      const ASN1_OCTET_STRING* key = mac_key::octets(EVP_PKEY_CTX_get0_pkey(ctx));
+      const EVP_PKEY* pkey = EVP_PKEY_CTX_get0_pkey(ctx);
+      const ASN1_OCTET_STRING* key = pkey == nullptr ? nullptr : mac_key::octets(pkey);
+      if (key == nullptr) return 0;
       return HMAC_Init_ex(hctx->ctx, key->data, key->length, hctx->md, ctx->engine) ? 1 : 0;
     }
     default:
