@@ -54,6 +54,15 @@ add_custom_command(
     COMMENT "Writing the object table")
 list(APPEND QZ_LIBRARY_SOURCES ${QZ_GENERATED}/crypto/objects/obj_dat.inc)
 
+# The built-in elliptic curves come from their data file.
+add_custom_command(
+    OUTPUT ${QZ_GENERATED}/crypto/ec/ec_curve_data.inc
+    COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/gen-ec-curves
+            ${CMAKE_SOURCE_DIR}/crypto/ec/curves.txt ${QZ_GENERATED}/crypto/ec/ec_curve_data.inc
+    DEPENDS ${CMAKE_SOURCE_DIR}/tools/gen-ec-curves ${CMAKE_SOURCE_DIR}/crypto/ec/curves.txt
+    COMMENT "Writing the curve table")
+list(APPEND QZ_LIBRARY_SOURCES ${QZ_GENERATED}/crypto/ec/ec_curve_data.inc)
+
 add_library(quorza_objects OBJECT ${QZ_LIBRARY_SOURCES})
 # The compiler line that TOLVANE_version reports.
 string(TOUPPER "${CMAKE_BUILD_TYPE}" QZ_BUILD_TYPE)

@@ -209,7 +209,7 @@ void release_thread_state() {
   if (locals == nullptr) return;
   if (locals->async) async_delete_thread_state();
   if (locals->err_state) err_delete_thread_state();
-  if (locals->rand) drbg_delete_thread_state();
+  if (locals->rand) rand_drbg_free_thread_state();
   CRYPTO_free(locals, source_path, __LINE__);
 }
 
@@ -291,8 +291,8 @@ extern "C" void TOLVANE_cleanup(void) {
   *thread_key = no_thread_key;
   CRYPTO_THREAD_cleanup_local(&key);
 
-  rand_cleanup_int();
-  rand_drbg_cleanup_int();
+  rand_cleanup();
+  rand_drbg_cleanup();
   conf_modules_free_int();
   engine_cleanup_int();
   tolv_store_cleanup_int();

@@ -5,6 +5,9 @@
 // which).
 #include "crypto/evp/evp_engine.h"
 #include "crypto/init_steps.h"
+#include "crypto/rand/rand_engine.h"
+#include "crypto/rsa/rsa_engine.h"
+#include "tolvane/ec.h"
 
 // Engines: the engine list stays empty.
 void engine_load_tolvane_int() {}
@@ -26,12 +29,13 @@ extern "C" const EVP_PKEY_ASN1_METHOD* ENGINE_pkey_asn1_find_str(ENGINE** pe, co
   return nullptr;
 }
 extern "C" ENGINE* ENGINE_get_pkey_meth_engine(int) { return nullptr; }
+extern "C" struct engine_st* ENGINE_get_default_RAND(void) { return nullptr; }
+extern "C" const RAND_METHOD* ENGINE_get_RAND(const struct engine_st*) { return nullptr; }
+extern "C" ENGINE* ENGINE_get_default_EC(void) { return nullptr; }
+extern "C" const EC_KEY_METHOD* ENGINE_get_EC(const ENGINE*) { return nullptr; }
 extern "C" const EVP_PKEY_METHOD* ENGINE_get_pkey_meth(ENGINE*, int) { return nullptr; }
-
-// Random generation: no generator exists yet.
-void rand_cleanup_int() {}
-void rand_drbg_cleanup_int() {}
-void drbg_delete_thread_state() {}
+extern "C" ENGINE* ENGINE_get_default_RSA(void) { return nullptr; }
+extern "C" const RSA_METHOD* ENGINE_get_RSA(const ENGINE*) { return nullptr; }
 
 void tolv_store_cleanup_int() {}
 

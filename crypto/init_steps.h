@@ -31,14 +31,17 @@ int async_init();
 void async_deinit();
 void async_delete_thread_state();
 
+// Random generation (crypto/rand): the random API, the DRBG hierarchy,
+// and the calling task's DRBGs.
+void rand_cleanup();
+void rand_drbg_cleanup();
+void rand_drbg_free_thread_state();
+
 // Subsystems still to be built; see crypto/init_pending.cpp.
 void engine_load_tolvane_int();
 void engine_load_dynamic_int();
 int ENGINE_register_all_complete();
 void engine_cleanup_int();
-void rand_cleanup_int();
-void rand_drbg_cleanup_int();
-void drbg_delete_thread_state();
 void tolv_store_cleanup_int();
 
 // Registers the calling task for per-thread clean-up of the state that the

@@ -1,3 +1,4 @@
+#include <atomic>
 #include <cstring>
 
 #include "frame/callback.h"
@@ -11,9 +12,14 @@ namespace {
 OPENER_GLOBAL(CRYPTO_malloc_fn, malloc_hook, CRYPTO_malloc);
 OPENER_GLOBAL(CRYPTO_realloc_fn, realloc_hook, CRYPTO_realloc);
 OPENER_GLOBAL(CRYPTO_free_fn, free_hook, CRYPTO_free);
-// Closed by the first block the default allocator is asked for.
+// Closed by the first block the default allocator is asked for, in any
+// task, while the set-up calls may read it in others: an atomic word.
 OPENER_GLOBAL(int, allow_customize, 1);
 OPENER_GLOBAL(int, mem_debug_flag, 0);
+
+bool customizing_allowed() {
+  return std::atomic_ref<int>(*allow_customize).load(std::memory_order_relaxed) != 0;
+}
 
 bool is_default(CRYPTO_malloc_fn hook) { return hook == nullptr || hook == CRYPTO_malloc; }
 bool is_default(CRYPTO_realloc_fn hook) { return hook == nullptr || hook == CRYPTO_realloc; }
@@ -25,7 +31,7 @@ extern "C" void* CRYPTO_malloc(size_t size, const char* file, int line) {
   CRYPTO_malloc_fn hook = *malloc_hook;
   if (!is_default(hook)) return frame::invoke_callback(hook, size, file, line);
   if (size == 0) return nullptr;
-  if (*allow_customize != 0) *allow_customize = 0;
+  if (customizing_allowed()) std::atomic_ref<int>(*allow_customize).store(0, std::memory_order_relaxed);
   return frame::runtime_malloc(size);
 }
 
@@ -83,7 +89,7 @@ extern "C" void CRYPTO_clear_free(void* block, size_t size, const char* file, in
 
 extern "C" int CRYPTO_set_mem_functions(CRYPTO_malloc_fn m, CRYPTO_realloc_fn r,
                                         CRYPTO_free_fn f) {
-  if (*allow_customize == 0) return 0;
+  if (!customizing_allowed()) return 0;
   if (m != nullptr) *malloc_hook = m;
   if (r != nullptr) *realloc_hook = r;
   if (f != nullptr) *free_hook = f;
@@ -99,7 +105,7 @@ extern "C" void CRYPTO_get_mem_functions(CRYPTO_malloc_fn* m, CRYPTO_realloc_fn*
 
 // Kept for the interface only: there is no memory debugging.
 extern "C" int CRYPTO_set_mem_debug(int flag) {
-  if (*allow_customize == 0) return 0;
+  if (!customizing_allowed()) return 0;
   *mem_debug_flag = flag;
   return 1;
 }

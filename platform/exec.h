@@ -6,6 +6,8 @@
 
 #include "platform/types.h"
 
+struct IORequest;
+
 struct Task {
   Node tc_Node;
   APTR tc_UserData;
@@ -167,4 +169,12 @@ struct ExecIFace {
 
   // Waits for one of the signals; with none the task sleeps for good.
   uint32 (*Wait)(ExecIFace* self, uint32 signals);
+
+  // Devices (platform/timer_device.h): OpenDevice returns 0 on success and
+  // fills the request's device and unit; DoIO runs the request to its end
+  // and returns its io_Error.
+  int8 (*OpenDevice)(ExecIFace* self, CONST_STRPTR name, uint32 unit, IORequest* request,
+                     uint32 flags);
+  void (*CloseDevice)(ExecIFace* self, IORequest* request);
+  int8 (*DoIO)(ExecIFace* self, IORequest* request);
 };

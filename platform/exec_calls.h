@@ -37,4 +37,14 @@ int32 exec_is_native(ExecIFace* self, CONST_APTR code);
 uint32 exec_wait(ExecIFace* self, uint32 signals);
 uint32 exec_emulate_tags(ExecIFace* self, CONST_APTR code, const TagItem* tags);
 
+// Devices, message ports and I/O requests (timer_device.cpp).
+int8 exec_open_device(ExecIFace* self, CONST_STRPTR name, uint32 unit, IORequest* request,
+                      uint32 flags);
+void exec_close_device(ExecIFace* self, IORequest* request);
+int8 exec_do_io(ExecIFace* self, IORequest* request);
+APTR allocate_port();
+void free_port(APTR port);
+APTR allocate_io_request(const TagItem* tags);
+void free_io_request(APTR request);
+
 }  // namespace standin

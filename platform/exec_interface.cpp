@@ -38,6 +38,9 @@ ExecIFace exec_main{
     .IsNative = exec_is_native,
     .EmulateTags = exec_emulate_tags,
     .Wait = exec_wait,
+    .OpenDevice = exec_open_device,
+    .CloseDevice = exec_close_device,
+    .DoIO = exec_do_io,
 };
 
 }  // namespace

@@ -32,6 +32,21 @@ void standin_fail_interface(const char* library_name, const char* interface_name
 // blocks, AllocVecTags, system objects, libraries and their interfaces,
 // data-segment copies. 0 turns this off.
 void standin_fail_allocation(unsigned nth);
+// timer.device (platform/timer_device.h), set and read without a lock: a
+// unit named here cannot be opened; after `passing` more reads (waits)
+// every read of the entropy unit (wait of a timing unit) fails; reads of
+// the entropy unit succeed with no bytes; the E-clock stands still at 0.
+void standin_fail_timer_unit(uint32 unit);
+void standin_fail_entropy_reads(unsigned passing);
+void standin_entropy_reads_empty(bool empty);
+void standin_fail_timer_waits(unsigned passing);
+void standin_stop_eclock(bool stopped);
+// Reads of the entropy unit and waits done so far, failed ones included.
+struct StandinTimerCounts {
+  uint32 entropy_reads;
+  uint32 waits;
+};
+StandinTimerCounts standin_timer_counts();
 // Clears every failure set above.
 void standin_clear_failures();
 

@@ -10,9 +10,9 @@
 namespace standin {
 namespace {
 
-const std::array<SystemLibrary*, 8> system_libraries{
-    &exec_library,   &dos_library,      &elf_library,       &utility_library,
-    &locale_library, &timezone_library, &intuition_library, &socket_library,
+const std::array<SystemLibrary*, 9> system_libraries{
+    &exec_library,   &dos_library,      &elf_library,       &utility_library, &locale_library,
+    &timezone_library, &intuition_library, &socket_library, &timer_device,
 };
 
 std::mutex open_count_lock;

@@ -1,5 +1,6 @@
-// AllocSysObjectTags and FreeSysObject for the two kinds the library uses:
-// semaphores and memory pools. A pool's tags (memory type, puddle size,
+// AllocSysObjectTags and FreeSysObject for the kinds the library uses:
+// semaphores, memory pools, message ports and I/O requests (the last two in
+// timer_device.cpp). A pool's tags (memory type, puddle size,
 // threshold, name) make no difference on the host.
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include "platform/held.h"
 #include "platform/pools.h"
 #include "platform/tag_walk.h"
+#include "platform/timer_device.h"
 
 namespace standin {
 namespace {
@@ -57,6 +59,10 @@ APTR exec_alloc_sys_object_tags(ExecIFace*, uint32 type, const TagItem* tags) {
       return allocate_semaphore(tags);
     case ASOT_MEMPOOL:
       return create_pool();
+    case ASOT_PORT:
+      return allocate_port();
+    case ASOT_IOREQUEST:
+      return allocate_io_request(tags);
     default:
       return nullptr;
   }
@@ -72,6 +78,12 @@ void exec_free_sys_object(ExecIFace*, uint32 type, APTR object) {
       break;
     case ASOT_MEMPOOL:
       delete_pool(object);
+      break;
+    case ASOT_PORT:
+      free_port(object);
+      break;
+    case ASOT_IOREQUEST:
+      free_io_request(object);
       break;
     default:
       std::fprintf(stderr, "FreeSysObject: unknown object type %u\n", static_cast<unsigned>(type));

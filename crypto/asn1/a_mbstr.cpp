@@ -26,8 +26,10 @@ int in_utf8(unsigned long, void* arg) {
 int type_str(unsigned long value, void* arg) {
   auto* pmask = static_cast<unsigned long*>(arg);
   unsigned long types = *pmask;
-  int native = value > INT_MAX ? INT_MAX : static_cast<int>(value);
-  if ((types & B_ASN1_NUMERICSTRING) && !(tolv_isdigit(native) || native == ' '))
+  // The class helpers take characters; a wider code point belongs to no
+  // class (tolv_isdigit would see only its low byte).
+  int native = value > 127 ? -1 : static_cast<int>(value);
+  if ((types & B_ASN1_NUMERICSTRING) && !((native >= 0 && tolv_isdigit(native)) || native == ' '))
     types &= ~B_ASN1_NUMERICSTRING;
   if ((types & B_ASN1_PRINTABLESTRING) && !tolv_ctype_check(native, CTYPE_MASK_asn1print))
     types &= ~B_ASN1_PRINTABLESTRING;

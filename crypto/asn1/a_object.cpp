@@ -32,13 +32,28 @@ bool put_groups(unsigned char* out, int olen, int* len, const unsigned char* gro
 // The groups of an arc given as decimal digits whose value passed 32 bits.
 bool put_big_arc(unsigned char* out, int olen, int* len, const char* digits, size_t ndigits,
                  unsigned long add) {
+  for (; ndigits > 1 && *digits == '0'; --ndigits) ++digits;
+  if (ndigits > oid_arc_max_digits) {
+    err_raise(ERR_LIB_ASN1, ASN1_F_A2D_ASN1_OBJECT, ASN1_R_TOO_LONG, source_path);
+    return false;
+  }
   oid_arc arc(ndigits / 9 + 2);
-  if (!arc.ok()) return false;
+  if (!arc.ok()) {
+    err_raise(ERR_LIB_ASN1, ASN1_F_A2D_ASN1_OBJECT, ERR_R_MALLOC_FAILURE, source_path);
+    return false;
+  }
   for (size_t i = 0; i < ndigits; ++i) arc.mul_add(10, static_cast<uint32_t>(digits[i] - '0'));
   arc.mul_add(1, static_cast<uint32_t>(add));
+  if (arc.bits() > oid_arc_max_bits) {
+    err_raise(ERR_LIB_ASN1, ASN1_F_A2D_ASN1_OBJECT, ASN1_R_TOO_LONG, source_path);
+    return false;
+  }
   int n = static_cast<int>((arc.bits() + 6) / 7);
   auto* groups = static_cast<unsigned char*>(CRYPTO_malloc(static_cast<size_t>(n) + 32, source_path, __LINE__));
-  if (groups == nullptr) return false;
+  if (groups == nullptr) {
+    err_raise(ERR_LIB_ASN1, ASN1_F_A2D_ASN1_OBJECT, ERR_R_MALLOC_FAILURE, source_path);
+    return false;
+  }
   for (int i = 0; i < n; ++i) groups[i] = static_cast<unsigned char>(arc.div(128));
   bool ok = put_groups(out, olen, len, groups, n);
   CRYPTO_free(groups, source_path, __LINE__);

@@ -7,6 +7,13 @@
 #include <cstddef>
 #include <cstdint>
 
+// The longest arc the text conversions take, since their time grows with
+// the square of its length; arcs in use are far shorter. Such an arc has at
+// most 1234 decimal digits and 586 7-bit groups.
+constexpr size_t oid_arc_max_bits = 4096;
+constexpr size_t oid_arc_max_digits = 1234;
+constexpr size_t oid_arc_max_groups = (oid_arc_max_bits + 6) / 7;
+
 class oid_arc {
  public:
   explicit oid_arc(size_t max_words);

@@ -556,7 +556,11 @@ int asn1_item_embed_d2i(ASN1_VALUE** pval, const unsigned char** in, long len,
         }
         return asn1_template_ex_d2i(pval, in, len, it->templates, opt, ctx, depth);
       }
-      return asn1_d2i_ex_primitive(pval, in, len, it, tag, aclass, opt, ctx);
+      {
+        int ret = asn1_d2i_ex_primitive(pval, in, len, it, tag, aclass, opt, ctx);
+        if (ret != 0) return ret;
+        goto err;
+      }
     case ASN1_ITYPE_MSTRING: {
       if (tag != -1) {
         reason = ASN1_R_BAD_TEMPLATE;
@@ -580,11 +584,14 @@ int asn1_item_embed_d2i(ASN1_VALUE** pval, const unsigned char** in, long len,
         reason = ASN1_R_MSTRING_WRONG_TAG;
         goto err;
       }
-      return asn1_d2i_ex_primitive(pval, in, len, it, otag, 0, 0, ctx);
+      if (asn1_d2i_ex_primitive(pval, in, len, it, otag, 0, 0, ctx) == 1) return 1;
+      goto err;
     }
     case ASN1_ITYPE_EXTERN: {
       const auto* ef = static_cast<const ASN1_EXTERN_FUNCS*>(it->funcs);
-      return frame::invoke_callback(ef->asn1_ex_d2i, pval, in, len, it, tag, aclass, opt, ctx);
+      int ret = frame::invoke_callback(ef->asn1_ex_d2i, pval, in, len, it, tag, aclass, opt, ctx);
+      if (ret != 0) return ret;
+      goto err;
     }
     case ASN1_ITYPE_CHOICE: {
       if (tag != -1) {

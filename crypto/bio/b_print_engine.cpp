@@ -1,10 +1,16 @@
 // The formatting engine's directive parser.
+#include <cstring>
+
 #include "crypto/bio/b_print_local.h"
+#include "crypto/err/err_raise.h"
 #include "frame/arglist.h"
+#include "tolvane/bio.h"
 
 namespace bio_print {
 
 namespace {
+
+constexpr const char* source_path = "crypto/bio/b_print";
 
 enum class state { text, flags, width, dot, precision, modifier, conversion };
 enum class modifier { none, short_int, long_int, long_long, long_double, size };
@@ -47,8 +53,31 @@ std::int64_t unsigned_value(const directive& d, ArgListRecord* args) {
   }
 }
 
+// The most padding and digits the fields of one growable run may ask for,
+// all fields together.
+constexpr std::int64_t max_fields = 1 << 20;
+
+// What a field asks for beyond its value: a width pads every conversion
+// but "c" and "%"; a precision gives the integers leading zeros (it limits
+// a text, and floats stop at 9 decimals).
+std::int64_t field_length(const directive& d, char conversion) {
+  if (conversion == '\0' || std::strchr("diouxXpfeEgGs", conversion) == nullptr) return 0;
+  std::int64_t length = d.width > 0 ? d.width : 0;
+  if (std::strchr("diouxXp", conversion) != nullptr && d.precision > length) length = d.precision;
+  return length;
+}
+
 // Handles the conversion character at *format; false when the run fails.
-bool convert(output& out, directive d, const char*& format, ArgListRecord* args) {
+// asked sums what the fields of a growable run have asked for.
+bool convert(output& out, directive d, const char*& format, ArgListRecord* args,
+             std::int64_t& asked) {
+  if (out.heap != nullptr) {
+    asked += field_length(d, *format);
+    if (asked > max_fields) {
+      err_raise(ERR_LIB_BIO, BIO_F_DOAPR_OUTCH, BIO_R_INVALID_ARGUMENT, source_path);
+      return false;
+    }
+  }
   switch (*format) {
     case 'd':
     case 'i':
@@ -119,6 +148,7 @@ bool bio_format_engine(output& out, bool& truncated, std::size_t& reported, cons
                        ArgListRecord* args) {
   state st = state::text;
   directive d;
+  std::int64_t asked = 0;
   truncated = false;
   while (*format != '\0' && !out.full()) {
     char c = *format;
@@ -195,7 +225,7 @@ bool bio_format_engine(output& out, bool& truncated, std::size_t& reported, cons
         st = state::conversion;
         break;
       case state::conversion:
-        if (!convert(out, d, format, args)) return false;
+        if (!convert(out, d, format, args, asked)) return false;
         ++format;
         d = directive{};
         st = state::text;

@@ -12,11 +12,13 @@ namespace bio_print {
 namespace {
 
 constexpr const char* source_path = "crypto/bio/b_print";
-constexpr std::size_t buffer_step = 1024;
+constexpr std::size_t buffer_limit = INT_MAX;
 
+// The buffer doubles, so that a long output is copied a few times rather
+// than once per kilobyte; it never passes 2^31 - 1 bytes.
 bool grow(output& out) {
-  if (out.max > static_cast<std::size_t>(INT_MAX) - buffer_step) return false;
-  std::size_t max = out.max + buffer_step;
+  if (out.max >= buffer_limit) return false;
+  std::size_t max = out.max > buffer_limit / 2 ? buffer_limit : out.max * 2;
   if (*out.heap == nullptr) {
     auto* block = static_cast<char*>(CRYPTO_malloc(max, source_path, __LINE__));
     if (block == nullptr) {

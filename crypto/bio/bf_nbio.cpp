@@ -4,10 +4,8 @@
 
 #include "crypto/bio/bio_local.h"
 #include "crypto/err/err_raise.h"
+#include "tolvane/rand.h"
 
-// The random generator is not part of the library yet: referenced weakly,
-// it binds once it is built, and until then every draw fails.
-extern "C" int RAND_priv_bytes(unsigned char* buf, int num) __attribute__((weak));
 
 namespace {
 
@@ -21,7 +19,7 @@ struct NBIO_TEST {
 // The low three bits of a random byte, or -1 when there is none.
 int random_count() {
   unsigned char n;
-  if (RAND_priv_bytes == nullptr || RAND_priv_bytes(&n, 1) <= 0) return -1;
+  if (RAND_priv_bytes(&n, 1) <= 0) return -1;
   return n & 7;
 }
 

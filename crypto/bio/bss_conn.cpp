@@ -294,11 +294,11 @@ long set_connect(BIO* b, BIO_CONNECT* c, long num, void* ptr) {
 }
 
 long get_connect(BIO_CONNECT* c, long num, void* ptr) {
+  if (ptr == nullptr) return 0;
   if (num == 3) {
     if (c->addr_iter == nullptr || BIO_ADDRINFO_family(c->addr_iter) == 0) return c->connect_family;
     return BIO_ADDRINFO_family(c->addr_iter) == AF_INET_PLATFORM ? BIO_FAMILY_IPV4 : -1;
   }
-  if (ptr == nullptr) return 0;
   auto** out = static_cast<const void**>(ptr);
   switch (num) {
     case 0:

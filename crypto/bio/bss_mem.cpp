@@ -14,6 +14,9 @@ constexpr const char* source_path = "crypto/bio/bss_mem";
 struct BIO_BUF_MEM {
   BUF_MEM* buf;
   BUF_MEM* readp;  // the unread part of buf, or the first view of read-only data
+  // Where a non-clearing reset rewinds a writable BIO to: the read position
+  // of its last write.
+  std::size_t rewind;
 };
 
 bool read_only(const BIO* b) { return (b->flags & BIO_FLAGS_MEM_RDONLY) != 0; }
@@ -79,6 +82,7 @@ void mem_buf_sync(BIO* b) {
   std::memmove(bbm->buf->data, bbm->readp->data, bbm->readp->length);
   bbm->buf->length = bbm->readp->length;
   bbm->readp->data = bbm->buf->data;
+  bbm->rewind = 0;
 }
 
 int mem_read(BIO* b, char* out, int outl) {
@@ -113,10 +117,18 @@ int mem_write(BIO* b, const char* in, int inl) {
   if (inl <= 0) return 0;
   BIO_BUF_MEM* bbm = private_record(b);
   std::size_t unread = bbm->readp->length;
-  mem_buf_sync(b);
-  if (BUF_MEM_grow_clean(bbm->buf, unread + static_cast<std::size_t>(inl)) == 0) return -1;
-  std::memcpy(bbm->buf->data + unread, in, static_cast<std::size_t>(inl));
-  *bbm->readp = *bbm->buf;
+  // The unread rest moves to the front only once more has been read than
+  // is left, so that each byte is moved a bounded number of times.
+  if (static_cast<std::size_t>(bbm->readp->data - bbm->buf->data) > unread) mem_buf_sync(b);
+  std::size_t consumed = static_cast<std::size_t>(bbm->readp->data - bbm->buf->data);
+  bbm->rewind = consumed;
+  std::size_t end = consumed + unread;
+  if (BUF_MEM_grow_clean(bbm->buf, end + static_cast<std::size_t>(inl)) == 0) return -1;
+  std::memcpy(bbm->buf->data + end, in, static_cast<std::size_t>(inl));
+  bbm->readp->data = bbm->buf->data + consumed;
+  bbm->readp->length = unread + static_cast<std::size_t>(inl);
+  bbm->readp->max = bbm->buf->max - consumed;
+  bbm->readp->flags = bbm->buf->flags;
   return inl;
 }
 
@@ -151,8 +163,12 @@ void mem_reset(BIO* b) {
   if ((b->flags & BIO_FLAGS_NONCLEAR_RST) == 0) {
     std::memset(bbm->buf->data, 0, bbm->buf->max);
     bbm->buf->length = 0;
+    bbm->rewind = 0;
   }
   *bbm->readp = *bbm->buf;
+  bbm->readp->data += bbm->rewind;
+  bbm->readp->length -= bbm->rewind;
+  bbm->readp->max -= bbm->rewind;
 }
 
 long mem_ctrl(BIO* b, int cmd, long num, void* ptr) {
@@ -177,6 +193,7 @@ long mem_ctrl(BIO* b, int cmd, long num, void* ptr) {
       b->shutdown = static_cast<int>(num);
       bbm->buf = static_cast<BUF_MEM*>(ptr);
       *bbm->readp = *bbm->buf;
+      bbm->rewind = 0;
       return 1;
     case BIO_C_GET_BUF_MEM_PTR:
       if (ptr != nullptr) {

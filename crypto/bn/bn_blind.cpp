@@ -39,7 +39,7 @@ int mod_mul(BIGNUM* r, const BIGNUM* a, const BIGNUM* b, BN_BLINDING* bl, BN_CTX
 extern "C" {
 
 BN_BLINDING* BN_BLINDING_new(const BIGNUM* A, const BIGNUM* Ai, BIGNUM* mod) {
-  auto* ret = static_cast<BN_BLINDING*>(CRYPTO_zalloc(sizeof(BN_BLINDING), __FILE__, __LINE__));
+  auto* ret = static_cast<BN_BLINDING*>(CRYPTO_zalloc(sizeof(BN_BLINDING), source_path, __LINE__));
   if (ret == nullptr) {
     bn_raise(BN_F_BN_BLINDING_NEW, ERR_R_MALLOC_FAILURE, source_path);
     return nullptr;
@@ -47,7 +47,7 @@ BN_BLINDING* BN_BLINDING_new(const BIGNUM* A, const BIGNUM* Ai, BIGNUM* mod) {
   ret->lock = CRYPTO_THREAD_lock_new();
   if (ret->lock == nullptr) {
     bn_raise(BN_F_BN_BLINDING_NEW, ERR_R_MALLOC_FAILURE, source_path);
-    CRYPTO_free(ret, __FILE__, __LINE__);
+    CRYPTO_free(ret, source_path, __LINE__);
     return nullptr;
   }
   BN_BLINDING_set_current_thread(ret);
@@ -69,7 +69,7 @@ void BN_BLINDING_free(BN_BLINDING* r) {
   BN_free(r->e);
   BN_free(r->mod);
   CRYPTO_THREAD_lock_free(r->lock);
-  CRYPTO_free(r, __FILE__, __LINE__);
+  CRYPTO_free(r, source_path, __LINE__);
 }
 
 int BN_BLINDING_update(BN_BLINDING* b, BN_CTX* ctx) {

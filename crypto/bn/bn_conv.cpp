@@ -10,9 +10,14 @@ namespace {
 
 constexpr const char* source_path = "crypto/bn/bn_conv";
 constexpr char hex_digits[] = "0123456789ABCDEF";
-constexpr int max_digits = 0x1FFFFFFF;
+constexpr int max_hex_digits = 0x1FFFFFFF;
 constexpr BN_ULONG dec_chunk = 1000000000U;
 constexpr int dec_chunk_digits = 9;
+// Decimal conversions take time quadratic in the length: they stop at
+// numbers of 65536 bits (RSA and DH sizes with room to spare), whose text
+// has up to 19729 digits.
+constexpr int max_dec_bits = 65536;
+constexpr int max_dec_digits = 19729;
 
 // Counts the digits after an optional "-"; 0 when there are none or too
 // many.
@@ -23,6 +28,7 @@ int count_digits(const char* a, int* neg, bool hex) {
     *neg = 1;
     ++a;
   }
+  const int max_digits = hex ? max_hex_digits : max_dec_digits;
   int i = 0;
   while (i <= max_digits && tolv_ctype_check(a[i], hex ? CTYPE_MASK_xdigit : CTYPE_MASK_digit)) ++i;
   if (i == 0 || i > max_digits) return 0;
@@ -51,6 +57,10 @@ int parse(BIGNUM** bn, const char* a, bool hex, Fill fill) {
     return 0;
   }
   bn_correct_top(ret);
+  if (!hex && BN_num_bits(ret) > max_dec_bits) {
+    BN_free(made);
+    return 0;
+  }
   *bn = ret;
   if (ret->top != 0) ret->neg = neg;
   return num;
@@ -94,7 +104,7 @@ extern "C" {
 
 char* BN_bn2hex(const BIGNUM* a) {
   size_t size = static_cast<size_t>(a->top) * BN_BYTES * 2 + 2;
-  auto* buf = static_cast<char*>(CRYPTO_malloc(size, __FILE__, __LINE__));
+  auto* buf = static_cast<char*>(CRYPTO_malloc(size, source_path, __LINE__));
   if (buf == nullptr) {
     bn_raise(BN_F_BN_BN2HEX, ERR_R_MALLOC_FAILURE, source_path);
     return nullptr;
@@ -117,12 +127,16 @@ char* BN_bn2hex(const BIGNUM* a) {
 }
 
 char* BN_bn2dec(const BIGNUM* a) {
+  if (BN_num_bits(a) > max_dec_bits) {
+    bn_raise(BN_F_BN_BN2DEC, BN_R_BIGNUM_TOO_LONG, source_path);
+    return nullptr;
+  }
   int i = BN_num_bits(a) * 3;
   int num = i / 10 + i / 1000 + 1 + 1;
   int chunks = num / dec_chunk_digits + 1;
-  char* buf = static_cast<char*>(CRYPTO_malloc(static_cast<size_t>(num) + 3, __FILE__, __LINE__));
+  char* buf = static_cast<char*>(CRYPTO_malloc(static_cast<size_t>(num) + 3, source_path, __LINE__));
   auto* bn_data = static_cast<BN_ULONG*>(
-      CRYPTO_malloc(sizeof(BN_ULONG) * static_cast<size_t>(chunks), __FILE__, __LINE__));
+      CRYPTO_malloc(sizeof(BN_ULONG) * static_cast<size_t>(chunks), source_path, __LINE__));
   BIGNUM* t = nullptr;
   bool ok = false;
   if (buf == nullptr || bn_data == nullptr) {
@@ -158,10 +172,10 @@ char* BN_bn2dec(const BIGNUM* a) {
   }
   ok = true;
 end:
-  CRYPTO_free(bn_data, __FILE__, __LINE__);
+  CRYPTO_free(bn_data, source_path, __LINE__);
   BN_free(t);
   if (ok) return buf;
-  CRYPTO_free(buf, __FILE__, __LINE__);
+  CRYPTO_free(buf, source_path, __LINE__);
   return nullptr;
 }
 

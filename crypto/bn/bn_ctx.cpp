@@ -44,7 +44,7 @@ struct bignum_ctx {
 namespace {
 
 BN_CTX* ctx_new(int flags) {
-  auto* ret = static_cast<BN_CTX*>(CRYPTO_zalloc(sizeof(BN_CTX), __FILE__, __LINE__));
+  auto* ret = static_cast<BN_CTX*>(CRYPTO_zalloc(sizeof(BN_CTX), source_path, __LINE__));
   if (ret == nullptr) {
     bn_raise(BN_F_BN_CTX_NEW, ERR_R_MALLOC_FAILURE, source_path);
     return nullptr;
@@ -57,10 +57,10 @@ int stack_push(BN_STACK* st, unsigned idx) {
   if (st->depth == st->size) {
     unsigned newsize = st->size != 0 ? st->size * 3 / 2 : first_frames;
     auto* fresh = static_cast<unsigned*>(
-        CRYPTO_malloc(sizeof(unsigned) * newsize, __FILE__, __LINE__));
+        CRYPTO_malloc(sizeof(unsigned) * newsize, source_path, __LINE__));
     if (fresh == nullptr) return 0;
     if (st->depth != 0) std::memcpy(fresh, st->indexes, sizeof(unsigned) * st->depth);
-    CRYPTO_free(st->indexes, __FILE__, __LINE__);
+    CRYPTO_free(st->indexes, source_path, __LINE__);
     st->indexes = fresh;
     st->size = newsize;
   }
@@ -70,7 +70,7 @@ int stack_push(BN_STACK* st, unsigned idx) {
 
 BIGNUM* pool_get(BN_POOL* p, int flags) {
   if (p->used == p->size) {
-    auto* item = static_cast<BN_POOL_ITEM*>(CRYPTO_malloc(sizeof(BN_POOL_ITEM), __FILE__, __LINE__));
+    auto* item = static_cast<BN_POOL_ITEM*>(CRYPTO_malloc(sizeof(BN_POOL_ITEM), source_path, __LINE__));
     if (item == nullptr) return nullptr;
     for (BIGNUM& bn : item->vals) {
       bn_init(&bn);
@@ -119,17 +119,17 @@ BN_CTX* BN_CTX_secure_new(void) { return ctx_new(BN_FLG_SECURE); }
 
 void BN_CTX_free(BN_CTX* ctx) {
   if (ctx == nullptr) return;
-  CRYPTO_free(ctx->stack.indexes, __FILE__, __LINE__);
+  CRYPTO_free(ctx->stack.indexes, source_path, __LINE__);
   BN_POOL_ITEM* item = ctx->pool.head;
   while (item != nullptr) {
     for (BIGNUM& bn : item->vals) {
       if (bn.d != nullptr) BN_clear_free(&bn);
     }
     BN_POOL_ITEM* next = item->next;
-    CRYPTO_free(item, __FILE__, __LINE__);
+    CRYPTO_free(item, source_path, __LINE__);
     item = next;
   }
-  CRYPTO_free(ctx, __FILE__, __LINE__);
+  CRYPTO_free(ctx, source_path, __LINE__);
 }
 
 void BN_CTX_start(BN_CTX* ctx) {

@@ -1,6 +1,8 @@
 // Modular exponentiation: the dispatcher, the sliding-window methods
 // (reciprocal, plain modular and Montgomery products), the one-word base,
 // and the plain power.
+#include <cstdint>
+
 #include "crypto/bn/bn_local.h"
 
 namespace {
@@ -97,17 +99,21 @@ struct mont_method {
   }
 };
 
-// The sliding window over residues: reciprocal and plain products.
+// The sliding window over residues: reciprocal and plain products. The
+// power builds up in a scratch value when r is the exponent's or the
+// modulus' record, which are read to the end.
 template <class Method>
 int residue_exp(Method& method, BIGNUM* r, const BIGNUM* a, const BIGNUM* p, const BIGNUM* m,
                 BN_CTX* ctx) {
   BIGNUM* val[table_size];
   val[0] = BN_CTX_get(ctx);
-  if (val[0] == nullptr || !BN_nnmod(val[0], a, m, ctx)) return 0;
+  BIGNUM* power = (r == p || r == m) ? BN_CTX_get(ctx) : r;
+  if (power == nullptr || !BN_nnmod(val[0], a, m, ctx)) return 0;
   if (BN_is_zero(val[0])) return BN_set_word(r, 0);
   int window = window_bits_for_exponent(BN_num_bits(p));
-  if (!fill_odd_powers(method, val, window, ctx) || !BN_set_word(r, 1)) return 0;
-  return sliding_window(method, r, p, val, window, ctx);
+  if (!fill_odd_powers(method, val, window, ctx) || !BN_set_word(power, 1)) return 0;
+  if (!sliding_window(method, power, p, val, window, ctx)) return 0;
+  return power == r || BN_copy(r, power) != nullptr;
 }
 
 // Montgomery context of the caller, or one made for m.
@@ -126,6 +132,20 @@ struct mont_holder {
     return true;
   }
 };
+
+// Whether |a|^|p| surely has more bits than a bignum can hold: with k bits in
+// a, the power has at least (k - 1) p + 1. Bases 0 and 1 never grow.
+bool power_too_long(const BIGNUM* a, const BIGNUM* p) {
+  int k = BN_num_bits(a);
+  if (k <= 1) return false;
+  constexpr std::uint64_t limit = std::uint64_t{BN_MAX_WORDS} * BN_BITS2;
+  static_assert(limit < (std::uint64_t{1} << BN_BITS2));
+  // An exponent of a word or more is past the limit alone (which is below
+  // 2^32); a smaller one keeps the product inside 64 bits.
+  if (p->top > 1) return true;
+  std::uint64_t e = p->top == 1 ? p->d[0] : 0;
+  return std::uint64_t(k - 1) * e + 1 > limit;
+}
 
 }  // namespace
 
@@ -149,6 +169,10 @@ extern "C" {
 int BN_exp(BIGNUM* r, const BIGNUM* a, const BIGNUM* p, BN_CTX* ctx) {
   if (BN_get_flags(p, BN_FLG_CONSTTIME) || BN_get_flags(a, BN_FLG_CONSTTIME)) {
     bn_raise(BN_F_BN_EXP, ERR_R_SHOULD_NOT_HAVE_BEEN_CALLED, source_path);
+    return 0;
+  }
+  if (power_too_long(a, p)) {
+    bn_raise(BN_F_BN_EXP, BN_R_BIGNUM_TOO_LONG, source_path);
     return 0;
   }
   int ret = 0;

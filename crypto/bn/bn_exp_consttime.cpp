@@ -103,8 +103,11 @@ int bn_mod_exp_mont_fixed_top(BIGNUM* rr, const BIGNUM* a, const BIGNUM* p, cons
     powerbuf_len = sizeof(BN_ULONG) * (static_cast<size_t>(top) * num_powers + extra);
     unsigned char* block = local;
     if (powerbuf_len >= stack_buffer) {
-      heap = static_cast<unsigned char*>(CRYPTO_malloc(powerbuf_len + cache_line, __FILE__, __LINE__));
-      if (heap == nullptr) goto end;
+      heap = static_cast<unsigned char*>(CRYPTO_malloc(powerbuf_len + cache_line, source_path, __LINE__));
+      if (heap == nullptr) {
+        bn_raise(BN_F_BN_MOD_EXP_MONT_CONSTTIME, ERR_R_MALLOC_FAILURE, source_path);
+        goto end;
+      }
       block = heap;
     }
     powerbuf = reinterpret_cast<unsigned char*>(
@@ -118,10 +121,10 @@ int bn_mod_exp_mont_fixed_top(BIGNUM* rr, const BIGNUM* a, const BIGNUM* p, cons
     scatter(&tmp, table, top, 0, window);
     scatter(&am, table, top, 1, window);
     if (window > 1) {
-      if (!bn_mul_mont_fixed_top(&tmp, &am, &am, mont, ctx)) goto end;
+      if (!bn_mul_mont_consttime_fixed_top(&tmp, &am, &am, mont, ctx)) goto end;
       scatter(&tmp, table, top, 2, window);
       for (int i = 3; i < num_powers; ++i) {
-        if (!bn_mul_mont_fixed_top(&tmp, &am, &tmp, mont, ctx)) goto end;
+        if (!bn_mul_mont_consttime_fixed_top(&tmp, &am, &tmp, mont, ctx)) goto end;
         scatter(&tmp, table, top, i, window);
       }
     }
@@ -132,11 +135,11 @@ int bn_mod_exp_mont_fixed_top(BIGNUM* rr, const BIGNUM* a, const BIGNUM* p, cons
     while (bits >= 0) {
       wvalue = 0;
       for (int i = 0; i < window; ++i, --bits) {
-        if (!bn_mul_mont_fixed_top(&tmp, &tmp, &tmp, mont, ctx)) goto end;
+        if (!bn_mul_mont_consttime_fixed_top(&tmp, &tmp, &tmp, mont, ctx)) goto end;
         wvalue = (wvalue << 1) + BN_is_bit_set(p, bits);
       }
       gather(&am, top, table, wvalue, window);
-      if (!bn_mul_mont_fixed_top(&tmp, &tmp, &am, mont, ctx)) goto end;
+      if (!bn_mul_mont_consttime_fixed_top(&tmp, &tmp, &am, mont, ctx)) goto end;
     }
     if (!bn_from_mont_fixed_top(rr, &tmp, mont, ctx)) goto end;
   }
@@ -144,7 +147,7 @@ int bn_mod_exp_mont_fixed_top(BIGNUM* rr, const BIGNUM* a, const BIGNUM* p, cons
 end:
   BN_MONT_CTX_free(made);
   if (powerbuf != nullptr) TOLVANE_cleanse(powerbuf, powerbuf_len);
-  CRYPTO_free(heap, __FILE__, __LINE__);
+  CRYPTO_free(heap, source_path, __LINE__);
   BN_CTX_end(ctx);
   return ret;
 }

@@ -9,12 +9,12 @@ constexpr const char* source_path = "crypto/bn/bn_gencb";
 extern "C" {
 
 BN_GENCB* BN_GENCB_new(void) {
-  auto* ret = static_cast<BN_GENCB*>(CRYPTO_malloc(sizeof(BN_GENCB), __FILE__, __LINE__));
+  auto* ret = static_cast<BN_GENCB*>(CRYPTO_malloc(sizeof(BN_GENCB), source_path, __LINE__));
   if (ret == nullptr) bn_raise(BN_F_BN_GENCB_NEW, ERR_R_MALLOC_FAILURE, source_path);
   return ret;
 }
 
-void BN_GENCB_free(BN_GENCB* cb) { CRYPTO_free(cb, __FILE__, __LINE__); }
+void BN_GENCB_free(BN_GENCB* cb) { CRYPTO_free(cb, source_path, __LINE__); }
 
 void BN_GENCB_set_old(BN_GENCB* gencb, void (*callback)(int, int, void*), void* cb_arg) {
   gencb->ver = 1;

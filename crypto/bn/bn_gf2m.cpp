@@ -70,10 +70,10 @@ bool complete(const int arr[], int count, int max) {
 // The exponent array of p for a bignum-form operation, on the heap.
 struct poly_array {
   int* arr = nullptr;
-  ~poly_array() { CRYPTO_free(arr, __FILE__, __LINE__); }
+  ~poly_array() { CRYPTO_free(arr, source_path, __LINE__); }
   bool make(const BIGNUM* p, int func) {
     int max = BN_num_bits(p) + 1;
-    arr = static_cast<int*>(CRYPTO_malloc(sizeof(int) * static_cast<size_t>(max), __FILE__, __LINE__));
+    arr = static_cast<int*>(CRYPTO_malloc(sizeof(int) * static_cast<size_t>(max), source_path, __LINE__));
     if (arr == nullptr) return false;
     int ret = BN_GF2m_poly2arr(p, arr, max);
     if (!complete(arr, ret, max)) {

@@ -10,7 +10,7 @@ constexpr const char* source_path = "crypto/bn/bn_intern";
 
 signed char* bn_compute_wNAF(const BIGNUM* scalar, int w, size_t* ret_len) {
   if (BN_is_zero(scalar)) {
-    auto* r = static_cast<signed char*>(CRYPTO_malloc(1, __FILE__, __LINE__));
+    auto* r = static_cast<signed char*>(CRYPTO_malloc(1, source_path, __LINE__));
     if (r == nullptr) {
       bn_raise(BN_F_BN_COMPUTE_WNAF, ERR_R_MALLOC_FAILURE, source_path);
       return nullptr;
@@ -33,7 +33,7 @@ signed char* bn_compute_wNAF(const BIGNUM* scalar, int w, size_t* ret_len) {
     return nullptr;
   }
   size_t len = static_cast<size_t>(BN_num_bits(scalar));
-  auto* r = static_cast<signed char*>(CRYPTO_malloc(len + 1, __FILE__, __LINE__));
+  auto* r = static_cast<signed char*>(CRYPTO_malloc(len + 1, source_path, __LINE__));
   if (r == nullptr) {
     bn_raise(BN_F_BN_COMPUTE_WNAF, ERR_R_MALLOC_FAILURE, source_path);
     return nullptr;
@@ -67,7 +67,7 @@ signed char* bn_compute_wNAF(const BIGNUM* scalar, int w, size_t* ret_len) {
   return r;
 internal_error:
   bn_raise(BN_F_BN_COMPUTE_WNAF, ERR_R_INTERNAL_ERROR, source_path);
-  CRYPTO_free(r, __FILE__, __LINE__);
+  CRYPTO_free(r, source_path, __LINE__);
   return nullptr;
 }
 

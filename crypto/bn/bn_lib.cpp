@@ -16,15 +16,15 @@ void free_words(BIGNUM* a, bool wipe) {
   if (a->d == nullptr) return;
   size_t size = static_cast<size_t>(a->dmax) * sizeof(BN_ULONG);
   if (a->flags & BN_FLG_SECURE)
-    CRYPTO_secure_clear_free(a->d, size, __FILE__, __LINE__);
+    CRYPTO_secure_clear_free(a->d, size, source_path, __LINE__);
   else if (wipe)
-    CRYPTO_clear_free(a->d, size, __FILE__, __LINE__);
+    CRYPTO_clear_free(a->d, size, source_path, __LINE__);
   else
-    CRYPTO_free(a->d, __FILE__, __LINE__);
+    CRYPTO_free(a->d, source_path, __LINE__);
 }
 
 BIGNUM* new_with_flags(int flags) {
-  auto* ret = static_cast<BIGNUM*>(CRYPTO_zalloc(sizeof(BIGNUM), __FILE__, __LINE__));
+  auto* ret = static_cast<BIGNUM*>(CRYPTO_zalloc(sizeof(BIGNUM), source_path, __LINE__));
   if (ret == nullptr) {
     bn_raise(BN_F_BN_NEW, ERR_R_MALLOC_FAILURE, source_path);
     return nullptr;
@@ -43,8 +43,8 @@ BN_ULONG* bn_expand_internal(const BIGNUM* b, int words) {
     return nullptr;
   }
   size_t size = static_cast<size_t>(words) * sizeof(BN_ULONG);
-  void* block = (b->flags & BN_FLG_SECURE) ? CRYPTO_secure_zalloc(size, __FILE__, __LINE__)
-                                           : CRYPTO_zalloc(size, __FILE__, __LINE__);
+  void* block = (b->flags & BN_FLG_SECURE) ? CRYPTO_secure_zalloc(size, source_path, __LINE__)
+                                           : CRYPTO_zalloc(size, source_path, __LINE__);
   if (block == nullptr) {
     bn_raise(BN_F_BN_EXPAND_INTERNAL, ERR_R_MALLOC_FAILURE, source_path);
     return nullptr;
@@ -140,13 +140,13 @@ BIGNUM* BN_secure_new(void) { return new_with_flags(BN_FLG_MALLOCED | BN_FLG_SEC
 void BN_free(BIGNUM* a) {
   if (a == nullptr) return;
   if (!(a->flags & BN_FLG_STATIC_DATA)) free_words(a, false);
-  if (a->flags & BN_FLG_MALLOCED) CRYPTO_free(a, __FILE__, __LINE__);
+  if (a->flags & BN_FLG_MALLOCED) CRYPTO_free(a, source_path, __LINE__);
 }
 
 void BN_clear_free(BIGNUM* a) {
   if (a == nullptr) return;
   if (!(a->flags & BN_FLG_STATIC_DATA)) free_words(a, true);
-  if (a->flags & BN_FLG_MALLOCED) CRYPTO_clear_free(a, sizeof(BIGNUM), __FILE__, __LINE__);
+  if (a->flags & BN_FLG_MALLOCED) CRYPTO_clear_free(a, sizeof(BIGNUM), source_path, __LINE__);
 }
 
 void BN_clear(BIGNUM* a) {

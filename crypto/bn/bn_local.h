@@ -73,6 +73,10 @@ int bn_mul_mont(BN_ULONG* rp, const BN_ULONG* ap, const BN_ULONG* bp, const BN_U
                 const BN_ULONG* n0, int num);
 int bn_mul_mont_int(BN_ULONG* rp, const BN_ULONG* ap, const BN_ULONG* bp, const BN_ULONG* np,
                     const BN_ULONG* n0, int num);
+// The word-by-word Montgomery product for any word count, declining only
+// when its scratch vector cannot be had.
+int bn_mul_mont_words(BN_ULONG* rp, const BN_ULONG* ap, const BN_ULONG* bp, const BN_ULONG* np,
+                      const BN_ULONG* n0, int num);
 int bn_mul4x_mont_int(BN_ULONG* rp, const BN_ULONG* ap, const BN_ULONG* bp, const BN_ULONG* np,
                       const BN_ULONG* n0, int num);
 int bn_sqr8x_mont(BN_ULONG* rp, const BN_ULONG* ap, const BN_ULONG* bp, const BN_ULONG* np,
@@ -107,6 +111,11 @@ void BN_MONT_CTX_init(BN_MONT_CTX* mont);
 void BN_RECP_CTX_init(BN_RECP_CTX* recp);
 int bn_mul_mont_fixed_top(BIGNUM* r, const BIGNUM* a, const BIGNUM* b, BN_MONT_CTX* mont,
                           BN_CTX* ctx);
+// The same in constant time for operands of the modulus' width, whatever
+// their word count: where bn_mul_mont declines, the word-by-word form
+// instead of the general product (whose recursion compares operands).
+int bn_mul_mont_consttime_fixed_top(BIGNUM* r, const BIGNUM* a, const BIGNUM* b,
+                                    BN_MONT_CTX* mont, BN_CTX* ctx);
 int bn_to_mont_fixed_top(BIGNUM* r, const BIGNUM* a, BN_MONT_CTX* mont, BN_CTX* ctx);
 int bn_from_mont_fixed_top(BIGNUM* r, const BIGNUM* a, BN_MONT_CTX* mont, BN_CTX* ctx);
 int bn_from_montgomery_word(BIGNUM* ret, BIGNUM* r, BN_MONT_CTX* mont);

@@ -22,6 +22,19 @@ struct masked_reader {
   }
 };
 
+// Runs compute(modulus) with m itself, or with a copy of it when r is m's
+// record, since the result is written while the modulus is still read. The
+// copy keeps the constant-time flag, which chooses the paths below.
+template <class Compute>
+int with_modulus_apart(BIGNUM* r, const BIGNUM* m, Compute compute) {
+  if (r != m) return compute(m);
+  BIGNUM* copy = BN_dup(m);
+  if (copy != nullptr) BN_set_flags(copy, BN_get_flags(m, BN_FLG_CONSTTIME));
+  int ret = copy != nullptr && compute(copy);
+  BN_clear_free(copy);
+  return ret;
+}
+
 }  // namespace
 
 int bn_mod_add_fixed_top(BIGNUM* r, const BIGNUM* a, const BIGNUM* b, const BIGNUM* m) {
@@ -30,7 +43,7 @@ int bn_mod_add_fixed_top(BIGNUM* r, const BIGNUM* a, const BIGNUM* b, const BIGN
   BN_ULONG storage[32];
   BN_ULONG* tp = storage;
   if (mtop > 32) {
-    tp = static_cast<BN_ULONG*>(CRYPTO_malloc(sizeof(BN_ULONG) * static_cast<size_t>(mtop), __FILE__, __LINE__));
+    tp = static_cast<BN_ULONG*>(CRYPTO_malloc(sizeof(BN_ULONG) * static_cast<size_t>(mtop), source_path, __LINE__));
     if (tp == nullptr) return 0;
   }
   masked_reader ra{a->dmax != 0 ? a->d : tp, a->top, a->dmax != 0 ? a->dmax : 1};
@@ -51,11 +64,15 @@ int bn_mod_add_fixed_top(BIGNUM* r, const BIGNUM* a, const BIGNUM* b, const BIGN
   }
   r->top = mtop;
   r->neg = 0;
-  if (tp != storage) CRYPTO_free(tp, __FILE__, __LINE__);
+  if (tp != storage) CRYPTO_free(tp, source_path, __LINE__);
   return 1;
 }
 
 int bn_mod_sub_fixed_top(BIGNUM* r, const BIGNUM* a, const BIGNUM* b, const BIGNUM* m) {
+  if (r == m) {
+    return with_modulus_apart(
+        r, m, [&](const BIGNUM* mod) -> int { return bn_mod_sub_fixed_top(r, a, b, mod); });
+  }
   int mtop = m->top;
   if (bn_wexpand(r, mtop) == nullptr) return 0;
   BN_ULONG* rp = r->d;
@@ -88,14 +105,17 @@ int bn_mod_sub_fixed_top(BIGNUM* r, const BIGNUM* a, const BIGNUM* b, const BIGN
 extern "C" {
 
 int BN_nnmod(BIGNUM* r, const BIGNUM* a, const BIGNUM* m, BN_CTX* ctx) {
-  if (!BN_div(nullptr, r, a, m, ctx)) return 0;
-  if (!r->neg) return 1;
-  return (m->neg ? BN_sub : BN_add)(r, r, m);
+  return with_modulus_apart(r, m, [&](const BIGNUM* mod) -> int {
+    if (!BN_div(nullptr, r, a, mod, ctx)) return 0;
+    if (!r->neg) return 1;
+    return (mod->neg ? BN_sub : BN_add)(r, r, mod);
+  });
 }
 
 int BN_mod_add(BIGNUM* r, const BIGNUM* a, const BIGNUM* b, const BIGNUM* m, BN_CTX* ctx) {
-  if (!BN_add(r, a, b)) return 0;
-  return BN_nnmod(r, r, m, ctx);
+  return with_modulus_apart(r, m, [&](const BIGNUM* mod) -> int {
+    return BN_add(r, a, b) && BN_nnmod(r, r, mod, ctx);
+  });
 }
 
 int BN_mod_add_quick(BIGNUM* r, const BIGNUM* a, const BIGNUM* b, const BIGNUM* m) {
@@ -105,14 +125,16 @@ int BN_mod_add_quick(BIGNUM* r, const BIGNUM* a, const BIGNUM* b, const BIGNUM* 
 }
 
 int BN_mod_sub(BIGNUM* r, const BIGNUM* a, const BIGNUM* b, const BIGNUM* m, BN_CTX* ctx) {
-  if (!BN_sub(r, a, b)) return 0;
-  return BN_nnmod(r, r, m, ctx);
+  return with_modulus_apart(r, m, [&](const BIGNUM* mod) -> int {
+    return BN_sub(r, a, b) && BN_nnmod(r, r, mod, ctx);
+  });
 }
 
 int BN_mod_sub_quick(BIGNUM* r, const BIGNUM* a, const BIGNUM* b, const BIGNUM* m) {
-  if (!BN_sub(r, a, b)) return 0;
-  if (r->neg) return BN_add(r, r, m);
-  return 1;
+  return with_modulus_apart(r, m, [&](const BIGNUM* mod) -> int {
+    if (!BN_sub(r, a, b)) return 0;
+    return !r->neg || BN_add(r, r, mod);
+  });
 }
 
 int BN_mod_mul(BIGNUM* r, const BIGNUM* a, const BIGNUM* b, const BIGNUM* m, BN_CTX* ctx) {
@@ -127,35 +149,44 @@ int BN_mod_mul(BIGNUM* r, const BIGNUM* a, const BIGNUM* b, const BIGNUM* m, BN_
 }
 
 int BN_mod_sqr(BIGNUM* r, const BIGNUM* a, const BIGNUM* m, BN_CTX* ctx) {
-  if (!BN_sqr(r, a, ctx)) return 0;
-  return BN_div(nullptr, r, r, m, ctx);
+  return with_modulus_apart(r, m, [&](const BIGNUM* mod) -> int {
+    return BN_sqr(r, a, ctx) && BN_div(nullptr, r, r, mod, ctx);
+  });
 }
 
 int BN_mod_lshift1(BIGNUM* r, const BIGNUM* a, const BIGNUM* m, BN_CTX* ctx) {
-  if (!BN_lshift1(r, a)) return 0;
-  return BN_nnmod(r, r, m, ctx);
+  return with_modulus_apart(r, m, [&](const BIGNUM* mod) -> int {
+    return BN_lshift1(r, a) && BN_nnmod(r, r, mod, ctx);
+  });
 }
 
 int BN_mod_lshift1_quick(BIGNUM* r, const BIGNUM* a, const BIGNUM* m) {
-  if (!BN_lshift1(r, a)) return 0;
-  if (BN_cmp(r, m) >= 0) return BN_sub(r, r, m);
-  return 1;
+  return with_modulus_apart(r, m, [&](const BIGNUM* mod) -> int {
+    if (!BN_lshift1(r, a)) return 0;
+    return BN_cmp(r, mod) < 0 || BN_sub(r, r, mod);
+  });
 }
 
 int BN_mod_lshift(BIGNUM* r, const BIGNUM* a, int n, const BIGNUM* m, BN_CTX* ctx) {
-  if (!BN_nnmod(r, a, m, ctx)) return 0;
-  BIGNUM* abs_m = nullptr;
-  if (m->neg) {
-    abs_m = BN_dup(m);
-    if (abs_m == nullptr) return 0;
-    abs_m->neg = 0;
-  }
-  int ret = BN_mod_lshift_quick(r, r, n, abs_m != nullptr ? abs_m : m);
-  BN_free(abs_m);
-  return ret;
+  return with_modulus_apart(r, m, [&](const BIGNUM* mod) -> int {
+    if (!BN_nnmod(r, a, mod, ctx)) return 0;
+    BIGNUM* abs_m = nullptr;
+    if (mod->neg) {
+      abs_m = BN_dup(mod);
+      if (abs_m == nullptr) return 0;
+      abs_m->neg = 0;
+    }
+    int ret = BN_mod_lshift_quick(r, r, n, abs_m != nullptr ? abs_m : mod);
+    BN_free(abs_m);
+    return ret;
+  });
 }
 
 int BN_mod_lshift_quick(BIGNUM* r, const BIGNUM* a, int n, const BIGNUM* m) {
+  if (r == m) {
+    return with_modulus_apart(
+        r, m, [&](const BIGNUM* mod) -> int { return BN_mod_lshift_quick(r, a, n, mod); });
+  }
   if (r != a && BN_copy(r, a) == nullptr) return 0;
   while (n > 0) {
     int max_shift = BN_num_bits(m) - BN_num_bits(r);

@@ -42,7 +42,7 @@ int compute_n0(BN_MONT_CTX* mont, const BIGNUM* mod, BIGNUM* Ri, BN_CTX* ctx) {
 }
 
 BN_MONT_CTX* mont_new() {
-  auto* ret = static_cast<BN_MONT_CTX*>(CRYPTO_malloc(sizeof(BN_MONT_CTX), __FILE__, __LINE__));
+  auto* ret = static_cast<BN_MONT_CTX*>(CRYPTO_malloc(sizeof(BN_MONT_CTX), source_path, __LINE__));
   if (ret == nullptr) {
     bn_raise(BN_F_BN_MONT_CTX_NEW, ERR_R_MALLOC_FAILURE, source_path);
     return nullptr;
@@ -123,6 +123,21 @@ int bn_mul_mont_fixed_top(BIGNUM* r, const BIGNUM* a, const BIGNUM* b, BN_MONT_C
   return ret;
 }
 
+int bn_mul_mont_consttime_fixed_top(BIGNUM* r, const BIGNUM* a, const BIGNUM* b,
+                                    BN_MONT_CTX* mont, BN_CTX* ctx) {
+  int num = mont->N.top;
+  if (a->top != num || b->top != num) return bn_mul_mont_fixed_top(r, a, b, mont, ctx);
+  if (bn_wexpand(r, num) == nullptr) return 0;
+  if (!bn_mul_mont(r->d, a->d, b->d, mont->N.d, mont->n0, num) &&
+      !bn_mul_mont_words(r->d, a->d, b->d, mont->N.d, mont->n0, num)) {
+    bn_raise(BN_F_BN_MOD_EXP_MONT_CONSTTIME, ERR_R_MALLOC_FAILURE, source_path);
+    return 0;
+  }
+  r->neg = a->neg ^ b->neg;
+  r->top = num;
+  return 1;
+}
+
 int bn_to_mont_fixed_top(BIGNUM* r, const BIGNUM* a, BN_MONT_CTX* mont, BN_CTX* ctx) {
   return bn_mul_mont_fixed_top(r, a, &mont->RR, mont, ctx);
 }
@@ -145,7 +160,7 @@ void BN_MONT_CTX_free(BN_MONT_CTX* mont) {
   BN_clear_free(&mont->RR);
   BN_clear_free(&mont->N);
   BN_clear_free(&mont->Ni);
-  if (mont->flags & BN_FLG_MALLOCED) CRYPTO_free(mont, __FILE__, __LINE__);
+  if (mont->flags & BN_FLG_MALLOCED) CRYPTO_free(mont, source_path, __LINE__);
 }
 
 int BN_MONT_CTX_set(BN_MONT_CTX* mont, const BIGNUM* mod, BN_CTX* ctx) {

@@ -7,6 +7,8 @@
 
 namespace {
 
+constexpr const char* source_path = "crypto/bn/bn_mont_words";
+
 // Room on the stack for the scratch vector of the usual key sizes (16384-bit
 // moduli); longer ones take it from the heap.
 constexpr int stack_words = 512 + 2;
@@ -62,12 +64,12 @@ int mont_with_scratch(BN_ULONG* rp, const BN_ULONG* ap, const BN_ULONG* bp, cons
   BN_ULONG* t = local;
   size_t size = sizeof(BN_ULONG) * static_cast<size_t>(num + 2);
   if (num + 2 > stack_words) {
-    t = static_cast<BN_ULONG*>(CRYPTO_malloc(size, __FILE__, __LINE__));
+    t = static_cast<BN_ULONG*>(CRYPTO_malloc(size, source_path, __LINE__));
     // Declining sends the caller down the general path.
     if (t == nullptr) return 0;
   }
   mont_product<Unroll>(rp, ap, bp, np, n0[0], num, t);
-  if (t != local) CRYPTO_free(t, __FILE__, __LINE__);
+  if (t != local) CRYPTO_free(t, source_path, __LINE__);
   return 1;
 }
 
@@ -76,6 +78,11 @@ int mont_with_scratch(BN_ULONG* rp, const BN_ULONG* ap, const BN_ULONG* bp, cons
 int bn_mul_mont_int(BN_ULONG* rp, const BN_ULONG* ap, const BN_ULONG* bp, const BN_ULONG* np,
                     const BN_ULONG* n0, int num) {
   if (num >= 32) return 0;
+  return mont_with_scratch<1>(rp, ap, bp, np, n0, num);
+}
+
+int bn_mul_mont_words(BN_ULONG* rp, const BN_ULONG* ap, const BN_ULONG* bp, const BN_ULONG* np,
+                      const BN_ULONG* n0, int num) {
   return mont_with_scratch<1>(rp, ap, bp, np, n0, num);
 }
 

@@ -7,6 +7,7 @@ namespace {
 
 constexpr const char* source_path = "crypto/bn/bn_prime";
 constexpr BN_ULONG plain_maxdelta = BN_MASK2 - bn_primes[bn_num_primes - 1];
+constexpr int max_sieve_restarts = 1 << 16;
 
 using residues = std::uint16_t*;
 
@@ -113,7 +114,13 @@ int probable_prime_dh(BIGNUM* rnd, int bits, bool safe, residues mods, const BIG
   BN_CTX_start(ctx);
   BIGNUM* t = BN_CTX_get(ctx);
   if (t == nullptr) goto end;
-  for (;;) {
+  for (int restarts = 0;; ++restarts) {
+    // The class holds primes (checked up front), so the sieve finds
+    // candidates; the bound only keeps a freak run from going on forever.
+    if (restarts == max_sieve_restarts) {
+      bn_raise(BN_F_BN_GENERATE_PRIME_EX, BN_R_TOO_MANY_ITERATIONS, source_path);
+      goto end;
+    }
     if (!BN_rand(rnd, bits, BN_RAND_TOP_ONE, BN_RAND_BOTTOM_ODD)) goto end;
     // rnd = rem (1, or 3 for a safe prime, without one) mod add.
     if (!BN_div(nullptr, t, rnd, add, ctx) || !BN_sub(rnd, rnd, t)) goto end;
@@ -128,6 +135,32 @@ int probable_prime_dh(BIGNUM* rnd, int bits, bool safe, residues mods, const BIG
     break;
   }
   ret = 1;
+end:
+  BN_CTX_end(ctx);
+  return ret;
+}
+
+// Whether the class p = rem mod add (rem 1, or 3 for a safe prime, when
+// not given) can hold a prime: rem and add coprime; for a safe prime also
+// (p - 1) / 2, so that p - 1 shares no factor but a single 2 with add.
+// 1 yes, 0 no (error raised), -1 failure.
+int class_holds_primes(const BIGNUM* add, const BIGNUM* rem, bool safe, BN_CTX* ctx) {
+  int ret = -1;
+  BN_CTX_start(ctx);
+  BIGNUM* r = BN_CTX_get(ctx);
+  BIGNUM* g = BN_CTX_get(ctx);
+  if (g == nullptr) goto end;
+  if (rem != nullptr ? BN_copy(r, rem) == nullptr : !BN_set_word(r, safe ? 3 : 1)) goto end;
+  if (!BN_gcd(g, r, add, ctx)) goto end;
+  ret = BN_is_one(g);
+  if (ret && safe) {
+    if (!BN_sub_word(r, 1) || !BN_gcd(g, r, add, ctx)) {
+      ret = -1;
+      goto end;
+    }
+    ret = BN_is_one(g) || BN_is_word(g, 2);
+  }
+  if (ret == 0) bn_raise(BN_F_BN_GENERATE_PRIME_EX, BN_R_NO_SOLUTION, source_path);
 end:
   BN_CTX_end(ctx);
   return ret;
@@ -184,10 +217,11 @@ int BN_generate_prime_ex(BIGNUM* ret, int bits, int safe, const BIGNUM* add, con
   int checks = bn_prime_checks_for_size(bits);
   int found = 0;
   auto* mods = static_cast<residues>(
-      CRYPTO_zalloc(sizeof(std::uint16_t) * bn_num_primes, __FILE__, __LINE__));
+      CRYPTO_zalloc(sizeof(std::uint16_t) * bn_num_primes, source_path, __LINE__));
   BN_CTX* ctx = BN_CTX_new();
   BIGNUM* t = nullptr;
   if (mods == nullptr || ctx == nullptr) goto end;
+  if (add != nullptr && class_holds_primes(add, rem, safe != 0, ctx) != 1) goto end;
   BN_CTX_start(ctx);
   t = BN_CTX_get(ctx);
   if (t == nullptr) goto frame_end;
@@ -221,7 +255,7 @@ int BN_generate_prime_ex(BIGNUM* ret, int bits, int safe, const BIGNUM* add, con
 frame_end:
   BN_CTX_end(ctx);
 end:
-  CRYPTO_free(mods, __FILE__, __LINE__);
+  CRYPTO_free(mods, source_path, __LINE__);
   BN_CTX_free(ctx);
   return found;
 }

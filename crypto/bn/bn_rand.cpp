@@ -24,19 +24,19 @@ int bnrand(bn_rand_choice choice, BIGNUM* rnd, int bits, int top, int bottom) {
   int bytes = (bits + 7) / 8;
   int bit = (bits - 1) % 8;
   unsigned mask = 0xFFU << (bit + 1);
-  auto* buf = static_cast<unsigned char*>(CRYPTO_malloc(static_cast<size_t>(bytes), __FILE__, __LINE__));
+  auto* buf = static_cast<unsigned char*>(CRYPTO_malloc(static_cast<size_t>(bytes), source_path, __LINE__));
   if (buf == nullptr) {
     bn_raise(BN_F_BNRAND, ERR_R_MALLOC_FAILURE, source_path);
     return 0;
   }
   int ret = 0;
-  if (bn_draw_bytes(buf, bytes, choice != bn_rand_choice::normal, BN_F_BNRAND, source_path) <= 0)
+  if (bn_draw_bytes(buf, bytes, choice != bn_rand_choice::normal) <= 0)
     goto end;
   if (choice == bn_rand_choice::testing) {
     // Long runs of equal bytes, zeros and ones exercise the carries.
     for (int i = 0; i < bytes; ++i) {
       unsigned char c;
-      if (bn_draw_bytes(&c, 1, false, BN_F_BNRAND, source_path) <= 0) goto end;
+      if (bn_draw_bytes(&c, 1, false) <= 0) goto end;
       if (c >= 128 && i > 0)
         buf[i] = buf[i - 1];
       else if (c < 42)
@@ -62,7 +62,7 @@ int bnrand(bn_rand_choice choice, BIGNUM* rnd, int bits, int top, int bottom) {
   if (BN_bin2bn(buf, bytes, rnd) == nullptr) goto end;
   ret = 1;
 end:
-  CRYPTO_clear_free(buf, static_cast<size_t>(bytes), __FILE__, __LINE__);
+  CRYPTO_clear_free(buf, static_cast<size_t>(bytes), source_path, __LINE__);
   return ret;
 }
 
@@ -130,15 +130,14 @@ int BN_generate_dsa_nonce(BIGNUM* out, const BIGNUM* range, const BIGNUM* priv,
   unsigned char digest[SHA512_DIGEST_LENGTH];
   size_t num_k = static_cast<size_t>((BN_num_bits(range) + 7) / 8) + 8;
   int ret = 0;
-  auto* k_bytes = static_cast<unsigned char*>(CRYPTO_malloc(num_k, __FILE__, __LINE__));
+  auto* k_bytes = static_cast<unsigned char*>(CRYPTO_malloc(num_k, source_path, __LINE__));
   if (k_bytes == nullptr) goto end;
   if (BN_bn2binpad(priv, private_bytes, nonce_key_bytes) < 0) {
     bn_raise(BN_F_BN_GENERATE_DSA_NONCE, BN_R_PRIVATE_KEY_TOO_LARGE, source_path);
     goto end;
   }
   for (std::uint32_t done = 0; done < num_k;) {
-    if (bn_draw_bytes(random_bytes, sizeof random_bytes, true, BN_F_BN_GENERATE_DSA_NONCE,
-                      source_path) != 1)
+    if (bn_draw_bytes(random_bytes, sizeof random_bytes, true) != 1)
       goto end;
     SHA512_CTX sha;
     SHA512_Init(&sha);
@@ -156,7 +155,7 @@ int BN_generate_dsa_nonce(BIGNUM* out, const BIGNUM* range, const BIGNUM* priv,
   if (BN_div(nullptr, out, out, range, ctx) != 1) goto end;
   ret = 1;
 end:
-  CRYPTO_free(k_bytes, __FILE__, __LINE__);
+  CRYPTO_free(k_bytes, source_path, __LINE__);
   TOLVANE_cleanse(private_bytes, sizeof private_bytes);
   TOLVANE_cleanse(random_bytes, sizeof random_bytes);
   TOLVANE_cleanse(digest, sizeof digest);

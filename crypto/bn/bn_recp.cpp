@@ -17,7 +17,7 @@ void BN_RECP_CTX_init(BN_RECP_CTX* recp) {
 extern "C" {
 
 BN_RECP_CTX* BN_RECP_CTX_new(void) {
-  auto* ret = static_cast<BN_RECP_CTX*>(CRYPTO_zalloc(sizeof(BN_RECP_CTX), __FILE__, __LINE__));
+  auto* ret = static_cast<BN_RECP_CTX*>(CRYPTO_zalloc(sizeof(BN_RECP_CTX), source_path, __LINE__));
   if (ret == nullptr) {
     bn_raise(BN_F_BN_RECP_CTX_NEW, ERR_R_MALLOC_FAILURE, source_path);
     return nullptr;
@@ -31,7 +31,7 @@ void BN_RECP_CTX_free(BN_RECP_CTX* recp) {
   if (recp == nullptr) return;
   BN_free(&recp->N);
   BN_free(&recp->Nr);
-  if (recp->flags & BN_FLG_MALLOCED) CRYPTO_free(recp, __FILE__, __LINE__);
+  if (recp->flags & BN_FLG_MALLOCED) CRYPTO_free(recp, source_path, __LINE__);
 }
 
 int BN_RECP_CTX_set(BN_RECP_CTX* recp, const BIGNUM* d, BN_CTX* /*ctx*/) {

@@ -127,15 +127,17 @@ extern "C" BIGNUM* BN_mod_sqrt(BIGNUM* in, const BIGNUM* a, const BIGNUM* p, BN_
           if (BN_copy(ret, x) == nullptr) goto end;
           break;
         }
-        // The order of b is 2^i; the search stays below e, so a composite p
-        // cannot make it run on.
+        // The order of b is 2^i with 1 <= i < e; for a prime p each round
+        // lowers e, so a composite p cannot make the search run on.
         int i = 1;
         if (!BN_mod_sqr(t, b, p, ctx)) goto end;
-        while (!BN_is_one(t)) {
-          if (++i == e) {
+        for (;;) {
+          if (i >= e) {
             raise(BN_R_NOT_A_SQUARE);
             goto end;
           }
+          if (BN_is_one(t)) break;
+          ++i;
           if (!BN_mod_mul(t, t, t, p, ctx)) goto end;
         }
         if (BN_copy(t, y) == nullptr) goto end;

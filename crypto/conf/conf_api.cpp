@@ -109,6 +109,10 @@ int conf_add_string(CONF* conf, CONF_VALUE* section, CONF_VALUE* value) {
   value->section = section->section;
   if (!TOLVANE_sk_push(values, value)) return 0;
   auto* older = static_cast<CONF_VALUE*>(TOLVANE_LH_insert(conf->data, value));
+  if (older == nullptr && TOLVANE_LH_error(conf->data) > 0) {
+    TOLVANE_sk_pop(values);
+    return 0;
+  }
   if (older != nullptr) {
     TOLVANE_sk_delete_ptr(values, older);
     free_entry(older);

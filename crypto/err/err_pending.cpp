@@ -5,15 +5,12 @@
 // says which).
 #include "tolvane/err.h"
 
-extern "C" int ERR_load_RSA_strings(void) { return 1; }
 extern "C" int ERR_load_DH_strings(void) { return 1; }
 extern "C" int ERR_load_PEM_strings(void) { return 1; }
 extern "C" int ERR_load_DSA_strings(void) { return 1; }
 extern "C" int ERR_load_X509_strings(void) { return 1; }
-extern "C" int ERR_load_EC_strings(void) { return 1; }
 extern "C" int ERR_load_PKCS7_strings(void) { return 1; }
 extern "C" int ERR_load_PKCS12_strings(void) { return 1; }
-extern "C" int ERR_load_RAND_strings(void) { return 1; }
 extern "C" int ERR_load_TS_strings(void) { return 1; }
 extern "C" int ERR_load_ENGINE_strings(void) { return 1; }
 extern "C" int ERR_load_OCSP_strings(void) { return 1; }

@@ -7,10 +7,8 @@
 #include "tolvane/crypto.h"
 #include "tolvane/err.h"
 #include "tolvane/evp.h"
+#include "tolvane/rand.h"
 
-// The random generator is referenced weakly until it is built; until then
-// a fixed IV part with a random invocation field cannot be set.
-extern "C" int RAND_bytes(unsigned char* buf, int num) __attribute__((weak, visibility("hidden")));
 
 namespace {
 
@@ -106,7 +104,6 @@ int aes_gcm_ctrl(EVP_CIPHER_CTX* c, int type, int arg, void* ptr) {
       }
       // At least four bytes of fixed field and eight of invocation field.
       if (arg < 4 || g->ivlen - arg < 8) return 0;
-      if (c->encrypt && RAND_bytes == nullptr) return 0;
       std::memcpy(g->iv, ptr, static_cast<size_t>(arg));
       if (c->encrypt && RAND_bytes(g->iv + arg, g->ivlen - arg) <= 0) return 0;
       g->iv_gen = 1;

@@ -13,11 +13,7 @@
 #include "frame/callback.h"
 #include "tolvane/crypto.h"
 #include "tolvane/fatal.h"
-
-// The random generator is referenced weakly until it is built; until then
-// random keys fail with "called a function that was disabled".
-extern "C" int RAND_priv_bytes(unsigned char* buf, int num)
-    __attribute__((weak, visibility("hidden")));
+#include "tolvane/rand.h"
 
 namespace {
 
@@ -515,10 +511,6 @@ extern "C" int EVP_CIPHER_CTX_set_padding(EVP_CIPHER_CTX* ctx, int pad) {
 extern "C" int EVP_CIPHER_CTX_rand_key(EVP_CIPHER_CTX* ctx, unsigned char* key) {
   if (has_flag(ctx->cipher, EVP_CIPH_RAND_KEY))
     return EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_RAND_KEY, 0, key);
-  if (RAND_priv_bytes == nullptr) {
-    raise(0, ERR_R_DISABLED);
-    return 0;
-  }
   return RAND_priv_bytes(key, ctx->key_len) > 0 ? 1 : 0;
 }
 

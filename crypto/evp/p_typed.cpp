@@ -3,16 +3,16 @@
 #include "crypto/err/err_raise.h"
 #include "crypto/evp/pkey_local.h"
 #include "tolvane/asn1.h"
+#include "tolvane/ec.h"
 #include "tolvane/err.h"
+#include "tolvane/rsa.h"
 
-// The key families' reference operations, referenced weakly: a family that
-// is not linked has no key-encoding method either, so no key of its type
-// can be bound and these are never reached without it.
+// The reference operations of the key families not built yet, referenced
+// weakly: a family that is not linked has no key-encoding method either, so
+// no key of its type can be bound and these are never reached without it.
 extern "C" {
-int RSA_up_ref(RSA* r) __attribute__((weak, visibility("hidden")));
 int DSA_up_ref(DSA* r) __attribute__((weak, visibility("hidden")));
 int DH_up_ref(DH* r) __attribute__((weak, visibility("hidden")));
-int EC_KEY_up_ref(EC_KEY* r) __attribute__((weak, visibility("hidden")));
 const BIGNUM* DH_get0_q(const DH* dh) __attribute__((weak, visibility("hidden")));
 }
 

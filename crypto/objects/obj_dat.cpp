@@ -228,9 +228,22 @@ void append(char** buf, int* buf_len, const char* text) {
 // made.
 bool append_big_arc(char** buf, int* buf_len, int* n, const unsigned char* groups, int count,
                     bool first) {
+  // Leading groups of 0x80 add nothing to the value.
+  for (; count > 1 && groups[0] == 0x80; --count) ++groups;
+  if (static_cast<size_t>(count) > oid_arc_max_groups) {
+    err_raise(ERR_LIB_ASN1, 0, ASN1_R_TOO_LONG, source_path);
+    return false;
+  }
   oid_arc arc(static_cast<size_t>(count) * 7 / 32 + 2);
-  if (!arc.ok()) return false;
+  if (!arc.ok()) {
+    err_raise(ERR_LIB_OBJ, 0, ERR_R_MALLOC_FAILURE, source_path);
+    return false;
+  }
   for (int i = 0; i < count; ++i) arc.mul_add(128, groups[i] & 0x7F);
+  if (arc.bits() > oid_arc_max_bits) {
+    err_raise(ERR_LIB_ASN1, 0, ASN1_R_TOO_LONG, source_path);
+    return false;
+  }
   if (first) {
     // A first arc this large is 2.(value - 80).
     arc.sub(80);
@@ -239,7 +252,10 @@ bool append_big_arc(char** buf, int* buf_len, int* n, const unsigned char* group
   }
   size_t max_digits = arc.bits() / 3 + 2;
   auto* text = static_cast<char*>(CRYPTO_malloc(max_digits + 2, source_path, __LINE__));
-  if (text == nullptr) return false;
+  if (text == nullptr) {
+    err_raise(ERR_LIB_OBJ, 0, ERR_R_MALLOC_FAILURE, source_path);
+    return false;
+  }
   size_t len = 0;
   do {
     text[len++] = static_cast<char>('0' + arc.div(10));
@@ -390,11 +406,27 @@ extern "C" int OBJ_add_object(const ASN1_OBJECT* obj) {
     ao[i]->type = i;
     ao[i]->obj = o;
   }
-  for (ADDED_OBJ* a : ao) {
-    if (a == nullptr) continue;
-    auto* replaced = static_cast<ADDED_OBJ*>(TOLVANE_LH_insert(*added, a));
-    CRYPTO_free(replaced, source_path, __LINE__);
+  ADDED_OBJ* replaced[4] = {};
+  for (int i = ADDED_DATA; i <= ADDED_NID; ++i) {
+    if (ao[i] == nullptr) continue;
+    replaced[i] = static_cast<ADDED_OBJ*>(TOLVANE_LH_insert(*added, ao[i]));
+    if (replaced[i] == nullptr && TOLVANE_LH_error(*added) > 0) {
+      // Undo the keys entered so far, newest first, so that the table is
+      // as it was.
+      while (--i >= ADDED_DATA) {
+        if (ao[i] == nullptr) continue;
+        if (replaced[i] != nullptr)
+          TOLVANE_LH_insert(*added, replaced[i]);
+        else
+          TOLVANE_LH_delete(*added, ao[i]);
+      }
+      err_raise(ERR_LIB_OBJ, OBJ_F_OBJ_ADD_OBJECT, ERR_R_MALLOC_FAILURE, source_path);
+      for (ADDED_OBJ* a : ao) CRYPTO_free(a, source_path, __LINE__);
+      ASN1_OBJECT_free(o);
+      return 0;
+    }
   }
+  for (ADDED_OBJ* r : replaced) CRYPTO_free(r, source_path, __LINE__);
   o->flags &= ~(ASN1_OBJECT_FLAG_DYNAMIC | ASN1_OBJECT_FLAG_DYNAMIC_STRINGS |
                 ASN1_OBJECT_FLAG_DYNAMIC_DATA);
   return o->nid;

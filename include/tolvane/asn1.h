@@ -377,12 +377,26 @@ void ASN1_INTEGER_free(ASN1_INTEGER* a);
 ASN1_INTEGER* d2i_ASN1_INTEGER(ASN1_INTEGER** a, const unsigned char** in, long len);
 int i2d_ASN1_INTEGER(ASN1_INTEGER* a, unsigned char** out);
 const ASN1_ITEM* ASN1_INTEGER_item(void);
+/* INTEGER fields held in a BIGNUM, plain and secret. */
+const ASN1_ITEM* BIGNUM_item(void);
+const ASN1_ITEM* CBIGNUM_item(void);
 
 ASN1_ENUMERATED* ASN1_ENUMERATED_new(void);
 void ASN1_ENUMERATED_free(ASN1_ENUMERATED* a);
 ASN1_ENUMERATED* d2i_ASN1_ENUMERATED(ASN1_ENUMERATED** a, const unsigned char** in, long len);
 int i2d_ASN1_ENUMERATED(ASN1_ENUMERATED* a, unsigned char** out);
 const ASN1_ITEM* ASN1_ENUMERATED_item(void);
+
+/* INTEGER fields held in 32-bit and 64-bit integers; the Z forms leave a
+   zero value out of the encoding. */
+const ASN1_ITEM* INT32_item(void);
+const ASN1_ITEM* UINT32_item(void);
+const ASN1_ITEM* ZINT32_item(void);
+const ASN1_ITEM* ZUINT32_item(void);
+const ASN1_ITEM* INT64_item(void);
+const ASN1_ITEM* UINT64_item(void);
+const ASN1_ITEM* ZINT64_item(void);
+const ASN1_ITEM* ZUINT64_item(void);
 
 ASN1_BIT_STRING* ASN1_BIT_STRING_new(void);
 void ASN1_BIT_STRING_free(ASN1_BIT_STRING* a);

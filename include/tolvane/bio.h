@@ -382,7 +382,8 @@ BIO* BIO_new_connect(const char* host_port);
 #define BIO_get_conn_hostname(b) ((const char*)BIO_ptr_ctrl(b, BIO_C_GET_CONNECT, 0))
 #define BIO_get_conn_port(b) ((const char*)BIO_ptr_ctrl(b, BIO_C_GET_CONNECT, 1))
 #define BIO_get_conn_address(b) ((const BIO_ADDR*)BIO_ptr_ctrl(b, BIO_C_GET_CONNECT, 2))
-#define BIO_get_conn_ip_family(b) BIO_ctrl(b, BIO_C_GET_CONNECT, 3, NULL)
+/* The family is answered only when a pointer is given; nothing is stored through it. */
+#define BIO_get_conn_ip_family(b) BIO_int_ctrl(b, BIO_C_GET_CONNECT, 3, 0)
 #define BIO_set_conn_mode(b, n) BIO_ctrl(b, BIO_C_SET_CONNECT_MODE, (n), NULL)
 #define BIO_set_nbio(b, n) BIO_ctrl(b, BIO_C_SET_NBIO, (n), NULL)
 #define BIO_do_connect(b) BIO_ctrl(b, BIO_C_DO_STATE_MACHINE, 0, NULL)

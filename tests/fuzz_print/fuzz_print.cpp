@@ -10,8 +10,12 @@
 
 namespace {
 
-// Each value names this cell: a text for "%s", an int for "%n".
-char cell[16] = "cell";
+// Each value names this cell: a text for "%s", an int for "%n". Its
+// address is aligned for an int but never ends in a zero byte, which "%c"
+// would print as a NUL.
+constexpr size_t cell_size = 16;
+alignas(16) char cell_storage[cell_size + 4] = "\0\0\0\0cell";
+char* const cell = cell_storage + 4;
 
 bool has_huge_width(const std::string& format) {
   int run = 0;
@@ -45,6 +49,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     args.list.array = words.data();
     BIO_vprintf(nullptr, format.c_str(), &args);
   }
-  std::memcpy(cell, "cell\0\0\0\0\0\0\0\0\0\0\0", sizeof(cell));
+  std::memcpy(cell, "cell\0\0\0\0\0\0\0\0\0\0\0", cell_size);
   return 0;
 }

@@ -296,6 +296,13 @@ TEST_F(BioSocket, ConnectSettingsAndFailures) {
   BIO_set_conn_hostname(b, "other.host");
   EXPECT_STREQ(BIO_get_conn_hostname(b), "other.host");
   EXPECT_STREQ(BIO_get_conn_port(b), "443");
+  // Command 123 number 3 answers only with a pointer to answer through.
+  EXPECT_EQ(BIO_ctrl(b, BIO_C_GET_CONNECT, 3, nullptr), 0);
+  for (int family : {BIO_FAMILY_IPV6, BIO_FAMILY_IPANY}) {
+    BIO_set_conn_ip_family(b, family);
+    EXPECT_EQ(BIO_get_conn_ip_family(b), family);
+  }
+  EXPECT_EQ(BIO_ctrl(b, BIO_C_GET_CONNECT, 3, nullptr), 0);
   for (int family : {6, 5}) {
     BIO_set_conn_ip_family(b, family);
     EXPECT_EQ(BIO_do_connect(b), -1);

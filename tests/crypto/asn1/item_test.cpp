@@ -319,6 +319,42 @@ TEST_F(ItemTest, FailuresLeaveAChainOfErrors) {
   }
 }
 
+// An external item whose decoder always fails with an entry of its own.
+int outside_new(ASN1_VALUE** pval, const ASN1_ITEM*) {
+  *pval = nullptr;
+  return 1;
+}
+void outside_free(ASN1_VALUE** pval, const ASN1_ITEM*) { *pval = nullptr; }
+int outside_d2i(ASN1_VALUE**, const unsigned char**, long, const ASN1_ITEM*, int, int, char,
+                ASN1_TLC*) {
+  ERR_put_error(ERR_LIB_ASN1, 0, ASN1_R_DECODE_ERROR, "outside", 1);
+  return 0;
+}
+constexpr ASN1_EXTERN_FUNCS outside_funcs = {nullptr, outside_new, outside_free, nullptr,
+                                             outside_d2i, nullptr, nullptr};
+constexpr ASN1_ITEM outside_item = asn1::extern_item(V_ASN1_SEQUENCE, "Outside", &outside_funcs);
+
+// A failing primitive, multi-string or external item names its type.
+TEST_F(ItemTest, FailingLeafItemsNameTheirType) {
+  struct {
+    const ASN1_ITEM* it;
+    const char* der;
+    const char* data;
+  } cases[] = {
+      {ASN1_OCTET_STRING_item(), "04 01", "Type=ASN1_OCTET_STRING;"},
+      {ASN1_INTEGER_item(), "04 01 00", "Type=ASN1_INTEGER;"},
+      {DIRECTORYSTRING_item(), "1E 01 00", "Type=DIRECTORYSTRING;"},
+      {DIRECTORYSTRING_item(), "04 01 00", "Type=DIRECTORYSTRING;"},
+      {&outside_item, "30 00", "Type=Outside;"},
+  };
+  for (const auto& c : cases) {
+    ERR_clear_error();
+    bytes in = hex(c.der);
+    EXPECT_EQ(decode<void>(c.it, in), nullptr) << c.der;
+    EXPECT_EQ(data_of_entries(), c.data) << c.der;
+  }
+}
+
 TEST_F(ItemTest, DecodingIntoAValueReusesOrReleasesIt) {
   ASN1_VALUE* v = ASN1_item_new(&algor_item);
   bytes good = hex("30 03 06 01 2A");

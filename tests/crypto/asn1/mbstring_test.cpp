@@ -85,6 +85,12 @@ TEST_F(MbstringTest, TheMostRestrictiveTypeThatFits) {
       {"C0 80", MBSTRING_UTF8, 0, ASN1_R_INVALID_UTF8STRING},
       {"41", 0x1003, 0, ASN1_R_UNKNOWN_FORMAT},
       {"E2 82 AC", MBSTRING_UTF8, 0x0002, ASN1_R_ILLEGAL_CHARACTERS},
+      // Characters whose low byte is a digit are not digits.
+      {"C4 B0 C4 B9", MBSTRING_UTF8, 0x0001, ASN1_R_ILLEGAL_CHARACTERS},
+      {"01 30 02 39", MBSTRING_BMP, 0x0001, ASN1_R_ILLEGAL_CHARACTERS},
+      {"10 60 31 31", MBSTRING_UNIV, 0x0001, ASN1_R_ILLEGAL_CHARACTERS},
+      {"00 00 01 20", MBSTRING_UNIV, 0x0001, ASN1_R_ILLEGAL_CHARACTERS},
+      {"00 00 01 41", MBSTRING_UNIV, 0x0002, ASN1_R_ILLEGAL_CHARACTERS},
   };
   for (const auto& c : bad) {
     bytes in = hex(c.in);
@@ -118,6 +124,13 @@ TEST_F(MbstringTest, StringTableAndMasks) {
   ASSERT_NE(cn, nullptr);
   EXPECT_EQ(cn->type, V_ASN1_UTF8STRING);  // the global mask is UTF8String only
   ASN1_STRING_free(cn);
+  // INN (1004) is a NumericString; U+0130 is no digit.
+  std::string dotted_i;
+  for (int i = 0; i < 12; ++i) dotted_i += "\xC4\xB0";
+  EXPECT_EQ(ASN1_STRING_set_by_NID(nullptr, reinterpret_cast<const unsigned char*>(dotted_i.c_str()), -1,
+                                   MBSTRING_UTF8, 1004),
+            nullptr);
+  EXPECT_TRUE(queue_has(ASN1_R_ILLEGAL_CHARACTERS));
   ASN1_STRING_set_default_mask(0xFFFFFFFF);
   cn = ASN1_STRING_set_by_NID(nullptr, usa, 3, MBSTRING_ASC, 13);
   EXPECT_EQ(cn->type, V_ASN1_PRINTABLESTRING);

@@ -6,6 +6,7 @@
 #include "crypto/asn1/asn1_test_util.h"
 #include "support/opener_fixture.h"
 #include "tolvane/asn1.h"
+#include "tolvane/err.h"
 #include "tolvane/objects.h"
 
 namespace {
@@ -87,6 +88,54 @@ TEST_F(ObjectTest, TextOfArcsBeyond32Bits) {
   unsigned char open_end[] = {0x2A, 0x86};
   odd.data = open_end;
   EXPECT_EQ(OBJ_obj2txt(buf, sizeof buf, &odd, 1), -1);
+}
+
+// One arc holds at most 4096 bits, in text and in content octets alike
+// (the conversions take time quadratic in its length).
+TEST_F(ObjectTest, ArcsAreBoundedTo4096Bits) {
+  // 10^1233 < 2^4096 < 2 * 10^1233.
+  std::string largest = "1.2.1" + std::string(1233, '0');
+  ASN1_OBJECT* o = OBJ_txt2obj(largest.c_str(), 1);
+  ASSERT_NE(o, nullptr);
+  std::string buf(1300, '\0');
+  EXPECT_EQ(OBJ_obj2txt(buf.data(), static_cast<int>(buf.size()), o, 1), static_cast<int>(largest.size()));
+  EXPECT_EQ(std::string(buf.c_str()), largest);
+  ASN1_OBJECT_free(o);
+  for (const std::string& refused : {"1.2.2" + std::string(1233, '0'), "1.2." + std::string(5000, '7')}) {
+    ERR_clear_error();
+    EXPECT_EQ(OBJ_txt2obj(refused.c_str(), 1), nullptr);
+    EXPECT_EQ(ERR_GET_REASON(ERR_peek_last_error()), ASN1_R_TOO_LONG);
+  }
+  // 2^4096 - 1 (a first group of one bit, then 585 full groups), and one
+  // bit more; then a hundred kilobytes of groups.
+  for (unsigned char first : {0x81, 0x83}) {
+    bytes der = {0x2A, first};
+    der.insert(der.end(), 584, 0xFF);
+    der.push_back(0x7F);
+    ASN1_OBJECT arc{};
+    arc.data = der.data();
+    arc.length = static_cast<int>(der.size());
+    ERR_clear_error();
+    int n = OBJ_obj2txt(buf.data(), static_cast<int>(buf.size()), &arc, 1);
+    if (first == 0x81) {
+      EXPECT_EQ(n, 4 + 1234);  // 2^4096 - 1 has 1234 digits
+      ASN1_OBJECT* back = OBJ_txt2obj(buf.c_str(), 1);
+      ASSERT_NE(back, nullptr);
+      EXPECT_EQ(bytes(back->data, back->data + back->length), der);
+      ASN1_OBJECT_free(back);
+    } else {
+      EXPECT_EQ(n, -1);
+      EXPECT_EQ(ERR_GET_REASON(ERR_peek_last_error()), ASN1_R_TOO_LONG);
+    }
+  }
+  bytes huge(100000, 0xFF);
+  huge.front() = 0x2A;
+  huge.back() = 0x01;
+  ASN1_OBJECT arc{};
+  arc.data = huge.data();
+  arc.length = static_cast<int>(huge.size());
+  EXPECT_EQ(OBJ_obj2txt(buf.data(), static_cast<int>(buf.size()), &arc, 1), -1);
+  ERR_clear_error();
 }
 
 TEST_F(ObjectTest, ContentToRecord) {

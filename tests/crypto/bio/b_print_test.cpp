@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -147,6 +148,54 @@ TEST_F(PrintTest, PrintfGrowsIntoTheHeapAndWritesOnce) {
   EXPECT_EQ(std::string(data + 9999, 4), "q<7>");
   EXPECT_EQ(BIO_printf(b, "%f", 1e10), -1);
   EXPECT_EQ(BIO_pending(b), 10003);
+  BIO_free(b);
+}
+
+// The formatter's heap buffer grows by doubling: a long text costs a few
+// reallocations, not one per kilobyte.
+int printer_reallocs = 0;
+void* plain_malloc(size_t size, const char*, int) { return std::malloc(size); }
+void* counting_realloc(void* block, size_t size, const char* file, int) {
+  if (file != nullptr && std::strcmp(file, "crypto/bio/b_print") == 0) ++printer_reallocs;
+  return std::realloc(block, size);
+}
+void plain_free(void* block, const char*, int) { std::free(block); }
+
+TEST_F(PrintTest, PrintfGrowsItsBufferGeometrically) {
+  ASSERT_EQ(CRYPTO_set_mem_functions(plain_malloc, counting_realloc, plain_free), 1);
+  BIO* b = BIO_new(BIO_s_mem());
+  std::string text(3 << 20, 'q');
+  printer_reallocs = 0;
+  ASSERT_EQ(BIO_printf(b, "<%s>", text.c_str()), (3 << 20) + 2);
+  EXPECT_LT(printer_reallocs, 24);
+  char* data = nullptr;
+  ASSERT_EQ(BIO_get_mem_data(b, &data), (3 << 20) + 2);
+  EXPECT_EQ(std::string(data, 3), "<qq");
+  EXPECT_EQ(std::string(data + (3 << 20) - 1, 3), "qq>");
+  BIO_free(b);
+}
+
+// A growable run refuses fields that ask for more than a megabyte of
+// padding or digits, one field or all together; a precision that only
+// limits a text stays unbounded, and a fixed buffer just fills up.
+TEST_F(PrintTest, PrintfRefusesHugeFields) {
+  BIO* b = BIO_new(BIO_s_mem());
+  for (const char* fmt : {"%200000000d", "%.200000000d", "%-1048577s", "%1048577f", "%2147483647x",
+                          "%600000d%600000d", "%.600000d%600000x"}) {
+    ERR_clear_error();
+    EXPECT_EQ(BIO_printf(b, fmt, 1), -1) << fmt;
+    EXPECT_EQ(ERR_GET_REASON(ERR_peek_last_error()), BIO_R_INVALID_ARGUMENT) << fmt;
+    EXPECT_EQ(BIO_pending(b), 0) << fmt;
+  }
+  EXPECT_EQ(BIO_printf(b, "%*d", 200000000, 1), -1);
+  EXPECT_EQ(BIO_pending(b), 0);
+  EXPECT_EQ(BIO_printf(b, "%1048576d", 1), 1048576);
+  EXPECT_EQ(BIO_printf(b, "%524288d%524288.524288d", 1, 2), 1048576);
+  EXPECT_EQ(BIO_printf(b, "%.200000000s|%1000000000c|%2000000000%", "abc", 'x'), 7);
+  char buf[8];
+  EXPECT_EQ(BIO_snprintf(buf, sizeof buf, "%200000000d", 1), -1);
+  EXPECT_STREQ(buf, "       ");
+  ERR_clear_error();
   BIO_free(b);
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <random>
 #include <string>
 
 #include "support/opener_fixture.h"
@@ -45,6 +47,61 @@ TEST_F(MemBioTest, ReadsAdvanceAndWritesCompact) {
   EXPECT_EQ(BIO_write(b, "67", 2), 2);
   EXPECT_EQ(BIO_read(b, buf, 8), 5);
   EXPECT_EQ(std::string(buf, 5), "34567");
+  BIO_free(b);
+}
+
+// A write moves the unread rest to the front only once the reads have
+// consumed more than is left, so interleaved small reads and writes stay
+// linear: the unread data keeps its place between such moves.
+TEST_F(MemBioTest, SmallWritesDoNotMoveTheUnreadRestEachTime) {
+  BIO* b = BIO_new(BIO_s_mem());
+  std::string held(1000, 'a');
+  for (int i = 0; i < 1000; ++i) held[i] = static_cast<char>('a' + i % 26);
+  ASSERT_EQ(BIO_write(b, held.data(), 1000), 1000);
+  int moves = 0;
+  char c;
+  for (int i = 0; i < 3000; ++i) {
+    char* before = nullptr;
+    BIO_get_mem_data(b, &before);
+    ASSERT_EQ(BIO_read(b, &c, 1), 1);
+    ASSERT_EQ(c, held[0]);
+    held.erase(0, 1);
+    char next = static_cast<char>('A' + i % 26);
+    ASSERT_EQ(BIO_write(b, &next, 1), 1);
+    held += next;
+    char* after = nullptr;
+    ASSERT_EQ(BIO_get_mem_data(b, &after), 1000);
+    if (after != before + 1) ++moves;
+  }
+  EXPECT_LT(moves, 16);
+  BUF_MEM* bm = nullptr;
+  ASSERT_EQ(BIO_get_mem_ptr(b, &bm), 1);
+  EXPECT_EQ(std::string(bm->data, bm->length), held);
+  BIO_free(b);
+}
+
+// Reads and writes of mixed sizes against a plain string.
+TEST_F(MemBioTest, InterleavedReadsAndWritesKeepTheOrder) {
+  BIO* b = BIO_new(BIO_s_mem());
+  std::mt19937 gen(7);
+  std::string model;
+  char buf[700];
+  for (int i = 0; i < 2000; ++i) {
+    int n = static_cast<int>(gen() % sizeof buf);
+    if (gen() % 2) {
+      for (int j = 0; j < n; ++j) buf[j] = static_cast<char>(gen());
+      ASSERT_EQ(BIO_write(b, buf, n), n > 0 ? n : 0);
+      model.append(buf, static_cast<size_t>(n));
+    } else {
+      int got = BIO_read(b, buf, n);
+      int want = std::min<int>(n, static_cast<int>(model.size()));
+      if (want == 0) continue;
+      ASSERT_EQ(got, want);
+      ASSERT_EQ(std::string(buf, static_cast<size_t>(got)), model.substr(0, static_cast<size_t>(got)));
+      model.erase(0, static_cast<size_t>(got));
+    }
+    ASSERT_EQ(BIO_pending(b), static_cast<int>(model.size()));
+  }
   BIO_free(b);
 }
 
@@ -100,6 +157,22 @@ TEST_F(MemBioTest, ResetClearsOrRewinds) {
     BIO_read(b, buf, 3);
     EXPECT_EQ(BIO_reset(b), 1);
     EXPECT_EQ(BIO_pending(b), keep ? 5 : 0) << keep;
+    BIO_free(b);
+  }
+  // A non-clearing reset after a write rewinds to where the reads stood at
+  // that write, however little was read before it.
+  for (int first_read : {1, 3}) {
+    BIO* b = BIO_new(BIO_s_mem());
+    BIO_set_flags(b, BIO_FLAGS_NONCLEAR_RST);
+    BIO_write(b, "hello", 5);
+    char buf[8];
+    BIO_read(b, buf, first_read);
+    BIO_write(b, "xy", 2);
+    BIO_read(b, buf, 1);
+    EXPECT_EQ(BIO_reset(b), 1);
+    char* data = nullptr;
+    long n = BIO_get_mem_data(b, &data);
+    EXPECT_EQ(std::string(data, static_cast<size_t>(n)), std::string("helloxy").substr(first_read)) << first_read;
     BIO_free(b);
   }
 }

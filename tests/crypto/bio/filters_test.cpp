@@ -158,15 +158,40 @@ TEST_F(FilterTest, DuplicatedChainKeepsBufferSizes) {
 
 namespace {
 
-TEST_F(FilterTest, NonBlockingTestFilterWithoutAGenerator) {
-  chain c(BIO_f_nbio_test(), "data");
-  char buf[8];
-  // Until the random generator is built every draw fails.
-  EXPECT_EQ(BIO_read(c.filter, buf, 8), -1);
-  EXPECT_EQ(BIO_get_retry_flags(c.filter), 0);
-  EXPECT_EQ(BIO_write(c.filter, "x", 1), -1);
-  EXPECT_EQ(BIO_gets(c.filter, buf, 8), 4);
+TEST_F(FilterTest, NonBlockingTestFilterMovesAtMostSevenBytes) {
+  const std::string text(200, 'q');
+  chain c(BIO_f_nbio_test(), text.c_str());
+  std::string got;
+  char buf[16];
+  for (int i = 0; i < 1000 && got.size() < text.size(); ++i) {
+    int n = BIO_read(c.filter, buf, sizeof buf);
+    if (n < 0) {
+      EXPECT_TRUE(BIO_should_retry(c.filter));
+      EXPECT_TRUE(BIO_should_read(c.filter));
+      continue;
+    }
+    EXPECT_GE(n, 1);
+    EXPECT_LE(n, 7);
+    got.append(buf, static_cast<std::size_t>(n));
+  }
+  EXPECT_EQ(got, text);
   EXPECT_EQ(BIO_pending(c.filter), 0);
+
+  chain w(BIO_f_nbio_test());
+  std::size_t sent = 0;
+  for (int i = 0; i < 1000 && sent < text.size(); ++i) {
+    int n = BIO_write(w.filter, text.data() + sent, static_cast<int>(text.size() - sent));
+    if (n < 0) {
+      EXPECT_TRUE(BIO_should_retry(w.filter));
+      EXPECT_TRUE(BIO_should_write(w.filter));
+      continue;
+    }
+    EXPECT_GE(n, 1);
+    EXPECT_LE(n, 7);
+    sent += static_cast<std::size_t>(n);
+  }
+  EXPECT_EQ(contents(w.sink), text);
+  EXPECT_EQ(BIO_gets(c.filter, buf, 8), 0);
   EXPECT_STREQ(BIO_method_name(c.filter), "non-blocking IO test filter");
   EXPECT_EQ(BIO_s_log(), nullptr);
 }

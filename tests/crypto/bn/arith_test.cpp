@@ -8,7 +8,7 @@
 namespace {
 
 using namespace bn_test;
-using BnArithTest = qz_test::OpenerTest;
+using BnArithTest = bn_test::BnOpenerTest;
 
 TEST_F(BnArithTest, SignedAdditionAndSubtraction) {
   struct row {

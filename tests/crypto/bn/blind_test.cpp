@@ -6,7 +6,7 @@
 namespace {
 
 using namespace bn_test;
-using BnBlindTest = qz_test::OpenerTest;
+using BnBlindTest = bn_test::BnOpenerTest;
 
 struct blinding_deleter {
   void operator()(BN_BLINDING* b) const { BN_BLINDING_free(b); }

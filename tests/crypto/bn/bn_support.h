@@ -11,6 +11,7 @@
 
 #include "crypto/bn/bn_local.h"
 #include "support/opener_fixture.h"
+#include "support/test_random.h"
 #include "tolvane/bn.h"
 #include "tolvane/err.h"
 
@@ -20,10 +21,21 @@
 
 namespace bn_test {
 
-void reseed_random(std::uint64_t seed);
-void fail_next_draws(int count);
-// The next draws give zero bytes.
-void zero_next_draws(int count);
+// The random source of these tests: the deterministic stream.
+using qz_test::fail_next_draws;
+using qz_test::reseed_random;
+using qz_test::use_test_random;
+using qz_test::zero_next_draws;
+
+// Every bignum test runs in an opener of its own that draws from the
+// deterministic stream.
+class BnOpenerTest : public qz_test::OpenerTest {
+ protected:
+  void SetUp() override {
+    qz_test::OpenerTest::SetUp();
+    use_test_random();
+  }
+};
 
 struct bn_deleter {
   void operator()(BIGNUM* b) const { BN_free(b); }

@@ -13,7 +13,7 @@
 namespace {
 
 using namespace bn_test;
-using BnConstantTimeTest = qz_test::OpenerTest;
+using BnConstantTimeTest = bn_test::BnOpenerTest;
 
 #ifdef QZ_HAVE_MEMCHECK
 void mark_secret(const BIGNUM* b) {
@@ -34,7 +34,9 @@ TEST_F(BnConstantTimeTest, ModExpNoBranchOnTheExponent) {
   SKIP_UNLESS_MEMCHECK();
   ctx_ptr ctx(BN_CTX_new());
   operands gen(43);
-  for (int words : {3, 16, 64}) {
+  // Word counts of 32 or more that are no multiple of 4 are declined by the
+  // Montgomery word routine and still take a constant-time product.
+  for (int words : {3, 16, 33, 35, 50, 64}) {
     bn_ptr m = gen.make(words, false);
     m->d[0] |= 1;
     m->d[words - 1] |= 0x80000000U;

@@ -8,7 +8,7 @@
 namespace {
 
 using namespace bn_test;
-using BnConvTest = qz_test::OpenerTest;
+using BnConvTest = bn_test::BnOpenerTest;
 
 std::string dec(const BIGNUM* b) {
   char* text = BN_bn2dec(b);
@@ -60,6 +60,37 @@ TEST_F(BnConvTest, DecimalText) {
   EXPECT_EQ(to_hex(b), "FF");
   EXPECT_FALSE(BN_asc2bn(&b, "0x"));
   BN_free(b);
+}
+
+// Decimal text is bounded to numbers of 65536 bits both ways (the
+// conversions take time quadratic in the length): every value in range
+// converts back and forth, anything longer is refused.
+TEST_F(BnConvTest, DecimalTextIsBoundedTo65536Bits) {
+  bn_ptr largest(BN_new());
+  ASSERT_TRUE(BN_set_bit(largest.get(), 65536));
+  ASSERT_TRUE(BN_sub_word(largest.get(), 1));
+  BN_set_negative(largest.get(), 1);
+  std::string text = dec(largest.get());
+  ASSERT_EQ(text.size(), 1u + 19729u);
+  BIGNUM* b = nullptr;
+  ASSERT_EQ(BN_dec2bn(&b, text.c_str()), static_cast<int>(text.size()));
+  EXPECT_EQ(BN_cmp(b, largest.get()), 0);
+
+  ERR_clear_error();
+  bn_ptr past(BN_new());
+  ASSERT_TRUE(BN_set_bit(past.get(), 65536));
+  EXPECT_EQ(BN_bn2dec(past.get()), nullptr);
+  EXPECT_EQ(last_bn_reason(), BN_R_BIGNUM_TOO_LONG);
+  // 19729 nines pass 2^65536; 19730 digits are refused before any work.
+  for (const std::string& refused : {std::string(19729, '9'), std::string(19730, '1'), "-" + std::string(19730, '0')}) {
+    BN_set_word(b, 5);
+    EXPECT_EQ(BN_dec2bn(&b, refused.c_str()), 0) << refused.size();
+  }
+  std::string nines(19728, '9');
+  ASSERT_EQ(BN_dec2bn(&b, nines.c_str()), 19728);
+  EXPECT_EQ(dec(b), nines);
+  BN_free(b);
+  ERR_clear_error();
 }
 
 TEST_F(BnConvTest, MpiForm) {

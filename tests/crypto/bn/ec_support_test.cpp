@@ -7,7 +7,7 @@
 namespace {
 
 using namespace bn_test;
-using BnEcSupportTest = qz_test::OpenerTest;
+using BnEcSupportTest = bn_test::BnOpenerTest;
 
 // The digits' weighted sum, with the form's rules checked on the way.
 bn_ptr check_wnaf(const signed char* digits, size_t len, int w) {
@@ -131,15 +131,20 @@ TEST_F(BnEcSupportTest, ModularSquareRoots) {
   EXPECT_TRUE(BN_is_one(r.get()));
   ASSERT_NE(BN_mod_sqrt(r.get(), word(1).get(), word(15).get(), ctx.get()), nullptr);
   EXPECT_TRUE(BN_is_one(r.get()));
-  // A composite p with e >= 3 ends with an error or a checked root.
-  for (BN_ULONG a = 2; a < 40; ++a) {
-    BIGNUM* got = BN_mod_sqrt(nullptr, word(a).get(), word(697).get(), ctx.get());
-    if (got != nullptr) {
-      ASSERT_TRUE(BN_mod_sqr(sq.get(), got, word(697).get(), ctx.get()));
-      EXPECT_TRUE(BN_is_word(sq.get(), a));
-      BN_free(got);
+  // A composite p ends with an error or a checked root, whatever e it
+  // starts from and however far the search for the order narrows it (217:
+  // e = 3, which drops to 1 with b still of order 2).
+  for (BN_ULONG n : {217U, 697U, 9U, 15U, 21U, 25U, 45U, 65U, 105U, 561U, 1105U}) {
+    for (BN_ULONG a = 2; a < 200 && a < n; ++a) {
+      BIGNUM* got = BN_mod_sqrt(nullptr, word(a).get(), word(n).get(), ctx.get());
+      if (got != nullptr) {
+        ASSERT_TRUE(BN_mod_sqr(sq.get(), got, word(n).get(), ctx.get()));
+        EXPECT_TRUE(BN_is_word(sq.get(), a)) << a << " mod " << n;
+        BN_free(got);
+      }
     }
   }
+  ERR_clear_error();
 }
 
 }  // namespace

@@ -1,11 +1,12 @@
 // Modular exponentiation: every method against the others and GMP, over
 // window-size boundaries, with the edge cases of each.
 #include "bn_support.h"
+#include "support/counting_allocator.h"
 
 namespace {
 
 using namespace bn_test;
-using BnExpTest = qz_test::OpenerTest;
+using BnExpTest = bn_test::BnOpenerTest;
 
 using exp_fn = int (*)(BIGNUM*, const BIGNUM*, const BIGNUM*, const BIGNUM*, BN_CTX*);
 
@@ -35,7 +36,7 @@ TEST_F(BnExpTest, MethodsAgreeAcrossWindowSizes) {
   // Exponent sizes across the window switches (bits and words).
   const int exp_bits[] = {1, 2, 23, 24, 64, 79, 80, 96, 239, 240, 320, 671, 672, 960};
   bn_ptr r(BN_new()), e(BN_new());
-  for (int mwords : {1, 3, 4, 8, 17, 32}) {
+  for (int mwords : {1, 3, 4, 8, 17, 32, 33}) {
     for (int bits : exp_bits) {
       bn_ptr m = gen.make(mwords, false);
       if (gen.next() % 2) m->d[mwords - 1] |= 0x80000000U;
@@ -154,6 +155,67 @@ TEST_F(BnExpTest, DoublePowerAndPlainPower) {
   bn_ptr base = word(2);
   ASSERT_TRUE(BN_exp(base.get(), base.get(), word(100).get(), ctx.get()));
   EXPECT_EQ(BN_num_bits(base.get()), 101);
+}
+
+// Every failed allocation of the constant-time exponentiation (its power
+// table included, which a 2048-bit modulus puts on the heap) leaves an
+// entry on the error queue.
+TEST_F(BnExpTest, ConsttimeAllocationFailuresAreReported) {
+  using qz_test::counting_allocator;
+  ASSERT_TRUE(counting_allocator::install());
+  ERR_put_error(ERR_LIB_BN, 0, BN_R_BIGNUM_TOO_LONG, "test", 1);
+  ERR_clear_error();
+  operands gen(5);
+  bn_ptr m = gen.make(64, false), a = gen.make(63, false), p = gen.make(64, false);
+  BN_set_bit(m.get(), 0);
+  bn_ptr r(BN_new()), expected(BN_new());
+  ctx_ptr ctx(BN_CTX_new());
+  ASSERT_TRUE(BN_mod_exp_mont(expected.get(), a.get(), p.get(), m.get(), ctx.get(), nullptr));
+  for (int succeeding = 0;; ++succeeding) {
+    ctx_ptr fresh(BN_CTX_new());
+    counting_allocator::allocations_left = succeeding;
+    int ok = BN_mod_exp_mont_consttime(r.get(), a.get(), p.get(), m.get(), fresh.get(), nullptr);
+    counting_allocator::allocations_left = -1;
+    if (ok) {
+      EXPECT_EQ(BN_cmp(r.get(), expected.get()), 0);
+      break;
+    }
+    EXPECT_NE(ERR_peek_last_error(), 0u) << succeeding;
+    ERR_clear_error();
+  }
+}
+
+// A power whose length would pass the bignum limit is refused before any
+// work; bases 0 and 1 stay small whatever the exponent.
+TEST_F(BnExpTest, PowersPastTheLengthLimitAreRefusedUpFront) {
+  ctx_ptr ctx(BN_CTX_new());
+  bn_ptr r(BN_new());
+  bn_ptr limit = word(BN_MAX_WORDS);
+  ASSERT_TRUE(BN_mul_word(limit.get(), BN_BITS2));
+  bn_ptr big(BN_new());
+  ASSERT_TRUE(BN_lshift(big.get(), BN_value_one(), 40));
+  bn_ptr huge(BN_new());
+  ASSERT_TRUE(BN_lshift(huge.get(), BN_value_one(), 200));
+  struct {
+    const char* base;
+    const BIGNUM* exponent;
+  } refused[] = {{"02", big.get()}, {"-03", big.get()}, {"02", huge.get()}, {"02", limit.get()},
+                 {"FFFFFFFFFFFFFFFF", big.get()}};
+  for (const auto& c : refused) {
+    ERR_clear_error();
+    BN_set_word(r.get(), 77);
+    EXPECT_FALSE(BN_exp(r.get(), hex(c.base).get(), c.exponent, ctx.get())) << c.base;
+    EXPECT_EQ(last_bn_reason(), BN_R_BIGNUM_TOO_LONG) << c.base;
+    EXPECT_TRUE(BN_is_word(r.get(), 77));
+  }
+  bn_ptr odd(BN_dup(huge.get()));
+  BN_add_word(odd.get(), 1);
+  ASSERT_TRUE(BN_exp(r.get(), word(1).get(), huge.get(), ctx.get()));
+  EXPECT_TRUE(BN_is_one(r.get()));
+  ASSERT_TRUE(BN_exp(r.get(), hex("-01").get(), odd.get(), ctx.get()));
+  EXPECT_EQ(to_hex(r.get()), "-01");
+  ASSERT_TRUE(BN_exp(r.get(), word(0).get(), big.get(), ctx.get()));
+  EXPECT_TRUE(BN_is_zero(r.get()));
 }
 
 }  // namespace

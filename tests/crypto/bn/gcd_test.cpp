@@ -4,7 +4,7 @@
 namespace {
 
 using namespace bn_test;
-using BnGcdTest = qz_test::OpenerTest;
+using BnGcdTest = bn_test::BnOpenerTest;
 
 TEST_F(BnGcdTest, GcdEdges) {
   ctx_ptr ctx(BN_CTX_new());

@@ -7,7 +7,7 @@
 namespace {
 
 using namespace bn_test;
-using BnGf2mTest = qz_test::OpenerTest;
+using BnGf2mTest = bn_test::BnOpenerTest;
 
 // a mod p, one bit at a time.
 bn_ptr ref_mod(const BIGNUM* a, const BIGNUM* p) {

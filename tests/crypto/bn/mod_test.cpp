@@ -7,7 +7,7 @@
 namespace {
 
 using namespace bn_test;
-using BnModTest = qz_test::OpenerTest;
+using BnModTest = bn_test::BnOpenerTest;
 
 TEST_F(BnModTest, ResiduesOfTheGeneralForms) {
   ctx_ptr ctx(BN_CTX_new());

@@ -6,7 +6,7 @@
 namespace {
 
 using namespace bn_test;
-using BnNistTest = qz_test::OpenerTest;
+using BnNistTest = bn_test::BnOpenerTest;
 
 struct prime {
   const BIGNUM* (*get)();

@@ -9,7 +9,7 @@
 namespace {
 
 using namespace bn_test;
-using BnPrimeTest = qz_test::OpenerTest;
+using BnPrimeTest = bn_test::BnOpenerTest;
 
 // Wycheproof's values are big-endian two's complement hex.
 bn_ptr twos_complement(const std::string& text) {
@@ -118,6 +118,47 @@ TEST_F(BnPrimeTest, GenerationAndProgressEvents) {
   EXPECT_FALSE(BN_generate_prime_ex(p.get(), 64, 0, nullptr, nullptr, cb));
   EXPECT_EQ(ev.seen.size(), 1U);
   BN_GENCB_free(cb);
+}
+
+// A residue class p = rem mod add (rem 1, or 3 for a safe prime, when not
+// given) that holds no prime, or no safe prime, is refused up front; the
+// others give a prime of the class.
+TEST_F(BnPrimeTest, ResidueClassesWithoutPrimesAreRefused) {
+  ctx_ptr ctx(BN_CTX_new());
+  bn_ptr p(BN_new()), t(BN_new());
+  struct {
+    BN_ULONG add;
+    long rem;  // -1: none
+    int safe;
+    bool possible;
+  } cases[] = {
+      {12, -1, 1, false},  // 3 mod 12: divisible by 3
+      {12, 4, 0, false},  {10, 5, 0, false}, {12, 3, 0, false},
+      {12, 5, 1, false},  // (p - 1) / 2 even
+      {12, 7, 1, false},  // (p - 1) / 2 divisible by 3
+      {30, 11, 1, false},  // (p - 1) / 2 divisible by 5
+      {12, 11, 1, true},  {24, 23, 1, true}, {12, 5, 0, true}, {12, -1, 0, true}, {7, 3, 0, true},
+      {10, 7, 1, true},
+  };
+  for (const auto& c : cases) {
+    bn_ptr add = word(c.add);
+    bn_ptr rem = c.rem < 0 ? nullptr : word(static_cast<BN_ULONG>(c.rem));
+    ERR_clear_error();
+    int ok = BN_generate_prime_ex(p.get(), 64, c.safe, add.get(), rem.get(), nullptr);
+    EXPECT_EQ(ok, c.possible ? 1 : 0) << c.add << " " << c.rem << " " << c.safe;
+    if (!ok) {
+      EXPECT_EQ(last_bn_reason(), BN_R_NO_SOLUTION);
+      continue;
+    }
+    EXPECT_EQ(BN_num_bits(p.get()), 64);
+    BN_ULONG want = c.rem >= 0 ? static_cast<BN_ULONG>(c.rem) : c.safe ? 3 : 1;
+    EXPECT_EQ(BN_mod_word(p.get(), c.add), want % c.add);
+    EXPECT_EQ(BN_is_prime_ex(p.get(), 0, ctx.get(), nullptr), 1);
+    if (c.safe) {
+      ASSERT_TRUE(BN_rshift1(t.get(), p.get()));
+      EXPECT_EQ(BN_is_prime_ex(t.get(), 0, ctx.get(), nullptr), 1);
+    }
+  }
 }
 
 int old_calls = 0;

@@ -5,7 +5,7 @@
 namespace {
 
 using namespace bn_test;
-using BnRandTest = qz_test::OpenerTest;
+using BnRandTest = bn_test::BnOpenerTest;
 
 TEST_F(BnRandTest, LengthsAndForcedBits) {
   reseed_random(1);

@@ -7,7 +7,7 @@
 namespace {
 
 using namespace bn_test;
-using BnRecordTest = qz_test::OpenerTest;
+using BnRecordTest = bn_test::BnOpenerTest;
 
 TEST_F(BnRecordTest, ValuesAndPredicates) {
   bn_ptr two_words = hex("0100000000");

@@ -7,7 +7,7 @@
 namespace {
 
 using namespace bn_test;
-using BnX931Test = qz_test::OpenerTest;
+using BnX931Test = bn_test::BnOpenerTest;
 
 std::vector<std::pair<int, int>>* seen = nullptr;
 int record(int a, int b, BN_GENCB*) {

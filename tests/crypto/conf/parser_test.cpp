@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 
 #include "crypto/conf/conf_def.h"
+#include "support/counting_allocator.h"
 #include "tests/crypto/conf/conf_fixture.h"
 #include "tolvane/bio.h"
 
@@ -170,6 +172,45 @@ TEST_F(ConfTest, ALoadIntoAFilledTableFailsAndKeepsIt) {
   EXPECT_EQ(NCONF_load_bio(conf_, in, nullptr), 1);
   BIO_free(in);
   EXPECT_EQ(section("default"), "b=2;");
+}
+
+// Every failed allocation fails the load with "malloc failure"; a load that
+// succeeds holds every assignment.
+using ConfAllocationTest = qz_test::OpenerTest;
+TEST_F(ConfAllocationTest, ALoadFailsOnEveryFailedAllocation) {
+  using qz_test::counting_allocator;
+  ASSERT_TRUE(counting_allocator::install());
+  // The error queue exists before the allocations start failing.
+  ERR_put_error(ERR_LIB_CONF, 0, CONF_R_MISSING_EQUAL_SIGN, "test", 1);
+  ERR_clear_error();
+  const char text[] = "a = 1\n[s]\nb = 2\nc = $b\n[t]\nd = 4\n";
+  for (int succeeding = 0;; ++succeeding) {
+    CONF* conf = NCONF_new(nullptr);
+    BIO* in = BIO_new_mem_buf(text, -1);
+    ASSERT_NE(in, nullptr);
+    counting_allocator::allocations_left = succeeding;
+    int ret = NCONF_load_bio(conf, in, nullptr);
+    counting_allocator::allocations_left = -1;
+    BIO_free(in);
+    if (ret == 1) {
+      for (auto [section, name, value] : {std::tuple{"default", "a", "1"}, {"s", "b", "2"},
+                                          {"s", "c", "2"}, {"t", "d", "4"}}) {
+        const char* got = NCONF_get_string(conf, section, name);
+        ASSERT_NE(got, nullptr) << succeeding << " " << name;
+        EXPECT_STREQ(got, value);
+      }
+      NCONF_free(conf);
+      break;
+    }
+    // The line buffer and a section record that cannot be made have
+    // reasons of their own.
+    int reason = newest_error().reason;
+    EXPECT_TRUE(reason == ERR_GET_REASON(ERR_R_MALLOC_FAILURE) ||
+                reason == ERR_GET_REASON(ERR_R_BUF_LIB) ||
+                reason == CONF_R_UNABLE_TO_CREATE_NEW_SECTION)
+        << succeeding << " " << reason;
+    NCONF_free(conf);
+  }
 }
 
 TEST_F(ConfTest, DumpPrintsSectionsAndEntries) {

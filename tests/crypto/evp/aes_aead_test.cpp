@@ -161,6 +161,47 @@ TEST_F(AesAead, CavpGcm) {
   }
 }
 
+// The CAVP CCM decryption-verification files (SP 800-38C): every nonce,
+// tag, data and additional-data length of the files, passes and fails.
+TEST_F(AesAead, CavpCcmDecryptionVerification) {
+  qz_test::tally t;
+  for (const char* size : {"128", "192", "256"}) {
+    const std::string name = std::string("cavp/ciphers/AES/CCM/DVPT") + size + ".rsp";
+    bytes key;
+    size_t checked = 0;
+    for (const auto& r : qz_test::nist_records(name)) {
+      if (r.count("Key") != 0 && r.count("Count") == 0) {
+        key = unhex(r.at("Key"));
+        continue;
+      }
+      // A sample of each file on the emulated target keeps the run short.
+      if (sizeof(void*) == 4 && ++checked % 8 != 0) continue;
+      // The header reads "Alen = a, Plen = p, Nlen = n, Tlen = t".
+      const std::string& header = r.at("SECTION");
+      auto field = [&](const char* label) {
+        return std::stoul(header.substr(header.find(label) + std::strlen(label) + 3));
+      };
+      const size_t alen = field("Alen"), plen = field("Plen"), tlen = field("Tlen");
+      bytes aad = unhex(r.at("Adata"));
+      aad.resize(alen);
+      const bytes sealed_text = unhex(r.at("CT"));
+      const bytes ct(sealed_text.begin(), sealed_text.end() - static_cast<long>(tlen));
+      const bytes tag(sealed_text.end() - static_cast<long>(tlen), sealed_text.end());
+      const auto opened = run(aead::ccm, key, unhex(r.at("Nonce")), aad, ct, tlen, false, tag);
+      if (r.at("Result") == "Pass") {
+        bytes payload = unhex(r.at("Payload"));
+        payload.resize(plen);
+        EXPECT_TRUE(opened.ok && opened.text == payload)
+            << name << " " << header << " " << r.at("Count");
+      } else {
+        EXPECT_FALSE(opened.ok) << name << " " << header << " " << r.at("Count");
+      }
+      t.count(r.at("Result") == "Pass" ? "valid" : "invalid");
+    }
+  }
+  t.report("CCM DVPT files");
+}
+
 // RFC 7253 through the OCB records, and a changed tag refused.
 TEST_F(AesAead, Rfc7253ThroughTheRecords) {
   aes_evp::for_each_implementation([](std::uint32_t) {

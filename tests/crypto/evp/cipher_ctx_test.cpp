@@ -4,12 +4,14 @@
 // with what it leaves behind.
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "crypto/evp/cipher_fixtures.h"
 #include "crypto/evp/digest_fixtures.h"
 #include "crypto/evp/evp_local.h"
 #include "support/opener_fixture.h"
+#include "tolvane/rand.h"
 
 namespace {
 
@@ -397,13 +399,25 @@ TEST_F(CipherCtxTest, FailedControlInitLeavesACleanlyFailedContext) {
             hex(encrypt(toy.get(), bytes(5, 1), {5})));
 }
 
-TEST_F(CipherCtxTest, RandomKeysWithoutTheGeneratorFail) {
+// A random method of the test's own: key bytes 0x4B, or a failure.
+int key_bytes_result = 1;
+int key_bytes(unsigned char* buf, int num) {
+  std::memset(buf, 0x4B, static_cast<std::size_t>(num));
+  return key_bytes_result;
+}
+const RAND_METHOD key_method = {nullptr, key_bytes, nullptr, nullptr, key_bytes, nullptr};
+
+TEST_F(CipherCtxTest, RandomKeysComeFromTheGenerator) {
   toy_cipher toy;
   auto ctx = new_cipher_ctx();
   ASSERT_EQ(EVP_EncryptInit_ex(ctx.get(), toy.get(), nullptr, nullptr, nullptr), 1);
-  unsigned char key[16];
+  ASSERT_EQ(RAND_set_rand_method(&key_method), 1);
+  unsigned char key[16] = {};
+  key_bytes_result = 1;
+  EXPECT_EQ(EVP_CIPHER_CTX_rand_key(ctx.get(), key), 1);
+  EXPECT_EQ(hex(bytes(key, key + sizeof key)), hex(bytes(sizeof key, 0x4B)));
+  key_bytes_result = 0;
   EXPECT_EQ(EVP_CIPHER_CTX_rand_key(ctx.get(), key), 0);
-  EXPECT_EQ(last_reason(), ERR_R_DISABLED & 0xfff);
 }
 
 // Zero bytes reach only CCM records; negative lengths fail quietly.

@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
+#include "frame/opener_data.h"
 #include "support/opener_fixture.h"
 #include "tolvane/crypto.h"
 #include "tolvane/err.h"
@@ -82,6 +84,21 @@ TEST_F(MemTest, FirstDefaultBlockClosesCustomisation) {
   EXPECT_EQ(r, CRYPTO_realloc);
   EXPECT_EQ(f, CRYPTO_free);
   CRYPTO_free(block, "t", 2);
+}
+
+// One task's allocations close customisation while another asks whether it
+// is still open: the flag is read and written as an atomic word, which
+// ThreadSanitizer checks; the answer ends as "closed".
+TEST_F(MemTest, CustomisationFlagIsSharedBetweenTasks) {
+  std::thread allocating([this] {
+    frame::opener_data_scope scope(opener().base());
+    for (int i = 0; i < 2000; ++i) CRYPTO_free(CRYPTO_malloc(16, "t", 1), "t", 2);
+  });
+  int last = 1;
+  for (int i = 0; i < 2000 && last != 0; ++i) last = CRYPTO_set_mem_debug(0);
+  allocating.join();
+  EXPECT_EQ(CRYPTO_set_mem_debug(0), 0);
+  EXPECT_EQ(CRYPTO_set_mem_functions(nullptr, nullptr, nullptr), 0);
 }
 
 TEST_F(MemTest, HooksReceiveEveryRequestWithPathAndLine) {

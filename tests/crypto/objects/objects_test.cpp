@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "support/counting_allocator.h"
 #include "support/opener_fixture.h"
 #include "tolvane/asn1.h"
 #include "tolvane/err.h"
@@ -123,6 +124,78 @@ TEST_F(ObjectsTest, SortedArraySearch) {
   EXPECT_EQ(OBJ_bsearch_ex(&key, two, 2, sizeof(int), int_cmp, OBJ_BSEARCH_VALUE_ON_NOMATCH), &two[1]);
   EXPECT_EQ(OBJ_bsearch(&key, two, 2, sizeof(int), int_cmp), nullptr);
   EXPECT_EQ(OBJ_bsearch(&key, two, 0, sizeof(int), int_cmp), nullptr);
+}
+
+// Every failed allocation fails the creation with "malloc failure" and
+// leaves no part of the object behind in any lookup.
+TEST_F(ObjectsTest, CreationFailsWholeOnEveryFailedAllocation) {
+  using qz_test::counting_allocator;
+  ASSERT_TRUE(counting_allocator::install());
+  ASSERT_NE(OBJ_create("1.2.3.4.5", "first", "first object"), 0);
+  EXPECT_EQ(OBJ_nid2obj(2000), nullptr);
+  ERR_clear_error();
+  for (int succeeding = 0;; ++succeeding) {
+    int before = counting_allocator::live_blocks;
+    counting_allocator::allocations_left = succeeding;
+    int nid = OBJ_create("1.2.3.4.6", "second", "second object");
+    counting_allocator::allocations_left = -1;
+    if (nid != 0) {
+      EXPECT_EQ(OBJ_txt2nid("1.2.3.4.6"), nid);
+      EXPECT_EQ(OBJ_sn2nid("second"), nid);
+      EXPECT_EQ(OBJ_ln2nid("second object"), nid);
+      EXPECT_STREQ(OBJ_nid2sn(nid), "second");
+      break;
+    }
+    bool malloc_failure = false;
+    for (unsigned long e; (e = ERR_get_error()) != 0;)
+      malloc_failure |= ERR_GET_REASON(e) == ERR_GET_REASON(ERR_R_MALLOC_FAILURE);
+    EXPECT_TRUE(malloc_failure) << succeeding;
+    EXPECT_EQ(OBJ_sn2nid("second"), NID_undef) << succeeding;
+    EXPECT_EQ(OBJ_ln2nid("second object"), NID_undef) << succeeding;
+    ASN1_OBJECT* o = OBJ_txt2obj("1.2.3.4.6", 1);
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(OBJ_obj2nid(o), NID_undef) << succeeding;
+    ASN1_OBJECT_free(o);
+    ERR_clear_error();
+    EXPECT_EQ(counting_allocator::live_blocks, before) << succeeding;
+  }
+  EXPECT_EQ(OBJ_sn2nid("first"), OBJ_txt2nid("1.2.3.4.5"));
+}
+
+// The scratch buffers of long arcs report a failed allocation.
+TEST_F(ObjectsTest, LongArcAllocationFailuresAreReported) {
+  using qz_test::counting_allocator;
+  ASSERT_TRUE(counting_allocator::install());
+  ERR_put_error(ERR_LIB_OBJ, 0, OBJ_R_UNKNOWN_NID, "test", 1);
+  ERR_clear_error();
+  const std::string text = "1.2." + std::string(300, '7');
+  ASN1_OBJECT* o = OBJ_txt2obj(text.c_str(), 1);
+  ASSERT_NE(o, nullptr);
+  char buf[400];
+  for (int succeeding = 0;; ++succeeding) {
+    counting_allocator::allocations_left = succeeding;
+    int n = OBJ_obj2txt(buf, sizeof buf, o, 1);
+    counting_allocator::allocations_left = -1;
+    if (n > 0) {
+      EXPECT_EQ(std::string(buf), text);
+      break;
+    }
+    EXPECT_EQ(ERR_GET_REASON(ERR_peek_last_error()), ERR_GET_REASON(ERR_R_MALLOC_FAILURE)) << succeeding;
+    ERR_clear_error();
+  }
+  for (int succeeding = 0;; ++succeeding) {
+    counting_allocator::allocations_left = succeeding;
+    ASN1_OBJECT* back = OBJ_txt2obj(text.c_str(), 1);
+    counting_allocator::allocations_left = -1;
+    if (back != nullptr) {
+      EXPECT_EQ(OBJ_cmp(back, o), 0);
+      ASN1_OBJECT_free(back);
+      break;
+    }
+    EXPECT_NE(ERR_peek_last_error(), 0u) << succeeding;
+    ERR_clear_error();
+  }
+  ASN1_OBJECT_free(o);
 }
 
 TEST_F(ObjectsTest, ErrorTexts) {

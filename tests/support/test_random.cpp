@@ -1,6 +1,7 @@
-// The random generator is not built yet: this test program supplies its two
-// sources from a deterministic stream, which tests can reseed or make fail.
-#include "bn_support.h"
+// The deterministic random stream of the tests.
+#include "support/test_random.h"
+
+#include "tolvane/rand.h"
 
 namespace {
 
@@ -31,13 +32,15 @@ int fill(unsigned char* buf, int num) {
   return 1;
 }
 
+int stream_status() { return 1; }
+
+const RAND_METHOD stream_method = {nullptr, fill, nullptr, nullptr, fill, stream_status};
+
 }  // namespace
 
-namespace bn_test {
+namespace qz_test {
+void use_test_random() { RAND_set_rand_method(&stream_method); }
 void reseed_random(std::uint64_t seed) { state = seed; }
 void fail_next_draws(int count) { failures_left = count; }
 void zero_next_draws(int count) { zero_draws_left = count; }
-}  // namespace bn_test
-
-extern "C" int RAND_bytes(unsigned char* buf, int num) { return fill(buf, num); }
-extern "C" int RAND_priv_bytes(unsigned char* buf, int num) { return fill(buf, num); }
+}  // namespace qz_test

@@ -1,0 +1,299 @@
+// CTR_DRBG of SP 800-90A over AES-128/192/256, with or without the block
+// cipher derivation function. Every AES operation goes through the EVP
+// cipher contexts: ECB for the update and the derivation function, CTR for
+// the output.
+#include <algorithm>
+#include <cstring>
+
+#include "crypto/rand/rand_local.h"
+
+namespace {
+
+// The key of the derivation function's BCC chains.
+constexpr unsigned char df_key[32] = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07,
+                                      0x08, 0x09, 0x0a, 0x0b, 0x0c, 0x0d, 0x0e, 0x0f,
+                                      0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17,
+                                      0x18, 0x19, 0x1a, 0x1b, 0x1c, 0x1d, 0x1e, 0x1f};
+constexpr std::size_t max_chunk = std::size_t{1} << 30;
+
+bool uses_df(const RAND_DRBG* drbg) { return (drbg->flags & DRBG_FLAG_NO_DF) == 0; }
+
+std::size_t chains(const RAND_DRBG_CTR& ctr) { return ctr.keylen == 16 ? 2 : 3; }
+
+// V += 1 over all 128 bits.
+void inc_128(RAND_DRBG_CTR& ctr) {
+  for (int i = 15; i >= 0; --i) {
+    if (++ctr.V[i] != 0) break;
+  }
+}
+
+// The upper 96 bits of V += 1.
+void inc_upper_96(RAND_DRBG_CTR& ctr) {
+  for (int i = 11; i >= 0; --i) {
+    if (++ctr.V[i] != 0) break;
+  }
+}
+
+// Encrypts exactly len bytes, or fails.
+bool cipher(EVP_CIPHER_CTX* ctx, unsigned char* out, const unsigned char* in, std::size_t len) {
+  int outl = static_cast<int>(len);
+  return EVP_CipherUpdate(ctx, out, &outl, in, static_cast<int>(len)) != 0 &&
+         static_cast<std::size_t>(outl) == len;
+}
+
+void ctr_XOR(RAND_DRBG_CTR& ctr, const unsigned char* in, std::size_t inlen) {
+  if (in == nullptr || inlen == 0) return;
+  std::size_t n = std::min(inlen, ctr.keylen);
+  for (std::size_t i = 0; i < n; ++i) ctr.K[i] ^= in[i];
+  if (inlen <= ctr.keylen) return;
+  n = std::min<std::size_t>(inlen - ctr.keylen, 16);
+  for (std::size_t i = 0; i < n; ++i) ctr.V[i] ^= in[ctr.keylen + i];
+}
+
+// One block into every BCC chain at once.
+bool ctr_BCC_block(RAND_DRBG_CTR& ctr, const unsigned char* in) {
+  unsigned char wide[48];
+  std::size_t width = 16 * chains(ctr);
+  for (std::size_t c = 0; c < chains(ctr); ++c) std::memcpy(wide + 16 * c, in, 16);
+  for (std::size_t i = 0; i < width; ++i) ctr.KX[i] ^= wide[i];
+  return cipher(ctr.ctx_df, ctr.KX, ctr.KX, width);
+}
+
+bool ctr_BCC_update(RAND_DRBG_CTR& ctr, const unsigned char* in, std::size_t inlen) {
+  if (in == nullptr || inlen == 0) return true;
+  if (ctr.bltmp_pos > 0) {
+    std::size_t left = 16 - ctr.bltmp_pos;
+    if (inlen >= left) {
+      std::memcpy(ctr.bltmp + ctr.bltmp_pos, in, left);
+      if (!ctr_BCC_block(ctr, ctr.bltmp)) return false;
+      ctr.bltmp_pos = 0;
+      in += left;
+      inlen -= left;
+    }
+  }
+  for (; inlen >= 16; in += 16, inlen -= 16) {
+    if (!ctr_BCC_block(ctr, in)) return false;
+  }
+  if (inlen > 0) {
+    std::memcpy(ctr.bltmp + ctr.bltmp_pos, in, inlen);
+    ctr.bltmp_pos += inlen;
+  }
+  return true;
+}
+
+bool ctr_BCC_init(RAND_DRBG_CTR& ctr) {
+  std::memset(ctr.KX, 0, sizeof ctr.KX);
+  for (std::size_t c = 0; c < chains(ctr); ++c) ctr.KX[16 * c + 3] = static_cast<unsigned char>(c);
+  return cipher(ctr.ctx_df, ctr.KX, ctr.KX, 16 * chains(ctr));
+}
+
+bool ctr_BCC_final(RAND_DRBG_CTR& ctr) {
+  if (ctr.bltmp_pos == 0) return true;
+  std::memset(ctr.bltmp + ctr.bltmp_pos, 0, 16 - ctr.bltmp_pos);
+  return ctr_BCC_block(ctr, ctr.bltmp);
+}
+
+std::size_t length_of(const unsigned char* in, std::size_t len) { return in == nullptr ? 0 : len; }
+
+// Block_Cipher_df over in1 || in2 || in3; the result is KX[0, seedlen).
+bool ctr_df(RAND_DRBG* drbg, const unsigned char* in1, std::size_t in1len,
+            const unsigned char* in2, std::size_t in2len, const unsigned char* in3,
+            std::size_t in3len) {
+  RAND_DRBG_CTR& ctr = drbg->ctr;
+  if (!ctr_BCC_init(ctr)) return false;
+  in1len = length_of(in1, in1len);
+  in2len = length_of(in2, in2len);
+  in3len = length_of(in3, in3len);
+  std::size_t inlen = in1len + in2len + in3len;
+  ctr.bltmp[0] = static_cast<unsigned char>(inlen >> 24);
+  ctr.bltmp[1] = static_cast<unsigned char>(inlen >> 16);
+  ctr.bltmp[2] = static_cast<unsigned char>(inlen >> 8);
+  ctr.bltmp[3] = static_cast<unsigned char>(inlen);
+  ctr.bltmp[4] = ctr.bltmp[5] = ctr.bltmp[6] = 0;
+  ctr.bltmp[7] = static_cast<unsigned char>(ctr.keylen + 16);
+  ctr.bltmp_pos = 8;
+  static constexpr unsigned char end_marker = 0x80;
+  if (!ctr_BCC_update(ctr, in1, in1len) || !ctr_BCC_update(ctr, in2, in2len) ||
+      !ctr_BCC_update(ctr, in3, in3len) || !ctr_BCC_update(ctr, &end_marker, 1) ||
+      !ctr_BCC_final(ctr)) {
+    return false;
+  }
+  if (!EVP_CipherInit_ex(ctr.ctx_ecb, nullptr, nullptr, ctr.KX, nullptr, -1)) return false;
+  unsigned char* X = ctr.KX + ctr.keylen;
+  if (!cipher(ctr.ctx_ecb, ctr.KX, X, 16) || !cipher(ctr.ctx_ecb, ctr.KX + 16, ctr.KX, 16)) {
+    return false;
+  }
+  return ctr.keylen == 16 || cipher(ctr.ctx_ecb, ctr.KX + 32, ctr.KX + 16, 16);
+}
+
+// CTR_DRBG_Update; the caller has already advanced V for the first block.
+bool ctr_update(RAND_DRBG* drbg, const unsigned char* in1, std::size_t in1len,
+                const unsigned char* in2, std::size_t in2len, const unsigned char* nonce,
+                std::size_t noncelen) {
+  RAND_DRBG_CTR& ctr = drbg->ctr;
+  unsigned char blocks[48];
+  std::size_t width = ctr.keylen == 16 ? 32 : 48;
+  std::memcpy(blocks, ctr.V, 16);
+  inc_128(ctr);
+  std::memcpy(blocks + 16, ctr.V, 16);
+  if (ctr.keylen != 16) {
+    inc_128(ctr);
+    std::memcpy(blocks + 32, ctr.V, 16);
+  }
+  bool ok = cipher(ctr.ctx_ecb, blocks, blocks, width);
+  if (ok) {
+    std::memcpy(ctr.K, blocks, ctr.keylen);
+    std::memcpy(ctr.V, blocks + ctr.keylen, 16);
+  }
+  TOLVANE_cleanse(blocks, sizeof blocks);
+  if (!ok) return false;
+  if (uses_df(drbg)) {
+    // An absent in1 with a length re-applies the previous derived value.
+    if ((in1 != nullptr || nonce != nullptr || in2 != nullptr) &&
+        !ctr_df(drbg, in1, in1len, nonce, noncelen, in2, in2len)) {
+      return false;
+    }
+    if (in1len != 0) ctr_XOR(ctr, ctr.KX, drbg->seedlen);
+  } else {
+    ctr_XOR(ctr, in1, in1len);
+    ctr_XOR(ctr, in2, in2len);
+  }
+  return EVP_CipherInit_ex(ctr.ctx_ecb, nullptr, nullptr, ctr.K, nullptr, -1) &&
+         EVP_CipherInit_ex(ctr.ctx_ctr, nullptr, nullptr, ctr.K, nullptr, -1);
+}
+
+int drbg_ctr_instantiate(RAND_DRBG* drbg, const unsigned char* entropy, std::size_t entropylen,
+                         const unsigned char* nonce, std::size_t noncelen,
+                         const unsigned char* pers, std::size_t perslen) {
+  if (entropy == nullptr) return 0;
+  RAND_DRBG_CTR& ctr = drbg->ctr;
+  std::memset(ctr.K, 0, sizeof ctr.K);
+  std::memset(ctr.V, 0, sizeof ctr.V);
+  if (!EVP_CipherInit_ex(ctr.ctx_ecb, nullptr, nullptr, ctr.K, nullptr, -1)) return 0;
+  inc_128(ctr);
+  return ctr_update(drbg, entropy, entropylen, pers, perslen, nonce, noncelen) ? 1 : 0;
+}
+
+int drbg_ctr_reseed(RAND_DRBG* drbg, const unsigned char* entropy, std::size_t entropylen,
+                    const unsigned char* adin, std::size_t adinlen) {
+  if (entropy == nullptr) return 0;
+  inc_128(drbg->ctr);
+  return ctr_update(drbg, entropy, entropylen, adin, adinlen, nullptr, 0) ? 1 : 0;
+}
+
+int drbg_ctr_generate(RAND_DRBG* drbg, unsigned char* out, std::size_t outlen,
+                      const unsigned char* adin, std::size_t adinlen) {
+  RAND_DRBG_CTR& ctr = drbg->ctr;
+  if (adin != nullptr && adinlen != 0) {
+    inc_128(ctr);
+    if (!ctr_update(drbg, adin, adinlen, nullptr, 0, nullptr, 0)) return 0;
+    // With the derivation function the final update re-applies the value
+    // derived here instead of deriving it again.
+    if (uses_df(drbg)) {
+      adin = nullptr;
+      adinlen = 1;
+    }
+  } else {
+    adinlen = 0;
+  }
+  inc_128(ctr);
+  if (outlen == 0) {
+    inc_128(ctr);
+    return ctr_update(drbg, adin, adinlen, nullptr, 0, nullptr, 0) ? 1 : 0;
+  }
+  std::memset(out, 0, outlen);
+  while (outlen > 0) {
+    if (!EVP_CipherInit_ex(ctr.ctx_ctr, nullptr, nullptr, nullptr, ctr.V, -1)) return 0;
+    std::size_t chunk = std::min(outlen, max_chunk);
+    auto blocks = static_cast<uint32_t>((chunk + 15) / 16);
+    uint32_t c32 = (uint32_t{ctr.V[12]} << 24 | uint32_t{ctr.V[13]} << 16 |
+                    uint32_t{ctr.V[14]} << 8 | ctr.V[15]) + blocks;
+    // A chunk stops at a wrap of the low 32 bits, so that a cipher whose
+    // counter covers only those bits gives the 128-bit counter's stream.
+    if (c32 < blocks) {
+      if (c32 != 0) {
+        blocks -= c32;
+        chunk = std::size_t{blocks} * 16;
+        c32 = 0;
+      }
+      inc_upper_96(ctr);
+    }
+    ctr.V[12] = static_cast<unsigned char>(c32 >> 24);
+    ctr.V[13] = static_cast<unsigned char>(c32 >> 16);
+    ctr.V[14] = static_cast<unsigned char>(c32 >> 8);
+    ctr.V[15] = static_cast<unsigned char>(c32);
+    if (!cipher(ctr.ctx_ctr, out, out, chunk)) return 0;
+    out += chunk;
+    outlen -= chunk;
+  }
+  return ctr_update(drbg, adin, adinlen, nullptr, 0, nullptr, 0) ? 1 : 0;
+}
+
+int drbg_ctr_uninstantiate(RAND_DRBG* drbg) {
+  RAND_DRBG_CTR& ctr = drbg->ctr;
+  EVP_CIPHER_CTX_free(ctr.ctx_ecb);
+  EVP_CIPHER_CTX_free(ctr.ctx_ctr);
+  EVP_CIPHER_CTX_free(ctr.ctx_df);
+  TOLVANE_cleanse(&ctr, sizeof ctr);
+  return 1;
+}
+
+constexpr RAND_DRBG_METHOD drbg_ctr_meth = {drbg_ctr_instantiate, drbg_ctr_reseed,
+                                            drbg_ctr_generate, drbg_ctr_uninstantiate};
+
+}  // namespace
+
+int drbg_ctr_init(RAND_DRBG* drbg) {
+  RAND_DRBG_CTR& ctr = drbg->ctr;
+  switch (drbg->type) {
+    case 904:
+      ctr.cipher_ecb = EVP_aes_128_ecb();
+      ctr.cipher_ctr = EVP_aes_128_ctr();
+      ctr.keylen = 16;
+      break;
+    case 905:
+      ctr.cipher_ecb = EVP_aes_192_ecb();
+      ctr.cipher_ctr = EVP_aes_192_ctr();
+      ctr.keylen = 24;
+      break;
+    case 906:
+      ctr.cipher_ecb = EVP_aes_256_ecb();
+      ctr.cipher_ctr = EVP_aes_256_ctr();
+      ctr.keylen = 32;
+      break;
+    default:
+      return 0;
+  }
+  drbg->meth = &drbg_ctr_meth;
+  if (ctr.ctx_ecb == nullptr) ctr.ctx_ecb = EVP_CIPHER_CTX_new();
+  if (ctr.ctx_ctr == nullptr) ctr.ctx_ctr = EVP_CIPHER_CTX_new();
+  if (ctr.ctx_ecb == nullptr || ctr.ctx_ctr == nullptr ||
+      !EVP_CipherInit_ex(ctr.ctx_ecb, ctr.cipher_ecb, nullptr, nullptr, nullptr, 1) ||
+      !EVP_CipherInit_ex(ctr.ctx_ctr, ctr.cipher_ctr, nullptr, nullptr, nullptr, 1)) {
+    return 0;
+  }
+  drbg->strength = static_cast<int>(8 * ctr.keylen);
+  drbg->seedlen = ctr.keylen + 16;
+  if (uses_df(drbg)) {
+    if (ctr.ctx_df == nullptr) ctr.ctx_df = EVP_CIPHER_CTX_new();
+    if (ctr.ctx_df == nullptr ||
+        !EVP_CipherInit_ex(ctr.ctx_df, ctr.cipher_ecb, nullptr, df_key, nullptr, 1)) {
+      return 0;
+    }
+    drbg->min_entropylen = ctr.keylen;
+    drbg->max_entropylen = DRBG_MAX_LENGTH;
+    drbg->min_noncelen = drbg->min_entropylen / 2;
+    drbg->max_noncelen = DRBG_MAX_LENGTH;
+    drbg->max_perslen = DRBG_MAX_LENGTH;
+    drbg->max_adinlen = DRBG_MAX_LENGTH;
+  } else {
+    drbg->min_entropylen = drbg->seedlen;
+    drbg->max_entropylen = drbg->seedlen;
+    drbg->min_noncelen = 0;
+    drbg->max_noncelen = 0;
+    drbg->max_perslen = drbg->seedlen;
+    drbg->max_adinlen = drbg->seedlen;
+  }
+  drbg->max_request = DRBG_MAX_REQUEST;
+  return 1;
+}

@@ -1,0 +1,91 @@
+// SEC 1 private keys exchanged with GnuTLS's certtool (host only): keys it
+// makes decode here and pass the key check, keys made here it reads back
+// with the same public key.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "ec_support.h"
+
+namespace {
+
+using namespace ec_test;
+using EcCerttoolTest = ec_test::EcOpenerTest;
+
+// The command's exit status and its standard output.
+int run(const std::string& command, std::string* out) {
+  FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
+  if (pipe == nullptr) return -1;
+  char buf[512];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof(buf), pipe)) > 0) out->append(buf, n);
+  const int status = pclose(pipe);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string temp_path(const char* name) {
+  return std::string("/tmp/qz_ec_") + std::to_string(getpid()) + "_" + name;
+}
+
+bool have_certtool() {
+  std::string out;
+  return sizeof(void*) == 8 && run("certtool --version", &out) == 0;
+}
+
+TEST_F(EcCerttoolTest, KeysTravelBothWays) {
+  if (!have_certtool()) GTEST_SKIP() << "certtool is not available";
+  const struct {
+    const char* name;
+    int nid;
+  } curves[] = {{"secp256r1", 415}, {"secp384r1", 715}, {"secp521r1", 716}};
+  for (const auto& c : curves) {
+    SCOPED_TRACE(c.name);
+    const std::string theirs = temp_path("theirs.der");
+    std::string out;
+    ASSERT_EQ(run(std::string("certtool --generate-privkey --key-type=ecdsa --curve=") + c.name +
+                      " --outder --outfile " + theirs, &out), 0);
+    std::ifstream in(theirs, std::ios::binary);
+    const qz_test::bytes der((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::remove(theirs.c_str());
+    const unsigned char* p = der.data();
+    key_ptr key(d2i_ECPrivateKey(nullptr, &p, static_cast<long>(der.size())));
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(EC_GROUP_get_curve_name(EC_KEY_get0_group(key.get())), c.nid);
+    EXPECT_TRUE(EC_KEY_check_key(key.get()));
+
+    reseed_random(static_cast<std::uint64_t>(c.nid));
+    key_ptr ours(EC_KEY_new_by_curve_name(c.nid));
+    ASSERT_TRUE(EC_KEY_generate_key(ours.get()));
+    unsigned char* encoded = nullptr;
+    const int len = i2d_ECPrivateKey(ours.get(), &encoded);
+    ASSERT_GT(len, 0);
+    const std::string mine = temp_path("ours.der");
+    std::ofstream(mine, std::ios::binary).write(reinterpret_cast<const char*>(encoded), len);
+    CRYPTO_free(encoded, __FILE__, __LINE__);
+    out.clear();
+    const int status = run("certtool -k --inder --infile " + mine, &out);
+    std::remove(mine.c_str());
+    ASSERT_EQ(status, 0);
+    // certtool prints the public point's x in hex, colon-separated.
+    bn_ptr x(BN_new());
+    EC_POINT_get_affine_coordinates(EC_KEY_get0_group(ours.get()), EC_KEY_get0_public_key(ours.get()),
+                                    x.get(), nullptr, nullptr);
+    std::string digits;
+    const size_t x_at = out.find("\nx:");
+    ASSERT_NE(x_at, std::string::npos);
+    const size_t y_at = out.find("\ny:", x_at);
+    for (char ch : out.substr(x_at + 3, y_at - x_at - 3)) {
+      if (std::isxdigit(static_cast<unsigned char>(ch))) digits += static_cast<char>(std::toupper(ch));
+    }
+    std::string expected = to_hex(x.get());
+    while (digits.size() > expected.size() && digits.compare(0, 2, "00") == 0) digits.erase(0, 2);
+    EXPECT_EQ(digits, expected);
+  }
+}
+
+}  // namespace

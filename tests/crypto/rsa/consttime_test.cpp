@@ -1,0 +1,99 @@
+// Run under valgrind's memcheck (see tests/CMakeLists.txt): the decrypted
+// block is marked undefined, so any branch or address that depends on it is
+// reported as an error.
+#include <vector>
+
+#include "rsa_support.h"
+
+#if __has_include(<valgrind/memcheck.h>)
+#include <valgrind/memcheck.h>
+#define QZ_HAVE_MEMCHECK 1
+#endif
+
+namespace {
+
+using RsaConstantTimeTest = rsa_test::RsaOpenerTest;
+using block = std::vector<unsigned char>;
+
+#ifdef QZ_HAVE_MEMCHECK
+#define SKIP_UNLESS_MEMCHECK() \
+  if (!RUNNING_ON_VALGRIND) GTEST_SKIP() << "not running under valgrind"
+#define MARK_SECRET(p, n) VALGRIND_MAKE_MEM_UNDEFINED(p, n)
+#define MARK_PUBLIC(p, n) VALGRIND_MAKE_MEM_DEFINED(p, n)
+#else
+#define SKIP_UNLESS_MEMCHECK() GTEST_SKIP() << "valgrind headers not available"
+#define MARK_SECRET(p, n)
+#define MARK_PUBLIC(p, n)
+#endif
+
+using decoder = int (*)(unsigned char*, int, const unsigned char*, int, int);
+
+TEST_F(RsaConstantTimeTest, DecodersOfDecryptedBlocksDoNotBranchOnThem) {
+  SKIP_UNLESS_MEMCHECK();
+  constexpr int num = 128;
+  for (decoder check : {RSA_padding_check_PKCS1_type_2, RSA_padding_check_SSLv23}) {
+    for (int variant = 0; variant < 3; ++variant) {
+      block b(num, 0x5a), out(num);
+      b[0] = 0;
+      b[1] = variant == 2 ? 1 : 2;
+      b[static_cast<size_t>(num - 1 - 17 * variant)] = 0;
+      MARK_SECRET(b.data(), b.size());
+      int r = check(out.data(), num, b.data(), num, num);
+      MARK_PUBLIC(&r, sizeof r);
+      MARK_PUBLIC(out.data(), out.size());
+      EXPECT_EQ(r, variant == 2 ? -1 : 17 * variant) << variant;
+      ERR_clear_error();
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+#ifdef QZ_HAVE_MEMCHECK
+void mark_words(const BIGNUM* b, bool secret) {
+  size_t n = sizeof(BN_ULONG) * static_cast<size_t>(b->dmax);
+  if (secret)
+    VALGRIND_MAKE_MEM_UNDEFINED(b->d, n);
+  else
+    VALGRIND_MAKE_MEM_DEFINED(b->d, n);
+}
+#else
+void mark_words(const BIGNUM*, bool) {}
+#endif
+
+TEST_F(RsaConstantTimeTest, CrtDoesNotBranchOnTheKey) {
+  SKIP_UNLESS_MEMCHECK();
+  rsa_test::rsa_ptr rsa = rsa_test::generated_key(1024);
+  RSA_blinding_off(rsa.get());
+  int num = RSA_size(rsa.get());
+  block in(static_cast<size_t>(num), 0x3c), out(in.size());
+  in[0] = 0;
+  // The first operation builds the Montgomery contexts, which is not
+  // constant time and happens once per key.
+  ASSERT_EQ(RSA_private_encrypt(num, in.data(), out.data(), rsa.get(), RSA_PAD_NONE), num);
+  BN_CTX* ctx = BN_CTX_new();
+  rsa_test::bn_ptr m(BN_bin2bn(in.data(), num, nullptr)), r(BN_new());
+  // The CRT exponents and coefficient; the primes' sizes and parity are
+  // public and tested in the open.
+  const BIGNUM* secrets[] = {RSA_get0_dmp1(rsa.get()), RSA_get0_dmq1(rsa.get()),
+                             RSA_get0_iqmp(rsa.get())};
+  // Without e the result is not checked, which would look at it.
+  BIGNUM* e = rsa->e;
+  rsa->e = nullptr;
+  for (const BIGNUM* s : secrets) mark_words(s, true);
+  int ok = RSA_meth_get_mod_exp(RSA_builtin_method())(r.get(), m.get(), rsa.get(), ctx);
+  for (const BIGNUM* s : secrets) mark_words(s, false);
+  mark_words(r.get(), false);
+  MARK_PUBLIC(r.get(), sizeof(BIGNUM));
+  rsa->e = e;
+  EXPECT_EQ(ok, 1);
+  // Unchecked, so this is the constant-time path's own result.
+  rsa_test::bn_ptr expected(BN_new());
+  BN_mod_exp(expected.get(), m.get(), RSA_get0_d(rsa.get()), RSA_get0_n(rsa.get()), ctx);
+  EXPECT_EQ(BN_cmp(r.get(), expected.get()), 0);
+  BN_CTX_free(ctx);
+}
+
+}  // namespace
