@@ -141,6 +141,12 @@ TEST_F(Hkdf, OutputOfAtMost255Blocks) {
   ERR_clear_error();
 }
 
+// A digest without output cannot expand (and must not divide by zero).
+TEST_F(Hkdf, DigestWithoutOutputIsRefused) {
+  EXPECT_TRUE(hkdf(EVP_PKEY_HKDEF_MODE_EXPAND_ONLY, EVP_md_null(), bytes(32, 1), {}, {}, 32).empty());
+  ERR_clear_error();
+}
+
 // A salt of none is RFC 5869's default: digest-size zero bytes.
 TEST_F(Hkdf, MissingSaltIsTheZeroSalt) {
   EXPECT_EQ(hkdf(0, EVP_sha256(), text_bytes("ikm"), {}, {}, 40),
