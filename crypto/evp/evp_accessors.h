@@ -113,8 +113,6 @@ const EVP_CIPHER* EVP_camellia_256_ofb(void) QZ_EVP_WEAK;
 const EVP_CIPHER* EVP_camellia_128_ctr(void) QZ_EVP_WEAK;
 const EVP_CIPHER* EVP_camellia_192_ctr(void) QZ_EVP_WEAK;
 const EVP_CIPHER* EVP_camellia_256_ctr(void) QZ_EVP_WEAK;
-const EVP_CIPHER* EVP_chacha20(void) QZ_EVP_WEAK;
-const EVP_CIPHER* EVP_chacha20_poly1305(void) QZ_EVP_WEAK;
 }
 
 #undef QZ_EVP_WEAK

@@ -2,18 +2,8 @@
 #include "crypto/err/err_raise.h"
 #include "crypto/evp/pkey_local.h"
 #include "frame/callback.h"
+#include "tolvane/cmac.h"
 #include "tolvane/err.h"
-
-// The CMAC state comes with the MAC family: referenced weakly, so that
-// without it no CMAC key can be made (nor bound: its key-encoding method is
-// missing then as well).
-typedef struct CMAC_CTX_st CMAC_CTX;
-extern "C" {
-CMAC_CTX* CMAC_CTX_new(void) __attribute__((weak, visibility("hidden")));
-void CMAC_CTX_free(CMAC_CTX* ctx) __attribute__((weak, visibility("hidden")));
-int CMAC_Init(CMAC_CTX* ctx, const void* key, size_t keylen, const EVP_CIPHER* cipher, ENGINE* impl)
-    __attribute__((weak, visibility("hidden")));
-}
 
 namespace {
 
@@ -82,7 +72,6 @@ extern "C" int EVP_PKEY_get_raw_public_key(const EVP_PKEY* pkey, unsigned char* 
 
 extern "C" EVP_PKEY* EVP_PKEY_new_CMAC_key(ENGINE* e, const unsigned char* priv, size_t len,
                                            const EVP_CIPHER* cipher) {
-  if (CMAC_CTX_new == nullptr) return nullptr;
   EVP_PKEY* ret = EVP_PKEY_new();
   CMAC_CTX* cmctx = CMAC_CTX_new();
   if (ret == nullptr || cmctx == nullptr || !pkey_set_type(ret, e, EVP_PKEY_CMAC, nullptr, -1)) goto err;

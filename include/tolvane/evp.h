@@ -376,6 +376,9 @@ const EVP_CIPHER* EVP_aes_128_cbc_hmac_sha1(void);
 const EVP_CIPHER* EVP_aes_256_cbc_hmac_sha1(void);
 const EVP_CIPHER* EVP_aes_128_cbc_hmac_sha256(void);
 const EVP_CIPHER* EVP_aes_256_cbc_hmac_sha256(void);
+/* The ChaCha20 stream and the ChaCha20-Poly1305 AEAD. */
+const EVP_CIPHER* EVP_chacha20(void);
+const EVP_CIPHER* EVP_chacha20_poly1305(void);
 
 /* The configuration module "alg_section". */
 void EVP_add_alg_module(void);
@@ -468,6 +471,7 @@ typedef struct ec_key_st EC_KEY;
 #define EVP_PKEY_CTRL_CMS_SIGN 11
 #define EVP_PKEY_CTRL_CIPHER 12
 #define EVP_PKEY_CTRL_GET_MD 13
+#define EVP_PKEY_CTRL_SET_DIGEST_SIZE 14
 #define EVP_PKEY_ALG_CTRL 0x1000
 
 typedef int EVP_PKEY_gen_cb(EVP_PKEY_CTX* ctx);

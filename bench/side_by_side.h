@@ -1,0 +1,128 @@
+// What the side-by-side benchmarks share: registering a message function
+// of each implementation for each message size, the check that every
+// implementation gives ours' bytes before anything is timed, and the
+// reporter that prints ours / peer at the end.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace side_by_side {
+
+// A message function processes data[0, size) in place and, for the AEAD
+// and the MAC, writes the 16-byte tag after it. make() does the set-up
+// (keys, Botan's feature bits) and returns the message function.
+struct agreement_check {
+  std::string algorithm, implementation;
+  std::function<std::vector<unsigned char>()> run;
+};
+inline std::vector<agreement_check>& agreement_checks() {
+  static std::vector<agreement_check> checks;
+  return checks;
+}
+
+inline constexpr size_t check_size = 1024;
+
+template <class Sizes, class Make>
+void add(const Sizes& message_sizes, const std::string& algorithm, const std::string& implementation,
+         Make make) {
+  // CBC takes whole blocks: a size between them goes up to the next one.
+  const bool whole_blocks = algorithm.find("-CBC") != std::string::npos;
+  for (size_t size : message_sizes) {
+    if (whole_blocks) size = (size + 15) / 16 * 16;
+    const std::string name = algorithm + "/" + implementation + "/" + std::to_string(size);
+    benchmark::RegisterBenchmark(name.c_str(), [make, size](benchmark::State& state) {
+      auto message = make();
+      std::vector<unsigned char> data(size + 16, 0x5a);
+      for (auto _ : state) {
+        message(data.data(), size);
+        benchmark::ClobberMemory();
+      }
+      state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
+    });
+  }
+  agreement_checks().push_back({algorithm, implementation, [make] {
+                                  auto message = make();
+                                  std::vector<unsigned char> data(check_size + 16, 0x5a);
+                                  message(data.data(), check_size);
+                                  return data;
+                                }});
+}
+
+// Every implementation must give ours' bytes before anything is timed.
+inline void check_agreement() {
+  std::map<std::string, std::vector<unsigned char>> ours;
+  for (const auto& c : agreement_checks()) {
+    if (c.implementation == "ours") ours[c.algorithm] = c.run();
+  }
+  bool all_agree = true;
+  for (const auto& c : agreement_checks()) {
+    const auto reference = ours.find(c.algorithm);
+    if (reference == ours.end()) continue;
+    if (c.run() != reference->second) {
+      std::fprintf(stderr, "%s: %s differs from ours\n", c.algorithm.c_str(),
+                   c.implementation.c_str());
+      all_agree = false;
+    }
+  }
+  if (!all_agree) std::exit(1);
+}
+
+// Keeps every run's time per iteration and prints the ratios after the
+// usual console output, from the median of the repetitions when there are
+// several (--benchmark_repetitions, best with
+// --benchmark_enable_random_interleaving against drift).
+class ratio_reporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
+        times_[run.run_name.str()].push_back(run.GetAdjustedCPUTime());
+      }
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+
+  void print_ratios() const {
+    // name = algorithm/implementation/size
+    std::map<std::string, std::map<size_t, std::map<std::string, double>>> table;
+    for (const auto& [name, samples] : times_) {
+      std::vector<double> sorted = samples;
+      std::sort(sorted.begin(), sorted.end());
+      const size_t a = name.find('/'), b = name.rfind('/');
+      table[name.substr(0, a)][std::stoul(name.substr(b + 1))][name.substr(a + 1, b - a - 1)] =
+          sorted[sorted.size() / 2];
+    }
+    std::printf("\nours / peer (time per message; below 1 means ours is faster)\n");
+    for (const auto& [algorithm, by_size] : table) {
+      for (const auto& [size, by_impl] : by_size) {
+        const bool calls = algorithm.rfind("call-", 0) == 0;
+        const std::string base = calls ? "direct" : "ours";
+        const auto reference = by_impl.find(base);
+        if (reference == by_impl.end()) continue;
+        std::printf("%-12s %6zu B ", algorithm.c_str(), size);
+        for (const auto& [impl, time] : by_impl) {
+          if (impl == base) continue;
+          if (calls) {
+            std::printf("  %s/direct %.3f", impl.c_str(), time / reference->second);
+          } else {
+            std::printf("  ours/%s %.2f", impl.c_str(), reference->second / time);
+          }
+        }
+        std::printf("\n");
+      }
+    }
+  }
+
+ private:
+  std::map<std::string, std::vector<double>> times_;
+};
+
+}  // namespace side_by_side
