@@ -13,8 +13,8 @@ namespace {
 
 constexpr const char* source_path = "crypto/ui/ui_lib";
 
-void ui_raise(int func, int reason, std::source_location where = std::source_location::current()) {
-  err_raise(ERR_LIB_UI, func, reason, source_path, where);
+void ui_raise(int func, int reason, int line = static_cast<int>(std::source_location::current().line())) {
+  err_raise_at(ERR_LIB_UI, func, reason, source_path, line);
 }
 
 // Until the application sets one, the default is the platform requester method.
