@@ -164,6 +164,21 @@ UI_STRING* string_at(UI* ui, int i, int func) {
   return static_cast<UI_STRING*>(TOLVANE_sk_value(ui->strings, i));
 }
 
+// A flush or read result: -1 interrupts the run, 0 fails it, anything
+// else goes on.
+int flush_or_read_outcome(UI* ui, int result, const char* failing_state, const char*& state) {
+  if (result == -1) {
+    ui->flags &= ~UI_FLAG_REDOABLE;
+    state = "processing";
+    return -2;
+  }
+  if (result == 0) {
+    state = failing_state;
+    return -1;
+  }
+  return 0;
+}
+
 template <class Slot>
 int set_slot(UI_METHOD* method, Slot UI_METHOD::*slot, Slot function) {
   if (method == nullptr) return -1;
@@ -350,35 +365,11 @@ int UI_process(UI* ui) {
     }
   }
   if (ok == 0 && meth->ui_flush != nullptr) {
-    switch (frame::invoke_callback(meth->ui_flush, ui)) {
-      case -1:
-        ui->flags &= ~UI_FLAG_REDOABLE;
-        ok = -2;
-        state = "processing";
-        break;
-      case 0:
-        ok = -1;
-        state = "flushing";
-        break;
-      default:
-        break;
-    }
+    ok = flush_or_read_outcome(ui, frame::invoke_callback(meth->ui_flush, ui), "flushing", state);
   }
   for (int i = 0; ok == 0 && i < TOLVANE_sk_num(ui->strings) && meth->ui_read_string != nullptr; ++i) {
     auto* uis = static_cast<UI_STRING*>(TOLVANE_sk_value(ui->strings, i));
-    switch (frame::invoke_callback(meth->ui_read_string, ui, uis)) {
-      case -1:
-        ui->flags &= ~UI_FLAG_REDOABLE;
-        ok = -2;
-        state = "processing";
-        break;
-      case 0:
-        ok = -1;
-        state = "reading strings";
-        break;
-      default:
-        break;
-    }
+    ok = flush_or_read_outcome(ui, frame::invoke_callback(meth->ui_read_string, ui, uis), "reading strings", state);
   }
   if (meth->ui_close_session != nullptr && frame::invoke_callback(meth->ui_close_session, ui) <= 0) {
     if (state == nullptr) state = "closing session";

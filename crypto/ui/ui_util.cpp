@@ -1,5 +1,6 @@
 // Reading a password in one call, and a UI method driven by a PEM-style
 // pass-phrase callback.
+#include <cstddef>
 #include <cstring>
 
 #include "crypto/ui/ui_local.h"
@@ -79,6 +80,11 @@ int UI_UTIL_read_pw(char* buf, char* buff, int size, const char* prompt, int ver
   if (ok >= 0 && verify) ok = UI_add_verify_string(ui, prompt, 0, buff, 0, size - 1, buf);
   if (ok >= 0) ok = UI_process(ui);
   UI_free(ui);
+  if (ok < 0) {
+    // A pass phrase that was not confirmed is not left behind.
+    TOLVANE_cleanse(buf, static_cast<std::size_t>(size));
+    if (verify) TOLVANE_cleanse(buff, static_cast<std::size_t>(size));
+  }
   return ok > 0 ? 0 : ok;
 }
 

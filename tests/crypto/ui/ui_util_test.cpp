@@ -45,7 +45,9 @@ TEST_F(UiUtilTest, ReadPwAsksOnceOrTwice) {
 
   type("hunter2");
   type("hunter3");
-  EXPECT_LT(UI_UTIL_read_pw_string(buf, sizeof(buf), "Key", 1), 0);
+  EXPECT_LT(UI_UTIL_read_pw(buf, second, sizeof(buf), "Key", 1), 0);
+  EXPECT_EQ(std::string(buf, sizeof(buf)), std::string(sizeof(buf), '\0')) << "the first answer is wiped";
+  EXPECT_EQ(std::string(second, sizeof(second)), std::string(sizeof(second), '\0'));
   type("x", 0);
   EXPECT_LT(UI_UTIL_read_pw_string(buf, sizeof(buf), "Key", 0), 0) << "Cancel";
 }
