@@ -79,7 +79,7 @@ TEST_F(UiM68kTest, EntrySlotsGetTheUiAndTheEntryAndTheirResultIsSigned) {
   UI_free(ui);
 }
 
-TEST_F(UiM68kTest, PromptConstructorAndDataDuplicator) {
+TEST_F(UiM68kTest, PromptConstructorReturnsThe68kText) {
   static char text[] = "from 68k";
   UI_method_set_prompt_constructor(method_, m68k<char* (*)(UI*, const char*, const char*)>());
   UI* ui = UI_new_method(method_);
