@@ -16,6 +16,11 @@ IntuitionIFace intuition_main{
     .Expunge = nullptr,
     .Clone = nullptr,
     .EasyRequestArgs = intuition_easy_request_args,
+    .LockPubScreen = intuition_lock_pub_screen,
+    .UnlockPubScreen = intuition_unlock_pub_screen,
+    .NewObject = intuition_new_object,
+    .DisposeObject = intuition_dispose_object,
+    .IDoMethod = intuition_do_method,
 };
 
 }  // namespace

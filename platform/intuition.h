@@ -1,9 +1,13 @@
-// intuition.library: the easy requester.
+// intuition.library: the easy requester, public screens and BOOPSI
+// objects (the requester class's objects only).
 #pragma once
 
 #include "platform/types.h"
 
 struct Window;
+struct Screen;
+struct IClass;
+struct Object;
 
 // The easy requester's description. The texts are formats: the body's
 // values come first in the argument array, then the buttons'. Buttons are
@@ -30,4 +34,15 @@ struct IntuitionIFace {
   // args: an array of words as wide as a pointer (values and text pointers).
   int32 (*EasyRequestArgs)(IntuitionIFace* self, Window* window, const EasyStruct* es,
                            uint32* idcmp, const void* args);
+
+  // name NULL: the default public screen.
+  Screen* (*LockPubScreen)(IntuitionIFace* self, CONST_STRPTR name);
+  void (*UnlockPubScreen)(IntuitionIFace* self, CONST_STRPTR name, Screen* screen);
+  // An object of the class, or of the public class named class_id when
+  // the class is NULL; the tag list sets its attributes.
+  Object* (*NewObject)(IntuitionIFace* self, IClass* cl, CONST_STRPTR class_id, const TagItem* tags);
+  void (*DisposeObject)(IntuitionIFace* self, Object* object);
+  // Calls the object's method with its message words.
+  uint32 (*IDoMethod)(IntuitionIFace* self, Object* object, uint32 method_id, APTR attrs,
+                      Window* window, Screen* screen);
 };

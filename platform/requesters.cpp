@@ -14,6 +14,7 @@ namespace {
 
 std::mutex requesters_lock;
 std::deque<int32> scripted_answers;
+std::deque<std::string> scripted_texts;
 std::vector<StandinRequester> shown;
 
 // The platform's formatting of requester texts: %s, %c, %%, and %d, %u, %x
@@ -65,7 +66,9 @@ std::string format_text(const char* format, const uintptr_t*& args) {
   return out;
 }
 
-std::vector<std::string> split_buttons(const std::string& text) {
+}  // namespace
+
+std::vector<std::string> split_requester_buttons(const std::string& text) {
   std::vector<std::string> buttons;
   std::string::size_type start = 0;
   for (;;) {
@@ -76,15 +79,7 @@ std::vector<std::string> split_buttons(const std::string& text) {
   }
 }
 
-}  // namespace
-
-int32 intuition_easy_request_args(IntuitionIFace*, Window*, const EasyStruct* es, uint32*,
-                                  const void* args) {
-  const auto* words = static_cast<const uintptr_t*>(args);
-  StandinRequester requester;
-  requester.title = es->es_Title != nullptr ? es->es_Title : "";
-  requester.body = format_text(es->es_TextFormat, words);
-  requester.buttons = split_buttons(format_text(es->es_GadgetFormat, words));
+int32 show_requester(StandinRequester requester) {
   std::lock_guard guard(requesters_lock);
   if (!scripted_answers.empty()) {
     requester.answer = scripted_answers.front();
@@ -97,8 +92,27 @@ int32 intuition_easy_request_args(IntuitionIFace*, Window*, const EasyStruct* es
     std::fprintf(stderr, "%s%s", i == 0 ? "" : "|", requester.buttons[i].c_str());
   }
   std::fprintf(stderr, "] -> %d\n", static_cast<int>(requester.answer));
-  shown.push_back(requester);
-  return requester.answer;
+  int32 answer = requester.answer;
+  shown.push_back(std::move(requester));
+  return answer;
+}
+
+std::string take_typed_text() {
+  std::lock_guard guard(requesters_lock);
+  if (scripted_texts.empty()) return {};
+  std::string text = std::move(scripted_texts.front());
+  scripted_texts.pop_front();
+  return text;
+}
+
+int32 intuition_easy_request_args(IntuitionIFace*, Window*, const EasyStruct* es, uint32*,
+                                  const void* args) {
+  const auto* words = static_cast<const uintptr_t*>(args);
+  StandinRequester requester;
+  requester.title = es->es_Title != nullptr ? es->es_Title : "";
+  requester.body = format_text(es->es_TextFormat, words);
+  requester.buttons = split_requester_buttons(format_text(es->es_GadgetFormat, words));
+  return show_requester(std::move(requester));
 }
 
 }  // namespace standin
@@ -106,6 +120,11 @@ int32 intuition_easy_request_args(IntuitionIFace*, Window*, const EasyStruct* es
 void standin_queue_requester_answer(int32 answer) {
   std::lock_guard guard(standin::requesters_lock);
   standin::scripted_answers.push_back(answer);
+}
+
+void standin_queue_requester_text(const char* text) {
+  std::lock_guard guard(standin::requesters_lock);
+  standin::scripted_texts.emplace_back(text);
 }
 
 std::vector<StandinRequester> standin_take_requesters() {

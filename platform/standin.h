@@ -118,16 +118,26 @@ using M68kHandler = uint32 (*)(const M68kCall* call, void* user);
 APTR standin_m68k_function(M68kHandler handler, void* user);
 void standin_m68k_function_free(APTR function);
 
-// Requesters (intuition's EasyRequestArgs): each is written to the error
-// stream and recorded. It is answered by the oldest scripted answer, or by
-// its first button when none is queued.
+// Requesters (intuition's EasyRequestArgs and requester.class objects):
+// each is written to the error stream and recorded. It is answered by the
+// oldest scripted answer, or by its first button when none is queued; a
+// string requester takes the oldest scripted typed text (else nothing).
 struct StandinRequester {
   std::string title;
   std::string body;  // formatted with the values
   std::vector<std::string> buttons;
   int32 answer;
+  bool from_class = false;  // a requester.class object, not an easy requester
+  uint32 image = 0;         // the class's image number
+  bool string_input = false;
+  bool typing_hidden = false;
+  uint32 max_chars = 0;  // string requester: the most characters accepted
 };
 void standin_queue_requester_answer(int32 answer);
+void standin_queue_requester_text(const char* text);
+// Public screens locked and requester objects alive now.
+int standin_public_screen_locks();
+int standin_requester_objects();
 // The requesters shown so far, oldest first; the record is emptied.
 std::vector<StandinRequester> standin_take_requesters();
 

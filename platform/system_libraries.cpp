@@ -10,9 +10,10 @@
 namespace standin {
 namespace {
 
-const std::array<SystemLibrary*, 9> system_libraries{
+const std::array<SystemLibrary*, 10> system_libraries{
     &exec_library,   &dos_library,      &elf_library,       &utility_library, &locale_library,
     &timezone_library, &intuition_library, &socket_library, &timer_device,
+    &requester_class_library,
 };
 
 std::mutex open_count_lock;

@@ -1,5 +1,5 @@
 // The libraries the system has built in (exec, dos, elf, utility, locale,
-// timezone, intuition, bsdsocket) and timer.device: static records, each with its interface
+// timezone, intuition, bsdsocket, requester.class) and timer.device: static records, each with its interface
 // "main". They are not in exec's library list; they are never loaded or
 // expunged.
 #pragma once
@@ -48,6 +48,7 @@ extern SystemLibrary locale_library;
 extern SystemLibrary timezone_library;
 extern SystemLibrary intuition_library;
 extern SystemLibrary socket_library;
+extern SystemLibrary requester_class_library;
 // timer.device: opened with OpenDevice, which counts its openers without a
 // lock; GetInterface finds its interface "main" as for the libraries.
 extern SystemLibrary timer_device;
