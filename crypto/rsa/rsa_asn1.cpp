@@ -83,7 +83,7 @@ RSA* dup_through(const RSA* rsa, const ASN1_ITEM* it) {
   if (len <= 0) return nullptr;
   const unsigned char* p = der;
   RSA* copy = asn1::d2i<RSA>(nullptr, &p, len, it);
-  CRYPTO_clear_free(der, static_cast<size_t>(len), __FILE__, __LINE__);
+  CRYPTO_clear_free(der, static_cast<size_t>(len), source_path, __LINE__);
   return copy;
 }
 

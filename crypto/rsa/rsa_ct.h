@@ -61,13 +61,15 @@ inline int rsa_ct_first_zero(const unsigned char* p, int start, int len) {
 // A decrypted block loaded right-aligned into num bytes of its own, wiped
 // when released.
 class rsa_ct_block {
+  static constexpr const char* allocation_path = "crypto/rsa/rsa_ct";
+
  public:
   rsa_ct_block(const unsigned char* from, int flen, int num)
       : num_(num),
-        em_(static_cast<unsigned char*>(CRYPTO_malloc(static_cast<size_t>(num), __FILE__, __LINE__))) {
+        em_(static_cast<unsigned char*>(CRYPTO_malloc(static_cast<size_t>(num), allocation_path, __LINE__))) {
     if (em_ != nullptr) rsa_ct_load(em_, num, from, flen);
   }
-  ~rsa_ct_block() { CRYPTO_clear_free(em_, static_cast<size_t>(num_), __FILE__, __LINE__); }
+  ~rsa_ct_block() { CRYPTO_clear_free(em_, static_cast<size_t>(num_), allocation_path, __LINE__); }
   rsa_ct_block(const rsa_ct_block&) = delete;
   rsa_ct_block& operator=(const rsa_ct_block&) = delete;
   unsigned char* get() const { return em_; }

@@ -44,7 +44,7 @@ const RSA_METHOD* RSA_null_method(void) { return nullptr; }
 RSA* RSA_new(void) { return RSA_new_method(nullptr); }
 
 RSA* RSA_new_method(ENGINE* engine) {
-  auto* ret = static_cast<RSA*>(CRYPTO_zalloc(sizeof(RSA), __FILE__, __LINE__));
+  auto* ret = static_cast<RSA*>(CRYPTO_zalloc(sizeof(RSA), source_path, __LINE__));
   if (ret == nullptr) {
     rsa_raise(RSA_F_RSA_NEW_METHOD, ERR_R_MALLOC_FAILURE, source_path);
     return nullptr;
@@ -53,7 +53,7 @@ RSA* RSA_new_method(ENGINE* engine) {
   ret->lock = CRYPTO_THREAD_lock_new();
   if (ret->lock == nullptr) {
     rsa_raise(RSA_F_RSA_NEW_METHOD, ERR_R_MALLOC_FAILURE, source_path);
-    CRYPTO_free(ret, __FILE__, __LINE__);
+    CRYPTO_free(ret, source_path, __LINE__);
     return nullptr;
   }
   ret->meth = RSA_get_default_method();
@@ -111,8 +111,8 @@ void RSA_free(RSA* r) {
   });
   BN_BLINDING_free(r->blinding);
   BN_BLINDING_free(r->mt_blinding);
-  CRYPTO_free(r->spare_block, __FILE__, __LINE__);
-  CRYPTO_free(r, __FILE__, __LINE__);
+  CRYPTO_free(r->spare_block, source_path, __LINE__);
+  CRYPTO_free(r, source_path, __LINE__);
 }
 
 int RSA_up_ref(RSA* r) {

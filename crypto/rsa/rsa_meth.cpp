@@ -12,12 +12,12 @@ constexpr const char* source_path = "crypto/rsa/rsa_meth";
 extern "C" {
 
 RSA_METHOD* RSA_meth_new(const char* name, int flags) {
-  auto* meth = static_cast<RSA_METHOD*>(CRYPTO_zalloc(sizeof(RSA_METHOD), __FILE__, __LINE__));
+  auto* meth = static_cast<RSA_METHOD*>(CRYPTO_zalloc(sizeof(RSA_METHOD), source_path, __LINE__));
   if (meth != nullptr) {
     meth->flags = flags;
-    meth->name = CRYPTO_strdup(name, __FILE__, __LINE__);
+    meth->name = CRYPTO_strdup(name, source_path, __LINE__);
     if (meth->name != nullptr) return meth;
-    CRYPTO_free(meth, __FILE__, __LINE__);
+    CRYPTO_free(meth, source_path, __LINE__);
   }
   rsa_raise(RSA_F_RSA_METH_NEW, ERR_R_MALLOC_FAILURE, source_path);
   return nullptr;
@@ -25,17 +25,17 @@ RSA_METHOD* RSA_meth_new(const char* name, int flags) {
 
 void RSA_meth_free(RSA_METHOD* meth) {
   if (meth == nullptr) return;
-  CRYPTO_free(meth->name, __FILE__, __LINE__);
-  CRYPTO_free(meth, __FILE__, __LINE__);
+  CRYPTO_free(meth->name, source_path, __LINE__);
+  CRYPTO_free(meth, source_path, __LINE__);
 }
 
 RSA_METHOD* RSA_meth_dup(const RSA_METHOD* meth) {
-  auto* ret = static_cast<RSA_METHOD*>(CRYPTO_malloc(sizeof(RSA_METHOD), __FILE__, __LINE__));
+  auto* ret = static_cast<RSA_METHOD*>(CRYPTO_malloc(sizeof(RSA_METHOD), source_path, __LINE__));
   if (ret != nullptr) {
     std::memcpy(ret, meth, sizeof(RSA_METHOD));
-    ret->name = CRYPTO_strdup(meth->name, __FILE__, __LINE__);
+    ret->name = CRYPTO_strdup(meth->name, source_path, __LINE__);
     if (ret->name != nullptr) return ret;
-    CRYPTO_free(ret, __FILE__, __LINE__);
+    CRYPTO_free(ret, source_path, __LINE__);
   }
   rsa_raise(RSA_F_RSA_METH_DUP, ERR_R_MALLOC_FAILURE, source_path);
   return nullptr;
@@ -44,12 +44,12 @@ RSA_METHOD* RSA_meth_dup(const RSA_METHOD* meth) {
 const char* RSA_meth_get0_name(const RSA_METHOD* meth) { return meth->name; }
 
 int RSA_meth_set1_name(RSA_METHOD* meth, const char* name) {
-  char* copy = CRYPTO_strdup(name, __FILE__, __LINE__);
+  char* copy = CRYPTO_strdup(name, source_path, __LINE__);
   if (copy == nullptr) {
     rsa_raise(RSA_F_RSA_METH_SET1_NAME, ERR_R_MALLOC_FAILURE, source_path);
     return 0;
   }
-  CRYPTO_free(meth->name, __FILE__, __LINE__);
+  CRYPTO_free(meth->name, source_path, __LINE__);
   meth->name = copy;
   return 1;
 }

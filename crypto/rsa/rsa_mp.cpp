@@ -12,7 +12,7 @@ void free_info(void* info) { rsa_multip_info_free(static_cast<RSA_PRIME_INFO*>(i
 
 RSA_PRIME_INFO* rsa_multip_info_new(void) {
   auto* pinfo =
-      static_cast<RSA_PRIME_INFO*>(CRYPTO_zalloc(sizeof(RSA_PRIME_INFO), __FILE__, __LINE__));
+      static_cast<RSA_PRIME_INFO*>(CRYPTO_zalloc(sizeof(RSA_PRIME_INFO), source_path, __LINE__));
   if (pinfo == nullptr) {
     rsa_raise(RSA_F_RSA_MULTIP_INFO_NEW, ERR_R_MALLOC_FAILURE, source_path);
     return nullptr;
@@ -28,7 +28,7 @@ RSA_PRIME_INFO* rsa_multip_info_new(void) {
 void rsa_multip_info_free_ex(RSA_PRIME_INFO* pinfo) {
   if (pinfo == nullptr) return;
   BN_clear_free(pinfo->pp);
-  CRYPTO_free(pinfo, __FILE__, __LINE__);
+  CRYPTO_free(pinfo, source_path, __LINE__);
 }
 
 void rsa_multip_info_free(RSA_PRIME_INFO* pinfo) {

@@ -82,7 +82,7 @@ int RSA_padding_add_PKCS1_OAEP_mgf1(unsigned char* to, int tlen, const unsigned 
   db[dblen - flen - 1] = 0x01;
   std::memcpy(db + dblen - flen, from, static_cast<size_t>(flen));
   if (RAND_bytes(seed, mdlen) <= 0) return 0;
-  auto* dbmask = static_cast<unsigned char*>(CRYPTO_malloc(static_cast<size_t>(dblen), __FILE__, __LINE__));
+  auto* dbmask = static_cast<unsigned char*>(CRYPTO_malloc(static_cast<size_t>(dblen), source_path, __LINE__));
   if (dbmask == nullptr) {
     rsa_raise(func, ERR_R_MALLOC_FAILURE, source_path);
     return 0;
@@ -97,7 +97,7 @@ int RSA_padding_add_PKCS1_OAEP_mgf1(unsigned char* to, int tlen, const unsigned 
     }
   }
   TOLVANE_cleanse(seedmask, sizeof seedmask);
-  CRYPTO_clear_free(dbmask, static_cast<size_t>(dblen), __FILE__, __LINE__);
+  CRYPTO_clear_free(dbmask, static_cast<size_t>(dblen), source_path, __LINE__);
   return ok;
 }
 
@@ -121,7 +121,7 @@ int RSA_padding_check_PKCS1_OAEP_mgf1(unsigned char* to, int tlen, const unsigne
     return -1;
   }
   int dblen = num - mdlen - 1;
-  auto* db = static_cast<unsigned char*>(CRYPTO_malloc(static_cast<size_t>(dblen), __FILE__, __LINE__));
+  auto* db = static_cast<unsigned char*>(CRYPTO_malloc(static_cast<size_t>(dblen), source_path, __LINE__));
   rsa_ct_block block(from, flen, num);
   unsigned char* em = block.get();
   unsigned char seed[EVP_MAX_MD_SIZE];
@@ -164,7 +164,7 @@ int RSA_padding_check_PKCS1_OAEP_mgf1(unsigned char* to, int tlen, const unsigne
     }
   }
   TOLVANE_cleanse(seed, sizeof seed);
-  CRYPTO_clear_free(db, db != nullptr ? static_cast<size_t>(dblen) : 0, __FILE__, __LINE__);
+  CRYPTO_clear_free(db, db != nullptr ? static_cast<size_t>(dblen) : 0, source_path, __LINE__);
   return mlen;
 }
 

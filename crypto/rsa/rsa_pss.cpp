@@ -67,7 +67,7 @@ int RSA_padding_add_PKCS1_PSS_mgf1(RSA* rsa, unsigned char* EM, const unsigned c
   }
   unsigned char* salt = nullptr;
   if (sLen > 0) {
-    salt = static_cast<unsigned char*>(CRYPTO_malloc(static_cast<size_t>(sLen), __FILE__, __LINE__));
+    salt = static_cast<unsigned char*>(CRYPTO_malloc(static_cast<size_t>(sLen), source_path, __LINE__));
     if (salt == nullptr) {
       rsa_raise(func, ERR_R_MALLOC_FAILURE, source_path);
       return 0;
@@ -88,7 +88,7 @@ int RSA_padding_add_PKCS1_PSS_mgf1(RSA* rsa, unsigned char* EM, const unsigned c
     EM[emLen - 1] = 0xbc;
     ret = 1;
   }
-  CRYPTO_clear_free(salt, static_cast<size_t>(sLen > 0 ? sLen : 0), __FILE__, __LINE__);
+  CRYPTO_clear_free(salt, static_cast<size_t>(sLen > 0 ? sLen : 0), source_path, __LINE__);
   return ret;
 }
 
@@ -137,7 +137,7 @@ int RSA_verify_PKCS1_PSS_mgf1(RSA* rsa, const unsigned char* mHash, const EVP_MD
   }
   int maskedDBLen = emLen - hLen - 1;
   const unsigned char* H = EM + maskedDBLen;
-  auto* DB = static_cast<unsigned char*>(CRYPTO_malloc(static_cast<size_t>(maskedDBLen), __FILE__, __LINE__));
+  auto* DB = static_cast<unsigned char*>(CRYPTO_malloc(static_cast<size_t>(maskedDBLen), source_path, __LINE__));
   if (DB == nullptr) {
     rsa_raise(func, ERR_R_MALLOC_FAILURE, source_path);
     return 0;
@@ -164,7 +164,7 @@ int RSA_verify_PKCS1_PSS_mgf1(RSA* rsa, const unsigned char* mHash, const EVP_MD
       }
     }
   }
-  CRYPTO_free(DB, __FILE__, __LINE__);
+  CRYPTO_free(DB, source_path, __LINE__);
   return ret;
 }
 

@@ -20,7 +20,7 @@ int RSA_sign_ASN1_OCTET_STRING(int /*type*/, const unsigned char* m, unsigned in
     rsa_raise(RSA_F_RSA_SIGN_ASN1_OCTET_STRING, RSA_R_DIGEST_TOO_BIG_FOR_RSA_KEY, source_path);
     return 0;
   }
-  auto* buf = static_cast<unsigned char*>(CRYPTO_malloc(static_cast<size_t>(size) + 1, __FILE__, __LINE__));
+  auto* buf = static_cast<unsigned char*>(CRYPTO_malloc(static_cast<size_t>(size) + 1, source_path, __LINE__));
   if (buf == nullptr) {
     rsa_raise(RSA_F_RSA_SIGN_ASN1_OCTET_STRING, ERR_R_MALLOC_FAILURE, source_path);
     return 0;
@@ -29,7 +29,7 @@ int RSA_sign_ASN1_OCTET_STRING(int /*type*/, const unsigned char* m, unsigned in
   ASN1_put_object(&p, 0, static_cast<int>(m_len), V_ASN1_OCTET_STRING, V_ASN1_UNIVERSAL);
   if (m_len > 0) std::memcpy(p, m, m_len);
   int len = RSA_private_encrypt(encoded_len, buf, sigret, rsa, RSA_PAD_PKCS1);
-  CRYPTO_clear_free(buf, static_cast<size_t>(size) + 1, __FILE__, __LINE__);
+  CRYPTO_clear_free(buf, static_cast<size_t>(size) + 1, source_path, __LINE__);
   if (len <= 0) return 0;
   *siglen = static_cast<unsigned int>(len);
   return 1;
@@ -42,7 +42,7 @@ int RSA_verify_ASN1_OCTET_STRING(int /*type*/, const unsigned char* m, unsigned 
     rsa_raise(func, RSA_R_WRONG_SIGNATURE_LENGTH, source_path);
     return 0;
   }
-  auto* buf = static_cast<unsigned char*>(CRYPTO_malloc(siglen, __FILE__, __LINE__));
+  auto* buf = static_cast<unsigned char*>(CRYPTO_malloc(siglen, source_path, __LINE__));
   if (buf == nullptr) {
     rsa_raise(func, ERR_R_MALLOC_FAILURE, source_path);
     return 0;
@@ -61,7 +61,7 @@ int RSA_verify_ASN1_OCTET_STRING(int /*type*/, const unsigned char* m, unsigned 
       ASN1_OCTET_STRING_free(sig);
     }
   }
-  CRYPTO_clear_free(buf, siglen, __FILE__, __LINE__);
+  CRYPTO_clear_free(buf, siglen, source_path, __LINE__);
   return ret;
 }
 

@@ -17,7 +17,7 @@ constexpr unsigned int mdc2_length = 16;
 class wiped_buffer {
  public:
   wiped_buffer() = default;
-  ~wiped_buffer() { CRYPTO_clear_free(data, static_cast<size_t>(length), __FILE__, __LINE__); }
+  ~wiped_buffer() { CRYPTO_clear_free(data, static_cast<size_t>(length), source_path, __LINE__); }
   wiped_buffer(const wiped_buffer&) = delete;
   wiped_buffer& operator=(const wiped_buffer&) = delete;
   unsigned char* data = nullptr;
@@ -47,7 +47,7 @@ int encode_pkcs1(unsigned char** out, int* out_len, int type, const unsigned cha
   if (oid_size < 0 || algor_size < 0 || digest_size < 0) return 0;
   int total = ASN1_object_size(1, algor_size + digest_size, V_ASN1_SEQUENCE);
   if (total < 0) return 0;
-  auto* buf = static_cast<unsigned char*>(CRYPTO_malloc(static_cast<size_t>(total), __FILE__, __LINE__));
+  auto* buf = static_cast<unsigned char*>(CRYPTO_malloc(static_cast<size_t>(total), source_path, __LINE__));
   if (buf == nullptr) return 0;
   unsigned char* p = buf;
   ASN1_put_object(&p, 1, algor_size + digest_size, V_ASN1_SEQUENCE, V_ASN1_UNIVERSAL);
@@ -73,7 +73,7 @@ int int_rsa_verify(int type, const unsigned char* m, unsigned int m_len, unsigne
   }
   wiped_buffer decrypted;
   decrypted.length = static_cast<int>(siglen);
-  decrypted.data = static_cast<unsigned char*>(CRYPTO_malloc(siglen, __FILE__, __LINE__));
+  decrypted.data = static_cast<unsigned char*>(CRYPTO_malloc(siglen, source_path, __LINE__));
   if (decrypted.data == nullptr) {
     rsa_raise(func, ERR_R_MALLOC_FAILURE, source_path);
     return 0;

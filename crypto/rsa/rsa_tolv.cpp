@@ -51,7 +51,7 @@ class operation_scratch {
   ~operation_scratch() {
     BN_CTX_end(ctx_);
     BN_CTX_free(ctx_);
-    CRYPTO_clear_free(buf_, static_cast<size_t>(num_), __FILE__, __LINE__);
+    CRYPTO_clear_free(buf_, static_cast<size_t>(num_), source_path, __LINE__);
   }
   operation_scratch(const operation_scratch&) = delete;
   operation_scratch& operator=(const operation_scratch&) = delete;
@@ -65,7 +65,7 @@ class operation_scratch {
     if (ctx_ == nullptr) return false;
     f = BN_CTX_get(ctx_);
     ret = BN_CTX_get(ctx_);
-    buf_ = static_cast<unsigned char*>(CRYPTO_malloc(static_cast<size_t>(num_), __FILE__, __LINE__));
+    buf_ = static_cast<unsigned char*>(CRYPTO_malloc(static_cast<size_t>(num_), source_path, __LINE__));
     if (ret != nullptr && buf_ != nullptr) return true;
     rsa_raise(func, ERR_R_MALLOC_FAILURE, source_path);
     return false;
