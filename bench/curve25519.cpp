@@ -19,7 +19,7 @@
 #include <cstdint>
 
 #include "crypto/ec/curve25519.h"
-#include "peer_timing.h"
+#include "bench/peer_timing.h"
 
 namespace {
 

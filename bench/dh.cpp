@@ -18,23 +18,11 @@
 #include <functional>
 #include <vector>
 
+#include "bench/peer_timing.h"
 #include "frame/opener_data.h"
-#include "support/opener_fixture.h"
 #include "tolvane/dh.h"
 
 namespace {
-
-struct opener_for_benchmark {
-  qz_test::opener_copy copy;
-  frame::opener_data_scope scope{copy.base()};
-};
-
-double seconds_per_call(std::int64_t n, const std::function<void()>& fn) {
-  auto start = std::chrono::steady_clock::now();
-  for (std::int64_t i = 0; i < n; ++i) fn();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
-         static_cast<double>(n);
-}
 
 std::vector<uint8_t> bytes_of(const BIGNUM* b) {
   std::vector<uint8_t> out(static_cast<size_t>((BN_num_bits(b) + 7) / 8));

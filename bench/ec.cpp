@@ -24,22 +24,10 @@
 #include <random>
 #include <vector>
 
-#include "support/opener_fixture.h"
+#include "bench/peer_timing.h"
 #include "tolvane/ec.h"
 
 namespace {
-
-struct opener_for_benchmark {
-  qz_test::opener_copy copy;
-  frame::opener_data_scope scope{copy.base()};
-};
-
-double seconds_per_call(std::int64_t n, const std::function<void()>& fn) {
-  auto start = std::chrono::steady_clock::now();
-  for (std::int64_t i = 0; i < n; ++i) fn();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
-         static_cast<double>(n);
-}
 
 void report(benchmark::State& state, double ours, const char* name, double peer) {
   state.counters[name] = peer / ours;

@@ -7,14 +7,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "frame/globals.h"
-#include "platform/standin.h"
-#include "support/opener_fixture.h"
-
-struct opener_for_benchmark {
-  qz_test::opener_copy copy;
-  frame::opener_data_scope scope{copy.base()};
-};
+#include "bench/opener.h"
 
 inline double seconds_per_call(std::int64_t n, const std::function<void()>& fn) {
   auto start = std::chrono::steady_clock::now();

@@ -23,31 +23,15 @@
 #include <string>
 #include <vector>
 
+#include "bench/peer_timing.h"
 #include "frame/globals.h"
 #include "platform/standin.h"
-#include "support/opener_fixture.h"
 #include "tolvane/rsa.h"
 
 namespace {
 
 // nettle's random source: any stream will do for timing.
 std::mt19937_64 bench_random(2048);
-
-}  // namespace
-
-namespace {
-
-struct opener_for_benchmark {
-  qz_test::opener_copy copy;
-  frame::opener_data_scope scope{copy.base()};
-};
-
-double seconds_per_call(std::int64_t n, const std::function<void()>& fn) {
-  auto start = std::chrono::steady_clock::now();
-  for (std::int64_t i = 0; i < n; ++i) fn();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
-         static_cast<double>(n);
-}
 
 void nettle_random(void*, size_t length, uint8_t* dst) {
   for (size_t i = 0; i < length; ++i) dst[i] = static_cast<uint8_t>(bench_random());
