@@ -37,7 +37,8 @@ set(QZ_GENERATED ${CMAKE_BINARY_DIR}/generated)
 add_custom_command(
     OUTPUT ${QZ_GENERATED}/frame/slot_bindings.inc ${QZ_GENERATED}/interfaces/quorza_headers.inc
            ${QZ_GENERATED}/interface_report.txt ${QZ_GENERATED}/proto/quorza.h
-           ${QZ_GENERATED}/interfaces/quorza_members.inc ${QZ_GENERATED}/m68k/entries.inc
+           ${QZ_GENERATED}/interfaces/quorza_members.inc ${QZ_GENERATED}/interfaces/quorza_member_kinds.inc
+           ${QZ_GENERATED}/inline4/quorza.h ${QZ_GENERATED}/m68k/entries.inc
     COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/bind-slots
             ${CMAKE_SOURCE_DIR}/frame/slot_table.inc ${QZ_GENERATED} ${QZ_OPERATION_HEADERS}
     DEPENDS ${CMAKE_SOURCE_DIR}/tools/bind-slots ${CMAKE_SOURCE_DIR}/frame/slot_table.inc
