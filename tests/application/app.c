@@ -31,6 +31,12 @@ static void note_digest(const EVP_MD* md, const char* from, const char* to, void
   if (md == walk->sha256 && to == NULL && from != NULL) walk->seen_sha256 = 1;
 }
 
+/* The library's AES block function for its mode routines: the interface's
+   member wants the interface first, the mode routine calls without it. */
+static void aes_block(const unsigned char in[16], unsigned char out[16], const void* key) {
+  IQuorza->AES_encrypt(IQuorza, in, out, (const AES_KEY*)key);
+}
+
 int main(int argc, char** argv) {
   static const unsigned char abc[] = "abc";
   /* FIPS 180-2, appendix B.1. */
@@ -79,6 +85,23 @@ int main(int argc, char** argv) {
                                   2.71);
   snprintf(theirs, sizeof theirs, "%d %.3f %s %5.1f|", -42, 3.14159, "text", 2.71);
   check(strcmp(ours, theirs) == 0, "BIO_snprintf");
+
+  /* A mode routine calling the application's block function, which calls
+     back into the library: SP 800-38A F.2.1, the first block. */
+  {
+    static const unsigned char key[16] = {0x2b, 0x7e, 0x15, 0x16, 0x28, 0xae, 0xd2, 0xa6,
+                                          0xab, 0xf7, 0x15, 0x88, 0x09, 0xcf, 0x4f, 0x3c};
+    static const unsigned char plain[16] = {0x6b, 0xc1, 0xbe, 0xe2, 0x2e, 0x40, 0x9f, 0x96,
+                                            0xe9, 0x3d, 0x7e, 0x11, 0x73, 0x93, 0x17, 0x2a};
+    static const unsigned char expected[16] = {0x76, 0x49, 0xab, 0xac, 0x81, 0x19, 0xb2, 0x46,
+                                               0xce, 0xe9, 0x8e, 0x9b, 0x12, 0xe9, 0x19, 0x7d};
+    unsigned char iv[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+    unsigned char sealed[16];
+    AES_KEY schedule;
+    check(IQuorza->AES_set_encrypt_key(IQuorza, key, 128, &schedule) == 0, "AES_set_encrypt_key");
+    IQuorza->CRYPTO_cbc128_encrypt(IQuorza, plain, sealed, 16, &schedule, iv, aes_block);
+    check(memcmp(sealed, expected, 16) == 0, "CRYPTO_cbc128_encrypt with a block function");
+  }
 
   /* A callback into the application. */
   walk.sha256 = IQuorza->EVP_sha256(IQuorza);
