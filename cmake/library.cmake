@@ -55,6 +55,16 @@ add_custom_command(
     COMMENT "Writing the object table")
 list(APPEND QZ_LIBRARY_SOURCES ${QZ_GENERATED}/crypto/objects/obj_dat.inc)
 
+# And the public macros of every row.
+add_custom_command(
+    OUTPUT ${QZ_GENERATED}/tolvane/obj_mac.h
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${QZ_GENERATED}/tolvane
+    COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/gen-obj-mac
+            ${CMAKE_SOURCE_DIR}/crypto/objects/objects.txt ${QZ_GENERATED}/tolvane/obj_mac.h
+    DEPENDS ${CMAKE_SOURCE_DIR}/tools/gen-obj-mac ${CMAKE_SOURCE_DIR}/crypto/objects/objects.txt
+    COMMENT "Writing the object macros")
+list(APPEND QZ_LIBRARY_SOURCES ${QZ_GENERATED}/tolvane/obj_mac.h)
+
 # The built-in elliptic curves come from their data file.
 add_custom_command(
     OUTPUT ${QZ_GENERATED}/crypto/ec/ec_curve_data.inc
