@@ -1,0 +1,80 @@
+// The classic-mode data functions of the ciphers that bring their own mode
+// routines (DES and triple DES, Blowfish, CAST, IDEA, RC2, RC5, SEED): ECB
+// over every whole block in the context's direction, CBC, and CFB and OFB
+// with full-block feedback whose position stays in the context's num.
+// Long inputs go to the routines in pieces of at most 2^30 bytes, which
+// fit their length arguments on every target.
+//
+// A family gives a traits record:
+//   state                    the record's state (cipher_data)
+//   block                    the block size in bytes
+//   ecb(in, out, state, enc)
+//   cbc(in, out, len, state, iv, enc)
+//   cfb(in, out, len, state, iv, &num, enc)
+//   ofb(in, out, len, state, iv, &num)
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "crypto/evp/e_record.h"
+#include "crypto/evp/evp_local.h"
+#include "tolvane/evp.h"
+
+namespace block_family {
+
+constexpr size_t max_piece = size_t{1} << 30;
+
+// piece(offset, length) over len bytes: whole 2^30-byte pieces, then the rest.
+template <class Piece>
+void in_pieces(size_t len, Piece&& piece) {
+  size_t at = 0;
+  for (; len - at >= max_piece; at += max_piece) piece(at, max_piece);
+  if (at < len) piece(at, len - at);
+}
+
+template <class T>
+typename T::state* state_of(EVP_CIPHER_CTX* ctx) {
+  return static_cast<typename T::state*>(ctx->cipher_data);
+}
+
+template <class T>
+int ecb(EVP_CIPHER_CTX* ctx, unsigned char* out, const unsigned char* in, size_t len) {
+  auto* s = state_of<T>(ctx);
+  constexpr size_t bl = T::block;
+  for (size_t i = 0; len >= bl && i <= len - bl; i += bl) T::ecb(in + i, out + i, s, ctx->encrypt);
+  return 1;
+}
+
+template <class T>
+int cbc(EVP_CIPHER_CTX* ctx, unsigned char* out, const unsigned char* in, size_t len) {
+  auto* s = state_of<T>(ctx);
+  in_pieces(len, [&](size_t at, size_t n) {
+    T::cbc(in + at, out + at, static_cast<long>(n), s, ctx->iv, ctx->encrypt);
+  });
+  return 1;
+}
+
+template <class T>
+int cfb(EVP_CIPHER_CTX* ctx, unsigned char* out, const unsigned char* in, size_t len) {
+  auto* s = state_of<T>(ctx);
+  in_pieces(len, [&](size_t at, size_t n) {
+    int num = ctx->num;
+    T::cfb(in + at, out + at, static_cast<long>(n), s, ctx->iv, &num, ctx->encrypt);
+    ctx->num = num;
+  });
+  return 1;
+}
+
+template <class T>
+int ofb(EVP_CIPHER_CTX* ctx, unsigned char* out, const unsigned char* in, size_t len) {
+  auto* s = state_of<T>(ctx);
+  in_pieces(len, [&](size_t at, size_t n) {
+    int num = ctx->num;
+    T::ofb(in + at, out + at, static_cast<long>(n), s, ctx->iv, &num);
+    ctx->num = num;
+  });
+  return 1;
+}
+
+}  // namespace block_family
