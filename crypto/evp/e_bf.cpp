@@ -6,25 +6,8 @@
 
 namespace {
 
-struct bf_traits {
-  using state = BF_KEY;
-  static constexpr int block = BF_BLOCK;
-  static void ecb(const unsigned char* in, unsigned char* out, state* s, int enc) {
-    BF_ecb_encrypt(in, out, s, enc);
-  }
-  static void cbc(const unsigned char* in, unsigned char* out, long len, state* s,
-                  unsigned char* iv, int enc) {
-    BF_cbc_encrypt(in, out, len, s, iv, enc);
-  }
-  static void cfb(const unsigned char* in, unsigned char* out, long len, state* s,
-                  unsigned char* iv, int* num, int enc) {
-    BF_cfb64_encrypt(in, out, len, s, iv, num, enc);
-  }
-  static void ofb(const unsigned char* in, unsigned char* out, long len, state* s,
-                  unsigned char* iv, int* num) {
-    BF_ofb64_encrypt(in, out, len, s, iv, num);
-  }
-};
+using bf_traits = block_family::routines<BF_KEY, block_family::whole_state<BF_KEY>, BF_ecb_encrypt,
+                                         BF_cbc_encrypt, BF_cfb64_encrypt, BF_ofb64_encrypt>;
 
 int bf_init_key(EVP_CIPHER_CTX* ctx, const unsigned char* key, const unsigned char*, int) {
   BF_set_key(block_family::state_of<bf_traits>(ctx), EVP_CIPHER_CTX_key_length(ctx), key);

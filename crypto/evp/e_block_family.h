@@ -12,6 +12,8 @@
 //   cbc(in, out, len, state, iv, enc)
 //   cfb(in, out, len, state, iv, &num, enc)
 //   ofb(in, out, len, state, iv, &num)
+// which routines<> makes from a family's four mode routines when they
+// take their arguments in that order.
 #pragma once
 
 #include <cstddef>
@@ -32,6 +34,35 @@ void in_pieces(size_t len, Piece&& piece) {
   for (; len - at >= max_piece; at += max_piece) piece(at, max_piece);
   if (at < len) piece(at, len - at);
 }
+
+template <class T>
+T* whole_state(T* state) {
+  return state;
+}
+
+// The traits of a family whose routines take (in, out, [len,] schedule,
+// [iv, [num,]] [enc]); schedule_of finds the schedule in the state.
+template <class State, auto schedule_of, auto ecb_fn, auto cbc_fn, auto cfb_fn, auto ofb_fn,
+          int block_size = 8>
+struct routines {
+  using state = State;
+  static constexpr int block = block_size;
+  static void ecb(const unsigned char* in, unsigned char* out, state* s, int enc) {
+    ecb_fn(in, out, schedule_of(s), enc);
+  }
+  static void cbc(const unsigned char* in, unsigned char* out, long len, state* s,
+                  unsigned char* iv, int enc) {
+    cbc_fn(in, out, len, schedule_of(s), iv, enc);
+  }
+  static void cfb(const unsigned char* in, unsigned char* out, long len, state* s,
+                  unsigned char* iv, int* num, int enc) {
+    cfb_fn(in, out, len, schedule_of(s), iv, num, enc);
+  }
+  static void ofb(const unsigned char* in, unsigned char* out, long len, state* s,
+                  unsigned char* iv, int* num) {
+    ofb_fn(in, out, len, schedule_of(s), iv, num);
+  }
+};
 
 template <class T>
 typename T::state* state_of(EVP_CIPHER_CTX* ctx) {

@@ -6,25 +6,9 @@
 
 namespace {
 
-struct cast_traits {
-  using state = CAST_KEY;
-  static constexpr int block = CAST_BLOCK;
-  static void ecb(const unsigned char* in, unsigned char* out, state* s, int enc) {
-    CAST_ecb_encrypt(in, out, s, enc);
-  }
-  static void cbc(const unsigned char* in, unsigned char* out, long len, state* s,
-                  unsigned char* iv, int enc) {
-    CAST_cbc_encrypt(in, out, len, s, iv, enc);
-  }
-  static void cfb(const unsigned char* in, unsigned char* out, long len, state* s,
-                  unsigned char* iv, int* num, int enc) {
-    CAST_cfb64_encrypt(in, out, len, s, iv, num, enc);
-  }
-  static void ofb(const unsigned char* in, unsigned char* out, long len, state* s,
-                  unsigned char* iv, int* num) {
-    CAST_ofb64_encrypt(in, out, len, s, iv, num);
-  }
-};
+using cast_traits =
+    block_family::routines<CAST_KEY, block_family::whole_state<CAST_KEY>, CAST_ecb_encrypt,
+                           CAST_cbc_encrypt, CAST_cfb64_encrypt, CAST_ofb64_encrypt>;
 
 int cast_init_key(EVP_CIPHER_CTX* ctx, const unsigned char* key, const unsigned char*, int) {
   CAST_set_key(block_family::state_of<cast_traits>(ctx), EVP_CIPHER_CTX_key_length(ctx), key);

@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "crypto/evp/e_aead_tls.h"
+#include "crypto/evp/e_record.h"
 #include "crypto/evp/evp_local.h"
 #include "tolvane/crypto.h"
 #include "tolvane/evp.h"
@@ -223,18 +224,7 @@ struct ccm_record {
       EVP_CIPH_FLAG_CUSTOM_CIPHER | EVP_CIPH_FLAG_AEAD_CIPHER;
 
   static constexpr EVP_CIPHER record(int nid, int key_len) {
-    return EVP_CIPHER{.nid = nid,
-                      .block_size = 1,
-                      .key_len = key_len,
-                      .iv_len = 12,
-                      .flags = flags,
-                      .init = init_key,
-                      .do_cipher = cipher,
-                      .cleanup = nullptr,
-                      .ctx_size = sizeof(state),
-                      .set_asn1_parameters = nullptr,
-                      .get_asn1_parameters = nullptr,
-                      .ctrl = ctrl,
-                      .app_data = nullptr};
+    return evp_record::make({nid, 1, key_len, 12, flags},
+                            {init_key, nullptr, nullptr, ctrl, sizeof(state)}, cipher);
   }
 };

@@ -7,26 +7,14 @@
 
 namespace {
 
-struct idea_traits {
-  using state = IDEA_KEY_SCHEDULE;
-  static constexpr int block = IDEA_BLOCK;
-  // The schedule carries the direction.
-  static void ecb(const unsigned char* in, unsigned char* out, state* s, int) {
-    IDEA_ecb_encrypt(in, out, s);
-  }
-  static void cbc(const unsigned char* in, unsigned char* out, long len, state* s,
-                  unsigned char* iv, int enc) {
-    IDEA_cbc_encrypt(in, out, len, s, iv, enc);
-  }
-  static void cfb(const unsigned char* in, unsigned char* out, long len, state* s,
-                  unsigned char* iv, int* num, int enc) {
-    IDEA_cfb64_encrypt(in, out, len, s, iv, num, enc);
-  }
-  static void ofb(const unsigned char* in, unsigned char* out, long len, state* s,
-                  unsigned char* iv, int* num) {
-    IDEA_ofb64_encrypt(in, out, len, s, iv, num);
-  }
-};
+// The schedule carries the direction.
+void idea_ecb_block(const unsigned char* in, unsigned char* out, IDEA_KEY_SCHEDULE* ks, int) {
+  IDEA_ecb_encrypt(in, out, ks);
+}
+
+using idea_traits =
+    block_family::routines<IDEA_KEY_SCHEDULE, block_family::whole_state<IDEA_KEY_SCHEDULE>,
+                           idea_ecb_block, IDEA_cbc_encrypt, IDEA_cfb64_encrypt, IDEA_ofb64_encrypt>;
 
 int idea_init_key(EVP_CIPHER_CTX* ctx, const unsigned char* key, const unsigned char*, int enc) {
   auto* ks = block_family::state_of<idea_traits>(ctx);

@@ -19,25 +19,10 @@ struct EVP_RC2_KEY {
   RC2_KEY ks;
 };
 
-struct rc2_traits {
-  using state = EVP_RC2_KEY;
-  static constexpr int block = RC2_BLOCK;
-  static void ecb(const unsigned char* in, unsigned char* out, state* s, int enc) {
-    RC2_ecb_encrypt(in, out, &s->ks, enc);
-  }
-  static void cbc(const unsigned char* in, unsigned char* out, long len, state* s,
-                  unsigned char* iv, int enc) {
-    RC2_cbc_encrypt(in, out, len, &s->ks, iv, enc);
-  }
-  static void cfb(const unsigned char* in, unsigned char* out, long len, state* s,
-                  unsigned char* iv, int* num, int enc) {
-    RC2_cfb64_encrypt(in, out, len, &s->ks, iv, num, enc);
-  }
-  static void ofb(const unsigned char* in, unsigned char* out, long len, state* s,
-                  unsigned char* iv, int* num) {
-    RC2_ofb64_encrypt(in, out, len, &s->ks, iv, num);
-  }
-};
+RC2_KEY* rc2_schedule(EVP_RC2_KEY* s) { return &s->ks; }
+
+using rc2_traits = block_family::routines<EVP_RC2_KEY, rc2_schedule, RC2_ecb_encrypt,
+                                          RC2_cbc_encrypt, RC2_cfb64_encrypt, RC2_ofb64_encrypt>;
 
 EVP_RC2_KEY* rc2_state(EVP_CIPHER_CTX* ctx) { return block_family::state_of<rc2_traits>(ctx); }
 

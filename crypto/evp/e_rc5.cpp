@@ -14,25 +14,11 @@ struct EVP_RC5_KEY {
   RC5_32_KEY ks;
 };
 
-struct rc5_traits {
-  using state = EVP_RC5_KEY;
-  static constexpr int block = RC5_32_BLOCK;
-  static void ecb(const unsigned char* in, unsigned char* out, state* s, int enc) {
-    RC5_32_ecb_encrypt(in, out, &s->ks, enc);
-  }
-  static void cbc(const unsigned char* in, unsigned char* out, long len, state* s,
-                  unsigned char* iv, int enc) {
-    RC5_32_cbc_encrypt(in, out, len, &s->ks, iv, enc);
-  }
-  static void cfb(const unsigned char* in, unsigned char* out, long len, state* s,
-                  unsigned char* iv, int* num, int enc) {
-    RC5_32_cfb64_encrypt(in, out, len, &s->ks, iv, num, enc);
-  }
-  static void ofb(const unsigned char* in, unsigned char* out, long len, state* s,
-                  unsigned char* iv, int* num) {
-    RC5_32_ofb64_encrypt(in, out, len, &s->ks, iv, num);
-  }
-};
+RC5_32_KEY* rc5_schedule(EVP_RC5_KEY* s) { return &s->ks; }
+
+using rc5_traits =
+    block_family::routines<EVP_RC5_KEY, rc5_schedule, RC5_32_ecb_encrypt, RC5_32_cbc_encrypt,
+                           RC5_32_cfb64_encrypt, RC5_32_ofb64_encrypt>;
 
 EVP_RC5_KEY* rc5_state(EVP_CIPHER_CTX* ctx) { return block_family::state_of<rc5_traits>(ctx); }
 

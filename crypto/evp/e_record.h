@@ -1,5 +1,5 @@
-// The builder of the cipher records that have no clean-up and no
-// application data: the shape (identifier, sizes, flags) and the functions.
+// The builder of the built-in cipher records (none has application data):
+// the shape (identifier, sizes, flags) and the functions.
 #pragma once
 
 #include <cstdint>
@@ -27,7 +27,8 @@ struct record_functions {
 
 constexpr EVP_CIPHER make(const record_shape& r, const record_functions& f,
                             int (*do_cipher)(EVP_CIPHER_CTX*, unsigned char*, const unsigned char*,
-                                             size_t)) {
+                                             size_t),
+                            int (*cleanup)(EVP_CIPHER_CTX*) = nullptr) {
   return EVP_CIPHER{.nid = r.nid,
                     .block_size = r.block_size,
                     .key_len = r.key_len,
@@ -35,7 +36,7 @@ constexpr EVP_CIPHER make(const record_shape& r, const record_functions& f,
                     .flags = r.flags,
                     .init = f.init,
                     .do_cipher = do_cipher,
-                    .cleanup = nullptr,
+                    .cleanup = cleanup,
                     .ctx_size = f.ctx_size,
                     .set_asn1_parameters = f.set_asn1_parameters,
                     .get_asn1_parameters = f.get_asn1_parameters,

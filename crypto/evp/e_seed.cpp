@@ -6,25 +6,10 @@
 
 namespace {
 
-struct seed_traits {
-  using state = SEED_KEY_SCHEDULE;
-  static constexpr int block = SEED_BLOCK_SIZE;
-  static void ecb(const unsigned char* in, unsigned char* out, state* s, int enc) {
-    SEED_ecb_encrypt(in, out, s, enc);
-  }
-  static void cbc(const unsigned char* in, unsigned char* out, long len, state* s,
-                  unsigned char* iv, int enc) {
-    SEED_cbc_encrypt(in, out, static_cast<size_t>(len), s, iv, enc);
-  }
-  static void cfb(const unsigned char* in, unsigned char* out, long len, state* s,
-                  unsigned char* iv, int* num, int enc) {
-    SEED_cfb128_encrypt(in, out, static_cast<size_t>(len), s, iv, num, enc);
-  }
-  static void ofb(const unsigned char* in, unsigned char* out, long len, state* s,
-                  unsigned char* iv, int* num) {
-    SEED_ofb128_encrypt(in, out, static_cast<size_t>(len), s, iv, num);
-  }
-};
+using seed_traits =
+    block_family::routines<SEED_KEY_SCHEDULE, block_family::whole_state<SEED_KEY_SCHEDULE>,
+                           SEED_ecb_encrypt, SEED_cbc_encrypt, SEED_cfb128_encrypt,
+                           SEED_ofb128_encrypt, SEED_BLOCK_SIZE>;
 
 int seed_init_key(EVP_CIPHER_CTX* ctx, const unsigned char* key, const unsigned char*, int) {
   SEED_set_key(key, block_family::state_of<seed_traits>(ctx));
