@@ -241,9 +241,9 @@ void register_evp() {
   const struct {
     const char* algorithm;
     const EVP_CIPHER* cipher;
-  } records[] = {{"AES-128-CBC", EVP_aes_128_cbc()},      {"AES-128-CTR", EVP_aes_128_ctr()},
-                 {"DES-EDE3-CBC", EVP_des_ede3_cbc()},    {"Camellia-128-CBC", EVP_camellia_128_cbc()},
-                 {"Blowfish-CBC", EVP_bf_cbc()},          {"RC4", EVP_rc4()}};
+  } records[] = {{"AES-128-CBC", EVP_aes_128_cbc()},   {"AES-128-CTR", EVP_aes_128_ctr()},
+                 {"DES-EDE3-CBC", EVP_des_ede3_cbc()}, {"Camellia-128-CBC", EVP_camellia_128_cbc()},
+                 {"Blowfish-CBC", EVP_bf_cbc()},       {"RC4", EVP_rc4()}};
   for (const auto& [algorithm, cipher] : records) {
     add(algorithm, "evp", [cipher] {
       return [ctx = evp_context(cipher)](unsigned char* data, size_t size) {

@@ -70,15 +70,24 @@ constexpr EVP_CIPHER aes_192_cfb =
     classic<block128_modes::cfb<EVP_AES_KEY>>(425, 1, 24, 16, EVP_CIPH_CFB_MODE | asn1);
 constexpr EVP_CIPHER aes_256_cfb =
     classic<block128_modes::cfb<EVP_AES_KEY>>(429, 1, 32, 16, EVP_CIPH_CFB_MODE | asn1);
-constexpr EVP_CIPHER aes_128_cfb1 = classic<block128_modes::cfb1<EVP_AES_KEY>>(650, 1, 16, 16, EVP_CIPH_CFB_MODE);
-constexpr EVP_CIPHER aes_192_cfb1 = classic<block128_modes::cfb1<EVP_AES_KEY>>(651, 1, 24, 16, EVP_CIPH_CFB_MODE);
-constexpr EVP_CIPHER aes_256_cfb1 = classic<block128_modes::cfb1<EVP_AES_KEY>>(652, 1, 32, 16, EVP_CIPH_CFB_MODE);
-constexpr EVP_CIPHER aes_128_cfb8 = classic<block128_modes::cfb8<EVP_AES_KEY>>(653, 1, 16, 16, EVP_CIPH_CFB_MODE);
-constexpr EVP_CIPHER aes_192_cfb8 = classic<block128_modes::cfb8<EVP_AES_KEY>>(654, 1, 24, 16, EVP_CIPH_CFB_MODE);
-constexpr EVP_CIPHER aes_256_cfb8 = classic<block128_modes::cfb8<EVP_AES_KEY>>(655, 1, 32, 16, EVP_CIPH_CFB_MODE);
-constexpr EVP_CIPHER aes_128_ctr = classic<block128_modes::ctr<EVP_AES_KEY>>(904, 1, 16, 16, EVP_CIPH_CTR_MODE);
-constexpr EVP_CIPHER aes_192_ctr = classic<block128_modes::ctr<EVP_AES_KEY>>(905, 1, 24, 16, EVP_CIPH_CTR_MODE);
-constexpr EVP_CIPHER aes_256_ctr = classic<block128_modes::ctr<EVP_AES_KEY>>(906, 1, 32, 16, EVP_CIPH_CTR_MODE);
+constexpr EVP_CIPHER aes_128_cfb1 =
+    classic<block128_modes::cfb1<EVP_AES_KEY>>(650, 1, 16, 16, EVP_CIPH_CFB_MODE);
+constexpr EVP_CIPHER aes_192_cfb1 =
+    classic<block128_modes::cfb1<EVP_AES_KEY>>(651, 1, 24, 16, EVP_CIPH_CFB_MODE);
+constexpr EVP_CIPHER aes_256_cfb1 =
+    classic<block128_modes::cfb1<EVP_AES_KEY>>(652, 1, 32, 16, EVP_CIPH_CFB_MODE);
+constexpr EVP_CIPHER aes_128_cfb8 =
+    classic<block128_modes::cfb8<EVP_AES_KEY>>(653, 1, 16, 16, EVP_CIPH_CFB_MODE);
+constexpr EVP_CIPHER aes_192_cfb8 =
+    classic<block128_modes::cfb8<EVP_AES_KEY>>(654, 1, 24, 16, EVP_CIPH_CFB_MODE);
+constexpr EVP_CIPHER aes_256_cfb8 =
+    classic<block128_modes::cfb8<EVP_AES_KEY>>(655, 1, 32, 16, EVP_CIPH_CFB_MODE);
+constexpr EVP_CIPHER aes_128_ctr =
+    classic<block128_modes::ctr<EVP_AES_KEY>>(904, 1, 16, 16, EVP_CIPH_CTR_MODE);
+constexpr EVP_CIPHER aes_192_ctr =
+    classic<block128_modes::ctr<EVP_AES_KEY>>(905, 1, 24, 16, EVP_CIPH_CTR_MODE);
+constexpr EVP_CIPHER aes_256_ctr =
+    classic<block128_modes::ctr<EVP_AES_KEY>>(906, 1, 32, 16, EVP_CIPH_CTR_MODE);
 
 }  // namespace
 

@@ -71,8 +71,8 @@ using aria_ccm = ccm_record<aria_ccm_traits>;
 
 constexpr evp_record::record_functions with_iv_handlers = {
     aria_init_key, EVP_CIPHER_set_asn1_iv, EVP_CIPHER_get_asn1_iv, nullptr, sizeof(EVP_ARIA_KEY)};
-constexpr evp_record::record_functions without_handlers = {aria_init_key, nullptr, nullptr,
-                                                           nullptr, sizeof(EVP_ARIA_KEY)};
+constexpr evp_record::record_functions without_handlers = {aria_init_key, nullptr, nullptr, nullptr,
+                                                           sizeof(EVP_ARIA_KEY)};
 
 using state = EVP_ARIA_KEY;
 namespace modes = block128_modes;

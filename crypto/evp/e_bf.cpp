@@ -19,14 +19,14 @@ constexpr evp_record::record_functions bf_functions = {
 
 constexpr std::uint32_t variable = EVP_CIPH_VARIABLE_LENGTH;
 
-constexpr EVP_CIPHER bf_ecb = evp_record::make(
-    {92, 8, 16, 0, EVP_CIPH_ECB_MODE | variable}, bf_functions, block_family::ecb<bf_traits>);
-constexpr EVP_CIPHER bf_cbc = evp_record::make(
-    {91, 8, 16, 8, EVP_CIPH_CBC_MODE | variable}, bf_functions, block_family::cbc<bf_traits>);
-constexpr EVP_CIPHER bf_cfb = evp_record::make(
-    {93, 1, 16, 8, EVP_CIPH_CFB_MODE | variable}, bf_functions, block_family::cfb<bf_traits>);
-constexpr EVP_CIPHER bf_ofb = evp_record::make(
-    {94, 1, 16, 8, EVP_CIPH_OFB_MODE | variable}, bf_functions, block_family::ofb<bf_traits>);
+constexpr EVP_CIPHER bf_ecb = evp_record::make({92, 8, 16, 0, EVP_CIPH_ECB_MODE | variable},
+                                               bf_functions, block_family::ecb<bf_traits>);
+constexpr EVP_CIPHER bf_cbc = evp_record::make({91, 8, 16, 8, EVP_CIPH_CBC_MODE | variable},
+                                               bf_functions, block_family::cbc<bf_traits>);
+constexpr EVP_CIPHER bf_cfb = evp_record::make({93, 1, 16, 8, EVP_CIPH_CFB_MODE | variable},
+                                               bf_functions, block_family::cfb<bf_traits>);
+constexpr EVP_CIPHER bf_ofb = evp_record::make({94, 1, 16, 8, EVP_CIPH_OFB_MODE | variable},
+                                               bf_functions, block_family::ofb<bf_traits>);
 
 }  // namespace
 

@@ -39,8 +39,8 @@ int camellia_init_key(EVP_CIPHER_CTX* ctx, const unsigned char* key, const unsig
   return 1;
 }
 
-constexpr evp_record::record_functions camellia_functions = {
-    camellia_init_key, nullptr, nullptr, nullptr, sizeof(EVP_CAMELLIA_KEY)};
+constexpr evp_record::record_functions camellia_functions = {camellia_init_key, nullptr, nullptr,
+                                                             nullptr, sizeof(EVP_CAMELLIA_KEY)};
 
 template <int (*cipher)(EVP_CIPHER_CTX*, unsigned char*, const unsigned char*, size_t)>
 constexpr EVP_CIPHER classic(int nid, int block_size, int key_len, int iv_len,
@@ -88,9 +88,12 @@ constexpr EVP_CIPHER camellia_192_cfb8 =
     classic<modes::cfb8<state>>(764, 1, 24, 16, EVP_CIPH_CFB_MODE);
 constexpr EVP_CIPHER camellia_256_cfb8 =
     classic<modes::cfb8<state>>(765, 1, 32, 16, EVP_CIPH_CFB_MODE);
-constexpr EVP_CIPHER camellia_128_ctr = classic<modes::ctr<state>>(963, 1, 16, 16, EVP_CIPH_CTR_MODE);
-constexpr EVP_CIPHER camellia_192_ctr = classic<modes::ctr<state>>(967, 1, 24, 16, EVP_CIPH_CTR_MODE);
-constexpr EVP_CIPHER camellia_256_ctr = classic<modes::ctr<state>>(971, 1, 32, 16, EVP_CIPH_CTR_MODE);
+constexpr EVP_CIPHER camellia_128_ctr =
+    classic<modes::ctr<state>>(963, 1, 16, 16, EVP_CIPH_CTR_MODE);
+constexpr EVP_CIPHER camellia_192_ctr =
+    classic<modes::ctr<state>>(967, 1, 24, 16, EVP_CIPH_CTR_MODE);
+constexpr EVP_CIPHER camellia_256_ctr =
+    classic<modes::ctr<state>>(971, 1, 32, 16, EVP_CIPH_CTR_MODE);
 
 }  // namespace
 

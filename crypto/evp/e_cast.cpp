@@ -20,14 +20,14 @@ constexpr evp_record::record_functions cast_functions = {
 
 constexpr std::uint32_t variable = EVP_CIPH_VARIABLE_LENGTH;
 
-constexpr EVP_CIPHER cast5_ecb = evp_record::make(
-    {109, 8, 16, 0, EVP_CIPH_ECB_MODE | variable}, cast_functions, block_family::ecb<cast_traits>);
-constexpr EVP_CIPHER cast5_cbc = evp_record::make(
-    {108, 8, 16, 8, EVP_CIPH_CBC_MODE | variable}, cast_functions, block_family::cbc<cast_traits>);
-constexpr EVP_CIPHER cast5_cfb = evp_record::make(
-    {110, 1, 16, 8, EVP_CIPH_CFB_MODE | variable}, cast_functions, block_family::cfb<cast_traits>);
-constexpr EVP_CIPHER cast5_ofb = evp_record::make(
-    {111, 1, 16, 8, EVP_CIPH_OFB_MODE | variable}, cast_functions, block_family::ofb<cast_traits>);
+constexpr EVP_CIPHER cast5_ecb = evp_record::make({109, 8, 16, 0, EVP_CIPH_ECB_MODE | variable},
+                                                  cast_functions, block_family::ecb<cast_traits>);
+constexpr EVP_CIPHER cast5_cbc = evp_record::make({108, 8, 16, 8, EVP_CIPH_CBC_MODE | variable},
+                                                  cast_functions, block_family::cbc<cast_traits>);
+constexpr EVP_CIPHER cast5_cfb = evp_record::make({110, 1, 16, 8, EVP_CIPH_CFB_MODE | variable},
+                                                  cast_functions, block_family::cfb<cast_traits>);
+constexpr EVP_CIPHER cast5_ofb = evp_record::make({111, 1, 16, 8, EVP_CIPH_OFB_MODE | variable},
+                                                  cast_functions, block_family::ofb<cast_traits>);
 
 }  // namespace
 

@@ -112,8 +112,7 @@ struct ccm_record {
     }
   }
 
-  static int init_key(EVP_CIPHER_CTX* ctx, const unsigned char* key, const unsigned char* iv,
-                      int) {
+  static int init_key(EVP_CIPHER_CTX* ctx, const unsigned char* key, const unsigned char* iv, int) {
     auto* cc = of(ctx);
     if (key == nullptr && iv == nullptr) return 1;
     if (key != nullptr) {
@@ -171,8 +170,7 @@ struct ccm_record {
     return -1;
   }
 
-  static int cipher(EVP_CIPHER_CTX* ctx, unsigned char* out, const unsigned char* in,
-                    size_t len) {
+  static int cipher(EVP_CIPHER_CTX* ctx, unsigned char* out, const unsigned char* in, size_t len) {
     auto* cc = of(ctx);
     CCM128_CONTEXT* ccm = &cc->ccm;
     if (!cc->key_set) return -1;

@@ -12,8 +12,7 @@ struct des_traits {
   using state = DES_key_schedule;
   static constexpr int block = 8;
   static void ecb(const unsigned char* in, unsigned char* out, state* s, int enc) {
-    DES_ecb_encrypt(as_const_cblock(in), as_cblock(out),
-                    s, enc);
+    DES_ecb_encrypt(as_const_cblock(in), as_cblock(out), s, enc);
   }
   static void cbc(const unsigned char* in, unsigned char* out, long len, state* s,
                   unsigned char* iv, int enc) {
@@ -29,9 +28,7 @@ struct des_traits {
   }
 };
 
-DES_key_schedule* des_state(EVP_CIPHER_CTX* ctx) {
-  return block_family::state_of<des_traits>(ctx);
-}
+DES_key_schedule* des_state(EVP_CIPHER_CTX* ctx) { return block_family::state_of<des_traits>(ctx); }
 
 int des_init_key(EVP_CIPHER_CTX* ctx, const unsigned char* key, const unsigned char*, int) {
   DES_set_key_unchecked(as_const_cblock(key), des_state(ctx));
@@ -40,16 +37,15 @@ int des_init_key(EVP_CIPHER_CTX* ctx, const unsigned char* key, const unsigned c
 
 int des_cfb8_cipher(EVP_CIPHER_CTX* ctx, unsigned char* out, const unsigned char* in, size_t len) {
   block_family::in_pieces(len, [&](size_t at, size_t n) {
-    DES_cfb_encrypt(in + at, out + at, 8, static_cast<long>(n), des_state(ctx),
-                    as_cblock(ctx->iv), ctx->encrypt);
+    DES_cfb_encrypt(in + at, out + at, 8, static_cast<long>(n), des_state(ctx), as_cblock(ctx->iv),
+                    ctx->encrypt);
   });
   return 1;
 }
 
 int des_cfb1_cipher(EVP_CIPHER_CTX* ctx, unsigned char* out, const unsigned char* in, size_t len) {
   des_cfb1_bits(ctx, out, in, len, [ctx](const unsigned char* c, unsigned char* d) {
-    DES_cfb_encrypt(c, d, 1, 1, des_state(ctx), as_cblock(ctx->iv),
-                    ctx->encrypt);
+    DES_cfb_encrypt(c, d, 1, 1, des_state(ctx), as_cblock(ctx->iv), ctx->encrypt);
   });
   return 1;
 }
@@ -63,9 +59,9 @@ int des_ctrl(EVP_CIPHER_CTX*, int type, int, void* ptr) {
   return 1;
 }
 
-constexpr evp_record::record_functions des_functions = {
-    des_init_key, EVP_CIPHER_set_asn1_iv, EVP_CIPHER_get_asn1_iv, des_ctrl,
-    sizeof(DES_key_schedule)};
+constexpr evp_record::record_functions des_functions = {des_init_key, EVP_CIPHER_set_asn1_iv,
+                                                        EVP_CIPHER_get_asn1_iv, des_ctrl,
+                                                        sizeof(DES_key_schedule)};
 
 constexpr std::uint32_t rand_key = EVP_CIPH_RAND_KEY;
 
@@ -77,10 +73,10 @@ constexpr EVP_CIPHER des_cfb = evp_record::make({30, 1, 8, 8, EVP_CIPH_CFB_MODE 
                                                 des_functions, block_family::cfb<des_traits>);
 constexpr EVP_CIPHER des_ofb = evp_record::make({45, 1, 8, 8, EVP_CIPH_OFB_MODE | rand_key},
                                                 des_functions, block_family::ofb<des_traits>);
-constexpr EVP_CIPHER des_cfb1 = evp_record::make({656, 1, 8, 8, EVP_CIPH_CFB_MODE | rand_key},
-                                                 des_functions, des_cfb1_cipher);
-constexpr EVP_CIPHER des_cfb8 = evp_record::make({657, 1, 8, 8, EVP_CIPH_CFB_MODE | rand_key},
-                                                 des_functions, des_cfb8_cipher);
+constexpr EVP_CIPHER des_cfb1 =
+    evp_record::make({656, 1, 8, 8, EVP_CIPH_CFB_MODE | rand_key}, des_functions, des_cfb1_cipher);
+constexpr EVP_CIPHER des_cfb8 =
+    evp_record::make({657, 1, 8, 8, EVP_CIPH_CFB_MODE | rand_key}, des_functions, des_cfb8_cipher);
 
 }  // namespace
 

@@ -15,8 +15,7 @@ struct des_ede_traits {
   using state = DES_EDE_KEY;
   static constexpr int block = 8;
   static void ecb(const unsigned char* in, unsigned char* out, state* s, int enc) {
-    DES_ecb3_encrypt(as_const_cblock(in), as_cblock(out),
-                     &s->ks1, &s->ks2, &s->ks3, enc);
+    DES_ecb3_encrypt(as_const_cblock(in), as_cblock(out), &s->ks1, &s->ks2, &s->ks3, enc);
   }
   static void cbc(const unsigned char* in, unsigned char* out, long len, state* s,
                   unsigned char* iv, int enc) {
@@ -57,8 +56,7 @@ int des_ede3_cfb1_cipher(EVP_CIPHER_CTX* ctx, unsigned char* out, const unsigned
                          size_t len) {
   auto* s = des_ede_state(ctx);
   des_cfb1_bits(ctx, out, in, len, [ctx, s](const unsigned char* c, unsigned char* d) {
-    DES_ede3_cfb_encrypt(c, d, 1, 1, &s->ks1, &s->ks2, &s->ks3, as_cblock(ctx->iv),
-                         ctx->encrypt);
+    DES_ede3_cfb_encrypt(c, d, 1, 1, &s->ks1, &s->ks2, &s->ks3, as_cblock(ctx->iv), ctx->encrypt);
   });
   return 1;
 }
@@ -83,26 +81,26 @@ constexpr evp_record::record_functions ede3 = {des_ede3_init_key, nullptr, nullp
 constexpr std::uint32_t flags = EVP_CIPH_RAND_KEY | EVP_CIPH_FLAG_DEFAULT_ASN1;
 using traits = des_ede_traits;
 
-constexpr EVP_CIPHER des_ede_ecb = evp_record::make({32, 8, 16, 0, EVP_CIPH_ECB_MODE | flags},
-                                                    ede2, block_family::ecb<traits>);
-constexpr EVP_CIPHER des_ede_cbc = evp_record::make({43, 8, 16, 8, EVP_CIPH_CBC_MODE | flags},
-                                                    ede2, block_family::cbc<traits>);
-constexpr EVP_CIPHER des_ede_cfb = evp_record::make({60, 1, 16, 8, EVP_CIPH_CFB_MODE | flags},
-                                                    ede2, block_family::cfb<traits>);
-constexpr EVP_CIPHER des_ede_ofb = evp_record::make({62, 1, 16, 8, EVP_CIPH_OFB_MODE | flags},
-                                                    ede2, block_family::ofb<traits>);
-constexpr EVP_CIPHER des_ede3_ecb = evp_record::make({33, 8, 24, 0, EVP_CIPH_ECB_MODE | flags},
-                                                     ede3, block_family::ecb<traits>);
-constexpr EVP_CIPHER des_ede3_cbc = evp_record::make({44, 8, 24, 8, EVP_CIPH_CBC_MODE | flags},
-                                                     ede3, block_family::cbc<traits>);
-constexpr EVP_CIPHER des_ede3_cfb = evp_record::make({61, 1, 24, 8, EVP_CIPH_CFB_MODE | flags},
-                                                     ede3, block_family::cfb<traits>);
-constexpr EVP_CIPHER des_ede3_ofb = evp_record::make({63, 1, 24, 8, EVP_CIPH_OFB_MODE | flags},
-                                                     ede3, block_family::ofb<traits>);
-constexpr EVP_CIPHER des_ede3_cfb1 = evp_record::make(
-    {658, 1, 24, 8, EVP_CIPH_CFB_MODE | flags}, ede3, des_ede3_cfb1_cipher);
-constexpr EVP_CIPHER des_ede3_cfb8 = evp_record::make(
-    {659, 1, 24, 8, EVP_CIPH_CFB_MODE | flags}, ede3, des_ede3_cfb8_cipher);
+constexpr EVP_CIPHER des_ede_ecb =
+    evp_record::make({32, 8, 16, 0, EVP_CIPH_ECB_MODE | flags}, ede2, block_family::ecb<traits>);
+constexpr EVP_CIPHER des_ede_cbc =
+    evp_record::make({43, 8, 16, 8, EVP_CIPH_CBC_MODE | flags}, ede2, block_family::cbc<traits>);
+constexpr EVP_CIPHER des_ede_cfb =
+    evp_record::make({60, 1, 16, 8, EVP_CIPH_CFB_MODE | flags}, ede2, block_family::cfb<traits>);
+constexpr EVP_CIPHER des_ede_ofb =
+    evp_record::make({62, 1, 16, 8, EVP_CIPH_OFB_MODE | flags}, ede2, block_family::ofb<traits>);
+constexpr EVP_CIPHER des_ede3_ecb =
+    evp_record::make({33, 8, 24, 0, EVP_CIPH_ECB_MODE | flags}, ede3, block_family::ecb<traits>);
+constexpr EVP_CIPHER des_ede3_cbc =
+    evp_record::make({44, 8, 24, 8, EVP_CIPH_CBC_MODE | flags}, ede3, block_family::cbc<traits>);
+constexpr EVP_CIPHER des_ede3_cfb =
+    evp_record::make({61, 1, 24, 8, EVP_CIPH_CFB_MODE | flags}, ede3, block_family::cfb<traits>);
+constexpr EVP_CIPHER des_ede3_ofb =
+    evp_record::make({63, 1, 24, 8, EVP_CIPH_OFB_MODE | flags}, ede3, block_family::ofb<traits>);
+constexpr EVP_CIPHER des_ede3_cfb1 =
+    evp_record::make({658, 1, 24, 8, EVP_CIPH_CFB_MODE | flags}, ede3, des_ede3_cfb1_cipher);
+constexpr EVP_CIPHER des_ede3_cfb8 =
+    evp_record::make({659, 1, 24, 8, EVP_CIPH_CFB_MODE | flags}, ede3, des_ede3_cfb8_cipher);
 
 }  // namespace
 

@@ -41,8 +41,7 @@ int des_ede3_wrap(EVP_CIPHER_CTX* ctx, unsigned char* out, const unsigned char* 
   return static_cast<int>(inl + 16);
 }
 
-int des_ede3_unwrap(EVP_CIPHER_CTX* ctx, unsigned char* out, const unsigned char* in,
-                    size_t inl) {
+int des_ede3_unwrap(EVP_CIPHER_CTX* ctx, unsigned char* out, const unsigned char* in, size_t inl) {
   if (inl < 24) return -1;
   if (out == nullptr) return static_cast<int>(inl - 16);
   unsigned char icv[icv_len];

@@ -57,8 +57,8 @@ struct gcm_record {
     }
   }
 
-  static int crypt(const state* g, GCM128_CONTEXT* gcm, const unsigned char* in,
-                   unsigned char* out, size_t len, bool encrypting) {
+  static int crypt(const state* g, GCM128_CONTEXT* gcm, const unsigned char* in, unsigned char* out,
+                   size_t len, bool encrypting) {
     if (g->ctr != nullptr) {
       return encrypting ? CRYPTO_gcm128_encrypt_ctr32(gcm, in, out, len, g->ctr)
                         : CRYPTO_gcm128_decrypt_ctr32(gcm, in, out, len, g->ctr);
@@ -169,8 +169,7 @@ struct gcm_record {
     }
   }
 
-  static int init_key(EVP_CIPHER_CTX* ctx, const unsigned char* key, const unsigned char* iv,
-                      int) {
+  static int init_key(EVP_CIPHER_CTX* ctx, const unsigned char* key, const unsigned char* iv, int) {
     auto* g = of(ctx);
     if (key == nullptr && iv == nullptr) return 1;
     if (key != nullptr) {
@@ -232,8 +231,7 @@ struct gcm_record {
     return result;
   }
 
-  static int cipher(EVP_CIPHER_CTX* ctx, unsigned char* out, const unsigned char* in,
-                    size_t len) {
+  static int cipher(EVP_CIPHER_CTX* ctx, unsigned char* out, const unsigned char* in, size_t len) {
     auto* g = of(ctx);
     if (!g->key_set) return -1;
     if (g->tls_aad_len >= 0) return tls_cipher(ctx, out, in, len);
@@ -242,8 +240,7 @@ struct gcm_record {
       if (out == nullptr) {
         return CRYPTO_gcm128_aad(&g->gcm, in, len) == 0 ? static_cast<int>(len) : -1;
       }
-      return crypt(g, &g->gcm, in, out, len, ctx->encrypt != 0) == 0 ? static_cast<int>(len)
-                                                                      : -1;
+      return crypt(g, &g->gcm, in, out, len, ctx->encrypt != 0) == 0 ? static_cast<int>(len) : -1;
     }
     if (ctx->encrypt) {
       CRYPTO_gcm128_tag(&g->gcm, ctx->buf, 16);

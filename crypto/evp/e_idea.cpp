@@ -14,7 +14,8 @@ void idea_ecb_block(const unsigned char* in, unsigned char* out, IDEA_KEY_SCHEDU
 
 using idea_traits =
     block_family::routines<IDEA_KEY_SCHEDULE, block_family::whole_state<IDEA_KEY_SCHEDULE>,
-                           idea_ecb_block, IDEA_cbc_encrypt, IDEA_cfb64_encrypt, IDEA_ofb64_encrypt>;
+                           idea_ecb_block, IDEA_cbc_encrypt, IDEA_cfb64_encrypt,
+                           IDEA_ofb64_encrypt>;
 
 int idea_init_key(EVP_CIPHER_CTX* ctx, const unsigned char* key, const unsigned char*, int enc) {
   auto* ks = block_family::state_of<idea_traits>(ctx);
@@ -30,9 +31,9 @@ int idea_init_key(EVP_CIPHER_CTX* ctx, const unsigned char* key, const unsigned 
   return 1;
 }
 
-constexpr evp_record::record_functions idea_functions = {
-    idea_init_key, EVP_CIPHER_set_asn1_iv, EVP_CIPHER_get_asn1_iv, nullptr,
-    sizeof(IDEA_KEY_SCHEDULE)};
+constexpr evp_record::record_functions idea_functions = {idea_init_key, EVP_CIPHER_set_asn1_iv,
+                                                         EVP_CIPHER_get_asn1_iv, nullptr,
+                                                         sizeof(IDEA_KEY_SCHEDULE)};
 
 constexpr EVP_CIPHER idea_ecb = evp_record::make({36, 8, 16, 0, EVP_CIPH_ECB_MODE}, idea_functions,
                                                  block_family::ecb<idea_traits>);

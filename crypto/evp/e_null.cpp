@@ -13,8 +13,9 @@ int null_cipher(EVP_CIPHER_CTX*, unsigned char* out, const unsigned char* in, si
   return 1;
 }
 
-constexpr EVP_CIPHER enc_null = evp_record::make(
-    {0, 1, 0, 0, EVP_CIPH_STREAM_CIPHER}, {null_init_key, nullptr, nullptr, nullptr, 0}, null_cipher);
+constexpr EVP_CIPHER enc_null =
+    evp_record::make({0, 1, 0, 0, EVP_CIPH_STREAM_CIPHER},
+                     {null_init_key, nullptr, nullptr, nullptr, 0}, null_cipher);
 
 }  // namespace
 

@@ -97,9 +97,9 @@ int rc2_get_asn1_type_and_iv(EVP_CIPHER_CTX* ctx, ASN1_TYPE* type) {
   return l;
 }
 
-constexpr evp_record::record_functions rc2_functions = {
-    rc2_init_key, rc2_set_asn1_type_and_iv, rc2_get_asn1_type_and_iv, rc2_ctrl,
-    sizeof(EVP_RC2_KEY)};
+constexpr evp_record::record_functions rc2_functions = {rc2_init_key, rc2_set_asn1_type_and_iv,
+                                                        rc2_get_asn1_type_and_iv, rc2_ctrl,
+                                                        sizeof(EVP_RC2_KEY)};
 
 constexpr std::uint32_t variable = EVP_CIPH_VARIABLE_LENGTH | EVP_CIPH_CTRL_INIT;
 
@@ -107,10 +107,10 @@ constexpr EVP_CIPHER rc2_ecb = evp_record::make({38, 8, 16, 0, EVP_CIPH_ECB_MODE
                                                 rc2_functions, block_family::ecb<rc2_traits>);
 constexpr EVP_CIPHER rc2_cbc = evp_record::make({37, 8, 16, 8, EVP_CIPH_CBC_MODE | variable},
                                                 rc2_functions, block_family::cbc<rc2_traits>);
-constexpr EVP_CIPHER rc2_40_cbc = evp_record::make(
-    {98, 8, 5, 8, EVP_CIPH_CBC_MODE | variable}, rc2_functions, block_family::cbc<rc2_traits>);
-constexpr EVP_CIPHER rc2_64_cbc = evp_record::make(
-    {166, 8, 8, 8, EVP_CIPH_CBC_MODE | variable}, rc2_functions, block_family::cbc<rc2_traits>);
+constexpr EVP_CIPHER rc2_40_cbc = evp_record::make({98, 8, 5, 8, EVP_CIPH_CBC_MODE | variable},
+                                                   rc2_functions, block_family::cbc<rc2_traits>);
+constexpr EVP_CIPHER rc2_64_cbc = evp_record::make({166, 8, 8, 8, EVP_CIPH_CBC_MODE | variable},
+                                                   rc2_functions, block_family::cbc<rc2_traits>);
 constexpr EVP_CIPHER rc2_cfb = evp_record::make({39, 1, 16, 8, EVP_CIPH_CFB_MODE | variable},
                                                 rc2_functions, block_family::cfb<rc2_traits>);
 constexpr EVP_CIPHER rc2_ofb = evp_record::make({40, 1, 16, 8, EVP_CIPH_OFB_MODE | variable},

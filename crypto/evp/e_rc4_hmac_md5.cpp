@@ -126,8 +126,7 @@ int rc4_hmac_md5_ctrl(EVP_CIPHER_CTX* ctx, int type, int arg, void* ptr) {
 }
 
 constexpr EVP_CIPHER rc4_hmac_md5 = evp_record::make(
-    {915, 1, 16, 0,
-     EVP_CIPH_STREAM_CIPHER | EVP_CIPH_VARIABLE_LENGTH | EVP_CIPH_FLAG_AEAD_CIPHER},
+    {915, 1, 16, 0, EVP_CIPH_STREAM_CIPHER | EVP_CIPH_VARIABLE_LENGTH | EVP_CIPH_FLAG_AEAD_CIPHER},
     {rc4_hmac_md5_init_key, nullptr, nullptr, rc4_hmac_md5_ctrl, sizeof(EVP_RC4_HMAC_MD5)},
     rc4_hmac_md5_cipher);
 

@@ -23,8 +23,7 @@ using rc5_traits =
 EVP_RC5_KEY* rc5_state(EVP_CIPHER_CTX* ctx) { return block_family::state_of<rc5_traits>(ctx); }
 
 // The schedule takes keys of at most 255 bytes.
-int r_32_12_16_init_key(EVP_CIPHER_CTX* ctx, const unsigned char* key, const unsigned char*,
-                        int) {
+int r_32_12_16_init_key(EVP_CIPHER_CTX* ctx, const unsigned char* key, const unsigned char*, int) {
   auto* s = rc5_state(ctx);
   const int key_len = EVP_CIPHER_CTX_key_length(ctx);
   if (key_len < 0 || key_len >= 256) {

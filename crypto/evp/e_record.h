@@ -26,9 +26,9 @@ struct record_functions {
 };
 
 constexpr EVP_CIPHER make(const record_shape& r, const record_functions& f,
-                            int (*do_cipher)(EVP_CIPHER_CTX*, unsigned char*, const unsigned char*,
-                                             size_t),
-                            int (*cleanup)(EVP_CIPHER_CTX*) = nullptr) {
+                          int (*do_cipher)(EVP_CIPHER_CTX*, unsigned char*, const unsigned char*,
+                                           size_t),
+                          int (*cleanup)(EVP_CIPHER_CTX*) = nullptr) {
   return EVP_CIPHER{.nid = r.nid,
                     .block_size = r.block_size,
                     .key_len = r.key_len,

@@ -16,18 +16,18 @@ int seed_init_key(EVP_CIPHER_CTX* ctx, const unsigned char* key, const unsigned 
   return 1;
 }
 
-constexpr evp_record::record_functions seed_functions = {seed_init_key, nullptr, nullptr,
-                                                         nullptr, sizeof(SEED_KEY_SCHEDULE)};
+constexpr evp_record::record_functions seed_functions = {seed_init_key, nullptr, nullptr, nullptr,
+                                                         sizeof(SEED_KEY_SCHEDULE)};
 constexpr std::uint32_t asn1 = EVP_CIPH_FLAG_DEFAULT_ASN1;
 
-constexpr EVP_CIPHER seed_ecb = evp_record::make(
-    {776, 16, 16, 0, EVP_CIPH_ECB_MODE | asn1}, seed_functions, block_family::ecb<seed_traits>);
-constexpr EVP_CIPHER seed_cbc = evp_record::make(
-    {777, 16, 16, 16, EVP_CIPH_CBC_MODE | asn1}, seed_functions, block_family::cbc<seed_traits>);
-constexpr EVP_CIPHER seed_cfb = evp_record::make(
-    {779, 1, 16, 16, EVP_CIPH_CFB_MODE | asn1}, seed_functions, block_family::cfb<seed_traits>);
-constexpr EVP_CIPHER seed_ofb = evp_record::make(
-    {778, 1, 16, 16, EVP_CIPH_OFB_MODE | asn1}, seed_functions, block_family::ofb<seed_traits>);
+constexpr EVP_CIPHER seed_ecb = evp_record::make({776, 16, 16, 0, EVP_CIPH_ECB_MODE | asn1},
+                                                 seed_functions, block_family::ecb<seed_traits>);
+constexpr EVP_CIPHER seed_cbc = evp_record::make({777, 16, 16, 16, EVP_CIPH_CBC_MODE | asn1},
+                                                 seed_functions, block_family::cbc<seed_traits>);
+constexpr EVP_CIPHER seed_cfb = evp_record::make({779, 1, 16, 16, EVP_CIPH_CFB_MODE | asn1},
+                                                 seed_functions, block_family::cfb<seed_traits>);
+constexpr EVP_CIPHER seed_ofb = evp_record::make({778, 1, 16, 16, EVP_CIPH_OFB_MODE | asn1},
+                                                 seed_functions, block_family::ofb<seed_traits>);
 
 }  // namespace
 

@@ -34,14 +34,14 @@ using state = EVP_SM4_KEY;
 namespace modes = block128_modes;
 constexpr std::uint32_t asn1 = EVP_CIPH_FLAG_DEFAULT_ASN1;
 
-constexpr EVP_CIPHER sm4_ecb = evp_record::make({1133, 16, 16, 0, EVP_CIPH_ECB_MODE | asn1},
-                                                sm4_functions, modes::ecb<state>);
+constexpr EVP_CIPHER sm4_ecb =
+    evp_record::make({1133, 16, 16, 0, EVP_CIPH_ECB_MODE | asn1}, sm4_functions, modes::ecb<state>);
 constexpr EVP_CIPHER sm4_cbc = evp_record::make({1134, 16, 16, 16, EVP_CIPH_CBC_MODE | asn1},
                                                 sm4_functions, modes::cbc<state>);
-constexpr EVP_CIPHER sm4_cfb = evp_record::make({1137, 1, 16, 16, EVP_CIPH_CFB_MODE | asn1},
-                                                sm4_functions, modes::cfb<state>);
-constexpr EVP_CIPHER sm4_ofb = evp_record::make({1135, 1, 16, 16, EVP_CIPH_OFB_MODE | asn1},
-                                                sm4_functions, modes::ofb<state>);
+constexpr EVP_CIPHER sm4_cfb =
+    evp_record::make({1137, 1, 16, 16, EVP_CIPH_CFB_MODE | asn1}, sm4_functions, modes::cfb<state>);
+constexpr EVP_CIPHER sm4_ofb =
+    evp_record::make({1135, 1, 16, 16, EVP_CIPH_OFB_MODE | asn1}, sm4_functions, modes::ofb<state>);
 constexpr EVP_CIPHER sm4_ctr =
     evp_record::make({1139, 1, 16, 16, EVP_CIPH_CTR_MODE}, sm4_functions, modes::ctr<state>);
 

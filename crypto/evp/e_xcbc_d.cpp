@@ -30,17 +30,17 @@ int desx_cbc_init_key(EVP_CIPHER_CTX* ctx, const unsigned char* key, const unsig
 int desx_cbc_cipher(EVP_CIPHER_CTX* ctx, unsigned char* out, const unsigned char* in, size_t len) {
   auto* s = desx_state(ctx);
   block_family::in_pieces(len, [&](size_t at, size_t n) {
-    DES_xcbc_encrypt(in + at, out + at, static_cast<long>(n), &s->ks,
-                     as_cblock(ctx->iv), &s->inw, &s->outw, ctx->encrypt);
+    DES_xcbc_encrypt(in + at, out + at, static_cast<long>(n), &s->ks, as_cblock(ctx->iv), &s->inw,
+                     &s->outw, ctx->encrypt);
   });
   return 1;
 }
 
-constexpr EVP_CIPHER desx_cbc = evp_record::make(
-    {80, 8, 24, 8, EVP_CIPH_CBC_MODE},
-    {desx_cbc_init_key, EVP_CIPHER_set_asn1_iv, EVP_CIPHER_get_asn1_iv, nullptr,
-     sizeof(DESX_CBC_KEY)},
-    desx_cbc_cipher);
+constexpr EVP_CIPHER desx_cbc =
+    evp_record::make({80, 8, 24, 8, EVP_CIPH_CBC_MODE},
+                     {desx_cbc_init_key, EVP_CIPHER_set_asn1_iv, EVP_CIPHER_get_asn1_iv, nullptr,
+                      sizeof(DESX_CBC_KEY)},
+                     desx_cbc_cipher);
 
 }  // namespace
 

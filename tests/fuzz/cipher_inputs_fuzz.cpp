@@ -36,8 +36,8 @@ void tls_record(std::vector<unsigned char> in) {
     std::abort();
   if (EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_AEAD_TLS1_AAD, 13, header) == 16) {
     const size_t payload = std::size_t{header[11]} << 8 | header[12];
-    const int r = EVP_Cipher(ctx, record.data(), record.data(),
-                             static_cast<unsigned int>(record.size()));
+    const int r =
+        EVP_Cipher(ctx, record.data(), record.data(), static_cast<unsigned int>(record.size()));
     if (r == 0 && record.size() == payload + 16 && !all_zero(record, record.size())) std::abort();
   }
   EVP_CIPHER_CTX_free(ctx);

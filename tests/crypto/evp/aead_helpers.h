@@ -19,7 +19,8 @@ using qz_test::bytes;
 
 enum class aead { gcm, ccm, ocb };
 
-inline const EVP_CIPHER* aead_record(aead kind, size_t key_bytes, const std::string& family = "aes") {
+inline const EVP_CIPHER* aead_record(aead kind, size_t key_bytes,
+                                     const std::string& family = "aes") {
   const char* mode = kind == aead::gcm ? "gcm" : kind == aead::ccm ? "ccm" : "ocb";
   return aes_evp::record(mode, key_bytes, family);
 }

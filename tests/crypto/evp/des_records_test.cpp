@@ -59,7 +59,8 @@ TEST_F(DesRecords, BadParityAndWeakKeysAreTakenAsGiven) {
     const auto out = crypt(EVP_des_ecb(), key, {}, text, true);
     EXPECT_TRUE(out.ok);
     DES_key_schedule ks;
-    DES_set_key_unchecked(reinterpret_cast<const_DES_cblock*>(const_cast<unsigned char*>(key.data())), &ks);
+    DES_set_key_unchecked(
+        reinterpret_cast<const_DES_cblock*>(const_cast<unsigned char*>(key.data())), &ks);
     unsigned char block[8];
     DES_ecb_encrypt(reinterpret_cast<const_DES_cblock*>(const_cast<unsigned char*>(text.data())),
                     &block, &ks, DES_ENCRYPT);
@@ -156,8 +157,8 @@ const bytes kek = unhex("0123456789abcdeffedcba9876543210f0e1d2c3b4a59687");
 const bytes cek = unhex("2923bf85e06dd6ae529149f1f1bae9eab3a7da3d860d3e98");
 // Made with pycryptodome's triple DES and SHA-1 from the RFC's steps, with
 // the IV 5dd4cbfc96f5453b.
-const bytes wrapped = unhex(
-    "7ea90368c4f0c4984e49c9018c180fcd8acabd71200ec14e3012acde8f9fe73758ffe6f35593dd8e");
+const bytes wrapped =
+    unhex("7ea90368c4f0c4984e49c9018c180fcd8acabd71200ec14e3012acde8f9fe73758ffe6f35593dd8e");
 
 TEST_F(DesRecords, KeyWrapUnwrapsTheModelsWrap) {
   for (bool in_place : {false, true}) {

@@ -115,15 +115,17 @@ TEST_F(OtherCipherVectors, CavpTripleDes) {
   const struct {
     const char* prefix;
     const char* cipher;
-  } modes[] = {{"ECB/TECB", "DES-EDE3"},     {"CBC/TCBC", "DES-EDE3-CBC"},
-               {"CFB/TCFB64", "DES-EDE3-CFB"}, {"CFB/TCFB8", "DES-EDE3-CFB8"},
+  } modes[] = {{"ECB/TECB", "DES-EDE3"},
+               {"CBC/TCBC", "DES-EDE3-CBC"},
+               {"CFB/TCFB64", "DES-EDE3-CFB"},
+               {"CFB/TCFB8", "DES-EDE3-CFB8"},
                {"OFB/TOFB", "DES-EDE3-OFB"}};
   size_t checked = 0;
   for (const auto& m : modes) {
     const EVP_CIPHER* cipher = EVP_get_cipherbyname(m.cipher);
     ASSERT_NE(cipher, nullptr) << m.cipher;
-    for (const char* kind : {"MMT1", "MMT2", "MMT3", "invperm", "permop", "subtab", "varkey",
-                             "vartext"}) {
+    for (const char* kind :
+         {"MMT1", "MMT2", "MMT3", "invperm", "permop", "subtab", "varkey", "vartext"}) {
       const std::string file = std::string("cavp/ciphers/3DES/") + m.prefix + kind + ".rsp";
       size_t seen = 0;
       for (const auto& r : qz_test::nist_records(file)) {
@@ -159,8 +161,8 @@ TEST_F(OtherCipherVectors, CavpTripleDesCfb1) {
       for (size_t i = 0; i < from.size(); ++i)
         if (from[i] == '1') in[i / 8] |= static_cast<unsigned char>(0x80 >> (i % 8));
       aes_evp::ctx_guard g;
-      ASSERT_TRUE(other_evp::key_context(g.ctx, EVP_des_ede3_cfb1(), key, unhex(r.at("IV")),
-                                         encrypt));
+      ASSERT_TRUE(
+          other_evp::key_context(g.ctx, EVP_des_ede3_cfb1(), key, unhex(r.at("IV")), encrypt));
       EVP_CIPHER_CTX_set_flags(g.ctx, EVP_CIPH_FLAG_LENGTH_BITS);
       ASSERT_EQ(EVP_Cipher(g.ctx, out.data(), in.data(), static_cast<unsigned>(from.size())), 1);
       std::string bits;

@@ -241,13 +241,13 @@ void tls_header(unsigned char header[13], std::uint64_t seq, size_t len) {
 struct stitched {
   aes_evp::ctx_guard g;
   stitched(const bytes& key, const bytes& mac_key, bool encrypt) {
-    EXPECT_EQ(EVP_CipherInit_ex(g.ctx, EVP_rc4_hmac_md5(), nullptr, key.data(), nullptr,
-                                encrypt ? 1 : 0),
-              1);
-    EXPECT_EQ(EVP_CIPHER_CTX_ctrl(g.ctx, EVP_CTRL_AEAD_SET_MAC_KEY,
-                                  static_cast<int>(mac_key.size()),
-                                  const_cast<unsigned char*>(mac_key.data())),
-              1);
+    EXPECT_EQ(
+        EVP_CipherInit_ex(g.ctx, EVP_rc4_hmac_md5(), nullptr, key.data(), nullptr, encrypt ? 1 : 0),
+        1);
+    EXPECT_EQ(
+        EVP_CIPHER_CTX_ctrl(g.ctx, EVP_CTRL_AEAD_SET_MAC_KEY, static_cast<int>(mac_key.size()),
+                            const_cast<unsigned char*>(mac_key.data())),
+        1);
   }
   int aad(unsigned char* header, int len = 13) {
     return EVP_CIPHER_CTX_ctrl(g.ctx, EVP_CTRL_AEAD_TLS1_AAD, len, header);
@@ -277,8 +277,7 @@ TEST_F(RcRecords, Rc4HmacMd5RecordsMatchTheModel) {
       EXPECT_EQ(dec.aad(received), 16);
       EXPECT_EQ(received[11] << 8 | received[12], static_cast<int>(payload.size()));
       EXPECT_EQ(dec.run(record.data(), record.data(), record.size()), 1);
-      EXPECT_EQ(bytes(record.begin(), record.begin() + static_cast<long>(payload.size())),
-                payload);
+      EXPECT_EQ(bytes(record.begin(), record.begin() + static_cast<long>(payload.size())), payload);
     }
   }
 }
