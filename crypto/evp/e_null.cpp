@@ -9,7 +9,7 @@ namespace {
 int null_init_key(EVP_CIPHER_CTX*, const unsigned char*, const unsigned char*, int) { return 1; }
 
 int null_cipher(EVP_CIPHER_CTX*, unsigned char* out, const unsigned char* in, size_t len) {
-  if (in != out) std::memcpy(out, in, len);
+  if (in != out && len != 0) std::memcpy(out, in, len);
   return 1;
 }
 
