@@ -129,3 +129,41 @@ TEST_F(CipherRecordsMisc, AriaGcmTlsRecord) {
 }
 
 }  // namespace
+
+namespace {
+
+// A copy made mid-message carries on from there on its own schedule: the
+// original is freed before the copy finishes.
+TEST_F(CipherRecordsMisc, CopiedAuthenticatedContextsFinishAlone) {
+  const bytes key(16, 0x13), iv(12, 0x24), msg(40, 0x35);
+  for (const EVP_CIPHER* cipher : {EVP_aria_128_gcm(), EVP_aria_128_ccm()}) {
+    const bool ccm = cipher == EVP_aria_128_ccm();
+    const auto expected = aead_evp::run(ccm ? aead_evp::aead::ccm : aead_evp::aead::gcm, key, iv,
+                                        {}, msg, ccm ? 12 : 16, true, {}, 0, "aria");
+    ASSERT_TRUE(expected.ok);
+    EVP_CIPHER_CTX* original = EVP_CIPHER_CTX_new();
+    ASSERT_EQ(EVP_EncryptInit_ex(original, cipher, nullptr, nullptr, nullptr), 1);
+    ASSERT_EQ(EVP_CIPHER_CTX_ctrl(original, EVP_CTRL_AEAD_SET_IVLEN, 12, nullptr), 1);
+    ASSERT_EQ(EVP_EncryptInit_ex(original, nullptr, nullptr, key.data(), iv.data()), 1);
+    int n = 0;
+    bytes out(msg.size());
+    if (ccm) ASSERT_EQ(EVP_EncryptUpdate(original, nullptr, &n, nullptr, 40), 1);
+    if (!ccm) ASSERT_EQ(EVP_EncryptUpdate(original, out.data(), &n, msg.data(), 16), 1);
+    aes_evp::ctx_guard copy;
+    ASSERT_EQ(EVP_CIPHER_CTX_copy(copy.ctx, original), 1);
+    EVP_CIPHER_CTX_free(original);
+    const size_t done = ccm ? 0 : 16;
+    ASSERT_EQ(EVP_EncryptUpdate(copy.ctx, out.data() + done, &n, msg.data() + done,
+                                static_cast<int>(msg.size() - done)),
+              1);
+    ASSERT_EQ(EVP_EncryptFinal_ex(copy.ctx, out.data(), &n), 1);
+    bytes tag(expected.tag.size());
+    ASSERT_EQ(EVP_CIPHER_CTX_ctrl(copy.ctx, EVP_CTRL_AEAD_GET_TAG, static_cast<int>(tag.size()),
+                                  tag.data()),
+              1);
+    EXPECT_EQ(out, expected.text);
+    EXPECT_EQ(tag, expected.tag);
+  }
+}
+
+}  // namespace
