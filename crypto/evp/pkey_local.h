@@ -99,7 +99,7 @@ extern const EVP_PKEY_METHOD hmac_pkey_meth;
 extern const EVP_PKEY_METHOD cmac_pkey_meth;
 extern const EVP_PKEY_METHOD rsa_pss_pkey_meth QZ_PMETH_PENDING;
 extern const EVP_PKEY_METHOD dhx_pkey_meth QZ_PMETH_PENDING;
-extern const EVP_PKEY_METHOD scrypt_pkey_meth QZ_PMETH_PENDING;
+extern const EVP_PKEY_METHOD scrypt_pkey_meth;
 extern const EVP_PKEY_METHOD tls1_prf_pkey_meth;
 extern const EVP_PKEY_METHOD ecx25519_pkey_meth QZ_PMETH_PENDING;
 extern const EVP_PKEY_METHOD ecx448_pkey_meth QZ_PMETH_PENDING;
