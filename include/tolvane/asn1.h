@@ -429,6 +429,37 @@ int ASN1_parse_dump(BIO* bp, const unsigned char* pp, long len, int indent, int 
 /* The name of a universal tag, "(unknown)" beyond 30. */
 const char* ASN1_tag2str(int tag);
 
+/* ---- Item printer ---- */
+
+/* What the item printer shows (ASN1_PCTX flags). */
+#define ASN1_PCTX_FLAGS_SHOW_ABSENT 0x001
+#define ASN1_PCTX_FLAGS_SHOW_SEQUENCE 0x002
+#define ASN1_PCTX_FLAGS_SHOW_SSOF 0x004
+#define ASN1_PCTX_FLAGS_SHOW_TYPE 0x008
+#define ASN1_PCTX_FLAGS_NO_ANY_TYPE 0x010
+#define ASN1_PCTX_FLAGS_NO_FIELD_NAME 0x040
+#define ASN1_PCTX_FLAGS_SHOW_FIELD_STRUCT_NAME 0x080
+#define ASN1_PCTX_FLAGS_NO_STRUCT_NAME 0x100
+
+typedef struct asn1_pctx_st ASN1_PCTX;
+/* A zero-filled print context, or NULL. */
+ASN1_PCTX* ASN1_PCTX_new(void);
+void ASN1_PCTX_free(ASN1_PCTX* p);
+unsigned long ASN1_PCTX_get_flags(const ASN1_PCTX* p);
+void ASN1_PCTX_set_flags(ASN1_PCTX* p, unsigned long flags);
+unsigned long ASN1_PCTX_get_nm_flags(const ASN1_PCTX* p);
+void ASN1_PCTX_set_nm_flags(ASN1_PCTX* p, unsigned long flags);
+unsigned long ASN1_PCTX_get_cert_flags(const ASN1_PCTX* p);
+void ASN1_PCTX_set_cert_flags(ASN1_PCTX* p, unsigned long flags);
+unsigned long ASN1_PCTX_get_oid_flags(const ASN1_PCTX* p);
+void ASN1_PCTX_set_oid_flags(ASN1_PCTX* p, unsigned long flags);
+unsigned long ASN1_PCTX_get_str_flags(const ASN1_PCTX* p);
+void ASN1_PCTX_set_str_flags(ASN1_PCTX* p, unsigned long flags);
+/* The value as an indented tree of fields; pctx NULL shows absent fields
+ * and nothing else extra. 1, or 0 when a write or a callback fails. */
+int ASN1_item_print(BIO* out, ASN1_VALUE* ifld, int indent, const ASN1_ITEM* it,
+                    const ASN1_PCTX* pctx);
+
 /* ---- Scan context ---- */
 
 typedef struct asn1_sctx_st ASN1_SCTX;
