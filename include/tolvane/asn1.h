@@ -332,6 +332,13 @@ int ASN1_add_oid_module(void);
 /* The configuration module "stbl_section": string-table rows from a section. */
 int ASN1_add_stable_module(void);
 
+/* The generator: "[modifier,...]TYPE:value" to a new ANY value, or NULL.
+ * SEQUENCE and SET name a section of the configuration (of the extension
+ * context) whose values are their elements; without one they fail. */
+struct conf_st;
+struct v3_ext_ctx;
+ASN1_TYPE* ASN1_generate_nconf(const char* str, struct conf_st* nconf);
+ASN1_TYPE* ASN1_generate_v3(const char* str, struct v3_ext_ctx* cnf);
 /* ORs the string-type bits of a "|"-separated list of generator keywords
  * into *pmask (set to 0 first); 1 when every element is known. */
 int ASN1_str2mask(const char* str, unsigned long* pmask);
