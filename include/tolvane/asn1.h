@@ -467,6 +467,41 @@ void ASN1_PCTX_set_str_flags(ASN1_PCTX* p, unsigned long flags);
 int ASN1_item_print(BIO* out, ASN1_VALUE* ifld, int indent, const ASN1_ITEM* it,
                     const ASN1_PCTX* pctx);
 
+/* ---- Hex text, small printers and the item list ---- */
+
+/* The value as hex digits, 35 bytes a line and a backslash before each
+ * line feed; the characters written, 0 for NULL, -1 when a write fails.
+ * The type argument of i2a_ASN1_STRING is not used. */
+int i2a_ASN1_INTEGER(BIO* bp, const ASN1_INTEGER* a);
+int i2a_ASN1_ENUMERATED(BIO* bp, const ASN1_ENUMERATED* a);
+int i2a_ASN1_STRING(BIO* bp, const ASN1_STRING* a, int type);
+/* Hex lines from bp into bs, through the caller's line buffer buf of size
+ * bytes; 1, or 0 with bs's data unchanged. */
+int a2i_ASN1_INTEGER(BIO* bp, ASN1_INTEGER* bs, char* buf, int size);
+int a2i_ASN1_ENUMERATED(BIO* bp, ASN1_ENUMERATED* bs, char* buf, int size);
+int a2i_ASN1_STRING(BIO* bp, ASN1_STRING* bs, char* buf, int size);
+
+/* A row of a named-bit table; a row with a NULL lname ends the table. */
+typedef struct BIT_STRING_BITNAME_st {
+  int bitnum;
+  const char* lname;
+  const char* sname;
+} BIT_STRING_BITNAME;
+int ASN1_BIT_STRING_name_print(BIO* out, ASN1_BIT_STRING* bs, BIT_STRING_BITNAME* tbl, int indent);
+int ASN1_BIT_STRING_num_asc(const char* name, BIT_STRING_BITNAME* tbl);
+int ASN1_BIT_STRING_set_asc(ASN1_BIT_STRING* bs, const char* name, int value, BIT_STRING_BITNAME* tbl);
+
+/* Colon-separated hex, 15 bytes a line, each line indented. */
+int ASN1_buf_print(BIO* bp, const unsigned char* buf, size_t buflen, int indent);
+/* "label value (0xhex)" up to 32 bits, else the label line and the bytes. */
+int ASN1_bn_print(BIO* bp, const char* number, const BIGNUM* num, unsigned char* ignored,
+                  int indent);
+
+/* The items found by name (their type name) or by index 0 to 143; NULL for
+ * an item whose family is not part of the library. */
+const ASN1_ITEM* ASN1_ITEM_by_name(const char* name);
+const ASN1_ITEM* ASN1_ITEM_by_index(size_t i);
+
 /* ---- Scan context ---- */
 
 typedef struct asn1_sctx_st ASN1_SCTX;
