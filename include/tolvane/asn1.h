@@ -425,6 +425,36 @@ void* ASN1_item_d2i_bio(const ASN1_ITEM* it, BIO* in, void* x);
 int ASN1_i2d_bio(i2d_of_void* i2d, BIO* out, unsigned char* x);
 int ASN1_item_i2d_bio(const ASN1_ITEM* it, BIO* out, void* x);
 
+/* ---- Signing, verifying, digesting and copying values ---- */
+
+typedef struct evp_md_st EVP_MD;
+typedef struct evp_md_ctx_st EVP_MD_CTX;
+typedef struct evp_pkey_st EVP_PKEY;
+typedef struct X509_algor_st X509_ALGOR;
+
+/* Sign the value's DER encoding; the algorithm identifiers given are set to
+ * the signature algorithm. The signature's length, or 0. */
+int ASN1_item_sign(const ASN1_ITEM* it, X509_ALGOR* algor1, X509_ALGOR* algor2,
+                   ASN1_BIT_STRING* signature, void* data, EVP_PKEY* pkey, const EVP_MD* type);
+int ASN1_item_sign_ctx(const ASN1_ITEM* it, X509_ALGOR* algor1, X509_ALGOR* algor2,
+                       ASN1_BIT_STRING* signature, void* asn, EVP_MD_CTX* ctx);
+int ASN1_sign(i2d_of_void* i2d, X509_ALGOR* algor1, X509_ALGOR* algor2, ASN1_BIT_STRING* signature,
+              char* data, EVP_PKEY* pkey, const EVP_MD* type);
+/* 1 valid, 0 invalid, -1 error (or what the key method's hook answers). */
+int ASN1_item_verify(const ASN1_ITEM* it, X509_ALGOR* alg, ASN1_BIT_STRING* signature, void* data,
+                     EVP_PKEY* pkey);
+int ASN1_verify(i2d_of_void* i2d, X509_ALGOR* algor1, ASN1_BIT_STRING* signature, char* data,
+                EVP_PKEY* pkey);
+/* The digest of the value's DER encoding into md; 1 or 0. */
+int ASN1_item_digest(const ASN1_ITEM* it, const EVP_MD* type, void* data, unsigned char* md,
+                     unsigned int* len);
+int ASN1_digest(i2d_of_void* i2d, const EVP_MD* type, char* data, unsigned char* md,
+                unsigned int* len);
+/* A new value decoded from the value's encoding; NULL also for NULL. */
+void* ASN1_item_dup(const ASN1_ITEM* it, void* x);
+void* ASN1_dup(i2d_of_void* i2d, d2i_of_void* d2i, void* x);
+X509_ALGOR* X509_ALGOR_dup(X509_ALGOR* xn);
+
 /* ---- Parse dump ---- */
 
 /* Lists an encoding element by element: 1 when all of it was listed, 2 when
