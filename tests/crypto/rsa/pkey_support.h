@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "certtool_key.h"
 #include "rsa_support.h"
 #include "tolvane/bio.h"
 #include "tolvane/evp.h"
@@ -54,6 +55,23 @@ inline pctx_ptr context_for(EVP_PKEY* pkey, int (*init)(EVP_PKEY_CTX*)) {
   EXPECT_NE(ctx, nullptr);
   if (ctx != nullptr) EXPECT_EQ(init(ctx.get()), 1);
   return ctx;
+}
+
+// The 2048-bit key made by certtool, as a key record.
+inline rsa_ptr certtool_rsa_key() {
+  qz_test::bytes der = qz_test::unhex(certtool_rsa2048_der);
+  const unsigned char* p = der.data();
+  return rsa_ptr(d2i_RSAPrivateKey(nullptr, &p, static_cast<long>(der.size())));
+}
+
+// A key object from PKCS#8 DER.
+inline pkey_ptr pkcs8_key(const qz_test::bytes& der) {
+  const unsigned char* p = der.data();
+  PKCS8_PRIV_KEY_INFO* p8 = d2i_PKCS8_PRIV_KEY_INFO(nullptr, &p, static_cast<long>(der.size()));
+  if (p8 == nullptr) return nullptr;
+  pkey_ptr pkey(EVP_PKCS82PKEY(p8));
+  PKCS8_PRIV_KEY_INFO_free(p8);
+  return pkey;
 }
 
 inline std::string bio_text(BIO* b) {
