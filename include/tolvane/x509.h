@@ -68,6 +68,163 @@ void X509_SIG_get0(const X509_SIG* sig, const X509_ALGOR** palg,
                    const ASN1_OCTET_STRING** pdigest);
 void X509_SIG_getm(X509_SIG* sig, X509_ALGOR** palg, ASN1_OCTET_STRING** pdigest);
 
+/* ---- Public keys: the SubjectPublicKeyInfo record ---- */
+
+const ASN1_ITEM* X509_PUBKEY_item(void);
+X509_PUBKEY* X509_PUBKEY_new(void);
+void X509_PUBKEY_free(X509_PUBKEY* a);
+X509_PUBKEY* d2i_X509_PUBKEY(X509_PUBKEY** a, const unsigned char** in, long len);
+int i2d_X509_PUBKEY(X509_PUBKEY* a, unsigned char** out);
+
+/* Replaces *x with a record built from the key (which it references). */
+int X509_PUBKEY_set(X509_PUBKEY** x, EVP_PKEY* pkey);
+/* The record's key, no new reference; NULL (with the reason queued) when
+ * its key could not be decoded. */
+EVP_PKEY* X509_PUBKEY_get0(X509_PUBKEY* key);
+/* The same with a new reference for the caller. */
+EVP_PKEY* X509_PUBKEY_get(X509_PUBKEY* key);
+/* Takes over the algorithm object, its parameter and, when penc is given,
+ * the key bytes (allocated with CRYPTO_malloc). 1, or 0 when the algorithm
+ * cannot be set. */
+int X509_PUBKEY_set0_param(X509_PUBKEY* pub, ASN1_OBJECT* aobj, int ptype, void* pval,
+                           unsigned char* penc, int penclen);
+/* Lends the algorithm object, the key bytes with their length (pk and
+ * ppklen together) and the algorithm record; each out-pointer may be NULL. */
+int X509_PUBKEY_get0_param(ASN1_OBJECT** ppkalg, const unsigned char** pk, int* ppklen,
+                           X509_ALGOR** pa, X509_PUBKEY* pub);
+
+/* Public keys of any type, and of RSA, DSA and EC keys, as DER
+ * SubjectPublicKeyInfo. A failed read leaves *pp where it was. */
+EVP_PKEY* d2i_PUBKEY(EVP_PKEY** a, const unsigned char** pp, long length);
+int i2d_PUBKEY(EVP_PKEY* a, unsigned char** pp);
+RSA* d2i_RSA_PUBKEY(RSA** a, const unsigned char** pp, long length);
+int i2d_RSA_PUBKEY(RSA* a, unsigned char** pp);
+DSA* d2i_DSA_PUBKEY(DSA** a, const unsigned char** pp, long length);
+int i2d_DSA_PUBKEY(DSA* a, unsigned char** pp);
+EC_KEY* d2i_EC_PUBKEY(EC_KEY** a, const unsigned char** pp, long length);
+int i2d_EC_PUBKEY(EC_KEY* a, unsigned char** pp);
+
+/* ---- Signature facts ---- */
+
+#define X509_SIG_INFO_VALID 0x1
+/* The signature algorithm may be used in TLS. */
+#define X509_SIG_INFO_TLS 0x2
+
+/* Copies the fields to the out-pointers given; the valid bit of flags. */
+int X509_SIG_INFO_get(const X509_SIG_INFO* siginf, int* mdnid, int* pknid, int* secbits,
+                      uint32_t* flags);
+void X509_SIG_INFO_set(X509_SIG_INFO* siginf, int mdnid, int pknid, int secbits, uint32_t flags);
+
+/* The bytes in hexadecimal, 18 a line, each line after a line end and the
+ * indent. 1, or 0 when a write fails. */
+int X509_signature_dump(BIO* bp, const ASN1_STRING* sig, int indent);
+
+/* ---- Errors (library 11) ---- */
+
+/* Function codes. */
+#define X509_F_ADD_CERT_DIR 100
+#define X509_F_BY_FILE_CTRL 101
+#define X509_F_DIR_CTRL 102
+#define X509_F_GET_CERT_BY_SUBJECT 103
+#define X509_F_X509V3_ADD_EXT 104
+#define X509_F_X509_CRL_DIFF 105
+#define X509_F_BUILD_CHAIN 106
+#define X509_F_DANE_I2D 107
+#define X509_F_X509_EXTENSION_CREATE_BY_NID 108
+#define X509_F_X509_EXTENSION_CREATE_BY_OBJ 109
+#define X509_F_X509_GET_PUBKEY_PARAMETERS 110
+#define X509_F_X509_LOAD_CERT_FILE 111
+#define X509_F_X509_LOAD_CRL_FILE 112
+#define X509_F_X509_NAME_ADD_ENTRY 113
+#define X509_F_X509_NAME_ENTRY_CREATE_BY_NID 114
+#define X509_F_X509_NAME_ENTRY_SET_OBJECT 115
+#define X509_F_X509_NAME_ONELINE 116
+#define X509_F_X509_NAME_PRINT 117
+#define X509_F_X509_PRINT_EX_FP 118
+#define X509_F_X509_PUBKEY_GET0 119
+#define X509_F_X509_PUBKEY_SET 120
+#define X509_F_X509_REQ_PRINT_EX 121
+#define X509_F_X509_REQ_PRINT_FP 122
+#define X509_F_X509_REQ_TO_X509 123
+#define X509_F_X509_STORE_ADD_CERT 124
+#define X509_F_X509_STORE_ADD_CRL 125
+#define X509_F_X509_TO_X509_REQ 126
+#define X509_F_X509_VERIFY_CERT 127
+#define X509_F_X509_CHECK_PRIVATE_KEY 128
+#define X509_F_NETSCAPE_SPKI_B64_DECODE 129
+#define X509_F_NETSCAPE_SPKI_B64_ENCODE 130
+#define X509_F_X509_NAME_ENTRY_CREATE_BY_TXT 131
+#define X509_F_X509_LOAD_CERT_CRL_FILE 132
+#define X509_F_X509_TRUST_ADD 133
+#define X509_F_X509_STORE_CTX_PURPOSE_INHERIT 134
+#define X509_F_X509AT_ADD1_ATTR 135
+#define X509_F_X509_ATTRIBUTE_CREATE_BY_NID 136
+#define X509_F_X509_ATTRIBUTE_CREATE_BY_OBJ 137
+#define X509_F_X509_ATTRIBUTE_SET1_DATA 138
+#define X509_F_X509_ATTRIBUTE_GET0_DATA 139
+#define X509_F_X509_ATTRIBUTE_CREATE_BY_TXT 140
+#define X509_F_X509_TRUST_SET 141
+#define X509_F_X509_STORE_CTX_NEW 142
+#define X509_F_X509_STORE_CTX_INIT 143
+#define X509_F_X509_REQ_CHECK_PRIVATE_KEY 144
+#define X509_F_CHECK_POLICY 145
+#define X509_F_X509_STORE_CTX_GET1_ISSUER 146
+#define X509_F_X509_CRL_PRINT_FP 147
+#define X509_F_X509_PUBKEY_DECODE 148
+#define X509_F_CHECK_NAME_CONSTRAINTS 149
+#define X509_F_X509_OBJECT_NEW 150
+#define X509_F_I2D_X509_AUX 151
+#define X509_F_LOOKUP_CERTS_SK 152
+#define X509_F_NEW_DIR 153
+#define X509_F_X509_CRL_METHOD_NEW 154
+#define X509_F_X509_LOOKUP_NEW 155
+#define X509_F_X509_NAME_CANON 156
+#define X509_F_X509_STORE_ADD_LOOKUP 157
+#define X509_F_X509_STORE_NEW 158
+#define X509_F_X509_VERIFY_PARAM_NEW 159
+#define X509_F_X509_LOOKUP_METH_NEW 160
+#define X509_F_X509_PUBKEY_GET 161
+
+/* Reason codes. */
+#define X509_R_BAD_X509_FILETYPE 100
+#define X509_R_CERT_ALREADY_IN_HASH_TABLE 101
+#define X509_R_LOADING_CERT_DIR 103
+#define X509_R_LOADING_DEFAULTS 104
+#define X509_R_NO_CERT_SET_FOR_US_TO_VERIFY 105
+#define X509_R_SHOULD_RETRY 106
+#define X509_R_UNABLE_TO_FIND_PARAMETERS_IN_CHAIN 107
+#define X509_R_UNABLE_TO_GET_CERTS_PUBLIC_KEY 108
+#define X509_R_UNKNOWN_NID 109
+#define X509_R_AKID_MISMATCH 110
+#define X509_R_UNSUPPORTED_ALGORITHM 111
+#define X509_R_WRONG_LOOKUP_TYPE 112
+#define X509_R_INVALID_DIRECTORY 113
+#define X509_R_CANT_CHECK_DH_KEY 114
+#define X509_R_KEY_TYPE_MISMATCH 115
+#define X509_R_KEY_VALUES_MISMATCH 116
+#define X509_R_UNKNOWN_KEY_TYPE 117
+#define X509_R_BASE64_DECODE_ERROR 118
+#define X509_R_INVALID_FIELD_NAME 119
+#define X509_R_UNKNOWN_TRUST_ID 120
+#define X509_R_UNKNOWN_PURPOSE_ID 121
+#define X509_R_WRONG_TYPE 122
+#define X509_R_INVALID_TRUST 123
+#define X509_R_METHOD_NOT_SUPPORTED 124
+#define X509_R_PUBLIC_KEY_DECODE_ERROR 125
+#define X509_R_PUBLIC_KEY_ENCODE_ERROR 126
+#define X509_R_CRL_ALREADY_DELTA 127
+#define X509_R_IDP_MISMATCH 128
+#define X509_R_ISSUER_MISMATCH 129
+#define X509_R_NO_CRL_NUMBER 130
+#define X509_R_CRL_VERIFY_FAILURE 131
+#define X509_R_NEWER_CRL_NOT_NEWER 132
+#define X509_R_BAD_SELECTOR 133
+#define X509_R_NAME_TOO_LONG 134
+#define X509_R_NO_CERTIFICATE_FOUND 135
+#define X509_R_NO_CERTIFICATE_OR_CRL_FOUND 136
+#define X509_R_NO_CRL_FOUND 137
+#define X509_R_INVALID_ATTRIBUTES 138
+
 /* The default area of certificates and configuration files ("Quorza:"). */
 const char* X509_get_default_cert_area(void);
 
