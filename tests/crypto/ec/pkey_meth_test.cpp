@@ -10,16 +10,6 @@ namespace {
 
 using namespace ec_test;
 using EcPkeyMethTest = ec_test::EcOpenerTest;
-using pkey_ptr = std::unique_ptr<EVP_PKEY, deleter<EVP_PKEY, EVP_PKEY_free>>;
-using pctx_ptr = std::unique_ptr<EVP_PKEY_CTX, deleter<EVP_PKEY_CTX, EVP_PKEY_CTX_free>>;
-using mdctx_ptr = std::unique_ptr<EVP_MD_CTX, deleter<EVP_MD_CTX, EVP_MD_CTX_free>>;
-
-pkey_ptr wrap(EC_KEY* key) {
-  pkey_ptr pkey(EVP_PKEY_new());
-  EXPECT_EQ(EVP_PKEY_set1_EC_KEY(pkey.get(), key), 1);
-  return pkey;
-}
-
 pkey_ptr generate(int nid) {
   pctx_ptr ctx(EVP_PKEY_CTX_new_id(EVP_PKEY_EC, nullptr));
   EXPECT_EQ(EVP_PKEY_keygen_init(ctx.get()), 1);
