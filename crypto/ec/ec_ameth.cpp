@@ -36,6 +36,18 @@ int eckey_pub_cmp(const EVP_PKEY* a, const EVP_PKEY* b) {
   }
 }
 
+int eckey_pub_print(BIO* bp, const EVP_PKEY* pkey, int indent, ASN1_PCTX*) {
+  return do_EC_KEY_print(bp, key_of(pkey), indent, ec_print_kind::public_key);
+}
+
+int eckey_priv_print(BIO* bp, const EVP_PKEY* pkey, int indent, ASN1_PCTX*) {
+  return do_EC_KEY_print(bp, key_of(pkey), indent, ec_print_kind::private_key);
+}
+
+int eckey_param_print(BIO* bp, const EVP_PKEY* pkey, int indent, ASN1_PCTX*) {
+  return do_EC_KEY_print(bp, key_of(pkey), indent, ec_print_kind::parameters);
+}
+
 int eckey_pkey_size(const EVP_PKEY* pkey) { return ECDSA_size(key_of(pkey)); }
 
 int eckey_pkey_bits(const EVP_PKEY* pkey) {
@@ -166,6 +178,8 @@ constexpr EVP_PKEY_ASN1_METHOD eckey_asn1_meth = [] {
   r.pub_decode = eckey_pub_decode;
   r.pub_encode = eckey_pub_encode;
   r.pub_cmp = eckey_pub_cmp;
+  r.pub_print = eckey_pub_print;
+  r.priv_print = eckey_priv_print;
   r.pkey_size = eckey_pkey_size;
   r.pkey_bits = eckey_pkey_bits;
   r.pkey_security_bits = eckey_pkey_security_bits;
@@ -174,6 +188,7 @@ constexpr EVP_PKEY_ASN1_METHOD eckey_asn1_meth = [] {
   r.param_missing = eckey_param_missing;
   r.param_copy = eckey_param_copy;
   r.param_cmp = eckey_param_cmp;
+  r.param_print = eckey_param_print;
   r.pkey_free = eckey_pkey_free;
   r.pkey_ctrl = eckey_pkey_ctrl;
   r.old_priv_decode = old_ec_priv_decode;

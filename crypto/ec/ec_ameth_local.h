@@ -19,3 +19,7 @@ EC_KEY* eckey_type2param(int ptype, const void* pval);
 // The SubjectPublicKeyInfo slots.
 int eckey_pub_encode(X509_PUBKEY* pub, const EVP_PKEY* pkey);
 int eckey_pub_decode(EVP_PKEY* pkey, X509_PUBKEY* pub);
+
+// The key printer behind the print slots and EC_KEY_print.
+enum class ec_print_kind { private_key, public_key, parameters };
+int do_EC_KEY_print(BIO* bp, const EC_KEY* ec, int off, ec_print_kind kind);

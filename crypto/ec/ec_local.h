@@ -313,11 +313,8 @@ int ecdh_KDF_X9_63(unsigned char* out, size_t outlen, const unsigned char* Z, si
 // none, -1 on failure.
 int ec_curve_match_builtin(const EC_GROUP* group, BN_CTX* ctx);
 
-// The binary-field method (crypto/ec/ec2_*): its record, and the point
-// encoders that the conversion front calls for its groups.
-extern "C" {
-const EC_METHOD* EC_GF2m_simple_method(void);
-}
+// The binary-field method's point encoders (crypto/ec/ec2_oct), which the
+// conversion front calls for its groups.
 size_t ec_GF2m_simple_point2oct(const EC_GROUP*, const EC_POINT*, point_conversion_form_t form,
                                 unsigned char* buf, size_t len, BN_CTX*);
 int ec_GF2m_simple_oct2point(const EC_GROUP*, EC_POINT*, const unsigned char* buf, size_t len,

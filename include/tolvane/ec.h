@@ -346,6 +346,7 @@ typedef struct {
 const EC_METHOD* EC_GFp_simple_method(void);
 const EC_METHOD* EC_GFp_mont_method(void);
 const EC_METHOD* EC_GFp_nist_method(void);
+const EC_METHOD* EC_GF2m_simple_method(void);
 int EC_METHOD_get_field_type(const EC_METHOD* meth);
 
 EC_GROUP* EC_GROUP_new(const EC_METHOD* meth);
@@ -581,6 +582,11 @@ EC_KEY* d2i_ECPrivateKey(EC_KEY** key, const unsigned char** in, long len);
 int i2d_ECPrivateKey(const EC_KEY* key, unsigned char** out);
 EC_KEY* o2i_ECPublicKey(EC_KEY** key, const unsigned char** in, long len);
 int i2o_ECPublicKey(const EC_KEY* key, unsigned char** out);
+
+/* ---- Text forms ---- */
+int ECPKParameters_print(BIO* bp, const EC_GROUP* group, int off);
+int ECParameters_print(BIO* bp, const EC_KEY* key);
+int EC_KEY_print(BIO* bp, const EC_KEY* key, int off);
 
 /* ---- ECDSA ---- */
 ECDSA_SIG* ECDSA_SIG_new(void);
