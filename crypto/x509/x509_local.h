@@ -21,3 +21,9 @@ struct x509_sig_info_st {
 // Decodes the key of a record into *ppkey: 1, 0 when the key cannot be
 // decoded (error raised), -1 when memory runs out.
 int x509_pubkey_decode(EVP_PKEY** ppkey, X509_PUBKEY* key);
+
+// An attribute: its type and a set of values of any type.
+struct x509_attributes_st {
+  ASN1_OBJECT* object;
+  TOLVANE_STACK* set;  // of ASN1_TYPE, owned
+};

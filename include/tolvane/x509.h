@@ -104,6 +104,169 @@ int i2d_DSA_PUBKEY(DSA* a, unsigned char** pp);
 EC_KEY* d2i_EC_PUBKEY(EC_KEY** a, const unsigned char** pp, long length);
 int i2d_EC_PUBKEY(EC_KEY* a, unsigned char** pp);
 
+/* ---- Attributes ---- */
+
+/* An object with a set of values of any type. Attribute lists are stacks of
+ * them (TOLVANE_STACK of X509_ATTRIBUTE) that own their elements. */
+typedef struct x509_attributes_st X509_ATTRIBUTE;
+
+const ASN1_ITEM* X509_ATTRIBUTE_item(void);
+X509_ATTRIBUTE* X509_ATTRIBUTE_new(void);
+void X509_ATTRIBUTE_free(X509_ATTRIBUTE* a);
+X509_ATTRIBUTE* X509_ATTRIBUTE_dup(X509_ATTRIBUTE* a);
+X509_ATTRIBUTE* d2i_X509_ATTRIBUTE(X509_ATTRIBUTE** a, const unsigned char** in, long len);
+int i2d_X509_ATTRIBUTE(X509_ATTRIBUTE* a, unsigned char** out);
+
+/* One value of type atrtype, taking over value; NULL on failure (nothing
+ * taken over then). */
+X509_ATTRIBUTE* X509_ATTRIBUTE_create(int nid, int atrtype, void* value);
+/* Fill *attr, or a new attribute when attr or *attr is NULL (stored back
+ * through attr); the object is copied and one value added as by
+ * X509_ATTRIBUTE_set1_data. */
+X509_ATTRIBUTE* X509_ATTRIBUTE_create_by_OBJ(X509_ATTRIBUTE** attr, const ASN1_OBJECT* obj, int atrtype,
+                                             const void* data, int len);
+X509_ATTRIBUTE* X509_ATTRIBUTE_create_by_NID(X509_ATTRIBUTE** attr, int nid, int atrtype, const void* data,
+                                             int len);
+X509_ATTRIBUTE* X509_ATTRIBUTE_create_by_txt(X509_ATTRIBUTE** attr, const char* atrname, int type,
+                                             const unsigned char* bytes, int len);
+int X509_ATTRIBUTE_set1_object(X509_ATTRIBUTE* attr, const ASN1_OBJECT* obj);
+/* Appends a value: a string of attrtype from the bytes (an MBSTRING_ type
+ * picks the string type for the attribute's object), or with len -1 a copy
+ * of the value that data points to. Type 0 adds no value. */
+int X509_ATTRIBUTE_set1_data(X509_ATTRIBUTE* attr, int attrtype, const void* data, int len);
+int X509_ATTRIBUTE_count(const X509_ATTRIBUTE* attr);
+ASN1_OBJECT* X509_ATTRIBUTE_get0_object(X509_ATTRIBUTE* attr);
+ASN1_TYPE* X509_ATTRIBUTE_get0_type(X509_ATTRIBUTE* attr, int idx);
+/* The inner value at idx when it is of type atrtype (never BOOLEAN or
+ * NULL); the last argument is not used. */
+void* X509_ATTRIBUTE_get0_data(X509_ATTRIBUTE* attr, int idx, int atrtype, void* data);
+
+/* -1 for a NULL list. */
+int X509at_get_attr_count(const TOLVANE_STACK* x);
+/* The first index after lastpos with that object; -1 none, -2 unknown NID. */
+int X509at_get_attr_by_NID(const TOLVANE_STACK* x, int nid, int lastpos);
+int X509at_get_attr_by_OBJ(const TOLVANE_STACK* sk, const ASN1_OBJECT* obj, int lastpos);
+X509_ATTRIBUTE* X509at_get_attr(const TOLVANE_STACK* x, int loc);
+/* Takes the attribute out; the caller owns it. */
+X509_ATTRIBUTE* X509at_delete_attr(TOLVANE_STACK* x, int loc);
+/* Appends a copy, creating the list at *x when there is none; the list or
+ * NULL (a list passed in stays as it was). */
+TOLVANE_STACK* X509at_add1_attr(TOLVANE_STACK** x, X509_ATTRIBUTE* attr);
+TOLVANE_STACK* X509at_add1_attr_by_OBJ(TOLVANE_STACK** x, const ASN1_OBJECT* obj, int type,
+                                       const unsigned char* bytes, int len);
+TOLVANE_STACK* X509at_add1_attr_by_NID(TOLVANE_STACK** x, int nid, int type, const unsigned char* bytes,
+                                       int len);
+TOLVANE_STACK* X509at_add1_attr_by_txt(TOLVANE_STACK** x, const char* attrname, int type,
+                                       const unsigned char* bytes, int len);
+/* The value of type type of the attribute with that object; lastpos -2
+ * asks that the attribute be the only one, -3 also that it hold one value. */
+void* X509at_get0_data_by_OBJ(const TOLVANE_STACK* x, const ASN1_OBJECT* obj, int lastpos, int type);
+
+/* ---- PKCS#8 private-key information ---- */
+
+const ASN1_ITEM* PKCS8_PRIV_KEY_INFO_item(void);
+PKCS8_PRIV_KEY_INFO* PKCS8_PRIV_KEY_INFO_new(void);
+/* Wipes the encoded key before releasing it. */
+void PKCS8_PRIV_KEY_INFO_free(PKCS8_PRIV_KEY_INFO* a);
+PKCS8_PRIV_KEY_INFO* d2i_PKCS8_PRIV_KEY_INFO(PKCS8_PRIV_KEY_INFO** a, const unsigned char** in, long len);
+int i2d_PKCS8_PRIV_KEY_INFO(PKCS8_PRIV_KEY_INFO* a, unsigned char** out);
+
+/* Sets the version (when 0 or more), the algorithm (object and parameter
+ * taken over) and, when penc is given, takes over the encoded key. */
+int PKCS8_pkey_set0(PKCS8_PRIV_KEY_INFO* priv, ASN1_OBJECT* aobj, int version, int ptype, void* pval,
+                    unsigned char* penc, int penclen);
+/* Lends the algorithm object, the key bytes with their length (pk and
+ * ppklen together) and the algorithm record; each out-pointer may be NULL. */
+int PKCS8_pkey_get0(const ASN1_OBJECT** ppkalg, const unsigned char** pk, int* ppklen, const X509_ALGOR** pa,
+                    const PKCS8_PRIV_KEY_INFO* p8);
+const TOLVANE_STACK* PKCS8_pkey_get0_attrs(const PKCS8_PRIV_KEY_INFO* p8);
+int PKCS8_pkey_add1_attr_by_NID(PKCS8_PRIV_KEY_INFO* p8, int nid, int type, const unsigned char* bytes,
+                                int len);
+
+/* A key from the information through its type's key-encoding method. */
+EVP_PKEY* EVP_PKCS82PKEY(const PKCS8_PRIV_KEY_INFO* p8);
+PKCS8_PRIV_KEY_INFO* EVP_PKEY2PKCS8(const EVP_PKEY* pkey);
+
+/* A key's attribute list, over the X509at_ operations. */
+int EVP_PKEY_get_attr_count(const EVP_PKEY* key);
+int EVP_PKEY_get_attr_by_NID(const EVP_PKEY* key, int nid, int lastpos);
+int EVP_PKEY_get_attr_by_OBJ(const EVP_PKEY* key, const ASN1_OBJECT* obj, int lastpos);
+X509_ATTRIBUTE* EVP_PKEY_get_attr(const EVP_PKEY* key, int loc);
+X509_ATTRIBUTE* EVP_PKEY_delete_attr(EVP_PKEY* key, int loc);
+int EVP_PKEY_add1_attr(EVP_PKEY* key, X509_ATTRIBUTE* attr);
+int EVP_PKEY_add1_attr_by_OBJ(EVP_PKEY* key, const ASN1_OBJECT* obj, int type, const unsigned char* bytes,
+                              int len);
+int EVP_PKEY_add1_attr_by_NID(EVP_PKEY* key, int nid, int type, const unsigned char* bytes, int len);
+int EVP_PKEY_add1_attr_by_txt(EVP_PKEY* key, const char* attrname, int type, const unsigned char* bytes,
+                              int len);
+
+/* ---- Password-based-encryption parameters ---- */
+
+#define PKCS5_SALT_LEN 8
+#define PKCS5_DEFAULT_ITER 2048
+
+/* PKCS#5 v1.5 parameters. */
+typedef struct PBEPARAM_st {
+  ASN1_OCTET_STRING* salt;
+  ASN1_INTEGER* iter;
+} PBEPARAM;
+
+/* PBES2: the key-derivation function and the encryption scheme. */
+typedef struct PBE2PARAM_st {
+  X509_ALGOR* keyfunc;
+  X509_ALGOR* encryption;
+} PBE2PARAM;
+
+typedef struct PBKDF2PARAM_st {
+  ASN1_TYPE* salt; /* an OCTET STRING, the only form supported */
+  ASN1_INTEGER* iter;
+  ASN1_INTEGER* keylength; /* optional */
+  X509_ALGOR* prf;         /* optional; hmacWithSHA1 when absent */
+} PBKDF2PARAM;
+
+typedef struct SCRYPT_PARAMS_st {
+  ASN1_OCTET_STRING* salt;
+  ASN1_INTEGER* costParameter;
+  ASN1_INTEGER* blockSize;
+  ASN1_INTEGER* parallelizationParameter;
+  ASN1_INTEGER* keyLength; /* optional */
+} SCRYPT_PARAMS;
+
+const ASN1_ITEM* PBEPARAM_item(void);
+PBEPARAM* PBEPARAM_new(void);
+void PBEPARAM_free(PBEPARAM* a);
+PBEPARAM* d2i_PBEPARAM(PBEPARAM** a, const unsigned char** in, long len);
+int i2d_PBEPARAM(PBEPARAM* a, unsigned char** out);
+const ASN1_ITEM* PBE2PARAM_item(void);
+PBE2PARAM* PBE2PARAM_new(void);
+void PBE2PARAM_free(PBE2PARAM* a);
+PBE2PARAM* d2i_PBE2PARAM(PBE2PARAM** a, const unsigned char** in, long len);
+int i2d_PBE2PARAM(PBE2PARAM* a, unsigned char** out);
+const ASN1_ITEM* PBKDF2PARAM_item(void);
+PBKDF2PARAM* PBKDF2PARAM_new(void);
+void PBKDF2PARAM_free(PBKDF2PARAM* a);
+PBKDF2PARAM* d2i_PBKDF2PARAM(PBKDF2PARAM** a, const unsigned char** in, long len);
+int i2d_PBKDF2PARAM(PBKDF2PARAM* a, unsigned char** out);
+const ASN1_ITEM* SCRYPT_PARAMS_item(void);
+SCRYPT_PARAMS* SCRYPT_PARAMS_new(void);
+void SCRYPT_PARAMS_free(SCRYPT_PARAMS* a);
+SCRYPT_PARAMS* d2i_SCRYPT_PARAMS(SCRYPT_PARAMS** a, const unsigned char** in, long len);
+int i2d_SCRYPT_PARAMS(SCRYPT_PARAMS* a, unsigned char** out);
+
+/* Algorithm identifiers of the schemes. An iteration count of 0 or less
+ * means 2048, a salt length of 0 means 8, and a NULL salt (or IV) random
+ * bytes. */
+int PKCS5_pbe_set0_algor(X509_ALGOR* algor, int alg, int iter, const unsigned char* salt, int saltlen);
+X509_ALGOR* PKCS5_pbe_set(int alg, int iter, const unsigned char* salt, int saltlen);
+/* prf_nid -1: the cipher's own choice, else hmacWithSHA256. */
+X509_ALGOR* PKCS5_pbe2_set_iv(const EVP_CIPHER* cipher, int iter, unsigned char* salt, int saltlen,
+                              unsigned char* aiv, int prf_nid);
+X509_ALGOR* PKCS5_pbe2_set(const EVP_CIPHER* cipher, int iter, unsigned char* salt, int saltlen);
+X509_ALGOR* PKCS5_pbe2_set_scrypt(const EVP_CIPHER* cipher, const unsigned char* salt, int saltlen,
+                                  unsigned char* aiv, uint64_t N, uint64_t r, uint64_t p);
+/* prf_nid 0 or 163 (hmacWithSHA1) writes no PRF; keylen 0 or less none. */
+X509_ALGOR* PKCS5_pbkdf2_set(int iter, unsigned char* salt, int saltlen, int prf_nid, int keylen);
+
 /* ---- Signature facts ---- */
 
 #define X509_SIG_INFO_VALID 0x1
