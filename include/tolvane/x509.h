@@ -200,6 +200,73 @@ int EVP_PKEY_add1_attr_by_NID(EVP_PKEY* key, int nid, int type, const unsigned c
 int EVP_PKEY_add1_attr_by_txt(EVP_PKEY* key, const char* attrname, int type, const unsigned char* bytes,
                               int len);
 
+/* ---- Password-based-encryption parameters ---- */
+
+#define PKCS5_SALT_LEN 8
+#define PKCS5_DEFAULT_ITER 2048
+
+/* PKCS#5 v1.5 parameters. */
+typedef struct PBEPARAM_st {
+  ASN1_OCTET_STRING* salt;
+  ASN1_INTEGER* iter;
+} PBEPARAM;
+
+/* PBES2: the key-derivation function and the encryption scheme. */
+typedef struct PBE2PARAM_st {
+  X509_ALGOR* keyfunc;
+  X509_ALGOR* encryption;
+} PBE2PARAM;
+
+typedef struct PBKDF2PARAM_st {
+  ASN1_TYPE* salt; /* an OCTET STRING, the only form supported */
+  ASN1_INTEGER* iter;
+  ASN1_INTEGER* keylength; /* optional */
+  X509_ALGOR* prf;         /* optional; hmacWithSHA1 when absent */
+} PBKDF2PARAM;
+
+typedef struct SCRYPT_PARAMS_st {
+  ASN1_OCTET_STRING* salt;
+  ASN1_INTEGER* costParameter;
+  ASN1_INTEGER* blockSize;
+  ASN1_INTEGER* parallelizationParameter;
+  ASN1_INTEGER* keyLength; /* optional */
+} SCRYPT_PARAMS;
+
+const ASN1_ITEM* PBEPARAM_item(void);
+PBEPARAM* PBEPARAM_new(void);
+void PBEPARAM_free(PBEPARAM* a);
+PBEPARAM* d2i_PBEPARAM(PBEPARAM** a, const unsigned char** in, long len);
+int i2d_PBEPARAM(PBEPARAM* a, unsigned char** out);
+const ASN1_ITEM* PBE2PARAM_item(void);
+PBE2PARAM* PBE2PARAM_new(void);
+void PBE2PARAM_free(PBE2PARAM* a);
+PBE2PARAM* d2i_PBE2PARAM(PBE2PARAM** a, const unsigned char** in, long len);
+int i2d_PBE2PARAM(PBE2PARAM* a, unsigned char** out);
+const ASN1_ITEM* PBKDF2PARAM_item(void);
+PBKDF2PARAM* PBKDF2PARAM_new(void);
+void PBKDF2PARAM_free(PBKDF2PARAM* a);
+PBKDF2PARAM* d2i_PBKDF2PARAM(PBKDF2PARAM** a, const unsigned char** in, long len);
+int i2d_PBKDF2PARAM(PBKDF2PARAM* a, unsigned char** out);
+const ASN1_ITEM* SCRYPT_PARAMS_item(void);
+SCRYPT_PARAMS* SCRYPT_PARAMS_new(void);
+void SCRYPT_PARAMS_free(SCRYPT_PARAMS* a);
+SCRYPT_PARAMS* d2i_SCRYPT_PARAMS(SCRYPT_PARAMS** a, const unsigned char** in, long len);
+int i2d_SCRYPT_PARAMS(SCRYPT_PARAMS* a, unsigned char** out);
+
+/* Algorithm identifiers of the schemes. An iteration count of 0 or less
+ * means 2048, a salt length of 0 means 8, and a NULL salt (or IV) random
+ * bytes. */
+int PKCS5_pbe_set0_algor(X509_ALGOR* algor, int alg, int iter, const unsigned char* salt, int saltlen);
+X509_ALGOR* PKCS5_pbe_set(int alg, int iter, const unsigned char* salt, int saltlen);
+/* prf_nid -1: the cipher's own choice, else hmacWithSHA256. */
+X509_ALGOR* PKCS5_pbe2_set_iv(const EVP_CIPHER* cipher, int iter, unsigned char* salt, int saltlen,
+                              unsigned char* aiv, int prf_nid);
+X509_ALGOR* PKCS5_pbe2_set(const EVP_CIPHER* cipher, int iter, unsigned char* salt, int saltlen);
+X509_ALGOR* PKCS5_pbe2_set_scrypt(const EVP_CIPHER* cipher, const unsigned char* salt, int saltlen,
+                                  unsigned char* aiv, uint64_t N, uint64_t r, uint64_t p);
+/* prf_nid 0 or 163 (hmacWithSHA1) writes no PRF; keylen 0 or less none. */
+X509_ALGOR* PKCS5_pbkdf2_set(int iter, unsigned char* salt, int saltlen, int prf_nid, int keylen);
+
 /* ---- Signature facts ---- */
 
 #define X509_SIG_INFO_VALID 0x1
