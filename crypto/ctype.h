@@ -23,6 +23,10 @@ int tolv_tolower(int c);
 
 inline int tolv_isspace(int c) { return tolv_ctype_check(c, CTYPE_MASK_space); }
 inline int tolv_isupper(int c) { return tolv_ctype_check(c, CTYPE_MASK_upper); }
+inline int tolv_isalpha(int c) { return tolv_ctype_check(c, CTYPE_MASK_lower | CTYPE_MASK_upper); }
+inline int tolv_isalnum(int c) {
+  return tolv_ctype_check(c, CTYPE_MASK_lower | CTYPE_MASK_upper | CTYPE_MASK_digit);
+}
 
 // Equal texts when ASCII letters are compared without their case.
 inline bool tolv_equal_ignoring_case(std::string_view a, std::string_view b) {

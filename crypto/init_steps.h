@@ -43,7 +43,7 @@ void engine_load_tolvane_int();
 void engine_load_dynamic_int();
 void engine_cleanup_int();
 
-// Subsystems still to be built; see crypto/init_pending.cpp.
+// The object store (crypto/store): its loader registry.
 void tolv_store_cleanup_int();
 
 // Registers the calling task for per-thread clean-up of the state that the

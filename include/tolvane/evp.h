@@ -27,6 +27,12 @@ typedef struct engine_st ENGINE;
 #define EVP_MAX_IV_LENGTH 16
 #define EVP_MAX_BLOCK_LENGTH 32
 
+/* The cipher and IV that an encrypted PEM block's header names. */
+typedef struct evp_cipher_info_st {
+  const EVP_CIPHER* cipher;
+  unsigned char iv[EVP_MAX_IV_LENGTH];
+} EVP_CIPHER_INFO;
+
 /* ---- Digest records and contexts ---- */
 
 #define EVP_MD_FLAG_XOF 0x0002
