@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "crypto/asn1/asn1_local.h"
 #include "crypto/ctype.h"
@@ -166,7 +167,7 @@ TOLV_STORE_LOADER_CTX* file_open(const TOLV_STORE_LOADER*, const char* uri, cons
   char peeked[peek_size] = {};
   if (BIO_ctrl(ctx->_.file.file, BIO_CTRL_PEEK, sizeof peeked - 1, peeked) > 0) {
     peeked[sizeof peeked - 1] = '\0';
-    ctx->type = std::strstr(peeked, "-----BEGIN ") != nullptr ? is_pem : is_raw;
+    ctx->type = std::string_view(peeked).find("-----BEGIN ") != std::string_view::npos ? is_pem : is_raw;
   }
   return ctx;
 }
@@ -283,7 +284,12 @@ struct object {
 
 bool read_pem(TOLV_STORE_LOADER_CTX* ctx, object& o, const UI_METHOD* ui_method, void* ui_data) {
   const bool secure = (ctx->flags & file_flag_secmem) != 0;
-  if (secure ? PEM_read_bio_ex == nullptr : PEM_read_bio == nullptr) return false;
+  // PEM blocks are read by the PEM family: until it is linked they are an
+  // unsupported content.
+  if (secure ? PEM_read_bio_ex == nullptr : PEM_read_bio == nullptr) {
+    raise(TOLV_STORE_F_FILE_LOAD, TOLV_STORE_R_UNSUPPORTED_CONTENT_TYPE);
+    return false;
+  }
   const int read = secure ? PEM_read_bio_ex(ctx->_.file.file, &o.pem_name, &o.pem_header, &o.data, &o.len, 3)
                           : PEM_read_bio(ctx->_.file.file, &o.pem_name, &o.pem_header, &o.data, &o.len);
   if (read <= 0) return false;

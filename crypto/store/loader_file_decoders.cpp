@@ -25,7 +25,7 @@ bool same(const char* a, const char* b) { return a != nullptr && std::strcmp(a, 
 // name does not have that form.
 size_t type_name_length(const char* pem_name, std::string_view suffix) {
   const std::string_view name(pem_name);
-  if (name.size() < suffix.size() + 2 || name.substr(name.size() - suffix.size()) != suffix) return 0;
+  if (name.size() < suffix.size() + 2 || !name.ends_with(suffix)) return 0;
   const size_t type_length = name.size() - suffix.size() - 1;
   return name[type_length] == ' ' ? type_length : 0;
 }

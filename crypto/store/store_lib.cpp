@@ -1,5 +1,6 @@
 // Store contexts: a URI opened through the loader of its scheme, objects
 // loaded one by one, with the expected type and the caller's filter.
+#include <algorithm>
 #include <cstdarg>
 #include <cstring>
 
@@ -28,8 +29,9 @@ constexpr size_t scheme_copy_size = 256;
 // scheme is followed by "//".
 int schemes_of(const char* uri, char (&copy)[scheme_copy_size], const char* schemes[2]) {
   schemes[0] = "file";
-  std::strncpy(copy, uri, sizeof copy - 1);
-  copy[sizeof copy - 1] = '\0';
+  const size_t length = std::min(std::strlen(uri), sizeof copy - 1);
+  std::memcpy(copy, uri, length);
+  copy[length] = '\0';
   char* colon = std::strchr(copy, ':');
   if (colon == nullptr) return 1;
   *colon = '\0';
