@@ -27,6 +27,12 @@ typedef struct engine_st ENGINE;
 #define EVP_MAX_IV_LENGTH 16
 #define EVP_MAX_BLOCK_LENGTH 32
 
+/* The cipher and IV that an encrypted PEM block's header names. */
+typedef struct evp_cipher_info_st {
+  const EVP_CIPHER* cipher;
+  unsigned char iv[EVP_MAX_IV_LENGTH];
+} EVP_CIPHER_INFO;
+
 /* ---- Digest records and contexts ---- */
 
 #define EVP_MD_FLAG_XOF 0x0002
@@ -495,7 +501,6 @@ void EVP_add_alg_module(void);
 typedef struct evp_pkey_st EVP_PKEY;
 typedef struct evp_pkey_method_st EVP_PKEY_METHOD;
 typedef struct evp_pkey_asn1_method_st EVP_PKEY_ASN1_METHOD;
-typedef struct asn1_pctx_st ASN1_PCTX;
 typedef struct X509_algor_st X509_ALGOR;
 typedef struct X509_pubkey_st X509_PUBKEY;
 typedef struct pkcs8_priv_key_info_st PKCS8_PRIV_KEY_INFO;
@@ -913,6 +918,52 @@ int EVP_VerifyFinal(EVP_MD_CTX* ctx, const unsigned char* sigbuf, unsigned int s
 #define EVP_VerifyUpdate(a, b, c) EVP_DigestUpdate(a, b, c)
 #define EVP_DigestSignUpdate(a, b, c) EVP_DigestUpdate(a, b, c)
 #define EVP_DigestVerifyUpdate(a, b, c) EVP_DigestUpdate(a, b, c)
+
+/* ---- Password-based encryption ---- */
+
+/* Kinds of entry of the password-based-encryption table. */
+#define EVP_PBE_TYPE_OUTER 0x0
+#define EVP_PBE_TYPE_PRF 0x1
+#define EVP_PBE_TYPE_KDF 0x2
+
+/* Derives a key (and IV) from a password and the scheme's parameters and
+ * sets them into ctx. Non-zero on success. */
+typedef int EVP_PBE_KEYGEN(EVP_CIPHER_CTX* ctx, const char* pass, int passlen, ASN1_TYPE* param,
+                           const EVP_CIPHER* cipher, const EVP_MD* md, int en_de);
+
+/* A NULL password is the empty one; passlen -1 takes the text's length. */
+int EVP_PBE_CipherInit(ASN1_OBJECT* pbe_obj, const char* pass, int passlen, ASN1_TYPE* param,
+                       EVP_CIPHER_CTX* ctx, int en_de);
+int EVP_PBE_alg_add_type(int pbe_type, int pbe_nid, int cipher_nid, int md_nid, EVP_PBE_KEYGEN* keygen);
+int EVP_PBE_alg_add(int nid, const EVP_CIPHER* cipher, const EVP_MD* md, EVP_PBE_KEYGEN* keygen);
+/* The application's entries first, then the built-in ones. */
+int EVP_PBE_find(int type, int pbe_nid, int* pcnid, int* pmnid, EVP_PBE_KEYGEN** pkeygen);
+/* Kind and identifier of built-in entry num; 0 past the end. */
+int EVP_PBE_get(int* ptype, int* ppbe_nid, size_t num);
+void EVP_PBE_cleanup(void);
+
+/* The key/IV generators: PKCS#5 v1.5 (PBES1), PBES2, PBKDF2 alone, and
+ * PBES2 with scrypt. */
+int PKCS5_PBE_keyivgen(EVP_CIPHER_CTX* ctx, const char* pass, int passlen, ASN1_TYPE* param,
+                       const EVP_CIPHER* cipher, const EVP_MD* md, int en_de);
+int PKCS5_v2_PBE_keyivgen(EVP_CIPHER_CTX* ctx, const char* pass, int passlen, ASN1_TYPE* param,
+                          const EVP_CIPHER* cipher, const EVP_MD* md, int en_de);
+int PKCS5_v2_PBKDF2_keyivgen(EVP_CIPHER_CTX* ctx, const char* pass, int passlen, ASN1_TYPE* param,
+                             const EVP_CIPHER* cipher, const EVP_MD* md, int en_de);
+int PKCS5_v2_scrypt_keyivgen(EVP_CIPHER_CTX* ctx, const char* pass, int passlen, ASN1_TYPE* param,
+                             const EVP_CIPHER* cipher, const EVP_MD* md, int en_de);
+/* Does nothing: the built-in schemes need no registration. */
+void PKCS5_PBE_add(void);
+
+/* PBKDF2 with HMAC over digest; 1 on success. */
+int PKCS5_PBKDF2_HMAC(const char* pass, int passlen, const unsigned char* salt, int saltlen, int iter,
+                      const EVP_MD* digest, int keylen, unsigned char* out);
+int PKCS5_PBKDF2_HMAC_SHA1(const char* pass, int passlen, const unsigned char* salt, int saltlen, int iter,
+                           int keylen, unsigned char* out);
+/* scrypt; maxmem 0 means 32 MiB. With key NULL only the parameters are
+ * checked. */
+int EVP_PBE_scrypt(const char* pass, size_t passlen, const unsigned char* salt, size_t saltlen, uint64_t N,
+                   uint64_t r, uint64_t p, uint64_t maxmem, unsigned char* key, size_t keylen);
 
 /* ---- Errors (library 6) ---- */
 
