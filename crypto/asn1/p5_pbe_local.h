@@ -2,13 +2,11 @@
 #pragma once
 
 #include "tolvane/x509.h"
+#include "tolvane/obj_mac.h"
 
 // Identifiers of the object table that the builders write.
-constexpr int NID_rc2_cbc = 37;
 constexpr int NID_id_pbkdf2 = 69;
 constexpr int NID_pbes2 = 161;
-constexpr int NID_hmacWithSHA1 = 163;
-constexpr int NID_hmacWithSHA256 = 799;
 constexpr int NID_id_scrypt = 973;
 
 // A PBES2 record with the cipher's object and parameters (the IV: aiv, or

@@ -11,8 +11,6 @@ namespace {
 
 constexpr const char source_path[] = "crypto/ec/ec_ameth";
 
-constexpr int NID_sha256 = 672;
-constexpr int NID_sm3 = 1143;
 
 const EC_KEY* key_of(const EVP_PKEY* pkey) { return static_cast<const EC_KEY*>(pkey->pkey); }
 

@@ -13,16 +13,6 @@ namespace {
 
 constexpr const char source_path[] = "crypto/ec/ec_pmeth";
 
-constexpr int NID_sha1 = 64;
-constexpr int NID_ecdsa_with_SHA1 = 416;
-constexpr int NID_sha224 = 675;
-constexpr int NID_sha256 = 672;
-constexpr int NID_sha384 = 673;
-constexpr int NID_sha512 = 674;
-constexpr int NID_sha3_224 = 1096;
-constexpr int NID_sha3_256 = 1097;
-constexpr int NID_sha3_384 = 1098;
-constexpr int NID_sha3_512 = 1099;
 
 struct EC_PKEY_CTX {
   EC_GROUP* gen_group;

@@ -15,7 +15,6 @@ namespace {
 
 constexpr const char source_path[] = "crypto/evp/p5_crpt2";
 
-constexpr int NID_hmacWithSHA1 = 163;
 
 }  // namespace
 
