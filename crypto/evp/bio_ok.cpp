@@ -151,11 +151,25 @@ bool sig_in(BIO_OK_CTX* ctx) {
   return true;
 }
 
+// A block's digest runs on the state that the previous final left behind,
+// which the final wiped to zero bytes. For the MD4, MD5, SHA-1 and
+// RIPEMD-160 states that is still a working state, and streams of theirs
+// are digested that way; the other digests' states also hold their output
+// length or parameters, which the wipe destroys, so their block digests
+// start from the digest's own initial value.
+bool start_block_digest(BIO_OK_CTX* ctx) {
+  const int type = EVP_MD_CTX_type(ctx->md);
+  for (const EVP_MD* legacy : {EVP_md4(), EVP_md5(), EVP_sha1(), EVP_ripemd160()}) {
+    if (legacy != nullptr && type == EVP_MD_type(legacy)) return true;
+  }
+  return EVP_DigestInit_ex(ctx->md, EVP_MD_CTX_md(ctx->md), nullptr) > 0;
+}
+
 // Closes the open block: its length in front, its digest behind.
 bool block_out(BIO_OK_CTX* ctx) {
   const std::size_t length = ctx->buf_len - length_field;
   for (int k = 0; k < 4; ++k) ctx->buf[k] = static_cast<unsigned char>(length >> (8 * (3 - k)));
-  if (EVP_DigestUpdate(ctx->md, ctx->buf + length_field, length) <= 0 ||
+  if (!start_block_digest(ctx) || EVP_DigestUpdate(ctx->md, ctx->buf + length_field, length) <= 0 ||
       EVP_DigestFinal_ex(ctx->md, ctx->buf + ctx->buf_len, nullptr) <= 0)
     return false;
   ctx->buf_len += md_size(ctx);
@@ -175,7 +189,7 @@ bool block_in(BIO_OK_CTX* ctx) {
   }
   if (ctx->buf_len < length_field + length + ms) return true;
   unsigned char digest[EVP_MAX_MD_SIZE];
-  if (EVP_DigestUpdate(ctx->md, ctx->buf + length_field, length) <= 0 ||
+  if (!start_block_digest(ctx) || EVP_DigestUpdate(ctx->md, ctx->buf + length_field, length) <= 0 ||
       EVP_DigestFinal_ex(ctx->md, digest, nullptr) <= 0)
     return false;
   if (CRYPTO_memcmp(digest, ctx->buf + length_field + length, ms) != 0) {
@@ -228,7 +242,11 @@ int ok_read(BIO* b, char* out, int outl) {
     }
     if (outl == 0 || ctx->cont <= 0) break;
     const int got = BIO_read(b->next_bio, ctx->buf + ctx->buf_len, static_cast<int>(io_buffer_size - ctx->buf_len));
-    if (got <= 0) break;
+    if (got <= 0) {
+      // The end of the data inside the signature or a block: truncated.
+      if (ctx->buf_len > 0 && !BIO_should_retry(b->next_bio)) ctx->cont = 0;
+      break;
+    }
     ctx->buf_len += static_cast<std::size_t>(got);
     if (!verify_buffered(ctx)) {
       BIO_clear_retry_flags(b);
