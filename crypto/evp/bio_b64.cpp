@@ -71,12 +71,9 @@ int b64_free(BIO* b) {
 // Hands out what buf holds, up to outl bytes.
 int deliver(BIO_B64_CTX* ctx, char* out, int outl) {
   check(ctx->buf_len >= ctx->buf_off, "assertion failed: ctx->buf_len >= ctx->buf_off");
-  const int n = std::min(ctx->buf_len - ctx->buf_off, outl);
-  check(ctx->buf_off + n < buf_size, "assertion failed: ctx->buf_off + i < (int)sizeof(ctx->buf)");
-  std::memcpy(out, ctx->buf + ctx->buf_off, static_cast<std::size_t>(n));
-  ctx->buf_off += n;
-  if (ctx->buf_off == ctx->buf_len) ctx->buf_len = ctx->buf_off = 0;
-  return n;
+  check(ctx->buf_off + std::min(ctx->buf_len - ctx->buf_off, outl) < buf_size,
+        "assertion failed: ctx->buf_off + i < (int)sizeof(ctx->buf)");
+  return evp_filter_deliver(ctx, out, outl);
 }
 
 enum class Scan { found, read_more };

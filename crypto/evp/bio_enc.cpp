@@ -58,20 +58,12 @@ int enc_free(BIO* b) {
   return 1;
 }
 
-int deliver(BIO_ENC_CTX* ctx, char* out, int outl) {
-  const int n = std::min(ctx->buf_len - ctx->buf_off, outl);
-  std::memcpy(out, ctx->buf + ctx->buf_off, static_cast<std::size_t>(n));
-  ctx->buf_off += n;
-  if (ctx->buf_off == ctx->buf_len) ctx->buf_len = ctx->buf_off = 0;
-  return n;
-}
-
 int enc_read(BIO* b, char* out, int outl) {
   BIO_ENC_CTX* ctx = state(b);
   if (out == nullptr || ctx == nullptr || b->next_bio == nullptr) return 0;
   int delivered = 0;
   if (ctx->buf_len > 0) {
-    const int n = deliver(ctx, out, outl);
+    const int n = evp_filter_deliver(ctx, out, outl);
     delivered += n;
     out += n;
     outl -= n;

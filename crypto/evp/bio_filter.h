@@ -1,6 +1,9 @@
 // Pieces shared by the EVP filter BIOs.
 #pragma once
 
+#include <algorithm>
+#include <cstring>
+
 #include "tolvane/bio.h"
 #include "tolvane/evp.h"
 
@@ -29,4 +32,15 @@ inline int evp_filter_write_out(BIO* b, const unsigned char* buf, int* off, int 
     *off += written;
   }
   return 1;
+}
+
+// Hands out up to outl bytes of what a filter's buf holds; an emptied buf
+// starts over.
+template <class State>
+int evp_filter_deliver(State* ctx, char* out, int outl) {
+  const int n = std::min(ctx->buf_len - ctx->buf_off, outl);
+  std::memcpy(out, ctx->buf + ctx->buf_off, static_cast<std::size_t>(n));
+  ctx->buf_off += n;
+  if (ctx->buf_off == ctx->buf_len) ctx->buf_len = ctx->buf_off = 0;
+  return n;
 }
