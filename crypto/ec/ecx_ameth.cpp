@@ -7,10 +7,6 @@
 #include "tolvane/bio.h"
 #include "tolvane/objects.h"
 
-// The hex dump of the ASN.1 printer; the keys print once it is linked.
-extern "C" int ASN1_buf_print(BIO* bp, const unsigned char* buf, size_t buflen, int indent)
-    __attribute__((weak, visibility("hidden")));
-
 namespace {
 
 constexpr const char source_path[] = "crypto/ec/ecx_ameth";
@@ -91,8 +87,7 @@ int ecx_priv_encode(PKCS8_PRIV_KEY_INFO* p8, const EVP_PKEY* pkey) {
 }
 
 int print_bytes(BIO* bp, const char* label, const unsigned char* data, std::size_t len, int indent) {
-  return BIO_printf(bp, "%*s%s:\n", indent, "", label) > 0 && ASN1_buf_print != nullptr &&
-         ASN1_buf_print(bp, data, len, indent + 4) == 1;
+  return BIO_printf(bp, "%*s%s:\n", indent, "", label) > 0 && ASN1_buf_print(bp, data, len, indent + 4) == 1;
 }
 
 int ecx_key_print(BIO* bp, const EVP_PKEY* pkey, int indent, bool private_form) {

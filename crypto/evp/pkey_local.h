@@ -94,7 +94,7 @@ void evp_app_cleanup_int();
 extern const EVP_PKEY_METHOD rsa_pkey_meth QZ_PMETH_PENDING;
 extern const EVP_PKEY_METHOD dh_pkey_meth QZ_PMETH_PENDING;
 extern const EVP_PKEY_METHOD dsa_pkey_meth QZ_PMETH_PENDING;
-extern const EVP_PKEY_METHOD ec_pkey_meth QZ_PMETH_PENDING;
+extern const EVP_PKEY_METHOD ec_pkey_meth;
 extern const EVP_PKEY_METHOD hmac_pkey_meth;
 extern const EVP_PKEY_METHOD cmac_pkey_meth;
 extern const EVP_PKEY_METHOD rsa_pss_pkey_meth QZ_PMETH_PENDING;

@@ -332,6 +332,13 @@ int ASN1_add_oid_module(void);
 /* The configuration module "stbl_section": string-table rows from a section. */
 int ASN1_add_stable_module(void);
 
+/* The generator: "[modifier,...]TYPE:value" to a new ANY value, or NULL.
+ * SEQUENCE and SET name a section of the configuration (of the extension
+ * context) whose values are their elements; without one they fail. */
+struct conf_st;
+struct v3_ext_ctx;
+ASN1_TYPE* ASN1_generate_nconf(const char* str, struct conf_st* nconf);
+ASN1_TYPE* ASN1_generate_v3(const char* str, struct v3_ext_ctx* cnf);
 /* ORs the string-type bits of a "|"-separated list of generator keywords
  * into *pmask (set to 0 first); 1 when every element is known. */
 int ASN1_str2mask(const char* str, unsigned long* pmask);
@@ -428,6 +435,72 @@ int ASN1_parse(BIO* bp, const unsigned char* pp, long len, int indent);
 int ASN1_parse_dump(BIO* bp, const unsigned char* pp, long len, int indent, int dump);
 /* The name of a universal tag, "(unknown)" beyond 30. */
 const char* ASN1_tag2str(int tag);
+
+/* ---- Item printer ---- */
+
+/* What the item printer shows (ASN1_PCTX flags). */
+#define ASN1_PCTX_FLAGS_SHOW_ABSENT 0x001
+#define ASN1_PCTX_FLAGS_SHOW_SEQUENCE 0x002
+#define ASN1_PCTX_FLAGS_SHOW_SSOF 0x004
+#define ASN1_PCTX_FLAGS_SHOW_TYPE 0x008
+#define ASN1_PCTX_FLAGS_NO_ANY_TYPE 0x010
+#define ASN1_PCTX_FLAGS_NO_FIELD_NAME 0x040
+#define ASN1_PCTX_FLAGS_SHOW_FIELD_STRUCT_NAME 0x080
+#define ASN1_PCTX_FLAGS_NO_STRUCT_NAME 0x100
+
+typedef struct asn1_pctx_st ASN1_PCTX;
+/* A zero-filled print context, or NULL. */
+ASN1_PCTX* ASN1_PCTX_new(void);
+void ASN1_PCTX_free(ASN1_PCTX* p);
+unsigned long ASN1_PCTX_get_flags(const ASN1_PCTX* p);
+void ASN1_PCTX_set_flags(ASN1_PCTX* p, unsigned long flags);
+unsigned long ASN1_PCTX_get_nm_flags(const ASN1_PCTX* p);
+void ASN1_PCTX_set_nm_flags(ASN1_PCTX* p, unsigned long flags);
+unsigned long ASN1_PCTX_get_cert_flags(const ASN1_PCTX* p);
+void ASN1_PCTX_set_cert_flags(ASN1_PCTX* p, unsigned long flags);
+unsigned long ASN1_PCTX_get_oid_flags(const ASN1_PCTX* p);
+void ASN1_PCTX_set_oid_flags(ASN1_PCTX* p, unsigned long flags);
+unsigned long ASN1_PCTX_get_str_flags(const ASN1_PCTX* p);
+void ASN1_PCTX_set_str_flags(ASN1_PCTX* p, unsigned long flags);
+/* The value as an indented tree of fields; pctx NULL shows absent fields
+ * and nothing else extra. 1, or 0 when a write or a callback fails. */
+int ASN1_item_print(BIO* out, ASN1_VALUE* ifld, int indent, const ASN1_ITEM* it,
+                    const ASN1_PCTX* pctx);
+
+/* ---- Hex text, small printers and the item list ---- */
+
+/* The value as hex digits, 35 bytes a line and a backslash before each
+ * line feed; the characters written, 0 for NULL, -1 when a write fails.
+ * The type argument of i2a_ASN1_STRING is not used. */
+int i2a_ASN1_INTEGER(BIO* bp, const ASN1_INTEGER* a);
+int i2a_ASN1_ENUMERATED(BIO* bp, const ASN1_ENUMERATED* a);
+int i2a_ASN1_STRING(BIO* bp, const ASN1_STRING* a, int type);
+/* Hex lines from bp into bs, through the caller's line buffer buf of size
+ * bytes; 1, or 0 with bs's data unchanged. */
+int a2i_ASN1_INTEGER(BIO* bp, ASN1_INTEGER* bs, char* buf, int size);
+int a2i_ASN1_ENUMERATED(BIO* bp, ASN1_ENUMERATED* bs, char* buf, int size);
+int a2i_ASN1_STRING(BIO* bp, ASN1_STRING* bs, char* buf, int size);
+
+/* A row of a named-bit table; a row with a NULL lname ends the table. */
+typedef struct BIT_STRING_BITNAME_st {
+  int bitnum;
+  const char* lname;
+  const char* sname;
+} BIT_STRING_BITNAME;
+int ASN1_BIT_STRING_name_print(BIO* out, ASN1_BIT_STRING* bs, BIT_STRING_BITNAME* tbl, int indent);
+int ASN1_BIT_STRING_num_asc(const char* name, BIT_STRING_BITNAME* tbl);
+int ASN1_BIT_STRING_set_asc(ASN1_BIT_STRING* bs, const char* name, int value, BIT_STRING_BITNAME* tbl);
+
+/* Colon-separated hex, 15 bytes a line, each line indented. */
+int ASN1_buf_print(BIO* bp, const unsigned char* buf, size_t buflen, int indent);
+/* "label value (0xhex)" up to 32 bits, else the label line and the bytes. */
+int ASN1_bn_print(BIO* bp, const char* number, const BIGNUM* num, unsigned char* ignored,
+                  int indent);
+
+/* The items found by name (their type name) or by index 0 to 143; NULL for
+ * an item whose family is not part of the library. */
+const ASN1_ITEM* ASN1_ITEM_by_name(const char* name);
+const ASN1_ITEM* ASN1_ITEM_by_index(size_t i);
 
 /* ---- Scan context ---- */
 

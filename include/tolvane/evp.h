@@ -388,7 +388,6 @@ void EVP_add_alg_module(void);
 typedef struct evp_pkey_st EVP_PKEY;
 typedef struct evp_pkey_method_st EVP_PKEY_METHOD;
 typedef struct evp_pkey_asn1_method_st EVP_PKEY_ASN1_METHOD;
-typedef struct asn1_pctx_st ASN1_PCTX;
 typedef struct X509_algor_st X509_ALGOR;
 typedef struct X509_pubkey_st X509_PUBKEY;
 typedef struct pkcs8_priv_key_info_st PKCS8_PRIV_KEY_INFO;

@@ -159,6 +159,30 @@ TEST_F(EcxKeyTest, PrinterLinesForMissingKeys) {
   BIO_free(out);
 }
 
+// The private form: name line, then each half as a hex dump, 15 bytes a
+// line, four blanks further in.
+TEST_F(EcxKeyTest, PrintedKeys) {
+  qz_test::bytes priv(32);
+  for (std::size_t i = 0; i < priv.size(); ++i) priv[i] = static_cast<std::uint8_t>(i);
+  pkey_ptr key = raw_private(EVP_PKEY_ED25519, priv);
+  const std::string pub = qz_test::hex(raw_public_of(key.get()));
+  std::string pub_lines;
+  for (std::size_t i = 0; i < 32; ++i) {
+    if (i % 15 == 0) pub_lines += i == 0 ? "     " : "\n     ";
+    pub_lines += pub.substr(2 * i, 2) + (i + 1 < 32 ? ":" : "\n");
+  }
+  BIO* out = BIO_new(BIO_s_mem());
+  ASSERT_EQ(EVP_PKEY_print_private(out, key.get(), 1, nullptr), 1);
+  char* text = nullptr;
+  const long n = BIO_get_mem_data(out, &text);
+  EXPECT_EQ(std::string(text, static_cast<std::size_t>(n)),
+            " ED25519 Private-Key:\n priv:\n"
+            "     00:01:02:03:04:05:06:07:08:09:0a:0b:0c:0d:0e:\n"
+            "     0f:10:11:12:13:14:15:16:17:18:19:1a:1b:1c:1d:\n"
+            "     1e:1f\n pub:\n" + pub_lines);
+  BIO_free(out);
+}
+
 qz_test::bytes der_of_public(EVP_PKEY* key) {
   unsigned char* der = nullptr;
   const int n = i2d_PUBKEY(key, &der);
