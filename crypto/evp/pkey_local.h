@@ -108,4 +108,4 @@ extern const EVP_PKEY_METHOD poly1305_pkey_meth;
 extern const EVP_PKEY_METHOD siphash_pkey_meth;
 extern const EVP_PKEY_METHOD ed25519_pkey_meth;
 extern const EVP_PKEY_METHOD ed448_pkey_meth;
-extern const EVP_PKEY_METHOD sm2_pkey_meth QZ_PMETH_PENDING;
+extern const EVP_PKEY_METHOD sm2_pkey_meth;
