@@ -267,21 +267,18 @@ int sm2_sign_der(const std::uint8_t* dgst, int dgstlen, std::uint8_t* sig, unsig
 
 int sm2_verify_der(const std::uint8_t* dgst, int dgstlen, const std::uint8_t* sig, int siglen, EC_KEY* key) {
   constexpr int func = SM2_F_SM2_VERIFY_DER;
-  std::unique_ptr<ECDSA_SIG, sig_release> s(ECDSA_SIG_new());
-  if (s == nullptr) {
-    sm2_raise(func, ERR_R_MALLOC_FAILURE, source_path, __LINE__);
-    return -1;
-  }
-  ECDSA_SIG* decoded = s.get();
+  // A failed decode releases the record it was given, so the decoder
+  // makes its own.
   const unsigned char* p = sig;
-  if (d2i_ECDSA_SIG(&decoded, &p, siglen) == nullptr) {
+  std::unique_ptr<ECDSA_SIG, sig_release> s(d2i_ECDSA_SIG(nullptr, &p, siglen));
+  if (s == nullptr) {
     sm2_raise(func, SM2_R_INVALID_ENCODING, source_path, __LINE__);
     return -1;
   }
   // Only the exact DER form: the same bytes come back from re-encoding.
   unsigned char* der = nullptr;
   const int derlen = i2d_ECDSA_SIG(s.get(), &der);
-  const bool exact = derlen == siglen && CRYPTO_memcmp(sig, der, static_cast<std::size_t>(derlen)) == 0;
+  const bool exact = derlen > 0 && derlen == siglen && CRYPTO_memcmp(sig, der, static_cast<std::size_t>(derlen)) == 0;
   CRYPTO_free(der, source_path, __LINE__);
   if (!exact) {
     sm2_raise(func, SM2_R_INVALID_ENCODING, source_path, __LINE__);

@@ -138,6 +138,9 @@ TEST_F(Sm2Test, OnlyExactDerSignatures) {
   long_form.insert(long_form.end(), sig.begin() + 2, sig.end());
   EXPECT_EQ(sm2_verify_der(digest.data(), 32, long_form.data(), static_cast<int>(long_form.size()), key.get()), -1);
   EXPECT_EQ(last_sm2_error(), (sm2_error{SM2_F_SM2_VERIFY_DER, SM2_R_INVALID_ENCODING}));
+  const qz_test::bytes truncated(sig.begin(), sig.begin() + 10);
+  EXPECT_EQ(sm2_verify_der(digest.data(), 32, truncated.data(), 10, key.get()), -1);
+  EXPECT_EQ(last_sm2_error(), (sm2_error{SM2_F_SM2_VERIFY_DER, SM2_R_INVALID_ENCODING}));
   qz_test::bytes other = digest;
   other[0] ^= 1;
   EXPECT_EQ(sm2_verify_der(other.data(), 32, sig.data(), static_cast<int>(len), key.get()), 0);
