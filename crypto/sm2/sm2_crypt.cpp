@@ -39,19 +39,6 @@ ciphertext_ptr decode(const std::uint8_t* der, std::size_t len) {
   return ciphertext_ptr(asn1::d2i<SM2_Ciphertext>(nullptr, &p, static_cast<long>(len), &ciphertext_item));
 }
 
-struct md_ctx_release {
-  void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
-};
-struct bn_ctx_release {
-  void operator()(BN_CTX* c) const {
-    BN_CTX_end(c);
-    BN_CTX_free(c);
-  }
-};
-struct point_release {
-  void operator()(EC_POINT* p) const { EC_POINT_free(p); }
-};
-
 // A buffer of the library's allocator, wiped when released.
 class secret_buffer {
  public:
@@ -129,17 +116,15 @@ int sm2_encrypt(const EC_KEY* key, const EVP_MD* digest, const std::uint8_t* msg
   const EC_GROUP* group = EC_KEY_get0_group(key);
   const BIGNUM* order = EC_GROUP_get0_order(group);
   const EC_POINT* P = EC_KEY_get0_public_key(key);
-  std::unique_ptr<EVP_MD_CTX, md_ctx_release> hash(EVP_MD_CTX_new());
+  sm2_md_ctx_ptr hash(EVP_MD_CTX_new());
   const int h = EVP_MD_size(digest);
   const std::size_t f = sm2_field_size(group);
   if (hash == nullptr || h <= 0 || f == 0 || P == nullptr) {
     sm2_raise(func, ERR_R_INTERNAL_ERROR, source_path, __LINE__);
     return 0;
   }
-  std::unique_ptr<EC_POINT, point_release> kG(EC_POINT_new(group)), kP(EC_POINT_new(group));
-  BN_CTX* raw_ctx = BN_CTX_new();
-  if (raw_ctx != nullptr) BN_CTX_start(raw_ctx);
-  std::unique_ptr<BN_CTX, bn_ctx_release> ctx(raw_ctx);
+  sm2_point_ptr kG(EC_POINT_new(group)), kP(EC_POINT_new(group));
+  sm2_bn_ctx_ptr ctx = sm2_started_ctx();
   if (kG == nullptr || kP == nullptr || ctx == nullptr) {
     sm2_raise(func, ERR_R_MALLOC_FAILURE, source_path, __LINE__);
     return 0;
@@ -242,15 +227,13 @@ int sm2_decrypt(const EC_KEY* key, const EVP_MD* digest, const std::uint8_t* cip
   const auto msg_len = static_cast<std::size_t>(c->C2->length);
   if (room < msg_len) return fail(SM2_R_BUFFER_TOO_SMALL, __LINE__);
 
-  BN_CTX* raw_ctx = BN_CTX_new();
-  if (raw_ctx == nullptr) return fail(ERR_R_MALLOC_FAILURE, __LINE__);
-  BN_CTX_start(raw_ctx);
-  std::unique_ptr<BN_CTX, bn_ctx_release> ctx(raw_ctx);
+  sm2_bn_ctx_ptr ctx = sm2_started_ctx();
+  if (ctx == nullptr) return fail(ERR_R_MALLOC_FAILURE, __LINE__);
   BIGNUM* x2 = BN_CTX_get(ctx.get());
   BIGNUM* y2 = BN_CTX_get(ctx.get());
   if (y2 == nullptr) return fail(ERR_R_BN_LIB, __LINE__);
   secret_buffer mask(msg_len), x2y2(2 * f), computed_c3(static_cast<std::size_t>(h));
-  std::unique_ptr<EC_POINT, point_release> C1(EC_POINT_new(group)), shared(EC_POINT_new(group));
+  sm2_point_ptr C1(EC_POINT_new(group)), shared(EC_POINT_new(group));
   if (!mask.ok() || !x2y2.ok() || !computed_c3.ok() || C1 == nullptr || shared == nullptr) {
     return fail(ERR_R_MALLOC_FAILURE, __LINE__);
   }
@@ -267,7 +250,7 @@ int sm2_decrypt(const EC_KEY* key, const EVP_MD* digest, const std::uint8_t* cip
   }
   for (std::size_t i = 0; i < msg_len; ++i) ptext_buf[i] = c->C2->data[i] ^ mask.get()[i];
 
-  std::unique_ptr<EVP_MD_CTX, md_ctx_release> hash(EVP_MD_CTX_new());
+  sm2_md_ctx_ptr hash(EVP_MD_CTX_new());
   if (hash == nullptr) return fail(ERR_R_MALLOC_FAILURE, __LINE__);
   if (!hash_c3(computed_c3.get(), hash.get(), digest, x2y2.get(), f, ptext_buf, msg_len)) {
     return fail(ERR_R_EVP_LIB, __LINE__);

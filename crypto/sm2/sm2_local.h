@@ -6,9 +6,36 @@
 #include <cstdint>
 
 #include "crypto/err/err_raise.h"
+#include "tolvane/bn.h"
 #include "tolvane/ec.h"
 #include "tolvane/evp.h"
 #include "tolvane/sm2.h"
+
+#include <memory>
+
+// Owners of the scratch objects of the SM2 operations.
+struct sm2_md_ctx_release {
+  void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
+};
+struct sm2_bn_ctx_release {
+  void operator()(BN_CTX* c) const {
+    BN_CTX_end(c);
+    BN_CTX_free(c);
+  }
+};
+struct sm2_point_release {
+  void operator()(EC_POINT* p) const { EC_POINT_free(p); }
+};
+using sm2_md_ctx_ptr = std::unique_ptr<EVP_MD_CTX, sm2_md_ctx_release>;
+using sm2_bn_ctx_ptr = std::unique_ptr<BN_CTX, sm2_bn_ctx_release>;
+using sm2_point_ptr = std::unique_ptr<EC_POINT, sm2_point_release>;
+
+// A scratch context already started, or null.
+inline sm2_bn_ctx_ptr sm2_started_ctx() {
+  BN_CTX* ctx = BN_CTX_new();
+  if (ctx != nullptr) BN_CTX_start(ctx);
+  return sm2_bn_ctx_ptr(ctx);
+}
 
 inline void sm2_raise(int func, int reason, const char* path, int line) {
   err_raise_at(ERR_LIB_SM2, func, reason, path, line);

@@ -16,29 +16,9 @@ constexpr const char source_path[] = "crypto/sm2/sm2_sign";
 // s = 0, which a working generator never reaches.
 constexpr int max_nonce_draws = 100;
 
-struct md_ctx_release {
-  void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
-};
-struct bn_ctx_release {
-  void operator()(BN_CTX* c) const {
-    BN_CTX_end(c);
-    BN_CTX_free(c);
-  }
-};
-struct point_release {
-  void operator()(EC_POINT* p) const { EC_POINT_free(p); }
-};
 struct sig_release {
   void operator()(ECDSA_SIG* s) const { ECDSA_SIG_free(s); }
 };
-using md_ctx_ptr = std::unique_ptr<EVP_MD_CTX, md_ctx_release>;
-using bn_ctx_ptr = std::unique_ptr<BN_CTX, bn_ctx_release>;
-
-bn_ctx_ptr started_ctx() {
-  BN_CTX* ctx = BN_CTX_new();
-  if (ctx != nullptr) BN_CTX_start(ctx);
-  return bn_ctx_ptr(ctx);
-}
 
 bool feed_padded(EVP_MD_CTX* hash, const BIGNUM* v, std::uint8_t* buf, std::size_t len) {
   return BN_bn2binpad(v, buf, static_cast<int>(len)) >= 0 && EVP_DigestUpdate(hash, buf, len) == 1;
@@ -52,8 +32,8 @@ int sm2_z_digest(std::uint8_t* out, const EVP_MD* digest, const std::uint8_t* id
                  const EC_KEY* key) {
   constexpr int func = SM2_F_SM2_Z_DIGEST;
   const EC_GROUP* group = EC_KEY_get0_group(key);
-  md_ctx_ptr hash(EVP_MD_CTX_new());
-  bn_ctx_ptr ctx = started_ctx();
+  sm2_md_ctx_ptr hash(EVP_MD_CTX_new());
+  sm2_bn_ctx_ptr ctx = sm2_started_ctx();
   if (hash == nullptr || ctx == nullptr) {
     sm2_raise(func, ERR_R_MALLOC_FAILURE, source_path, __LINE__);
     return 0;
@@ -117,7 +97,7 @@ BIGNUM* sm2_message_digest(const EVP_MD* digest, const EC_KEY* key, const std::u
     sm2_raise(func, SM2_R_INVALID_DIGEST, source_path, __LINE__);
     return nullptr;
   }
-  md_ctx_ptr hash(EVP_MD_CTX_new());
+  sm2_md_ctx_ptr hash(EVP_MD_CTX_new());
   auto* z = static_cast<std::uint8_t*>(CRYPTO_malloc(static_cast<std::size_t>(md_size), source_path, __LINE__));
   BIGNUM* e = nullptr;
   if (hash == nullptr || z == nullptr) {
@@ -139,8 +119,8 @@ ECDSA_SIG* sm2_sign_raw(const EC_KEY* key, const BIGNUM* e) {
   const EC_GROUP* group = EC_KEY_get0_group(key);
   const BIGNUM* order = EC_GROUP_get0_order(group);
   const BIGNUM* d = EC_KEY_get0_private_key(key);
-  bn_ctx_ptr ctx = started_ctx();
-  std::unique_ptr<EC_POINT, point_release> kG(EC_POINT_new(group));
+  sm2_bn_ctx_ptr ctx = sm2_started_ctx();
+  sm2_point_ptr kG(EC_POINT_new(group));
   if (ctx == nullptr || kG == nullptr) {
     sm2_raise(func, ERR_R_MALLOC_FAILURE, source_path, __LINE__);
     return nullptr;
@@ -188,8 +168,8 @@ int sm2_verify_raw(const EC_KEY* key, const ECDSA_SIG* sig, const BIGNUM* e) {
   constexpr int func = SM2_F_SM2_VERIFY_RAW;
   const EC_GROUP* group = EC_KEY_get0_group(key);
   const BIGNUM* order = EC_GROUP_get0_order(group);
-  bn_ctx_ptr ctx = started_ctx();
-  std::unique_ptr<EC_POINT, point_release> pt(EC_POINT_new(group));
+  sm2_bn_ctx_ptr ctx = sm2_started_ctx();
+  sm2_point_ptr pt(EC_POINT_new(group));
   if (ctx == nullptr || pt == nullptr) {
     sm2_raise(func, ERR_R_MALLOC_FAILURE, source_path, __LINE__);
     return 0;

@@ -17,6 +17,24 @@ void weak_reduce(fe448* a) {
   a->limb[0] = (a->limb[0] & limb_mask) + t;
 }
 
+// 28 bits per limb from 64-bit columns; the carry out of limb 15 is worth
+// 2^224 + 1 and goes into limbs 0 and 8, with one more step from each.
+void carry_columns(fe448* c, std::uint64_t acc[16]) {
+  for (int k = 0; k < 15; ++k) {
+    acc[k + 1] += acc[k] >> 28;
+    acc[k] &= limb_mask;
+  }
+  const std::uint64_t top = acc[15] >> 28;
+  acc[15] &= limb_mask;
+  acc[0] += top;
+  acc[8] += top;
+  acc[1] += acc[0] >> 28;
+  acc[0] &= limb_mask;
+  acc[9] += acc[8] >> 28;
+  acc[8] &= limb_mask;
+  for (int k = 0; k < 16; ++k) c->limb[k] = static_cast<std::uint32_t>(acc[k]);
+}
+
 mask448 mask_if_zero(std::uint32_t v) {
   return static_cast<mask448>(0) - static_cast<mask448>((static_cast<std::uint64_t>(v) - 1) >> 63);
 }
@@ -55,19 +73,7 @@ void fe448_mul(fe448* c, const fe448* a, const fe448* b) {
     acc[k - 16] += 2 * column[k];
     acc[k - 24] += column[k];
   }
-  for (int k = 0; k < 15; ++k) {
-    acc[k + 1] += acc[k] >> 28;
-    acc[k] &= limb_mask;
-  }
-  const std::uint64_t top = acc[15] >> 28;
-  acc[15] &= limb_mask;
-  acc[0] += top;
-  acc[8] += top;
-  acc[1] += acc[0] >> 28;
-  acc[0] &= limb_mask;
-  acc[9] += acc[8] >> 28;
-  acc[8] &= limb_mask;
-  for (int k = 0; k < 16; ++k) c->limb[k] = static_cast<std::uint32_t>(acc[k]);
+  carry_columns(c, acc);
 }
 
 void fe448_sqr(fe448* c, const fe448* a) { fe448_mul(c, a, a); }
@@ -75,19 +81,7 @@ void fe448_sqr(fe448* c, const fe448* a) { fe448_mul(c, a, a); }
 void fe448_mul_word(fe448* c, const fe448* a, std::uint32_t w) {
   std::uint64_t acc[16];
   for (int k = 0; k < 16; ++k) acc[k] = static_cast<std::uint64_t>(a->limb[k]) * w;
-  for (int k = 0; k < 15; ++k) {
-    acc[k + 1] += acc[k] >> 28;
-    acc[k] &= limb_mask;
-  }
-  const std::uint64_t top = acc[15] >> 28;
-  acc[15] &= limb_mask;
-  acc[0] += top;
-  acc[8] += top;
-  acc[1] += acc[0] >> 28;
-  acc[0] &= limb_mask;
-  acc[9] += acc[8] >> 28;
-  acc[8] &= limb_mask;
-  for (int k = 0; k < 16; ++k) c->limb[k] = static_cast<std::uint32_t>(acc[k]);
+  carry_columns(c, acc);
 }
 
 // A weakly reduced value is below 2p, so one conditional subtraction of p
