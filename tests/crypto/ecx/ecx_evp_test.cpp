@@ -62,6 +62,31 @@ TEST_F(EcxKeyTest, WycheproofThroughDerive) {
   }
 }
 
+// The same with the keys in SubjectPublicKeyInfo and PKCS#8 form: valid
+// cases decode and derive the listed secret, invalid ones (a public key of
+// the wrong length, a malformed structure) fail at decoding or derivation;
+// acceptable ones that derive give the listed secret.
+TEST_F(EcxKeyTest, WycheproofEncodedKeys) {
+  for (const char* name : {"x25519_asn_test.json", "x448_asn_test.json"}) {
+    SCOPED_TRACE(name);
+    const qz_test::json file = qz_test::wycheproof(name);
+    for (const auto& group : file["testGroups"].items) {
+      for (const auto& t : group["tests"].items) {
+        const int id = t["tcId"].integer();
+        pkey_ptr priv = private_from_der(t["private"].hex_bytes());
+        pkey_ptr pub = public_from_der(t["public"].hex_bytes());
+        const auto secret = priv != nullptr && pub != nullptr
+                                ? derive(priv.get(), pub.get(), raw_public_of(priv.get()).size())
+                                : std::nullopt;
+        ERR_clear_error();
+        if (t["result"].str == "valid") EXPECT_TRUE(secret.has_value()) << id;
+        if (t["result"].str == "invalid") EXPECT_FALSE(secret.has_value()) << id;
+        if (secret) EXPECT_EQ(qz_test::hex(*secret), t["shared"].str) << id;
+      }
+    }
+  }
+}
+
 TEST_F(EcxKeyTest, DeriveLengthsAndKeys) {
   for (const auto& [id, len] : {std::pair{EVP_PKEY_X25519, std::size_t{32}}, std::pair{EVP_PKEY_X448, std::size_t{56}}}) {
     SCOPED_TRACE(id);

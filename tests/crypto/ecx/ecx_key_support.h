@@ -10,6 +10,7 @@
 #include "tolvane/err.h"
 #include "tolvane/ec.h"
 #include "tolvane/evp.h"
+#include "tolvane/x509.h"
 
 namespace ecx_test {
 
@@ -48,6 +49,20 @@ inline qz_test::bytes raw_private_of(const EVP_PKEY* pkey) {
   qz_test::bytes out(len);
   EXPECT_EQ(EVP_PKEY_get_raw_private_key(pkey, out.data(), &len), 1);
   return out;
+}
+
+inline pkey_ptr private_from_der(const qz_test::bytes& der) {
+  const unsigned char* p = der.data();
+  PKCS8_PRIV_KEY_INFO* p8 = d2i_PKCS8_PRIV_KEY_INFO(nullptr, &p, static_cast<long>(der.size()));
+  if (p8 == nullptr) return nullptr;
+  pkey_ptr key(EVP_PKCS82PKEY(p8));
+  PKCS8_PRIV_KEY_INFO_free(p8);
+  return key;
+}
+
+inline pkey_ptr public_from_der(const qz_test::bytes& der) {
+  const unsigned char* p = der.data();
+  return pkey_ptr(d2i_PUBKEY(nullptr, &p, static_cast<long>(der.size())));
 }
 
 // Whether the queue held an elliptic-curve entry with this reason; the

@@ -203,20 +203,6 @@ qz_test::bytes der_of_private(EVP_PKEY* key) {
   return out;
 }
 
-pkey_ptr private_from_der(const qz_test::bytes& der) {
-  const unsigned char* p = der.data();
-  PKCS8_PRIV_KEY_INFO* p8 = d2i_PKCS8_PRIV_KEY_INFO(nullptr, &p, static_cast<long>(der.size()));
-  if (p8 == nullptr) return nullptr;
-  pkey_ptr key(EVP_PKCS82PKEY(p8));
-  PKCS8_PRIV_KEY_INFO_free(p8);
-  return key;
-}
-
-pkey_ptr public_from_der(const qz_test::bytes& der) {
-  const unsigned char* p = der.data();
-  return pkey_ptr(d2i_PUBKEY(nullptr, &p, static_cast<long>(der.size())));
-}
-
 // The published key files decode and encode back byte for byte.
 TEST_F(EcxKeyTest, PublishedKeyFiles) {
   const struct {
