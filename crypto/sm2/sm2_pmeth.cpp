@@ -21,7 +21,10 @@ struct sm2_ctx_state {
 };
 
 sm2_ctx_state* state(EVP_PKEY_CTX* ctx) { return static_cast<sm2_ctx_state*>(ctx->data); }
-EC_KEY* key_of(EVP_PKEY_CTX* ctx) { return static_cast<EC_KEY*>(ctx->pkey->pkey); }
+// The context's EC key, or null when it has none.
+EC_KEY* key_of(EVP_PKEY_CTX* ctx) {
+  return ctx->pkey != nullptr ? static_cast<EC_KEY*>(ctx->pkey->pkey) : nullptr;
+}
 
 int sm2_pkey_init(EVP_PKEY_CTX* ctx) {
   auto* s = static_cast<sm2_ctx_state*>(CRYPTO_zalloc(sizeof(sm2_ctx_state), source_path, __LINE__));
@@ -66,7 +69,7 @@ int sm2_pkey_copy(EVP_PKEY_CTX* dst, EVP_PKEY_CTX* src) {
 
 int sm2_pkey_sign(EVP_PKEY_CTX* ctx, unsigned char* sig, size_t* siglen, const unsigned char* tbs, size_t tbslen) {
   EC_KEY* key = key_of(ctx);
-  const int max = ECDSA_size(key);
+  const int max = key != nullptr ? ECDSA_size(key) : 0;
   if (max <= 0) return 0;
   if (sig == nullptr) {
     *siglen = static_cast<size_t>(max);
@@ -85,6 +88,7 @@ int sm2_pkey_sign(EVP_PKEY_CTX* ctx, unsigned char* sig, size_t* siglen, const u
 
 int sm2_pkey_verify(EVP_PKEY_CTX* ctx, const unsigned char* sig, size_t siglen, const unsigned char* tbs,
                     size_t tbslen) {
+  if (key_of(ctx) == nullptr) return -1;
   return sm2_verify_der(tbs, static_cast<int>(tbslen), sig, static_cast<int>(siglen), key_of(ctx));
 }
 
@@ -94,11 +98,13 @@ const EVP_MD* cipher_digest(EVP_PKEY_CTX* ctx) {
 }
 
 int sm2_pkey_encrypt(EVP_PKEY_CTX* ctx, unsigned char* out, size_t* outlen, const unsigned char* in, size_t inlen) {
+  if (key_of(ctx) == nullptr) return -1;
   if (out == nullptr) return sm2_encrypted_size(key_of(ctx), cipher_digest(ctx), inlen, outlen) == 1 ? 1 : -1;
   return sm2_encrypt(key_of(ctx), cipher_digest(ctx), in, inlen, out, outlen);
 }
 
 int sm2_pkey_decrypt(EVP_PKEY_CTX* ctx, unsigned char* out, size_t* outlen, const unsigned char* in, size_t inlen) {
+  if (key_of(ctx) == nullptr) return -1;
   if (out == nullptr) return sm2_decrypted_size(in, inlen, outlen) == 1 ? 1 : -1;
   return sm2_decrypt(key_of(ctx), cipher_digest(ctx), in, inlen, out, outlen);
 }
@@ -197,6 +203,7 @@ int sm2_pkey_digest_custom(EVP_PKEY_CTX* ctx, EVP_MD_CTX* mctx) {
   constexpr int func = SM2_F_PKEY_SM2_DIGEST_CUSTOM;
   const sm2_ctx_state* s = state(ctx);
   const EVP_MD* md = EVP_MD_CTX_md(mctx);
+  if (key_of(ctx) == nullptr) return 0;
   if (s->user_id_set == 0) {
     sm2_raise(func, SM2_R_ID_NOT_SET, source_path, __LINE__);
     return 0;
