@@ -5,6 +5,7 @@
 
 #ifdef QZ_HAVE_PEER_BOTAN
 #include <botan/ec_group.h>
+#include <botan/hex.h>
 #include <botan/pubkey.h>
 #include <botan/sm2.h>
 #include <botan/system_rng.h>
@@ -60,6 +61,28 @@ TEST_F(Sm2BotanTest, SignaturesAndCiphertextsBothWays) {
   Botan::PK_Decryptor_EME botan_decryptor(peer, rng, "SM3", "base");
   const Botan::secure_vector<std::uint8_t> back = botan_decryptor.decrypt(ct.data(), ct.size());
   EXPECT_EQ(qz_test::bytes(back.begin(), back.end()), msg);
+}
+
+// Botan accepts the published signature of GB/T 32918.2 on its example
+// curve, and so the values the example test holds.
+TEST_F(Sm2BotanTest, PublishedExampleAgrees) {
+  const Botan::EC_Group group(Botan::BigInt("0x8542D69E4C044F18E8B92435BF6FF7DE457283915C45517D722EDB8B08F1DFC3"),
+                              Botan::BigInt("0x787968B4FA32C3FD2417842E73BBFEFF2F3C848B6831D7E0EC65228B3937E498"),
+                              Botan::BigInt("0x63E4C6D3B23B0C849CF84241484BFE48F61D59A5B16BA06E6E12D1DA27C5249A"),
+                              Botan::BigInt("0x421DEBD61B62EAB6746434EBC3CC315E32220B3BADD50BDC4C4E6C147FEDD43D"),
+                              Botan::BigInt("0x0680512BCBB42C07D47349D2153B70C4E5D7FDFCBFA36EA1A85841B9E46E09A2"),
+                              Botan::BigInt("0x8542D69E4C044F18E8B92435BF6FF7DD297720630485628D5AE74EE7C32E79B7"),
+                              Botan::BigInt(1));
+  Botan::System_RNG rng;
+  const Botan::SM2_PrivateKey key(rng, group,
+                                  Botan::BigInt("0x128B2FA8BD433C6C068C8D803DFF79792A519A55171B1B650C23661D15897263"));
+  const std::vector<std::uint8_t> r_s = Botan::hex_decode(
+      "40F1EC59F793D9F49E09DCEF49130D4194F79FB1EED2CAA55BACDB49C4E755D1"
+      "6FC6DAC32C5D5CF10C77DFB20F7C2EB667A457872FB09EC56327A67EC7DEEBE7");
+  const std::string text = "message digest";
+  Botan::PK_Verifier verifier(key, identity + ",SM3", Botan::IEEE_1363, "base");
+  EXPECT_TRUE(verifier.verify_message(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), r_s.data(),
+                                      r_s.size()));
 }
 
 }  // namespace
