@@ -55,23 +55,41 @@ void fe448_sub(fe448* c, const fe448* a, const fe448* b) {
   weak_reduce(c);
 }
 
-// Schoolbook columns, folded with 2^448 = 2^224 + 1: column k >= 16 lands
-// in k - 8 and k - 16, and a landing at 16 or above folds again. With
-// limbs below 2^29 every folded column stays below 2^63.
+namespace {
+
+// The 15 columns of the product of two 8-limb halves.
+void half_product(std::uint64_t out[15], const std::uint32_t* a, const std::uint32_t* b) {
+  for (int k = 0; k < 15; ++k) out[k] = 0;
+  for (int i = 0; i < 8; ++i) {
+    for (int j = 0; j < 8; ++j) out[i + j] += static_cast<std::uint64_t>(a[i]) * b[j];
+  }
+}
+
+}  // namespace
+
+// Karatsuba over the halves a = a0 + X a1, X = 2^224: with X^2 = X + 1,
+// ab = (L + H) + X (M - L) for L = a0 b0, H = a1 b1, M = (a0 + a1)(b0 + b1).
+// Split each at column 8 (L = L0 + X L1): the low limbs get L0 - L1 + H0 +
+// M1, the high ones H1 + M0 + M1 - L0. A multiple of p (2^32 p, column by
+// column) is added first so that no column goes below zero; with weakly
+// reduced inputs every column stays below 2^63.
 void fe448_mul(fe448* c, const fe448* a, const fe448* b) {
-  std::uint64_t column[31] = {};
-  for (int i = 0; i < 16; ++i) {
-    for (int j = 0; j < 16; ++j) column[i + j] += static_cast<std::uint64_t>(a->limb[i]) * b->limb[j];
+  std::uint32_t a_sum[8], b_sum[8];
+  for (int i = 0; i < 8; ++i) {
+    a_sum[i] = a->limb[i] + a->limb[i + 8];
+    b_sum[i] = b->limb[i] + b->limb[i + 8];
   }
+  std::uint64_t low[15], high[15], mid[15];
+  half_product(low, a->limb, b->limb);
+  half_product(high, a->limb + 8, b->limb + 8);
+  half_product(mid, a_sum, b_sum);
   std::uint64_t acc[16];
-  for (int k = 0; k < 16; ++k) acc[k] = column[k];
-  for (int k = 16; k < 24; ++k) {
-    acc[k - 8] += column[k];
-    acc[k - 16] += column[k];
-  }
-  for (int k = 24; k < 31; ++k) {
-    acc[k - 16] += 2 * column[k];
-    acc[k - 24] += column[k];
+  for (int i = 0; i < 8; ++i) {
+    const std::uint64_t l1 = i < 7 ? low[i + 8] : 0;
+    const std::uint64_t h1 = i < 7 ? high[i + 8] : 0;
+    const std::uint64_t m1 = i < 7 ? mid[i + 8] : 0;
+    acc[i] = (static_cast<std::uint64_t>(fe448_modulus.limb[i]) << 32) + low[i] + high[i] + m1 - l1;
+    acc[i + 8] = (static_cast<std::uint64_t>(fe448_modulus.limb[i + 8]) << 32) + h1 + mid[i] + m1 - low[i];
   }
   carry_columns(c, acc);
 }
