@@ -5,10 +5,7 @@
 #include "crypto/evp/pkey_local.h"
 #include "frame/callback.h"
 #include "tolvane/err.h"
-
-// Attributes come with the certificate family; without it no key has any.
-typedef struct x509_attributes_st X509_ATTRIBUTE;
-extern "C" void X509_ATTRIBUTE_free(X509_ATTRIBUTE* attribute) __attribute__((weak, visibility("hidden")));
+#include "tolvane/x509.h"
 
 namespace {
 
@@ -26,9 +23,7 @@ void evp_pkey_free_it(EVP_PKEY* x) {
   x->pmeth_engine = nullptr;
 }
 
-void attribute_free(void* attribute) {
-  if (X509_ATTRIBUTE_free != nullptr) X509_ATTRIBUTE_free(static_cast<X509_ATTRIBUTE*>(attribute));
-}
+void attribute_free(void* attribute) { X509_ATTRIBUTE_free(static_cast<X509_ATTRIBUTE*>(attribute)); }
 
 }  // namespace
 

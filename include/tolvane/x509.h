@@ -68,6 +68,259 @@ void X509_SIG_get0(const X509_SIG* sig, const X509_ALGOR** palg,
                    const ASN1_OCTET_STRING** pdigest);
 void X509_SIG_getm(X509_SIG* sig, X509_ALGOR** palg, ASN1_OCTET_STRING** pdigest);
 
+/* ---- Public keys: the SubjectPublicKeyInfo record ---- */
+
+const ASN1_ITEM* X509_PUBKEY_item(void);
+X509_PUBKEY* X509_PUBKEY_new(void);
+void X509_PUBKEY_free(X509_PUBKEY* a);
+X509_PUBKEY* d2i_X509_PUBKEY(X509_PUBKEY** a, const unsigned char** in, long len);
+int i2d_X509_PUBKEY(X509_PUBKEY* a, unsigned char** out);
+
+/* Replaces *x with a record built from the key (which it references). */
+int X509_PUBKEY_set(X509_PUBKEY** x, EVP_PKEY* pkey);
+/* The record's key, no new reference; NULL (with the reason queued) when
+ * its key could not be decoded. */
+EVP_PKEY* X509_PUBKEY_get0(X509_PUBKEY* key);
+/* The same with a new reference for the caller. */
+EVP_PKEY* X509_PUBKEY_get(X509_PUBKEY* key);
+/* Takes over the algorithm object, its parameter and, when penc is given,
+ * the key bytes (allocated with CRYPTO_malloc). 1, or 0 when the algorithm
+ * cannot be set. */
+int X509_PUBKEY_set0_param(X509_PUBKEY* pub, ASN1_OBJECT* aobj, int ptype, void* pval,
+                           unsigned char* penc, int penclen);
+/* Lends the algorithm object, the key bytes with their length (pk and
+ * ppklen together) and the algorithm record; each out-pointer may be NULL. */
+int X509_PUBKEY_get0_param(ASN1_OBJECT** ppkalg, const unsigned char** pk, int* ppklen,
+                           X509_ALGOR** pa, X509_PUBKEY* pub);
+
+/* Public keys of any type, and of RSA, DSA and EC keys, as DER
+ * SubjectPublicKeyInfo. A failed read leaves *pp where it was. */
+EVP_PKEY* d2i_PUBKEY(EVP_PKEY** a, const unsigned char** pp, long length);
+int i2d_PUBKEY(EVP_PKEY* a, unsigned char** pp);
+RSA* d2i_RSA_PUBKEY(RSA** a, const unsigned char** pp, long length);
+int i2d_RSA_PUBKEY(RSA* a, unsigned char** pp);
+DSA* d2i_DSA_PUBKEY(DSA** a, const unsigned char** pp, long length);
+int i2d_DSA_PUBKEY(DSA* a, unsigned char** pp);
+EC_KEY* d2i_EC_PUBKEY(EC_KEY** a, const unsigned char** pp, long length);
+int i2d_EC_PUBKEY(EC_KEY* a, unsigned char** pp);
+
+/* ---- Attributes ---- */
+
+/* An object with a set of values of any type. Attribute lists are stacks of
+ * them (TOLVANE_STACK of X509_ATTRIBUTE) that own their elements. */
+typedef struct x509_attributes_st X509_ATTRIBUTE;
+
+const ASN1_ITEM* X509_ATTRIBUTE_item(void);
+X509_ATTRIBUTE* X509_ATTRIBUTE_new(void);
+void X509_ATTRIBUTE_free(X509_ATTRIBUTE* a);
+X509_ATTRIBUTE* X509_ATTRIBUTE_dup(X509_ATTRIBUTE* a);
+X509_ATTRIBUTE* d2i_X509_ATTRIBUTE(X509_ATTRIBUTE** a, const unsigned char** in, long len);
+int i2d_X509_ATTRIBUTE(X509_ATTRIBUTE* a, unsigned char** out);
+
+/* One value of type atrtype, taking over value; NULL on failure (nothing
+ * taken over then). */
+X509_ATTRIBUTE* X509_ATTRIBUTE_create(int nid, int atrtype, void* value);
+/* Fill *attr, or a new attribute when attr or *attr is NULL (stored back
+ * through attr); the object is copied and one value added as by
+ * X509_ATTRIBUTE_set1_data. */
+X509_ATTRIBUTE* X509_ATTRIBUTE_create_by_OBJ(X509_ATTRIBUTE** attr, const ASN1_OBJECT* obj, int atrtype,
+                                             const void* data, int len);
+X509_ATTRIBUTE* X509_ATTRIBUTE_create_by_NID(X509_ATTRIBUTE** attr, int nid, int atrtype, const void* data,
+                                             int len);
+X509_ATTRIBUTE* X509_ATTRIBUTE_create_by_txt(X509_ATTRIBUTE** attr, const char* atrname, int type,
+                                             const unsigned char* bytes, int len);
+int X509_ATTRIBUTE_set1_object(X509_ATTRIBUTE* attr, const ASN1_OBJECT* obj);
+/* Appends a value: a string of attrtype from the bytes (an MBSTRING_ type
+ * picks the string type for the attribute's object), or with len -1 a copy
+ * of the value that data points to. Type 0 adds no value. */
+int X509_ATTRIBUTE_set1_data(X509_ATTRIBUTE* attr, int attrtype, const void* data, int len);
+int X509_ATTRIBUTE_count(const X509_ATTRIBUTE* attr);
+ASN1_OBJECT* X509_ATTRIBUTE_get0_object(X509_ATTRIBUTE* attr);
+ASN1_TYPE* X509_ATTRIBUTE_get0_type(X509_ATTRIBUTE* attr, int idx);
+/* The inner value at idx when it is of type atrtype (never BOOLEAN or
+ * NULL); the last argument is not used. */
+void* X509_ATTRIBUTE_get0_data(X509_ATTRIBUTE* attr, int idx, int atrtype, void* data);
+
+/* -1 for a NULL list. */
+int X509at_get_attr_count(const TOLVANE_STACK* x);
+/* The first index after lastpos with that object; -1 none, -2 unknown NID. */
+int X509at_get_attr_by_NID(const TOLVANE_STACK* x, int nid, int lastpos);
+int X509at_get_attr_by_OBJ(const TOLVANE_STACK* sk, const ASN1_OBJECT* obj, int lastpos);
+X509_ATTRIBUTE* X509at_get_attr(const TOLVANE_STACK* x, int loc);
+/* Takes the attribute out; the caller owns it. */
+X509_ATTRIBUTE* X509at_delete_attr(TOLVANE_STACK* x, int loc);
+/* Appends a copy, creating the list at *x when there is none; the list or
+ * NULL (a list passed in stays as it was). */
+TOLVANE_STACK* X509at_add1_attr(TOLVANE_STACK** x, X509_ATTRIBUTE* attr);
+TOLVANE_STACK* X509at_add1_attr_by_OBJ(TOLVANE_STACK** x, const ASN1_OBJECT* obj, int type,
+                                       const unsigned char* bytes, int len);
+TOLVANE_STACK* X509at_add1_attr_by_NID(TOLVANE_STACK** x, int nid, int type, const unsigned char* bytes,
+                                       int len);
+TOLVANE_STACK* X509at_add1_attr_by_txt(TOLVANE_STACK** x, const char* attrname, int type,
+                                       const unsigned char* bytes, int len);
+/* The value of type type of the attribute with that object; lastpos -2
+ * asks that the attribute be the only one, -3 also that it hold one value. */
+void* X509at_get0_data_by_OBJ(const TOLVANE_STACK* x, const ASN1_OBJECT* obj, int lastpos, int type);
+
+/* ---- PKCS#8 private-key information ---- */
+
+const ASN1_ITEM* PKCS8_PRIV_KEY_INFO_item(void);
+PKCS8_PRIV_KEY_INFO* PKCS8_PRIV_KEY_INFO_new(void);
+/* Wipes the encoded key before releasing it. */
+void PKCS8_PRIV_KEY_INFO_free(PKCS8_PRIV_KEY_INFO* a);
+PKCS8_PRIV_KEY_INFO* d2i_PKCS8_PRIV_KEY_INFO(PKCS8_PRIV_KEY_INFO** a, const unsigned char** in, long len);
+int i2d_PKCS8_PRIV_KEY_INFO(PKCS8_PRIV_KEY_INFO* a, unsigned char** out);
+
+/* Sets the version (when 0 or more), the algorithm (object and parameter
+ * taken over) and, when penc is given, takes over the encoded key. */
+int PKCS8_pkey_set0(PKCS8_PRIV_KEY_INFO* priv, ASN1_OBJECT* aobj, int version, int ptype, void* pval,
+                    unsigned char* penc, int penclen);
+/* Lends the algorithm object, the key bytes with their length (pk and
+ * ppklen together) and the algorithm record; each out-pointer may be NULL. */
+int PKCS8_pkey_get0(const ASN1_OBJECT** ppkalg, const unsigned char** pk, int* ppklen, const X509_ALGOR** pa,
+                    const PKCS8_PRIV_KEY_INFO* p8);
+const TOLVANE_STACK* PKCS8_pkey_get0_attrs(const PKCS8_PRIV_KEY_INFO* p8);
+int PKCS8_pkey_add1_attr_by_NID(PKCS8_PRIV_KEY_INFO* p8, int nid, int type, const unsigned char* bytes,
+                                int len);
+
+/* A key from the information through its type's key-encoding method. */
+EVP_PKEY* EVP_PKCS82PKEY(const PKCS8_PRIV_KEY_INFO* p8);
+PKCS8_PRIV_KEY_INFO* EVP_PKEY2PKCS8(const EVP_PKEY* pkey);
+
+/* A key's attribute list, over the X509at_ operations. */
+int EVP_PKEY_get_attr_count(const EVP_PKEY* key);
+int EVP_PKEY_get_attr_by_NID(const EVP_PKEY* key, int nid, int lastpos);
+int EVP_PKEY_get_attr_by_OBJ(const EVP_PKEY* key, const ASN1_OBJECT* obj, int lastpos);
+X509_ATTRIBUTE* EVP_PKEY_get_attr(const EVP_PKEY* key, int loc);
+X509_ATTRIBUTE* EVP_PKEY_delete_attr(EVP_PKEY* key, int loc);
+int EVP_PKEY_add1_attr(EVP_PKEY* key, X509_ATTRIBUTE* attr);
+int EVP_PKEY_add1_attr_by_OBJ(EVP_PKEY* key, const ASN1_OBJECT* obj, int type, const unsigned char* bytes,
+                              int len);
+int EVP_PKEY_add1_attr_by_NID(EVP_PKEY* key, int nid, int type, const unsigned char* bytes, int len);
+int EVP_PKEY_add1_attr_by_txt(EVP_PKEY* key, const char* attrname, int type, const unsigned char* bytes,
+                              int len);
+
+/* ---- Signature facts ---- */
+
+#define X509_SIG_INFO_VALID 0x1
+/* The signature algorithm may be used in TLS. */
+#define X509_SIG_INFO_TLS 0x2
+
+/* Copies the fields to the out-pointers given; the valid bit of flags. */
+int X509_SIG_INFO_get(const X509_SIG_INFO* siginf, int* mdnid, int* pknid, int* secbits,
+                      uint32_t* flags);
+void X509_SIG_INFO_set(X509_SIG_INFO* siginf, int mdnid, int pknid, int secbits, uint32_t flags);
+
+/* The bytes in hexadecimal, 18 a line, each line after a line end and the
+ * indent. 1, or 0 when a write fails. */
+int X509_signature_dump(BIO* bp, const ASN1_STRING* sig, int indent);
+
+/* ---- Errors (library 11) ---- */
+
+/* Function codes. */
+#define X509_F_ADD_CERT_DIR 100
+#define X509_F_BY_FILE_CTRL 101
+#define X509_F_DIR_CTRL 102
+#define X509_F_GET_CERT_BY_SUBJECT 103
+#define X509_F_X509V3_ADD_EXT 104
+#define X509_F_X509_CRL_DIFF 105
+#define X509_F_BUILD_CHAIN 106
+#define X509_F_DANE_I2D 107
+#define X509_F_X509_EXTENSION_CREATE_BY_NID 108
+#define X509_F_X509_EXTENSION_CREATE_BY_OBJ 109
+#define X509_F_X509_GET_PUBKEY_PARAMETERS 110
+#define X509_F_X509_LOAD_CERT_FILE 111
+#define X509_F_X509_LOAD_CRL_FILE 112
+#define X509_F_X509_NAME_ADD_ENTRY 113
+#define X509_F_X509_NAME_ENTRY_CREATE_BY_NID 114
+#define X509_F_X509_NAME_ENTRY_SET_OBJECT 115
+#define X509_F_X509_NAME_ONELINE 116
+#define X509_F_X509_NAME_PRINT 117
+#define X509_F_X509_PRINT_EX_FP 118
+#define X509_F_X509_PUBKEY_GET0 119
+#define X509_F_X509_PUBKEY_SET 120
+#define X509_F_X509_REQ_PRINT_EX 121
+#define X509_F_X509_REQ_PRINT_FP 122
+#define X509_F_X509_REQ_TO_X509 123
+#define X509_F_X509_STORE_ADD_CERT 124
+#define X509_F_X509_STORE_ADD_CRL 125
+#define X509_F_X509_TO_X509_REQ 126
+#define X509_F_X509_VERIFY_CERT 127
+#define X509_F_X509_CHECK_PRIVATE_KEY 128
+#define X509_F_NETSCAPE_SPKI_B64_DECODE 129
+#define X509_F_NETSCAPE_SPKI_B64_ENCODE 130
+#define X509_F_X509_NAME_ENTRY_CREATE_BY_TXT 131
+#define X509_F_X509_LOAD_CERT_CRL_FILE 132
+#define X509_F_X509_TRUST_ADD 133
+#define X509_F_X509_STORE_CTX_PURPOSE_INHERIT 134
+#define X509_F_X509AT_ADD1_ATTR 135
+#define X509_F_X509_ATTRIBUTE_CREATE_BY_NID 136
+#define X509_F_X509_ATTRIBUTE_CREATE_BY_OBJ 137
+#define X509_F_X509_ATTRIBUTE_SET1_DATA 138
+#define X509_F_X509_ATTRIBUTE_GET0_DATA 139
+#define X509_F_X509_ATTRIBUTE_CREATE_BY_TXT 140
+#define X509_F_X509_TRUST_SET 141
+#define X509_F_X509_STORE_CTX_NEW 142
+#define X509_F_X509_STORE_CTX_INIT 143
+#define X509_F_X509_REQ_CHECK_PRIVATE_KEY 144
+#define X509_F_CHECK_POLICY 145
+#define X509_F_X509_STORE_CTX_GET1_ISSUER 146
+#define X509_F_X509_CRL_PRINT_FP 147
+#define X509_F_X509_PUBKEY_DECODE 148
+#define X509_F_CHECK_NAME_CONSTRAINTS 149
+#define X509_F_X509_OBJECT_NEW 150
+#define X509_F_I2D_X509_AUX 151
+#define X509_F_LOOKUP_CERTS_SK 152
+#define X509_F_NEW_DIR 153
+#define X509_F_X509_CRL_METHOD_NEW 154
+#define X509_F_X509_LOOKUP_NEW 155
+#define X509_F_X509_NAME_CANON 156
+#define X509_F_X509_STORE_ADD_LOOKUP 157
+#define X509_F_X509_STORE_NEW 158
+#define X509_F_X509_VERIFY_PARAM_NEW 159
+#define X509_F_X509_LOOKUP_METH_NEW 160
+#define X509_F_X509_PUBKEY_GET 161
+
+/* Reason codes. */
+#define X509_R_BAD_X509_FILETYPE 100
+#define X509_R_CERT_ALREADY_IN_HASH_TABLE 101
+#define X509_R_LOADING_CERT_DIR 103
+#define X509_R_LOADING_DEFAULTS 104
+#define X509_R_NO_CERT_SET_FOR_US_TO_VERIFY 105
+#define X509_R_SHOULD_RETRY 106
+#define X509_R_UNABLE_TO_FIND_PARAMETERS_IN_CHAIN 107
+#define X509_R_UNABLE_TO_GET_CERTS_PUBLIC_KEY 108
+#define X509_R_UNKNOWN_NID 109
+#define X509_R_AKID_MISMATCH 110
+#define X509_R_UNSUPPORTED_ALGORITHM 111
+#define X509_R_WRONG_LOOKUP_TYPE 112
+#define X509_R_INVALID_DIRECTORY 113
+#define X509_R_CANT_CHECK_DH_KEY 114
+#define X509_R_KEY_TYPE_MISMATCH 115
+#define X509_R_KEY_VALUES_MISMATCH 116
+#define X509_R_UNKNOWN_KEY_TYPE 117
+#define X509_R_BASE64_DECODE_ERROR 118
+#define X509_R_INVALID_FIELD_NAME 119
+#define X509_R_UNKNOWN_TRUST_ID 120
+#define X509_R_UNKNOWN_PURPOSE_ID 121
+#define X509_R_WRONG_TYPE 122
+#define X509_R_INVALID_TRUST 123
+#define X509_R_METHOD_NOT_SUPPORTED 124
+#define X509_R_PUBLIC_KEY_DECODE_ERROR 125
+#define X509_R_PUBLIC_KEY_ENCODE_ERROR 126
+#define X509_R_CRL_ALREADY_DELTA 127
+#define X509_R_IDP_MISMATCH 128
+#define X509_R_ISSUER_MISMATCH 129
+#define X509_R_NO_CRL_NUMBER 130
+#define X509_R_CRL_VERIFY_FAILURE 131
+#define X509_R_NEWER_CRL_NOT_NEWER 132
+#define X509_R_BAD_SELECTOR 133
+#define X509_R_NAME_TOO_LONG 134
+#define X509_R_NO_CERTIFICATE_FOUND 135
+#define X509_R_NO_CERTIFICATE_OR_CRL_FOUND 136
+#define X509_R_NO_CRL_FOUND 137
+#define X509_R_INVALID_ATTRIBUTES 138
+
 /* The default area of certificates and configuration files ("Quorza:"). */
 const char* X509_get_default_cert_area(void);
 
