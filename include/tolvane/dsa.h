@@ -15,6 +15,7 @@ typedef struct dsa_st DSA;
 typedef struct dsa_method DSA_METHOD;
 typedef struct DSA_SIG_st DSA_SIG;
 typedef struct engine_st ENGINE;
+typedef struct bio_st BIO;
 
 #define DSA_FLAG_CACHE_MONT_P 0x01
 #define OPENSSL_DSA_MAX_MODULUS_BITS 10000
@@ -121,6 +122,8 @@ int i2d_DSAPublicKey(const DSA* a, unsigned char** out);
 DSA* d2i_DSAparams(DSA** a, const unsigned char** in, long len);
 int i2d_DSAparams(const DSA* a, unsigned char** out);
 DSA* DSAparams_dup(DSA* dsa);
+int DSA_print(BIO* bp, const DSA* x, int off);
+int DSAparams_print(BIO* bp, const DSA* x);
 
 DSA_METHOD* DSA_meth_new(const char* name, int flags);
 DSA_METHOD* DSA_meth_dup(const DSA_METHOD* meth);
