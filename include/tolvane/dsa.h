@@ -20,6 +20,11 @@ typedef struct bio_st BIO;
 #define DSA_FLAG_CACHE_MONT_P 0x01
 #define OPENSSL_DSA_MAX_MODULUS_BITS 10000
 
+/* Controls of the DSA key method. */
+#define EVP_PKEY_CTRL_DSA_PARAMGEN_BITS (0x1000 + 1)
+#define EVP_PKEY_CTRL_DSA_PARAMGEN_Q_BITS (0x1000 + 2)
+#define EVP_PKEY_CTRL_DSA_PARAMGEN_MD (0x1000 + 3)
+
 /* Function codes. */
 #define DSA_F_DSAPARAMS_PRINT 100
 #define DSA_F_DSAPARAMS_PRINT_FP 101

@@ -1,6 +1,7 @@
-// Fuzz target of the DSA decoders: the input is decoded as a signature, a
-// private key, a public key and parameters; what decodes must encode again
-// and decode from that encoding once more. Small decoded private keys sign
+// Fuzz target of the DSA and DH decoders: the input is decoded as a DSA
+// signature, private key, public key and parameters, and as PKCS#3 and X9.42
+// DH parameters; what decodes must encode again and decode from that
+// encoding once more. Small decoded private keys sign
 // and verify, so that degenerate parameters show whether any retry loop is
 // unbounded.
 #include <cstddef>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "support/opener_fixture.h"
+#include "tolvane/dh.h"
 #include "tolvane/dsa.h"
 #include "tolvane/err.h"
 
@@ -72,6 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   DSA_free(round_trip<DSA>(data, size, d2i_DSAPublicKey, i2d_DSAPublicKey, DSA_free));
   DSA_free(round_trip<DSA>(data, size, d2i_DSAparams, i2d_DSAparams, DSA_free));
+  DH_free(round_trip<DH>(data, size, d2i_DHparams, i2d_DHparams, DH_free));
+  DH_free(round_trip<DH>(data, size, d2i_DHxparams, i2d_DHxparams, DH_free));
   ERR_clear_error();
   return 0;
 }
