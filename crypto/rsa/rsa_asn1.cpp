@@ -1,10 +1,12 @@
 // The PKCS#1 key structures RSAPrivateKey (with the other-prime infos of
-// multi-prime keys) and RSAPublicKey over the reference-counted key record.
+// multi-prime keys) and RSAPublicKey over the reference-counted key record,
+// and the RSASSA-PSS and RSAES-OAEP parameter structures.
 #include <cstddef>
 
 #include "crypto/asn1/item.h"
 #include "crypto/rsa/rsa_local.h"
 #include "tolvane/asn1.h"
+#include "tolvane/x509.h"
 
 namespace {
 
@@ -76,6 +78,50 @@ constexpr ASN1_TEMPLATE public_key_fields[] = {
 constexpr ASN1_ITEM public_key_item =
     asn1::sequence<RSA>("RSAPublicKey", public_key_fields, &rsa_aux);
 
+// The decoded MGF1 digest is a cache the engine does not know about.
+template <class Params>
+int params_cb(int operation, ASN1_VALUE** pval, const ASN1_ITEM*, void*) {
+  if (operation == ASN1_OP_FREE_PRE) {
+    auto* params = *reinterpret_cast<Params**>(pval);
+    X509_ALGOR_free(params->maskHash);
+    params->maskHash = nullptr;
+  }
+  return 1;
+}
+
+constexpr ASN1_AUX pss_aux = asn1::aux(0, params_cb<RSA_PSS_PARAMS>);
+constexpr ASN1_TEMPLATE pss_fields[] = {
+    asn1::field(offsetof(RSA_PSS_PARAMS, hashAlgorithm), "hashAlgorithm", X509_ALGOR_item)
+        .explicit_tag(0)
+        .optional(),
+    asn1::field(offsetof(RSA_PSS_PARAMS, maskGenAlgorithm), "maskGenAlgorithm", X509_ALGOR_item)
+        .explicit_tag(1)
+        .optional(),
+    asn1::field(offsetof(RSA_PSS_PARAMS, saltLength), "saltLength", ASN1_INTEGER_item)
+        .explicit_tag(2)
+        .optional(),
+    asn1::field(offsetof(RSA_PSS_PARAMS, trailerField), "trailerField", ASN1_INTEGER_item)
+        .explicit_tag(3)
+        .optional(),
+};
+constexpr ASN1_ITEM pss_params_item =
+    asn1::sequence<RSA_PSS_PARAMS>("RSA_PSS_PARAMS", pss_fields, &pss_aux);
+
+constexpr ASN1_AUX oaep_aux = asn1::aux(0, params_cb<RSA_OAEP_PARAMS>);
+constexpr ASN1_TEMPLATE oaep_fields[] = {
+    asn1::field(offsetof(RSA_OAEP_PARAMS, hashFunc), "hashFunc", X509_ALGOR_item)
+        .explicit_tag(0)
+        .optional(),
+    asn1::field(offsetof(RSA_OAEP_PARAMS, maskGenFunc), "maskGenFunc", X509_ALGOR_item)
+        .explicit_tag(1)
+        .optional(),
+    asn1::field(offsetof(RSA_OAEP_PARAMS, pSourceFunc), "pSourceFunc", X509_ALGOR_item)
+        .explicit_tag(2)
+        .optional(),
+};
+constexpr ASN1_ITEM oaep_params_item =
+    asn1::sequence<RSA_OAEP_PARAMS>("RSA_OAEP_PARAMS", oaep_fields, &oaep_aux);
+
 // A copy by encoding and decoding.
 RSA* dup_through(const RSA* rsa, const ASN1_ITEM* it) {
   unsigned char* der = nullptr;
@@ -108,5 +154,25 @@ int i2d_RSAPublicKey(const RSA* a, unsigned char** out) {
 }
 RSA* RSAPrivateKey_dup(RSA* rsa) { return dup_through(rsa, &private_key_item); }
 RSA* RSAPublicKey_dup(RSA* rsa) { return dup_through(rsa, &public_key_item); }
+
+const ASN1_ITEM* RSA_PSS_PARAMS_item(void) { return &pss_params_item; }
+RSA_PSS_PARAMS* RSA_PSS_PARAMS_new(void) { return asn1::make<RSA_PSS_PARAMS>(&pss_params_item); }
+void RSA_PSS_PARAMS_free(RSA_PSS_PARAMS* a) { asn1::release(a, &pss_params_item); }
+RSA_PSS_PARAMS* d2i_RSA_PSS_PARAMS(RSA_PSS_PARAMS** a, const unsigned char** in, long len) {
+  return asn1::d2i(a, in, len, &pss_params_item);
+}
+int i2d_RSA_PSS_PARAMS(const RSA_PSS_PARAMS* a, unsigned char** out) {
+  return asn1::i2d(a, out, &pss_params_item);
+}
+
+const ASN1_ITEM* RSA_OAEP_PARAMS_item(void) { return &oaep_params_item; }
+RSA_OAEP_PARAMS* RSA_OAEP_PARAMS_new(void) { return asn1::make<RSA_OAEP_PARAMS>(&oaep_params_item); }
+void RSA_OAEP_PARAMS_free(RSA_OAEP_PARAMS* a) { asn1::release(a, &oaep_params_item); }
+RSA_OAEP_PARAMS* d2i_RSA_OAEP_PARAMS(RSA_OAEP_PARAMS** a, const unsigned char** in, long len) {
+  return asn1::d2i(a, in, len, &oaep_params_item);
+}
+int i2d_RSA_OAEP_PARAMS(const RSA_OAEP_PARAMS* a, unsigned char** out) {
+  return asn1::i2d(a, out, &oaep_params_item);
+}
 
 }  // extern "C"

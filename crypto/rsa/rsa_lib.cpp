@@ -109,6 +109,7 @@ void RSA_free(RSA* r) {
   TOLVANE_sk_pop_free(r->prime_infos, [](void* info) {
     rsa_multip_info_free(static_cast<RSA_PRIME_INFO*>(info));
   });
+  RSA_PSS_PARAMS_free(r->pss);
   BN_BLINDING_free(r->blinding);
   BN_BLINDING_free(r->mt_blinding);
   CRYPTO_free(r->spare_block, source_path, __LINE__);
@@ -164,6 +165,7 @@ const BIGNUM* RSA_get0_q(const RSA* r) { return r->q; }
 const BIGNUM* RSA_get0_dmp1(const RSA* r) { return r->dmp1; }
 const BIGNUM* RSA_get0_dmq1(const RSA* r) { return r->dmq1; }
 const BIGNUM* RSA_get0_iqmp(const RSA* r) { return r->iqmp; }
+const RSA_PSS_PARAMS* RSA_get0_pss_params(const RSA* r) { return r->pss; }
 
 int RSA_set0_key(RSA* r, BIGNUM* n, BIGNUM* e, BIGNUM* d) {
   if ((r->n == nullptr && n == nullptr) || (r->e == nullptr && e == nullptr)) return 0;

@@ -47,7 +47,7 @@ struct rsa_st {
   BIGNUM* dmq1;
   BIGNUM* iqmp;
   TOLVANE_STACK* prime_infos;
-  void* pss;
+  RSA_PSS_PARAMS* pss;  // restrictions of an RSA-PSS key, owned
   CRYPTO_EX_DATA ex_data;
   int references;
   int flags;
@@ -113,10 +113,15 @@ int int_rsa_verify(int dtype, const unsigned char* m, unsigned int m_len, unsign
 
 // Object identifier numbers the RSA code compares with.
 namespace rsa_nid {
+constexpr int rsa_encryption = 6;
 constexpr int mdc2 = 95;
 constexpr int md5_sha1 = 114;
 constexpr int sha1 = 64;
 constexpr int sha256 = 672;
 constexpr int sha384 = 673;
 constexpr int sha512 = 674;
+constexpr int mgf1 = 911;
+constexpr int rsassa_pss = 912;
+constexpr int rsaes_oaep = 919;
+constexpr int pspecified = 935;
 }  // namespace rsa_nid

@@ -15,6 +15,24 @@ typedef struct rsa_meth_st RSA_METHOD;
 typedef struct engine_st ENGINE;
 typedef struct evp_md_st EVP_MD;
 typedef struct evp_pkey_ctx_st EVP_PKEY_CTX;
+typedef struct X509_algor_st X509_ALGOR;
+
+/* RSASSA-PSS parameters; an absent field takes the standard's default. */
+typedef struct rsa_pss_params_st {
+  X509_ALGOR* hashAlgorithm;
+  X509_ALGOR* maskGenAlgorithm;
+  ASN1_INTEGER* saltLength;
+  ASN1_INTEGER* trailerField;
+  X509_ALGOR* maskHash; /* the MGF1 digest, decoded; not encoded */
+} RSA_PSS_PARAMS;
+
+/* RSAES-OAEP parameters. */
+typedef struct rsa_oaep_params_st {
+  X509_ALGOR* hashFunc;
+  X509_ALGOR* maskGenFunc;
+  X509_ALGOR* pSourceFunc;
+  X509_ALGOR* maskHash; /* the MGF1 digest, decoded; not encoded */
+} RSA_OAEP_PARAMS;
 
 /* Padding numbers. */
 #define RSA_PAD_PKCS1 1
@@ -251,6 +269,48 @@ int RSA_private_decrypt(int flen, const unsigned char* from, unsigned char* to, 
 
 int RSA_pkey_ctx_ctrl(EVP_PKEY_CTX* ctx, int optype, int cmd, int p1, void* p2);
 
+/* Controls of the RSA and RSA-PSS public-key contexts. */
+#define EVP_PKEY_CTRL_RSA_PADDING (EVP_PKEY_ALG_CTRL + 1)
+#define EVP_PKEY_CTRL_RSA_PSS_SALTLEN (EVP_PKEY_ALG_CTRL + 2)
+#define EVP_PKEY_CTRL_RSA_KEYGEN_BITS (EVP_PKEY_ALG_CTRL + 3)
+#define EVP_PKEY_CTRL_RSA_KEYGEN_PUBEXP (EVP_PKEY_ALG_CTRL + 4)
+#define EVP_PKEY_CTRL_RSA_MGF1_MD (EVP_PKEY_ALG_CTRL + 5)
+#define EVP_PKEY_CTRL_GET_RSA_PADDING (EVP_PKEY_ALG_CTRL + 6)
+#define EVP_PKEY_CTRL_GET_RSA_PSS_SALTLEN (EVP_PKEY_ALG_CTRL + 7)
+#define EVP_PKEY_CTRL_GET_RSA_MGF1_MD (EVP_PKEY_ALG_CTRL + 8)
+#define EVP_PKEY_CTRL_RSA_OAEP_MD (EVP_PKEY_ALG_CTRL + 9)
+#define EVP_PKEY_CTRL_RSA_OAEP_LABEL (EVP_PKEY_ALG_CTRL + 10)
+#define EVP_PKEY_CTRL_GET_RSA_OAEP_MD (EVP_PKEY_ALG_CTRL + 11)
+#define EVP_PKEY_CTRL_GET_RSA_OAEP_LABEL (EVP_PKEY_ALG_CTRL + 12)
+#define EVP_PKEY_CTRL_RSA_KEYGEN_PRIMES (EVP_PKEY_ALG_CTRL + 13)
+
+#define EVP_PKEY_CTX_set_rsa_padding(ctx, pad) \
+  RSA_pkey_ctx_ctrl(ctx, -1, EVP_PKEY_CTRL_RSA_PADDING, pad, NULL)
+#define EVP_PKEY_CTX_get_rsa_padding(ctx, ppad) \
+  RSA_pkey_ctx_ctrl(ctx, -1, EVP_PKEY_CTRL_GET_RSA_PADDING, 0, ppad)
+#define EVP_PKEY_CTX_set_rsa_pss_saltlen(ctx, len) \
+  RSA_pkey_ctx_ctrl(ctx, (EVP_PKEY_OP_SIGN | EVP_PKEY_OP_VERIFY), EVP_PKEY_CTRL_RSA_PSS_SALTLEN, len, NULL)
+#define EVP_PKEY_CTX_get_rsa_pss_saltlen(ctx, plen) \
+  RSA_pkey_ctx_ctrl(ctx, (EVP_PKEY_OP_SIGN | EVP_PKEY_OP_VERIFY), EVP_PKEY_CTRL_GET_RSA_PSS_SALTLEN, 0, plen)
+#define EVP_PKEY_CTX_set_rsa_keygen_bits(ctx, bits) \
+  RSA_pkey_ctx_ctrl(ctx, EVP_PKEY_OP_KEYGEN, EVP_PKEY_CTRL_RSA_KEYGEN_BITS, bits, NULL)
+#define EVP_PKEY_CTX_set_rsa_keygen_pubexp(ctx, pubexp) \
+  RSA_pkey_ctx_ctrl(ctx, EVP_PKEY_OP_KEYGEN, EVP_PKEY_CTRL_RSA_KEYGEN_PUBEXP, 0, pubexp)
+#define EVP_PKEY_CTX_set_rsa_keygen_primes(ctx, primes) \
+  RSA_pkey_ctx_ctrl(ctx, EVP_PKEY_OP_KEYGEN, EVP_PKEY_CTRL_RSA_KEYGEN_PRIMES, primes, NULL)
+#define EVP_PKEY_CTX_set_rsa_mgf1_md(ctx, md) \
+  RSA_pkey_ctx_ctrl(ctx, (EVP_PKEY_OP_TYPE_SIG | EVP_PKEY_OP_TYPE_CRYPT), EVP_PKEY_CTRL_RSA_MGF1_MD, 0, (void*)(md))
+#define EVP_PKEY_CTX_get_rsa_mgf1_md(ctx, pmd) \
+  RSA_pkey_ctx_ctrl(ctx, (EVP_PKEY_OP_TYPE_SIG | EVP_PKEY_OP_TYPE_CRYPT), EVP_PKEY_CTRL_GET_RSA_MGF1_MD, 0, (void*)(pmd))
+#define EVP_PKEY_CTX_set_rsa_oaep_md(ctx, md) \
+  EVP_PKEY_CTX_ctrl(ctx, EVP_PKEY_RSA, EVP_PKEY_OP_TYPE_CRYPT, EVP_PKEY_CTRL_RSA_OAEP_MD, 0, (void*)(md))
+#define EVP_PKEY_CTX_get_rsa_oaep_md(ctx, pmd) \
+  EVP_PKEY_CTX_ctrl(ctx, EVP_PKEY_RSA, EVP_PKEY_OP_TYPE_CRYPT, EVP_PKEY_CTRL_GET_RSA_OAEP_MD, 0, (void*)(pmd))
+#define EVP_PKEY_CTX_set0_rsa_oaep_label(ctx, l, llen) \
+  EVP_PKEY_CTX_ctrl(ctx, EVP_PKEY_RSA, EVP_PKEY_OP_TYPE_CRYPT, EVP_PKEY_CTRL_RSA_OAEP_LABEL, llen, (void*)(l))
+#define EVP_PKEY_CTX_get0_rsa_oaep_label(ctx, l) \
+  EVP_PKEY_CTX_ctrl(ctx, EVP_PKEY_RSA, EVP_PKEY_OP_TYPE_CRYPT, EVP_PKEY_CTRL_GET_RSA_OAEP_LABEL, 0, (void*)(l))
+
 BN_BLINDING* RSA_setup_blinding(RSA* rsa, BN_CTX* ctx);
 int RSA_blinding_on(RSA* rsa, BN_CTX* ctx);
 void RSA_blinding_off(RSA* rsa);
@@ -349,6 +409,22 @@ RSA* d2i_RSAPublicKey(RSA** a, const unsigned char** in, long len);
 int i2d_RSAPublicKey(const RSA* a, unsigned char** out);
 RSA* RSAPrivateKey_dup(RSA* rsa);
 RSA* RSAPublicKey_dup(RSA* rsa);
+
+/* The PSS and OAEP parameter structures. */
+const ASN1_ITEM* RSA_PSS_PARAMS_item(void);
+RSA_PSS_PARAMS* RSA_PSS_PARAMS_new(void);
+void RSA_PSS_PARAMS_free(RSA_PSS_PARAMS* a);
+RSA_PSS_PARAMS* d2i_RSA_PSS_PARAMS(RSA_PSS_PARAMS** a, const unsigned char** in, long len);
+int i2d_RSA_PSS_PARAMS(const RSA_PSS_PARAMS* a, unsigned char** out);
+const ASN1_ITEM* RSA_OAEP_PARAMS_item(void);
+RSA_OAEP_PARAMS* RSA_OAEP_PARAMS_new(void);
+void RSA_OAEP_PARAMS_free(RSA_OAEP_PARAMS* a);
+RSA_OAEP_PARAMS* d2i_RSA_OAEP_PARAMS(RSA_OAEP_PARAMS** a, const unsigned char** in, long len);
+int i2d_RSA_OAEP_PARAMS(const RSA_OAEP_PARAMS* a, unsigned char** out);
+const RSA_PSS_PARAMS* RSA_get0_pss_params(const RSA* r);
+
+/* The key's text form, private numbers included. */
+int RSA_print(BIO* bp, const RSA* r, int offset);
 
 /* Key generation and checks. */
 int RSA_generate_multi_prime_key(RSA* rsa, int bits, int primes, BIGNUM* e, BN_GENCB* cb);

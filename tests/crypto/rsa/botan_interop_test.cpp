@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "certtool_pss_keys.h"
+#include "pkey_support.h"
 #include "rsa_support.h"
 #include "tolvane/evp.h"
 #include "tolvane/sha.h"
@@ -110,6 +112,41 @@ TEST_F(RsaBotanTest, OurKeysSignAndEncryptForBotan) {
   Botan::PK_Decryptor_EME oaep(key, rng, "EME-OAEP(SHA-1,MGF1(SHA-1))", "base");
   Botan::secure_vector<std::uint8_t> plain = oaep.decrypt(ct.data(), ct.size());
   EXPECT_EQ(std::string(plain.begin(), plain.end()), message);
+}
+
+// A certtool RSA-PSS key restricted to SHA-384, MGF1-SHA-384 and salt 48:
+// its signatures made through the public-key layer (digest and salt from
+// the key) verify in Botan, and Botan's verify here.
+TEST_F(RsaBotanTest, RestrictedPssKeySignsBothWays) {
+  pkey_ptr pkey = pkcs8_key(qz_test::unhex(certtool_pss_sha384_der));
+  ASSERT_NE(pkey, nullptr);
+  Botan::RSA_PrivateKey key = botan_from(EVP_PKEY_get0_RSA(pkey.get()));
+  const auto* m = reinterpret_cast<const std::uint8_t*>(message.data());
+  const char* padding = "EMSA4(SHA-384,MGF1,48)";
+
+  mctx_ptr sctx(EVP_MD_CTX_new());
+  ASSERT_EQ(EVP_DigestSignInit(sctx.get(), nullptr, nullptr, nullptr, pkey.get()), 1);
+  block sig(256);
+  size_t siglen = sig.size();
+  ASSERT_EQ(EVP_DigestSign(sctx.get(), sig.data(), &siglen, m, message.size()), 1);
+  Botan::PK_Verifier verifier(key, padding, Botan::IEEE_1363, "base");
+  EXPECT_TRUE(verifier.verify_message(m, message.size(), sig.data(), siglen));
+
+  Botan::AutoSeeded_RNG rng;
+  Botan::PK_Signer signer(key, rng, padding, Botan::IEEE_1363, "base");
+  std::vector<std::uint8_t> theirs = signer.sign_message(m, message.size(), rng);
+  mctx_ptr vctx(EVP_MD_CTX_new());
+  ASSERT_EQ(EVP_DigestVerifyInit(vctx.get(), nullptr, nullptr, nullptr, pkey.get()), 1);
+  EXPECT_EQ(EVP_DigestVerify(vctx.get(), theirs.data(), theirs.size(), m, message.size()), 1);
+
+  // A salt shorter than the key allows is refused even when the signature
+  // is otherwise sound.
+  Botan::PK_Signer short_salt(key, rng, "EMSA4(SHA-384,MGF1,20)", Botan::IEEE_1363, "base");
+  theirs = short_salt.sign_message(m, message.size(), rng);
+  mctx_ptr v2(EVP_MD_CTX_new());
+  ASSERT_EQ(EVP_DigestVerifyInit(v2.get(), nullptr, nullptr, nullptr, pkey.get()), 1);
+  EXPECT_EQ(EVP_DigestVerify(v2.get(), theirs.data(), theirs.size(), m, message.size()), 0);
+  ERR_clear_error();
 }
 
 }  // namespace

@@ -10,33 +10,6 @@ using namespace rsa_test;
 using qz_test::bytes;
 using RsaOaepPssTest = rsa_test::RsaOpenerTest;
 
-const EVP_MD* digest_named(const std::string& name) {
-  const std::pair<const char*, const EVP_MD* (*)()> names[] = {
-      {"SHA-1", EVP_sha1},     {"SHA-224", EVP_sha224}, {"SHA-256", EVP_sha256},
-      {"SHA-384", EVP_sha384}, {"SHA-512", EVP_sha512},
-  };
-  for (const auto& [text, md] : names)
-    if (name == text) return md();
-  ADD_FAILURE() << "digest " << name;
-  return nullptr;
-}
-
-rsa_ptr key_with_other_primes(const qz_test::json& k) {
-  rsa_ptr rsa = key_from_json(k);
-  const auto& others = k["otherPrimeInfos"].items;
-  if (others.empty()) return rsa;
-  std::vector<BIGNUM*> r, d, t;
-  for (const auto& info : others) {
-    r.push_back(hex_bn(info.items[0].str));
-    d.push_back(hex_bn(info.items[1].str));
-    t.push_back(hex_bn(info.items[2].str));
-  }
-  EXPECT_EQ(RSA_set0_multi_prime_params(rsa.get(), r.data(), d.data(), t.data(),
-                                        static_cast<int>(r.size())),
-            1);
-  return rsa;
-}
-
 class RsaOaepFileTest : public rsa_test::RsaOpenerTest, public testing::WithParamInterface<const char*> {};
 
 TEST_P(RsaOaepFileTest, DecryptsAsPublished) {

@@ -6,6 +6,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "crypto/rsa/rsa_local.h"
 #include "support/opener_fixture.h"
@@ -13,6 +15,7 @@
 #include "support/vector_files.h"
 #include "tolvane/bn.h"
 #include "tolvane/err.h"
+#include "tolvane/evp.h"
 #include "tolvane/rsa.h"
 
 namespace rsa_test {
@@ -94,6 +97,35 @@ inline int last_rsa_reason() {
 inline int last_rsa_function() {
   unsigned long e = ERR_peek_last_error();
   return ERR_GET_LIB(e) == ERR_LIB_RSA ? ERR_GET_FUNC(e) : -1;
+}
+
+// A digest by its Wycheproof name ("SHA-256").
+inline const EVP_MD* digest_named(const std::string& name) {
+  const std::pair<const char*, const EVP_MD* (*)()> names[] = {
+      {"SHA-1", EVP_sha1},     {"SHA-224", EVP_sha224}, {"SHA-256", EVP_sha256},
+      {"SHA-384", EVP_sha384}, {"SHA-512", EVP_sha512},
+  };
+  for (const auto& [text, md] : names)
+    if (name == text) return md();
+  ADD_FAILURE() << "digest " << name;
+  return nullptr;
+}
+
+// A Wycheproof private key with its other-prime infos.
+inline rsa_ptr key_with_other_primes(const qz_test::json& k) {
+  rsa_ptr rsa = key_from_json(k);
+  const auto& others = k["otherPrimeInfos"].items;
+  if (others.empty()) return rsa;
+  std::vector<BIGNUM*> r, d, t;
+  for (const auto& info : others) {
+    r.push_back(hex_bn(info.items[0].str));
+    d.push_back(hex_bn(info.items[1].str));
+    t.push_back(hex_bn(info.items[2].str));
+  }
+  EXPECT_EQ(RSA_set0_multi_prime_params(rsa.get(), r.data(), d.data(), t.data(),
+                                        static_cast<int>(r.size())),
+            1);
+  return rsa;
 }
 
 }  // namespace rsa_test
