@@ -383,6 +383,66 @@ const EVP_CIPHER* EVP_chacha20_poly1305(void);
 /* The configuration module "alg_section". */
 void EVP_add_alg_module(void);
 
+/* ---- Pass phrases, base64, filter BIOs and envelopes ---- */
+
+/* The default prompt of the pass-phrase readers (at most 79 characters). */
+void EVP_set_pw_prompt(const char* prompt);
+char* EVP_get_pw_prompt(void);
+int EVP_read_pw_string(char* buf, int length, const char* prompt, int verify);
+int EVP_read_pw_string_min(char* buf, int minlen, int maxlen, const char* prompt, int verify);
+int EVP_BytesToKey(const EVP_CIPHER* type, const EVP_MD* md, const unsigned char* salt,
+                   const unsigned char* data, int datal, int count, unsigned char* key, unsigned char* iv);
+
+typedef struct evp_Encode_Ctx_st EVP_ENCODE_CTX;
+EVP_ENCODE_CTX* EVP_ENCODE_CTX_new(void);
+void EVP_ENCODE_CTX_free(EVP_ENCODE_CTX* ctx);
+int EVP_ENCODE_CTX_copy(EVP_ENCODE_CTX* dctx, EVP_ENCODE_CTX* sctx);
+int EVP_ENCODE_CTX_num(EVP_ENCODE_CTX* ctx);
+void EVP_EncodeInit(EVP_ENCODE_CTX* ctx);
+int EVP_EncodeUpdate(EVP_ENCODE_CTX* ctx, unsigned char* out, int* outl, const unsigned char* in, int inl);
+void EVP_EncodeFinal(EVP_ENCODE_CTX* ctx, unsigned char* out, int* outl);
+int EVP_EncodeBlock(unsigned char* t, const unsigned char* f, int n);
+void EVP_DecodeInit(EVP_ENCODE_CTX* ctx);
+int EVP_DecodeUpdate(EVP_ENCODE_CTX* ctx, unsigned char* out, int* outl, const unsigned char* in, int inl);
+int EVP_DecodeFinal(EVP_ENCODE_CTX* ctx, unsigned char* out, int* outl);
+int EVP_DecodeBlock(unsigned char* t, const unsigned char* f, int n);
+
+typedef struct bio_method_st BIO_METHOD;
+const BIO_METHOD* BIO_f_md(void);
+const BIO_METHOD* BIO_f_base64(void);
+const BIO_METHOD* BIO_f_cipher(void);
+const BIO_METHOD* BIO_f_reliable(void);
+int BIO_set_cipher(BIO* b, const EVP_CIPHER* c, const unsigned char* k, const unsigned char* i, int enc);
+
+/* The base64 filter reads and writes base64 without line structure. */
+#define BIO_FLAGS_BASE64_NO_NL 0x100
+#define BIO_C_SET_MD 111
+#define BIO_C_GET_MD 112
+#define BIO_C_GET_CIPHER_STATUS 113
+#define BIO_C_GET_MD_CTX 120
+#define BIO_C_GET_CIPHER_CTX 129
+#define BIO_C_SET_MD_CTX 148
+#define BIO_set_md(b, md) BIO_ctrl(b, BIO_C_SET_MD, 0, (char*)(md))
+#define BIO_get_md(b, mdp) BIO_ctrl(b, BIO_C_GET_MD, 0, (char*)(mdp))
+#define BIO_get_md_ctx(b, mdcp) BIO_ctrl(b, BIO_C_GET_MD_CTX, 0, (char*)(mdcp))
+#define BIO_set_md_ctx(b, mdcp) BIO_ctrl(b, BIO_C_SET_MD_CTX, 0, (char*)(mdcp))
+#define BIO_get_cipher_status(b) BIO_ctrl(b, BIO_C_GET_CIPHER_STATUS, 0, NULL)
+#define BIO_get_cipher_ctx(b, c_pp) BIO_ctrl(b, BIO_C_GET_CIPHER_CTX, 0, (char*)(c_pp))
+
+/* Envelopes: a random key sent under each recipient's RSA key. */
+typedef struct evp_pkey_st EVP_PKEY;
+int EVP_PKEY_encrypt_old(unsigned char* enc_key, const unsigned char* key, int key_len, EVP_PKEY* pub_key);
+int EVP_PKEY_decrypt_old(unsigned char* dec_key, const unsigned char* enc_key, int enc_key_len,
+                         EVP_PKEY* private_key);
+int EVP_SealInit(EVP_CIPHER_CTX* ctx, const EVP_CIPHER* type, unsigned char** ek, int* ekl, unsigned char* iv,
+                 EVP_PKEY** pubk, int npubk);
+int EVP_SealFinal(EVP_CIPHER_CTX* ctx, unsigned char* out, int* outl);
+int EVP_OpenInit(EVP_CIPHER_CTX* ctx, const EVP_CIPHER* type, const unsigned char* ek, int ekl,
+                 const unsigned char* iv, EVP_PKEY* priv);
+int EVP_OpenFinal(EVP_CIPHER_CTX* ctx, unsigned char* out, int* outl);
+#define EVP_SealUpdate(a, b, c, d, e) EVP_EncryptUpdate(a, b, c, d, e)
+#define EVP_OpenUpdate(a, b, c, d, e) EVP_DecryptUpdate(a, b, c, d, e)
+
 /* ---- Public-key objects, key-encoding and key-method records ---- */
 
 typedef struct evp_pkey_st EVP_PKEY;

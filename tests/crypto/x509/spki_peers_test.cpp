@@ -1,4 +1,4 @@
-// SubjectPublicKeyInfo of RSA and EC keys made by GnuTLS's certtool and by
+// SubjectPublicKeyInfo of RSA, EC and DSA keys made by GnuTLS's certtool and by
 // Botan (host only): each reads into a key equal to the one read from the
 // private key directly, and writes back byte for byte; Botan reads ours.
 #include <sys/wait.h>
@@ -12,6 +12,7 @@
 #include "support/opener_fixture.h"
 #include "support/vector_files.h"
 #include "tolvane/bn.h"
+#include "tolvane/dsa.h"
 #include "tolvane/ec.h"
 #include "tolvane/err.h"
 #include "tolvane/evp.h"
@@ -62,13 +63,14 @@ TEST_F(SpkiPeersTest, CerttoolKeys) {
   const std::string key = "/tmp/qz_spki_" + std::to_string(getpid()) + "_key.der";
   const std::string pub = "/tmp/qz_spki_" + std::to_string(getpid()) + "_pub.der";
   const char* kinds[] = {"--key-type=rsa --bits=1024", "--key-type=ecdsa --curve=secp256r1",
-                         "--key-type=ecdsa --curve=secp384r1"};
+                         "--key-type=ecdsa --curve=secp384r1", "--key-type=dsa --bits=2048"};
   for (const char* kind : kinds) {
     SCOPED_TRACE(kind);
     ASSERT_EQ(run(std::string("certtool --generate-privkey --outder ") + kind + " --outfile " + key), 0);
     ASSERT_EQ(run("certtool --pubkey-info --inder --outder --load-privkey " + key + " --outfile " + pub), 0);
     const bytes priv = read_file(key), spki = read_file(pub);
-    const bool rsa_key = std::string(kind).find("rsa") != std::string::npos;
+    const bool rsa_key = std::string(kind).find("=rsa") != std::string::npos;
+    const bool dsa_key = std::string(kind).find("=dsa") != std::string::npos;
 
     // The private key read directly, as a key object.
     const unsigned char* p = priv.data();
@@ -77,6 +79,10 @@ TEST_F(SpkiPeersTest, CerttoolKeys) {
       RSA* rsa = d2i_RSAPrivateKey(nullptr, &p, static_cast<long>(priv.size()));
       ASSERT_NE(rsa, nullptr);
       EVP_PKEY_assign(direct, EVP_PKEY_RSA, rsa);
+    } else if (dsa_key) {
+      DSA* dsa = d2i_DSAPrivateKey(nullptr, &p, static_cast<long>(priv.size()));
+      ASSERT_NE(dsa, nullptr);
+      EVP_PKEY_assign(direct, EVP_PKEY_DSA, dsa);
     } else {
       EC_KEY* ec = d2i_ECPrivateKey(nullptr, &p, static_cast<long>(priv.size()));
       ASSERT_NE(ec, nullptr);
@@ -101,7 +107,27 @@ TEST_F(SpkiPeersTest, CerttoolKeys) {
       CRYPTO_free(der, __FILE__, __LINE__);
       RSA_free(rsa);
       p = spki.data();
-      EXPECT_EQ(d2i_EC_PUBKEY(nullptr, &p, static_cast<long>(spki.size())), nullptr);
+      EXPECT_EQ(d2i_DSA_PUBKEY(nullptr, &p, static_cast<long>(spki.size())), nullptr);
+    } else if (dsa_key) {
+      DSA* dsa = d2i_DSA_PUBKEY(nullptr, &p, static_cast<long>(spki.size()));
+      ASSERT_NE(dsa, nullptr);
+      const BIGNUM *y, *want_y;
+      DSA_get0_key(dsa, &y, nullptr);
+      DSA_get0_key(EVP_PKEY_get0_DSA(direct), &want_y, nullptr);
+      EXPECT_EQ(BN_cmp(y, want_y), 0);
+      unsigned char* der = nullptr;
+      int len = i2d_DSA_PUBKEY(dsa, &der);
+      EXPECT_EQ(hex(der, static_cast<size_t>(len)), hex(spki));
+      CRYPTO_free(der, __FILE__, __LINE__);
+      // Replacing a key at the address releases the one there.
+      DSA* into = DSA_new();
+      p = spki.data();
+      ASSERT_EQ(d2i_DSA_PUBKEY(&into, &p, static_cast<long>(spki.size())), into);
+      EXPECT_NE(into, dsa);
+      DSA_free(into);
+      DSA_free(dsa);
+      p = spki.data();
+      EXPECT_EQ(d2i_RSA_PUBKEY(nullptr, &p, static_cast<long>(spki.size())), nullptr);
     } else {
       EC_KEY* ec = d2i_EC_PUBKEY(nullptr, &p, static_cast<long>(spki.size()));
       ASSERT_NE(ec, nullptr);
