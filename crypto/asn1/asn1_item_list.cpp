@@ -10,6 +10,8 @@
 extern "C" {
 const ASN1_ITEM* RSAPrivateKey_item(void);
 const ASN1_ITEM* RSAPublicKey_item(void);
+const ASN1_ITEM* RSA_OAEP_PARAMS_item(void);
+const ASN1_ITEM* RSA_PSS_PARAMS_item(void);
 const ASN1_ITEM* ECPARAMETERS_item(void);
 const ASN1_ITEM* ECPKPARAMETERS_item(void);
 const ASN1_ITEM* X509_ALGORS_item(void);
@@ -92,8 +94,6 @@ const ASN1_ITEM* POLICY_MAPPINGS_item(void) QZ_ITEM_PENDING;
 const ASN1_ITEM* POLICY_MAPPING_item(void) QZ_ITEM_PENDING;
 const ASN1_ITEM* PROXY_CERT_INFO_EXTENSION_item(void) QZ_ITEM_PENDING;
 const ASN1_ITEM* PROXY_POLICY_item(void) QZ_ITEM_PENDING;
-const ASN1_ITEM* RSA_OAEP_PARAMS_item(void) QZ_ITEM_PENDING;
-const ASN1_ITEM* RSA_PSS_PARAMS_item(void) QZ_ITEM_PENDING;
 const ASN1_ITEM* SCRYPT_PARAMS_item(void);
 const ASN1_ITEM* SXNETID_item(void) QZ_ITEM_PENDING;
 const ASN1_ITEM* SXNET_item(void) QZ_ITEM_PENDING;
