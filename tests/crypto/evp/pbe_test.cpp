@@ -146,6 +146,29 @@ TEST_F(PbeTest, Pbes1DigestChain) {
   EVP_CIPHER_CTX_free(ctx);
 }
 
+// The built-in PKCS#5 v1.5 rows with DES: ciphertexts from pycryptodome's
+// PBKDF1 and DES-CBC.
+TEST_F(PbeTest, Pbes1WithDes) {
+  if (EVP_get_cipherbyname("DES-CBC") == nullptr) GTEST_SKIP() << "the DES records are not linked";
+  const bytes salt = unhex("a1a2a3a4a5a6a7a8");
+  const bytes msg = qz_test::text_bytes("a PBES1 protected message");
+  struct {
+    int nid;
+    int iter;
+    const char* ct;
+  } cases[] = {{10, 2048, "bbac23a1f33342790c30f83014936d5426df2b1ef41597cf832277e65f8e6b1d"},    // PBE-MD5-DES
+               {170, 1000, "2b3d61b1e86a3b8b1703cebbfbdd1334cd64efa0982f79e9381a45a5df590d80"}};  // PBE-SHA1-DES
+  for (const auto& c : cases) {
+    X509_ALGOR* alg = PKCS5_pbe_set(c.nid, c.iter, salt.data(), static_cast<int>(salt.size()));
+    ASSERT_NE(alg, nullptr);
+    EXPECT_EQ(crypt(alg, "secret", msg, 1), c.ct) << c.nid;
+    EXPECT_EQ(crypt(alg, "secret", unhex(c.ct), 0), hex(msg));
+    EXPECT_NE(crypt(alg, "secreT", unhex(c.ct), 0), hex(msg));
+    ERR_clear_error();
+    X509_ALGOR_free(alg);
+  }
+}
+
 // What the derived-secret buffers leave behind when their scope ends.
 TEST(WipedBuffer, WipesOnDestruction) {
   alignas(wiped_buffer<16>) unsigned char storage[sizeof(wiped_buffer<16>)];
