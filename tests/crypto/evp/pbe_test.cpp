@@ -251,8 +251,18 @@ TEST_F(PbeTest, Pbkdf2ParametersRefused) {
   keyfunc = PKCS5_pbkdf2_set(1, salt, 8, 0, 0);
   ASSERT_NE(keyfunc, nullptr);
   EXPECT_EQ(keyivgen(keyfunc), 1) << "no PRF: HMAC-SHA1";
+
+  // A key longer than the key buffer is refused, not written past it.
+  EVP_CIPHER* wide = EVP_CIPHER_meth_new(811, 1, 100);
+  EVP_CIPHER_meth_set_init(wide, [](EVP_CIPHER_CTX*, const unsigned char*, const unsigned char*, int) { return 1; });
+  ASSERT_EQ(EVP_CipherInit_ex(ctx, wide, nullptr, nullptr, nullptr, 1), 1);
+  EXPECT_EQ(keyivgen(keyfunc), 0);
+  EXPECT_EQ(ERR_get_error(), ERR_PACK(ERR_LIB_EVP, EVP_F_PKCS5_V2_PBKDF2_KEYIVGEN, EVP_R_UNSUPPORTED_KEYLENGTH));
+  EXPECT_EQ(PKCS5_v2_scrypt_keyivgen(ctx, "p", 1, keyfunc->parameter, nullptr, nullptr, 1), 0);
+  EXPECT_NE(ERR_get_error(), 0u);
   X509_ALGOR_free(keyfunc);
   EVP_CIPHER_CTX_free(ctx);
+  EVP_CIPHER_meth_free(wide);
 }
 
 TEST_F(PbeTest, ScryptSchemeRoundTripAndRefusals) {
