@@ -149,12 +149,8 @@ extern "C" int EVP_PBE_CipherInit(ASN1_OBJECT* pbe_obj, const char* pass, int pa
   EVP_PBE_KEYGEN* keygen;
   if (!EVP_PBE_find(EVP_PBE_TYPE_OUTER, OBJ_obj2nid(pbe_obj), &cipher_nid, &md_nid, &keygen)) {
     raise(EVP_F_EVP_PBE_CIPHERINIT, EVP_R_UNKNOWN_PBE_ALGORITHM);
-    char name[80];
-    if (pbe_obj == nullptr) {
-      std::strcpy(name, "NULL");
-    } else {
-      i2t_ASN1_OBJECT(name, sizeof name, pbe_obj);
-    }
+    char name[80] = "NULL";
+    if (pbe_obj != nullptr) i2t_ASN1_OBJECT(name, sizeof name, pbe_obj);
     ERR_add_error_data(2, "TYPE=", name);
     return 0;
   }

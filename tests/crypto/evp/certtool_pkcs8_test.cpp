@@ -130,6 +130,10 @@ TEST_F(CerttoolPkcs8Test, TheirEncryptionIsUndoneHere) {
       {"--pkcs-cipher=aes-256 --empty-password", "", "AES-256-CBC"},
   };
   for (const auto& c : cases) {
+#if defined(__SANITIZE_ADDRESS__)
+    // certtool iterates PBKDF2 600000 times: the sanitizer build takes one.
+    if (&c != &cases[0]) continue;
+#endif
     SCOPED_TRACE(c.options);
     const bytes enc = export_key(c.options);
     ASSERT_FALSE(enc.empty());
@@ -146,6 +150,35 @@ TEST_F(CerttoolPkcs8Test, TheirEncryptionIsUndoneHere) {
     EXPECT_NE(hex(decrypt(enc, "wrong")), hex(plain_));
     ERR_clear_error();
   }
+}
+
+EVP_PKEY* key_of(const bytes& info) {
+  const unsigned char* p = info.data();
+  PKCS8_PRIV_KEY_INFO* p8 = d2i_PKCS8_PRIV_KEY_INFO(nullptr, &p, static_cast<long>(info.size()));
+  if (p8 == nullptr) return nullptr;
+  EVP_PKEY* pkey = EVP_PKCS82PKEY(p8);
+  PKCS8_PRIV_KEY_INFO_free(p8);
+  return pkey;
+}
+
+// The key inside: an RSA key that writes back to certtool's bytes.
+TEST_F(CerttoolPkcs8Test, TheKeyInsideLoadsAndWritesBack) {
+  EVP_PKEY* plain_key = key_of(plain_);
+  ASSERT_NE(plain_key, nullptr);
+  EXPECT_EQ(EVP_PKEY_id(plain_key), EVP_PKEY_RSA);
+  PKCS8_PRIV_KEY_INFO* p8 = EVP_PKEY2PKCS8(plain_key);
+  ASSERT_NE(p8, nullptr);
+  unsigned char* der = nullptr;
+  int len = i2d_PKCS8_PRIV_KEY_INFO(p8, &der);
+  EXPECT_EQ(hex(der, static_cast<size_t>(len)), hex(plain_));
+  CRYPTO_free(der, __FILE__, __LINE__);
+  PKCS8_PRIV_KEY_INFO_free(p8);
+
+  EVP_PKEY* decrypted = key_of(decrypt(export_key("--pkcs-cipher=aes-256 --password=secret"), "secret"));
+  ASSERT_NE(decrypted, nullptr);
+  EXPECT_EQ(EVP_PKEY_cmp(decrypted, plain_key), 1);
+  EVP_PKEY_free(decrypted);
+  EVP_PKEY_free(plain_key);
 }
 
 // The PKCS#12 schemes' generator comes with the PKCS#12 family.

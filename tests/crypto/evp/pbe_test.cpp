@@ -146,6 +146,29 @@ TEST_F(PbeTest, Pbes1DigestChain) {
   EVP_CIPHER_CTX_free(ctx);
 }
 
+// The built-in PKCS#5 v1.5 rows with DES: ciphertexts from pycryptodome's
+// PBKDF1 and DES-CBC.
+TEST_F(PbeTest, Pbes1WithDes) {
+  if (EVP_get_cipherbyname("DES-CBC") == nullptr) GTEST_SKIP() << "the DES records are not linked";
+  const bytes salt = unhex("a1a2a3a4a5a6a7a8");
+  const bytes msg = qz_test::text_bytes("a PBES1 protected message");
+  struct {
+    int nid;
+    int iter;
+    const char* ct;
+  } cases[] = {{10, 2048, "bbac23a1f33342790c30f83014936d5426df2b1ef41597cf832277e65f8e6b1d"},    // PBE-MD5-DES
+               {170, 1000, "2b3d61b1e86a3b8b1703cebbfbdd1334cd64efa0982f79e9381a45a5df590d80"}};  // PBE-SHA1-DES
+  for (const auto& c : cases) {
+    X509_ALGOR* alg = PKCS5_pbe_set(c.nid, c.iter, salt.data(), static_cast<int>(salt.size()));
+    ASSERT_NE(alg, nullptr);
+    EXPECT_EQ(crypt(alg, "secret", msg, 1), c.ct) << c.nid;
+    EXPECT_EQ(crypt(alg, "secret", unhex(c.ct), 0), hex(msg));
+    EXPECT_NE(crypt(alg, "secreT", unhex(c.ct), 0), hex(msg));
+    ERR_clear_error();
+    X509_ALGOR_free(alg);
+  }
+}
+
 // What the derived-secret buffers leave behind when their scope ends.
 TEST(WipedBuffer, WipesOnDestruction) {
   alignas(wiped_buffer<16>) unsigned char storage[sizeof(wiped_buffer<16>)];
@@ -228,8 +251,18 @@ TEST_F(PbeTest, Pbkdf2ParametersRefused) {
   keyfunc = PKCS5_pbkdf2_set(1, salt, 8, 0, 0);
   ASSERT_NE(keyfunc, nullptr);
   EXPECT_EQ(keyivgen(keyfunc), 1) << "no PRF: HMAC-SHA1";
+
+  // A key longer than the key buffer is refused, not written past it.
+  EVP_CIPHER* wide = EVP_CIPHER_meth_new(811, 1, 100);
+  EVP_CIPHER_meth_set_init(wide, [](EVP_CIPHER_CTX*, const unsigned char*, const unsigned char*, int) { return 1; });
+  ASSERT_EQ(EVP_CipherInit_ex(ctx, wide, nullptr, nullptr, nullptr, 1), 1);
+  EXPECT_EQ(keyivgen(keyfunc), 0);
+  EXPECT_EQ(ERR_get_error(), ERR_PACK(ERR_LIB_EVP, EVP_F_PKCS5_V2_PBKDF2_KEYIVGEN, EVP_R_UNSUPPORTED_KEYLENGTH));
+  EXPECT_EQ(PKCS5_v2_scrypt_keyivgen(ctx, "p", 1, keyfunc->parameter, nullptr, nullptr, 1), 0);
+  EXPECT_NE(ERR_get_error(), 0u);
   X509_ALGOR_free(keyfunc);
   EVP_CIPHER_CTX_free(ctx);
+  EVP_CIPHER_meth_free(wide);
 }
 
 TEST_F(PbeTest, ScryptSchemeRoundTripAndRefusals) {

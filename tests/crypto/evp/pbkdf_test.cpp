@@ -101,11 +101,9 @@ TEST_F(PbkdfTest, Rfc7914) {
   EXPECT_EQ(scrypt("password", "NaCl", 1024, 8, 16, 64),
             "fdbabe1c9d3472007856e7190d01e9fe7c6ad7cbc8237830e77376634b373162"
             "2eaf30d92e22a3886ff109279d9830dac727afb94a83ee6d8360cbdfa2cc0640");
-#if !defined(__powerpc__)
   EXPECT_EQ(scrypt("pleaseletmein", "SodiumChloride", 16384, 8, 1, 64),
             "7023bdcb3afd7348461c06cd81fd38ebfda8fbba904f8e3ea9b543f6545da1f2"
             "d5432955613f0fcf62d49705242a9af9e61e85dc0d651e40dfcf017b45575887");
-#endif
 }
 
 TEST_F(PbkdfTest, ScryptParameterBounds) {
