@@ -455,6 +455,21 @@ void* ASN1_item_dup(const ASN1_ITEM* it, void* x);
 void* ASN1_dup(i2d_of_void* i2d, d2i_of_void* d2i, void* x);
 X509_ALGOR* X509_ALGOR_dup(X509_ALGOR* xn);
 
+/* ---- Keys by key type ---- */
+
+/* A private key of the given type (6 RSA, 116 DSA, 408 EC, ...): the
+ * family's traditional structure, else PKCS#8 of the same base type. A key
+ * at *a is reused; NULL on failure. */
+EVP_PKEY* d2i_PrivateKey(int type, EVP_PKEY** a, const unsigned char** pp, long length);
+/* The same with the type taken from PKCS#8 or guessed from the structure. */
+EVP_PKEY* d2i_AutoPrivateKey(EVP_PKEY** a, const unsigned char** pp, long length);
+/* The traditional structure, else PKCS#8; -1 for a key type with neither. */
+int i2d_PrivateKey(const EVP_PKEY* a, unsigned char** pp);
+/* RSAPublicKey, the DSA public key, or the EC point (into a key that has
+ * its group already). */
+EVP_PKEY* d2i_PublicKey(int type, EVP_PKEY** a, const unsigned char** pp, long length);
+int i2d_PublicKey(const EVP_PKEY* a, unsigned char** pp);
+
 /* ---- Parse dump ---- */
 
 /* Lists an encoding element by element: 1 when all of it was listed, 2 when
