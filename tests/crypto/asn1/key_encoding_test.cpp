@@ -84,8 +84,11 @@ TEST_F(KeyEncodingTest, Pkcs8AndItsBaseType) {
   const unsigned char* p = rsa_der.data();
   EVP_PKEY* rsa = d2i_PrivateKey(nid_rsa, nullptr, &p, static_cast<long>(rsa_der.size()));
   ASSERT_NE(rsa, nullptr);
-  EVP_PKEY* from_p8 = decode_auto(pkcs8_der(rsa));
-  ASSERT_NE(from_p8, nullptr);
+  // A key already at the address gives way to the decoded one.
+  const bytes rsa_p8 = pkcs8_der(rsa);
+  EVP_PKEY* from_p8 = EVP_PKEY_new();
+  p = rsa_p8.data();
+  ASSERT_NE(d2i_AutoPrivateKey(&from_p8, &p, static_cast<long>(rsa_p8.size())), nullptr);
   EXPECT_EQ(EVP_PKEY_id(from_p8), nid_rsa);
   EXPECT_EQ(ERR_peek_error(), 0u);
   EVP_PKEY_free(from_p8);

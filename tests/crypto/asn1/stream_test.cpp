@@ -23,12 +23,16 @@ struct Streamed {
   ASN1_OCTET_STRING* trailer;
 };
 
+// Set by a test to make the item refuse to start streaming.
+bool refuse_stream = false;
+
 // Streaming marks the content as streamed and points the boundary at it;
 // the end of the stream fills the trailer, as a signature would be.
 int streamed_cb(int operation, ASN1_VALUE** in, const ASN1_ITEM* /*it*/, void* exarg) {
   auto* value = reinterpret_cast<Streamed*>(*in);
   auto* sarg = static_cast<ASN1_STREAM_ARG*>(exarg);
   if (operation == ASN1_OP_STREAM_PRE) {
+    if (refuse_stream) return 0;
     value->content->flags |= ASN1_STRING_FLAG_NDEF;
     sarg->boundary = &value->content->data;
     sarg->ndef_bio = sarg->out;
@@ -160,6 +164,18 @@ TEST_F(StreamTest, ValueStreamedInIndefiniteForm) {
   }
   BIO_pop(data);
   BIO_free(data);
+  asn1::release(value, Streamed_item());
+}
+
+TEST_F(StreamTest, RefusedStartLeavesTheStreamAlone) {
+  auto* value = asn1::make<Streamed>(Streamed_item());
+  refuse_stream = true;
+  EXPECT_EQ(BIO_new_NDEF(sink_, reinterpret_cast<ASN1_VALUE*>(value), Streamed_item()), nullptr);
+  refuse_stream = false;
+  // The filter left the sink's chain before it went.
+  EXPECT_EQ(sink_->prev_bio, nullptr);
+  EXPECT_EQ(BIO_write(sink_, "x", 1), 1);
+  EXPECT_EQ(written(), hex("78"));
   asn1::release(value, Streamed_item());
 }
 
