@@ -19,6 +19,9 @@ EC_KEY* eckey_type2param(int ptype, const void* pval);
 // The SubjectPublicKeyInfo slots.
 int eckey_pub_encode(X509_PUBKEY* pub, const EVP_PKEY* pkey);
 int eckey_pub_decode(EVP_PKEY* pkey, X509_PUBKEY* pub);
+// The PKCS#8 slots.
+int eckey_priv_encode(PKCS8_PRIV_KEY_INFO* p8, const EVP_PKEY* pkey);
+int eckey_priv_decode(EVP_PKEY* pkey, const PKCS8_PRIV_KEY_INFO* p8);
 
 // The key printer behind the print slots and EC_KEY_print.
 enum class ec_print_kind { private_key, public_key, parameters };
