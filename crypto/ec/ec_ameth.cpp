@@ -131,6 +131,8 @@ int eckey_pkey_ctrl(EVP_PKEY* pkey, int op, long arg1, void* arg2) {
     case ASN1_PKEY_CTRL_DEFAULT_MD_NID:
       *static_cast<int*>(arg2) = EVP_PKEY_id(pkey) == EVP_PKEY_SM2 ? NID_sm3 : NID_sha256;
       return 1;
+    case ASN1_PKEY_CTRL_CMS_ENVELOPE:
+      return eckey_cms_envelope(arg2, arg1);
     case ASN1_PKEY_CTRL_CMS_RI_TYPE:
       *static_cast<int*>(arg2) = CMS_RECIPINFO_AGREE;
       return 1;

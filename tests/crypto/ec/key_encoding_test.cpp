@@ -272,6 +272,24 @@ TEST_F(EcKeyEncodingTest, TlsEncodedPoint) {
   ERR_clear_error();
 }
 
+// The controls of the signing and message layers; the message layer is not
+// linked, so no signer or recipient info can be set up yet.
+TEST_F(EcKeyEncodingTest, MessageLayerControls) {
+  key_ptr key = generated(415);
+  pkey_ptr pkey = wrap(key.get());
+  const EVP_PKEY_ASN1_METHOD* ameth = EVP_PKEY_get0_asn1(pkey.get());
+  int value = 0;
+  EXPECT_EQ(ameth->pkey_ctrl(pkey.get(), ASN1_PKEY_CTRL_CMS_RI_TYPE, 0, &value), 1);
+  EXPECT_EQ(value, 1);
+  EXPECT_EQ(ameth->pkey_ctrl(pkey.get(), ASN1_PKEY_CTRL_PKCS7_SIGN, 1, nullptr), 1);
+  EXPECT_EQ(ameth->pkey_ctrl(pkey.get(), ASN1_PKEY_CTRL_PKCS7_SIGN, 0, nullptr), -1);
+  EXPECT_EQ(ameth->pkey_ctrl(pkey.get(), ASN1_PKEY_CTRL_CMS_SIGN, 0, nullptr), -1);
+  EXPECT_EQ(ameth->pkey_ctrl(pkey.get(), ASN1_PKEY_CTRL_CMS_ENVELOPE, 2, nullptr), -2);
+  EXPECT_EQ(ameth->pkey_ctrl(pkey.get(), ASN1_PKEY_CTRL_CMS_ENVELOPE, 1, nullptr), 0);
+  EXPECT_EQ(ameth->pkey_ctrl(pkey.get(), ASN1_PKEY_CTRL_CMS_ENVELOPE, 0, nullptr), 0);
+  for (const int op : {0, 2, 4, 6, 11}) EXPECT_EQ(ameth->pkey_ctrl(pkey.get(), op, 0, nullptr), -2) << op;
+}
+
 TEST_F(EcKeyEncodingTest, Checks) {
   key_ptr key = generated(415);
   pkey_ptr pkey = wrap(key.get());
