@@ -32,25 +32,6 @@ int field_div(const EC_GROUP* group, BIGNUM* r, const BIGNUM* a, const BIGNUM* b
 
 extern "C" const EC_METHOD* EC_GF2m_simple_method(void) { return &ec_GF2m_simple_record; }
 
-int ec_GF2m_simple_group_init(EC_GROUP* group) {
-  group->field = BN_new();
-  group->a = BN_new();
-  group->b = BN_new();
-  if (group->field == nullptr || group->a == nullptr || group->b == nullptr) {
-    BN_free(group->field);
-    BN_free(group->a);
-    BN_free(group->b);
-    return 0;
-  }
-  return 1;
-}
-
-void ec_GF2m_simple_group_finish(EC_GROUP* group) {
-  BN_free(group->field);
-  BN_free(group->a);
-  BN_free(group->b);
-}
-
 void ec_GF2m_simple_group_clear_finish(EC_GROUP* group) {
   BN_clear_free(group->field);
   BN_clear_free(group->a);
@@ -103,47 +84,6 @@ int ec_GF2m_simple_group_check_discriminant(const EC_GROUP* group, BN_CTX* ctx) 
   BIGNUM* b = frame.get();
   if (b == nullptr || !BN_GF2m_mod_arr(b, group->b, group->poly)) return 0;
   return BN_is_zero(b) ? 0 : 1;
-}
-
-int ec_GF2m_simple_point_init(EC_POINT* point) {
-  point->X = BN_new();
-  point->Y = BN_new();
-  point->Z = BN_new();
-  if (point->X == nullptr || point->Y == nullptr || point->Z == nullptr) {
-    BN_free(point->X);
-    BN_free(point->Y);
-    BN_free(point->Z);
-    return 0;
-  }
-  return 1;
-}
-
-void ec_GF2m_simple_point_finish(EC_POINT* point) {
-  BN_free(point->X);
-  BN_free(point->Y);
-  BN_free(point->Z);
-}
-
-void ec_GF2m_simple_point_clear_finish(EC_POINT* point) {
-  BN_clear_free(point->X);
-  BN_clear_free(point->Y);
-  BN_clear_free(point->Z);
-  point->Z_is_one = 0;
-}
-
-int ec_GF2m_simple_point_copy(EC_POINT* dest, const EC_POINT* src) {
-  if (BN_copy(dest->X, src->X) == nullptr || BN_copy(dest->Y, src->Y) == nullptr ||
-      BN_copy(dest->Z, src->Z) == nullptr)
-    return 0;
-  dest->curve_name = src->curve_name;
-  dest->Z_is_one = src->Z_is_one;
-  return 1;
-}
-
-int ec_GF2m_simple_point_set_to_infinity(const EC_GROUP*, EC_POINT* point) {
-  point->Z_is_one = 0;
-  BN_zero_ex(point->Z);
-  return 1;
 }
 
 // Stored as given: the front checks the curve equation.
@@ -236,8 +176,6 @@ int ec_GF2m_simple_invert(const EC_GROUP* group, EC_POINT* point, BN_CTX* ctx) {
   if (!EC_POINT_make_affine(group, point, ctx)) return 0;
   return BN_GF2m_add(point->Y, point->X, point->Y);
 }
-
-int ec_GF2m_simple_is_at_infinity(const EC_GROUP*, const EC_POINT* point) { return BN_is_zero(point->Z); }
 
 // ((x + a)·x + y)·x + b + y^2 is zero on the curve.
 int ec_GF2m_simple_is_on_curve(const EC_GROUP* group, const EC_POINT* point, BN_CTX* ctx) {

@@ -131,6 +131,8 @@ int eckey_pkey_ctrl(EVP_PKEY* pkey, int op, long arg1, void* arg2) {
     case ASN1_PKEY_CTRL_DEFAULT_MD_NID:
       *static_cast<int*>(arg2) = EVP_PKEY_id(pkey) == EVP_PKEY_SM2 ? NID_sm3 : NID_sha256;
       return 1;
+    case ASN1_PKEY_CTRL_CMS_ENVELOPE:
+      return eckey_cms_envelope(arg2, arg1);
     case ASN1_PKEY_CTRL_CMS_RI_TYPE:
       *static_cast<int*>(arg2) = CMS_RECIPINFO_AGREE;
       return 1;
@@ -179,6 +181,8 @@ constexpr EVP_PKEY_ASN1_METHOD eckey_asn1_meth = [] {
   r.pub_encode = eckey_pub_encode;
   r.pub_cmp = eckey_pub_cmp;
   r.pub_print = eckey_pub_print;
+  r.priv_decode = eckey_priv_decode;
+  r.priv_encode = eckey_priv_encode;
   r.priv_print = eckey_priv_print;
   r.pkey_size = eckey_pkey_size;
   r.pkey_bits = eckey_pkey_bits;

@@ -1,5 +1,6 @@
-// EC keys in SubjectPublicKeyInfo form: the domain parameters in the
-// algorithm identifier, the point as the key bits.
+// EC keys in SubjectPublicKeyInfo and PKCS#8 form: the domain parameters
+// in the algorithm identifier, the point as the key bits, the scalar as an
+// ECPrivateKey.
 #include "crypto/ec/ec_ameth_local.h"
 
 #include "crypto/evp/pkey_local.h"
@@ -115,6 +116,71 @@ int eckey_pub_decode(EVP_PKEY* pkey, X509_PUBKEY* pub) {
   }
   if (o2i_ECPublicKey(&ec, &p, pklen) == nullptr) {
     ec_raise(EC_F_ECKEY_PUB_DECODE, EC_R_DECODE_ERROR, source_path, __LINE__);
+    EC_KEY_free(ec);
+    return 0;
+  }
+  if (EVP_PKEY_assign(pkey, EVP_PKEY_EC, ec)) return 1;
+  EC_KEY_free(ec);
+  return 0;
+}
+
+// The inner ECPrivateKey leaves the parameters to the algorithm identifier:
+// it is written from a field-by-field copy of the key (sharing its group,
+// point and scalar) so that the key's own flags stay as they are.
+int eckey_priv_encode(PKCS8_PRIV_KEY_INFO* p8, const EVP_PKEY* pkey) {
+  constexpr int func = EC_F_ECKEY_PRIV_ENCODE;
+  const auto* ec = static_cast<const EC_KEY*>(pkey->pkey);
+  void* pval = nullptr;
+  int ptype = V_ASN1_UNDEF;
+  if (!eckey_param2type(&ptype, &pval, ec)) {
+    ec_raise(func, EC_R_DECODE_ERROR, source_path, __LINE__);
+    return 0;
+  }
+  EC_KEY view = *ec;
+  view.enc_flags |= EC_PKEY_NO_PARAMETERS;
+  const int eplen = i2d_ECPrivateKey(&view, nullptr);
+  if (eplen <= 0) {
+    free_param(ptype, pval);
+    ec_raise(func, ERR_R_EC_LIB, source_path, __LINE__);
+    return 0;
+  }
+  auto* ep = static_cast<unsigned char*>(CRYPTO_malloc(static_cast<size_t>(eplen), source_path, __LINE__));
+  if (ep == nullptr) {
+    free_param(ptype, pval);
+    ec_raise(func, ERR_R_MALLOC_FAILURE, source_path, __LINE__);
+    return 0;
+  }
+  unsigned char* p = ep;
+  if (i2d_ECPrivateKey(&view, &p) != eplen) {
+    CRYPTO_clear_free(ep, static_cast<size_t>(eplen), source_path, __LINE__);
+    free_param(ptype, pval);
+    ec_raise(func, ERR_R_EC_LIB, source_path, __LINE__);
+    return 0;
+  }
+  if (PKCS8_pkey_set0(p8, OBJ_nid2obj(EVP_PKEY_EC), 0, ptype, pval, ep, eplen)) return 1;
+  CRYPTO_clear_free(ep, static_cast<size_t>(eplen), source_path, __LINE__);
+  free_param(ptype, pval);
+  return 0;
+}
+
+// Parameters inside the ECPrivateKey, when present, replace those of the
+// algorithm identifier.
+int eckey_priv_decode(EVP_PKEY* pkey, const PKCS8_PRIV_KEY_INFO* p8) {
+  constexpr int func = EC_F_ECKEY_PRIV_DECODE;
+  const unsigned char* p = nullptr;
+  int pklen = 0;
+  const X509_ALGOR* palg = nullptr;
+  if (!PKCS8_pkey_get0(nullptr, &p, &pklen, &palg, p8)) return 0;
+  int ptype = V_ASN1_UNDEF;
+  const void* pval = nullptr;
+  X509_ALGOR_get0(nullptr, &ptype, &pval, palg);
+  EC_KEY* ec = eckey_type2param(ptype, pval);
+  if (ec == nullptr) {
+    ec_raise(func, ERR_R_EC_LIB, source_path, __LINE__);
+    return 0;
+  }
+  if (d2i_ECPrivateKey(&ec, &p, pklen) == nullptr) {
+    ec_raise(func, EC_R_DECODE_ERROR, source_path, __LINE__);
     EC_KEY_free(ec);
     return 0;
   }

@@ -138,17 +138,18 @@ int pkey_ec_verify(EVP_PKEY_CTX* ctx, const unsigned char* sig, size_t siglen, c
 
 // The plain agreement; a shorter output takes the leading bytes.
 int pkey_ec_derive(EVP_PKEY_CTX* ctx, unsigned char* out, size_t* outlen) {
-  if (ctx->pkey == nullptr || ctx->peerkey == nullptr) {
+  const EC_PKEY_CTX* dctx = state(ctx);
+  const EC_KEY* own = ctx->pkey == nullptr ? nullptr : dctx->co_key != nullptr ? dctx->co_key : context_key(ctx);
+  const auto* peer_key = ctx->peerkey == nullptr ? nullptr : static_cast<const EC_KEY*>(ctx->peerkey->pkey);
+  const EC_POINT* peer = peer_key == nullptr ? nullptr : EC_KEY_get0_public_key(peer_key);
+  if (own == nullptr || EC_KEY_get0_group(own) == nullptr || peer == nullptr) {
     ec_raise(EC_F_PKEY_EC_DERIVE, EC_R_KEYS_NOT_SET, source_path, __LINE__);
     return 0;
   }
-  const EC_PKEY_CTX* dctx = state(ctx);
-  const EC_KEY* own = dctx->co_key != nullptr ? dctx->co_key : context_key(ctx);
   if (out == nullptr) {
     *outlen = static_cast<size_t>((EC_GROUP_get_degree(EC_KEY_get0_group(own)) + 7) / 8);
     return 1;
   }
-  const EC_POINT* peer = EC_KEY_get0_public_key(static_cast<const EC_KEY*>(ctx->peerkey->pkey));
   const int r = ECDH_compute_key(out, *outlen, peer, own, nullptr);
   if (r <= 0) return 0;
   *outlen = static_cast<size_t>(r);

@@ -1,8 +1,8 @@
-// Fuzz target of the elliptic-curve decoders. The first byte picks a curve;
-// the rest is read as a point encoding and as a DER ECDSA signature. A point
-// that decodes lies on the curve and encodes back to the same bytes in the
-// form it came in; a signature that decodes encodes back to bytes that
-// decode to the same values.
+// Fuzz target of the elliptic-curve decoders. The first byte picks a curve
+// (prime or binary); the rest is read as a point encoding and as a DER
+// ECDSA signature. A point that decodes lies on the curve and encodes back
+// to the same bytes in the form it came in; a signature that decodes
+// encodes back to bytes that decode to the same values.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int curves[] = {415, 716, 714, 931, 705, 713};
+constexpr int curves[] = {415, 716, 714, 931, 705, 713, 721, 734, 717};
 
 void check_point(const EC_GROUP* group, const uint8_t* data, size_t size) {
   EC_POINT* point = EC_POINT_new(group);

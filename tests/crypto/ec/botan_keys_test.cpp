@@ -9,6 +9,7 @@
 #include <botan/auto_rng.h>
 #include <botan/data_src.h>
 #include <botan/ecdsa.h>
+#include <botan/pkcs8.h>
 #include <botan/pubkey.h>
 #include <botan/x509_key.h>
 #endif
@@ -68,6 +69,47 @@ TEST_F(EcBotanKeysTest, PublicKeysTravelBothWays) {
     auto* ec_back = dynamic_cast<Botan::EC_PublicKey*>(back.get());
     ASSERT_NE(ec_back, nullptr);
     EXPECT_TRUE(ec_back->public_point() == theirs.public_point());
+    EXPECT_TRUE(ec_back->domain() == theirs.domain());
+  }
+#endif
+}
+
+using p8_ptr = std::unique_ptr<PKCS8_PRIV_KEY_INFO, deleter<PKCS8_PRIV_KEY_INFO, PKCS8_PRIV_KEY_INFO_free>>;
+
+TEST_F(EcBotanKeysTest, PrivateKeysTravelBothWays) {
+#ifndef QZ_HAVE_PEER_BOTAN
+  GTEST_SKIP() << "Botan is not linked";
+#else
+  Botan::AutoSeeded_RNG rng;
+  for (const auto& c : encodings) {
+    SCOPED_TRACE(std::string(c.curve) + " params " + std::to_string(c.params) + " point " + std::to_string(c.point));
+    Botan::ECDSA_PrivateKey theirs(rng, Botan::EC_Group(c.curve));
+    theirs.set_parameter_encoding(c.params);
+    theirs.set_point_encoding(c.point);
+    const Botan::secure_vector<uint8_t> der = Botan::PKCS8::BER_encode(theirs);
+    const unsigned char* p = der.data();
+    p8_ptr p8(d2i_PKCS8_PRIV_KEY_INFO(nullptr, &p, static_cast<long>(der.size())));
+    ASSERT_NE(p8, nullptr);
+    pkey_ptr ours(EVP_PKCS82PKEY(p8.get()));
+    ASSERT_NE(ours, nullptr);
+    const EC_KEY* key = EVP_PKEY_get0_EC_KEY(ours.get());
+    const std::vector<uint8_t> scalar = Botan::BigInt::encode(theirs.private_value());
+    EXPECT_EQ(BN_cmp(EC_KEY_get0_private_key(key), from_bytes(qz_test::bytes(scalar.begin(), scalar.end())).get()), 0);
+    const std::vector<uint8_t> point = theirs.public_point().encode(Botan::PointGFp::UNCOMPRESSED);
+    EXPECT_EQ(point_of(key), qz_test::bytes(point.begin(), point.end()));
+    EXPECT_EQ(EC_KEY_check_key(key), 1);
+
+    p8_ptr mine(EVP_PKEY2PKCS8(ours.get()));
+    ASSERT_NE(mine, nullptr);
+    unsigned char* out = nullptr;
+    const int len = i2d_PKCS8_PRIV_KEY_INFO(mine.get(), &out);
+    ASSERT_GT(len, 0);
+    Botan::DataSource_Memory source(out, static_cast<size_t>(len));
+    std::unique_ptr<Botan::Private_Key> back(Botan::PKCS8::load_key(source));
+    CRYPTO_clear_free(out, static_cast<size_t>(len), __FILE__, __LINE__);
+    auto* ec_back = dynamic_cast<Botan::EC_PrivateKey*>(back.get());
+    ASSERT_NE(ec_back, nullptr);
+    EXPECT_EQ(ec_back->private_value(), theirs.private_value());
     EXPECT_TRUE(ec_back->domain() == theirs.domain());
   }
 #endif

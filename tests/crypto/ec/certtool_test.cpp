@@ -11,6 +11,7 @@
 #include <string>
 
 #include "ec_support.h"
+#include "tolvane/evp.h"
 #include "tolvane/x509.h"
 
 namespace {
@@ -123,6 +124,58 @@ TEST_F(EcCerttoolTest, PublicKeyInfo) {
     const int len = i2d_PUBKEY(priv_pkey.get(), &der);
     EXPECT_EQ(qz_test::bytes(der, der + (len > 0 ? len : 0)), spki);
     CRYPTO_free(der, __FILE__, __LINE__);
+  }
+}
+
+// certtool's PKCS#8 keys (unencrypted) decode to the same key as its
+// SEC 1 form; ours it reads back with the same public key.
+TEST_F(EcCerttoolTest, Pkcs8Keys) {
+  if (!have_certtool()) GTEST_SKIP() << "certtool is not available";
+  for (const char* curve : {"secp256r1", "secp384r1"}) {
+    SCOPED_TRACE(curve);
+    const std::string key_file = temp_path("key.der");
+    const std::string p8_file = temp_path("key.p8");
+    std::string out;
+    ASSERT_EQ(run(std::string("certtool --generate-privkey --key-type=ecdsa --curve=") + curve +
+                      " --outder --outfile " + key_file, &out), 0);
+    ASSERT_EQ(run("certtool --to-p8 --password \"\" --load-privkey " + key_file + " --inder --outder --outfile " +
+                      p8_file, &out), 0);
+    const qz_test::bytes key_der = read_file(key_file);
+    const qz_test::bytes p8_der = read_file(p8_file);
+    std::string sec1_text;
+    ASSERT_EQ(run("certtool -k --inder --infile " + key_file, &sec1_text), 0);
+    std::remove(key_file.c_str());
+    const unsigned char* p = key_der.data();
+    key_ptr sec1(d2i_ECPrivateKey(nullptr, &p, static_cast<long>(key_der.size())));
+    ASSERT_NE(sec1, nullptr);
+    p = p8_der.data();
+    PKCS8_PRIV_KEY_INFO* p8 = d2i_PKCS8_PRIV_KEY_INFO(nullptr, &p, static_cast<long>(p8_der.size()));
+    ASSERT_NE(p8, nullptr);
+    pkey_ptr from_p8(EVP_PKCS82PKEY(p8));
+    PKCS8_PRIV_KEY_INFO_free(p8);
+    ASSERT_NE(from_p8, nullptr);
+    EXPECT_EQ(BN_cmp(EC_KEY_get0_private_key(EVP_PKEY_get0_EC_KEY(from_p8.get())), EC_KEY_get0_private_key(sec1.get())),
+              0);
+
+    // Ours, read by certtool: the same key identifier as its own form.
+    pkey_ptr sec1_pkey = wrap(sec1.get());
+    p8 = EVP_PKEY2PKCS8(sec1_pkey.get());
+    ASSERT_NE(p8, nullptr);
+    unsigned char* der = nullptr;
+    const int len = i2d_PKCS8_PRIV_KEY_INFO(p8, &der);
+    PKCS8_PRIV_KEY_INFO_free(p8);
+    ASSERT_GT(len, 0);
+    std::ofstream(p8_file, std::ios::binary).write(reinterpret_cast<const char*>(der), len);
+    CRYPTO_clear_free(der, static_cast<size_t>(len), __FILE__, __LINE__);
+    std::string p8_text;
+    ASSERT_EQ(run("certtool -k --pkcs8 --password \"\" --inder --infile " + p8_file, &p8_text), 0);
+    std::remove(p8_file.c_str());
+    const auto key_id = [](const std::string& text) {
+      const size_t at = text.find("Public Key ID:");
+      return at == std::string::npos ? std::string() : text.substr(at, text.find("sha1:", at) - at);
+    };
+    EXPECT_FALSE(key_id(sec1_text).empty());
+    EXPECT_EQ(key_id(p8_text), key_id(sec1_text));
   }
 }
 

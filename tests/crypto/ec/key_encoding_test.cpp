@@ -125,6 +125,89 @@ TEST_F(EcKeyEncodingTest, BrokenPublicKeyInfo) {
   ERR_clear_error();
 }
 
+using p8_ptr = std::unique_ptr<PKCS8_PRIV_KEY_INFO, deleter<PKCS8_PRIV_KEY_INFO, PKCS8_PRIV_KEY_INFO_free>>;
+
+qz_test::bytes p8_der(const PKCS8_PRIV_KEY_INFO* p8) {
+  unsigned char* der = nullptr;
+  const int len = i2d_PKCS8_PRIV_KEY_INFO(const_cast<PKCS8_PRIV_KEY_INFO*>(p8), &der);
+  qz_test::bytes out(der, der + (len > 0 ? len : 0));
+  CRYPTO_free(der, __FILE__, __LINE__);
+  return out;
+}
+
+// The ECPrivateKey inside a PKCS#8 record: its fields' tags in order.
+std::vector<int> inner_tags(const PKCS8_PRIV_KEY_INFO* p8) {
+  const unsigned char* p = nullptr;
+  int len = 0;
+  EXPECT_EQ(PKCS8_pkey_get0(nullptr, &p, &len, nullptr, p8), 1);
+  const qz_test::bytes inner(p, p + len);
+  size_t pos = 0;
+  int tag = 0;
+  qz_test::bytes body, field;
+  EXPECT_TRUE(der_element(inner, pos, tag, body));
+  std::vector<int> tags;
+  for (pos = 0; pos < body.size() && der_element(body, pos, tag, field);) tags.push_back(tag);
+  return tags;
+}
+
+TEST_F(EcKeyEncodingTest, Pkcs8RoundTrip) {
+  for (const auto& [nid, named] : {std::pair{415, true}, std::pair{715, false}, std::pair{731, true}}) {
+    key_ptr key = generated(nid);
+    if (!named) EC_KEY_set_asn1_flag(key.get(), TOLVANE_EC_EXPLICIT_CURVE);
+    const unsigned flags_before = EC_KEY_get_enc_flags(key.get());
+    pkey_ptr pkey = wrap(key.get());
+    p8_ptr p8(EVP_PKEY2PKCS8(pkey.get()));
+    ASSERT_NE(p8, nullptr) << nid;
+    EXPECT_EQ(EC_KEY_get_enc_flags(key.get()), flags_before);
+    // version, privateKey, [1] publicKey: no [0] parameters.
+    EXPECT_EQ(inner_tags(p8.get()), (std::vector<int>{0x02, 0x04, 0xA1})) << nid;
+    const qz_test::bytes der = p8_der(p8.get());
+    const unsigned char* p = der.data();
+    p8_ptr back_p8(d2i_PKCS8_PRIV_KEY_INFO(nullptr, &p, static_cast<long>(der.size())));
+    ASSERT_NE(back_p8, nullptr);
+    pkey_ptr back(EVP_PKCS82PKEY(back_p8.get()));
+    ASSERT_NE(back, nullptr) << nid;
+    const EC_KEY* back_key = EVP_PKEY_get0_EC_KEY(back.get());
+    EXPECT_EQ(BN_cmp(EC_KEY_get0_private_key(back_key), EC_KEY_get0_private_key(key.get())), 0);
+    EXPECT_EQ(EVP_PKEY_cmp(back.get(), pkey.get()), 1);
+    EXPECT_EQ(EC_KEY_check_key(back_key), 1);
+    if (named) EXPECT_EQ(p8_der(p8_ptr(EVP_PKEY2PKCS8(back.get())).get()), der);
+  }
+  // A key that leaves its public point out keeps doing so.
+  key_ptr key = generated(415);
+  EC_KEY_set_enc_flags(key.get(), EC_PKEY_NO_PUBKEY);
+  pkey_ptr pkey = wrap(key.get());
+  p8_ptr p8(EVP_PKEY2PKCS8(pkey.get()));
+  ASSERT_NE(p8, nullptr);
+  EXPECT_EQ(inner_tags(p8.get()), (std::vector<int>{0x02, 0x04}));
+  pkey_ptr back(EVP_PKCS82PKEY(p8.get()));
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(EVP_PKEY_cmp(back.get(), pkey.get()), 1);
+}
+
+TEST_F(EcKeyEncodingTest, BrokenPkcs8) {
+  key_ptr key = generated(415);
+  pkey_ptr pkey = wrap(key.get());
+  p8_ptr p8(EVP_PKEY2PKCS8(pkey.get()));
+  const qz_test::bytes der = p8_der(p8.get());
+  for (size_t cut = 1; cut < der.size(); cut += 5) {
+    const qz_test::bytes shorter(der.begin(), der.end() - static_cast<long>(cut));
+    const unsigned char* p = shorter.data();
+    p8_ptr broken(d2i_PKCS8_PRIV_KEY_INFO(nullptr, &p, static_cast<long>(shorter.size())));
+    if (broken != nullptr) EXPECT_EQ(pkey_ptr(EVP_PKCS82PKEY(broken.get())), nullptr) << cut;
+  }
+  // The inner key's scalar replaced by garbage that is no ECPrivateKey.
+  p8_ptr garbage(PKCS8_PRIV_KEY_INFO_new());
+  auto* bytes = static_cast<unsigned char*>(CRYPTO_malloc(3, __FILE__, __LINE__));
+  bytes[0] = 0x30;
+  bytes[1] = 0x01;
+  bytes[2] = 0x00;
+  ASSERT_EQ(PKCS8_pkey_set0(garbage.get(), OBJ_nid2obj(EVP_PKEY_EC), 0, V_ASN1_OBJECT, OBJ_nid2obj(415), bytes, 3), 1);
+  EXPECT_EQ(pkey_ptr(EVP_PKCS82PKEY(garbage.get())), nullptr);
+  const std::vector<ec_error> errors = ec_errors();
+  EXPECT_NE(std::find(errors.begin(), errors.end(), ec_error{EC_F_ECKEY_PRIV_DECODE, EC_R_DECODE_ERROR}), errors.end());
+}
+
 TEST_F(EcKeyEncodingTest, SizesAndStrength) {
   const struct {
     int nid;
@@ -165,11 +248,11 @@ TEST_F(EcKeyEncodingTest, ParametersCopyAndCompare) {
   const unsigned char* p = der;
   pkey_ptr params(EVP_PKEY_new());
   EXPECT_EQ(ameth->param_decode(params.get(), &p, len), 1);
-  CRYPTO_free(der, __FILE__, __LINE__);
   EXPECT_EQ(EVP_PKEY_cmp_parameters(params.get(), pa.get()), 1);
   p = der;
   EXPECT_EQ(ameth->param_decode(params.get(), &p, 3), 0);
   EXPECT_EQ(last_ec_error(), (ec_error{EC_F_ECKEY_PARAM_DECODE, ERR_R_EC_LIB}));
+  CRYPTO_free(der, __FILE__, __LINE__);
 }
 
 TEST_F(EcKeyEncodingTest, TlsEncodedPoint) {
@@ -187,6 +270,24 @@ TEST_F(EcKeyEncodingTest, TlsEncodedPoint) {
   EXPECT_EQ(EVP_PKEY_set1_tls_encodedpoint(peer.get(), point, len), 0);
   CRYPTO_free(point, __FILE__, __LINE__);
   ERR_clear_error();
+}
+
+// The controls of the signing and message layers; the message layer is not
+// linked, so no signer or recipient info can be set up yet.
+TEST_F(EcKeyEncodingTest, MessageLayerControls) {
+  key_ptr key = generated(415);
+  pkey_ptr pkey = wrap(key.get());
+  const EVP_PKEY_ASN1_METHOD* ameth = EVP_PKEY_get0_asn1(pkey.get());
+  int value = 0;
+  EXPECT_EQ(ameth->pkey_ctrl(pkey.get(), ASN1_PKEY_CTRL_CMS_RI_TYPE, 0, &value), 1);
+  EXPECT_EQ(value, 1);
+  EXPECT_EQ(ameth->pkey_ctrl(pkey.get(), ASN1_PKEY_CTRL_PKCS7_SIGN, 1, nullptr), 1);
+  EXPECT_EQ(ameth->pkey_ctrl(pkey.get(), ASN1_PKEY_CTRL_PKCS7_SIGN, 0, nullptr), -1);
+  EXPECT_EQ(ameth->pkey_ctrl(pkey.get(), ASN1_PKEY_CTRL_CMS_SIGN, 0, nullptr), -1);
+  EXPECT_EQ(ameth->pkey_ctrl(pkey.get(), ASN1_PKEY_CTRL_CMS_ENVELOPE, 2, nullptr), -2);
+  EXPECT_EQ(ameth->pkey_ctrl(pkey.get(), ASN1_PKEY_CTRL_CMS_ENVELOPE, 1, nullptr), 0);
+  EXPECT_EQ(ameth->pkey_ctrl(pkey.get(), ASN1_PKEY_CTRL_CMS_ENVELOPE, 0, nullptr), 0);
+  for (const int op : {0, 2, 4, 6, 11}) EXPECT_EQ(ameth->pkey_ctrl(pkey.get(), op, 0, nullptr), -2) << op;
 }
 
 TEST_F(EcKeyEncodingTest, Checks) {

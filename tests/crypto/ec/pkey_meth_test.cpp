@@ -258,6 +258,8 @@ TEST_F(EcPkeyMethTest, X963Derivation) {
   unsigned char* got_ukm = nullptr;
   EXPECT_EQ(EVP_PKEY_CTX_get0_ecdh_kdf_ukm(ctx.get(), &got_ukm), 5);
   EXPECT_EQ(got_ukm, ukm);
+  EXPECT_EQ(EVP_PKEY_CTX_get_ecdh_kdf_md(ctx.get(), nullptr), 0);
+  EXPECT_EQ(last_ec_error(), (ec_error{EC_F_PKEY_EC_CTRL, ERR_R_PASSED_NULL_PARAMETER}));
   int outlen = 0;
   EXPECT_EQ(EVP_PKEY_CTX_get_ecdh_kdf_outlen(ctx.get(), &outlen), 1);
   EXPECT_EQ(outlen, 48);
