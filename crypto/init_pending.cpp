@@ -8,6 +8,7 @@
 #include "crypto/rand/rand_engine.h"
 #include "crypto/rsa/rsa_engine.h"
 #include "tolvane/dh.h"
+#include "tolvane/dsa.h"
 #include "tolvane/ec.h"
 
 // Engines: the engine list stays empty.
@@ -39,6 +40,8 @@ extern "C" ENGINE* ENGINE_get_default_RSA(void) { return nullptr; }
 extern "C" const RSA_METHOD* ENGINE_get_RSA(const ENGINE*) { return nullptr; }
 extern "C" ENGINE* ENGINE_get_default_DH(void) { return nullptr; }
 extern "C" const DH_METHOD* ENGINE_get_DH(const ENGINE*) { return nullptr; }
+extern "C" ENGINE* ENGINE_get_default_DSA(void) { return nullptr; }
+extern "C" const DSA_METHOD* ENGINE_get_DSA(const ENGINE*) { return nullptr; }
 
 void tolv_store_cleanup_int() {}
 

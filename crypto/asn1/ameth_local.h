@@ -57,9 +57,9 @@ struct evp_pkey_asn1_method_st {
 
 extern const EVP_PKEY_ASN1_METHOD rsa_asn1_meth;
 extern const EVP_PKEY_ASN1_METHOD rsa_pss_asn1_meth;
-extern const EVP_PKEY_ASN1_METHOD dh_asn1_meth QZ_AMETH_PENDING;
-extern const EVP_PKEY_ASN1_METHOD dhx_asn1_meth QZ_AMETH_PENDING;
-extern const EVP_PKEY_ASN1_METHOD dsa_asn1_meth QZ_AMETH_PENDING;
+extern const EVP_PKEY_ASN1_METHOD dh_asn1_meth;
+extern const EVP_PKEY_ASN1_METHOD dhx_asn1_meth;
+extern const EVP_PKEY_ASN1_METHOD dsa_asn1_meth;
 extern const EVP_PKEY_ASN1_METHOD eckey_asn1_meth;
 extern const EVP_PKEY_ASN1_METHOD hmac_asn1_meth;
 extern const EVP_PKEY_ASN1_METHOD cmac_asn1_meth;

@@ -8,6 +8,8 @@
 #define QZ_ITEM_PENDING __attribute__((weak, visibility("hidden")))
 
 extern "C" {
+const ASN1_ITEM* NETSCAPE_SPKI_item(void);
+const ASN1_ITEM* NETSCAPE_SPKAC_item(void);
 const ASN1_ITEM* RSAPrivateKey_item(void);
 const ASN1_ITEM* RSAPublicKey_item(void);
 const ASN1_ITEM* RSA_OAEP_PARAMS_item(void);
@@ -45,8 +47,6 @@ const ASN1_ITEM* IPAddressRange_item(void) QZ_ITEM_PENDING;
 const ASN1_ITEM* ISSUING_DIST_POINT_item(void) QZ_ITEM_PENDING;
 const ASN1_ITEM* NAME_CONSTRAINTS_item(void) QZ_ITEM_PENDING;
 const ASN1_ITEM* NETSCAPE_CERT_SEQUENCE_item(void) QZ_ITEM_PENDING;
-const ASN1_ITEM* NETSCAPE_SPKAC_item(void) QZ_ITEM_PENDING;
-const ASN1_ITEM* NETSCAPE_SPKI_item(void) QZ_ITEM_PENDING;
 const ASN1_ITEM* NOTICEREF_item(void) QZ_ITEM_PENDING;
 const ASN1_ITEM* OCSP_BASICRESP_item(void) QZ_ITEM_PENDING;
 const ASN1_ITEM* OCSP_CERTID_item(void) QZ_ITEM_PENDING;

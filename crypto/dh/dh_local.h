@@ -61,3 +61,7 @@ constexpr BIGNUM dh_static_number(const BN_ULONG* words, int count) {
 
 // The built-in method record (crypto/dh/dh_key).
 extern const DH_METHOD dh_tolvane_method;
+
+// Copies p and g (and, for the X9.42 form, q, j and the seed) into another
+// key, sharing numbers of static data (crypto/dh/dh_asn1).
+bool dh_copy_parameters(DH* to, const DH* from, bool x942);

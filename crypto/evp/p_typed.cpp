@@ -4,16 +4,10 @@
 #include "crypto/evp/pkey_local.h"
 #include "tolvane/asn1.h"
 #include "tolvane/dh.h"
+#include "tolvane/dsa.h"
 #include "tolvane/ec.h"
 #include "tolvane/err.h"
 #include "tolvane/rsa.h"
-
-// The reference operations of the key families not built yet, referenced
-// weakly: a family that is not linked has no key-encoding method either, so
-// no key of its type can be bound and these are never reached without it.
-extern "C" {
-int DSA_up_ref(DSA* r) __attribute__((weak, visibility("hidden")));
-}
 
 namespace {
 

@@ -23,13 +23,15 @@ char* bignum_to_string(const BIGNUM* bn) {
   if (hex == nullptr) return nullptr;
   const bool negative = hex[0] == '-';
   const char* digits = negative ? hex + 1 : hex;
-  const std::size_t len = std::strlen(digits) + (negative ? 4 : 3);
-  auto* ret = static_cast<char*>(CRYPTO_malloc(len, source_path, __LINE__));
+  const char* prefix = negative ? "-0x" : "0x";
+  const std::size_t prefix_len = negative ? 3 : 2;
+  const std::size_t digits_len = std::strlen(digits);
+  auto* ret = static_cast<char*>(CRYPTO_malloc(prefix_len + digits_len + 1, source_path, __LINE__));
   if (ret == nullptr) {
     raise(X509V3_F_BIGNUM_TO_STRING, ERR_R_MALLOC_FAILURE);
   } else {
-    std::strcpy(ret, negative ? "-0x" : "0x");
-    std::strcat(ret, digits);
+    std::memcpy(ret, prefix, prefix_len);
+    std::memcpy(ret + prefix_len, digits, digits_len + 1);
   }
   CRYPTO_free(hex, source_path, __LINE__);
   return ret;

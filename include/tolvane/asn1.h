@@ -455,6 +455,47 @@ void* ASN1_item_dup(const ASN1_ITEM* it, void* x);
 void* ASN1_dup(i2d_of_void* i2d, d2i_of_void* d2i, void* x);
 X509_ALGOR* X509_ALGOR_dup(X509_ALGOR* xn);
 
+/* ---- Keys by key type ---- */
+
+/* A private key of the given type (6 RSA, 116 DSA, 408 EC, ...): the
+ * family's traditional structure, else PKCS#8 of the same base type. A key
+ * at *a is reused; NULL on failure. */
+EVP_PKEY* d2i_PrivateKey(int type, EVP_PKEY** a, const unsigned char** pp, long length);
+/* The same with the type taken from PKCS#8 or guessed from the structure. */
+EVP_PKEY* d2i_AutoPrivateKey(EVP_PKEY** a, const unsigned char** pp, long length);
+/* The traditional structure, else PKCS#8; -1 for a key type with neither. */
+int i2d_PrivateKey(const EVP_PKEY* a, unsigned char** pp);
+/* RSAPublicKey, the DSA public key, or the EC point (into a key that has
+ * its group already). */
+EVP_PKEY* d2i_PublicKey(int type, EVP_PKEY** a, const unsigned char** pp, long length);
+int i2d_PublicKey(const EVP_PKEY* a, unsigned char** pp);
+
+/* ---- Streaming through the "asn1" filter ---- */
+
+/* Controls of the "asn1" filter. */
+#define BIO_C_SET_PREFIX 149
+#define BIO_C_GET_PREFIX 150
+#define BIO_C_SET_SUFFIX 151
+#define BIO_C_GET_SUFFIX 152
+#define BIO_C_SET_EX_ARG 153
+#define BIO_C_GET_EX_ARG 154
+
+typedef struct bio_method_st BIO_METHOD;
+/* A prefix or suffix callback sets the bytes to write; its free partner
+ * releases them. parg is the address of the filter's argument word. */
+typedef int asn1_ps_func(BIO* b, unsigned char** pbuf, int* plen, void* parg);
+/* The filter: each write goes out as one OCTET STRING of its bytes, after
+ * the prefix; the suffix follows on flush. */
+const BIO_METHOD* BIO_f_asn1(void);
+int BIO_asn1_set_prefix(BIO* b, asn1_ps_func* prefix, asn1_ps_func* prefix_free);
+int BIO_asn1_get_prefix(BIO* b, asn1_ps_func** pprefix, asn1_ps_func** pprefix_free);
+int BIO_asn1_set_suffix(BIO* b, asn1_ps_func* suffix, asn1_ps_func* suffix_free);
+int BIO_asn1_get_suffix(BIO* b, asn1_ps_func** psuffix, asn1_ps_func** psuffix_free);
+/* The stream into which the value's streamed content is written; the value
+ * goes to out in the indefinite-length form, completed on flush. NULL when
+ * the item cannot stream. */
+BIO* BIO_new_NDEF(BIO* out, ASN1_VALUE* val, const ASN1_ITEM* it);
+
 /* ---- Parse dump ---- */
 
 /* Lists an encoding element by element: 1 when all of it was listed, 2 when

@@ -13,6 +13,10 @@ extern "C" {
 typedef struct dh_st DH;
 typedef struct dh_method DH_METHOD;
 typedef struct engine_st ENGINE;
+typedef struct asn1_object_st ASN1_OBJECT;
+typedef struct evp_md_st EVP_MD;
+typedef struct ASN1_ITEM_st ASN1_ITEM;
+typedef struct bio_st BIO;
 
 #define DH_FLAG_CACHE_MONT_P 0x01
 #define OPENSSL_DH_MAX_MODULUS_BITS 10000
@@ -33,6 +37,29 @@ typedef struct engine_st ENGINE;
 #define DH_CHECK_PUBKEY_TOO_SMALL 0x01
 #define DH_CHECK_PUBKEY_TOO_LARGE 0x02
 #define DH_CHECK_PUBKEY_INVALID 0x04
+
+/* Controls of the DH and X9.42 DH key methods. */
+#define DH_PARAMGEN_TYPE_GENERATOR 0
+#define DH_PARAMGEN_TYPE_FIPS_186_2 1
+#define DH_PARAMGEN_TYPE_FIPS_186_4 2
+#define EVP_PKEY_DH_KDF_NONE 1
+#define EVP_PKEY_DH_KDF_X9_42 2
+#define EVP_PKEY_CTRL_DH_PARAMGEN_PRIME_LEN (0x1000 + 1)
+#define EVP_PKEY_CTRL_DH_PARAMGEN_GENERATOR (0x1000 + 2)
+#define EVP_PKEY_CTRL_DH_RFC5114 (0x1000 + 3)
+#define EVP_PKEY_CTRL_DH_PARAMGEN_SUBPRIME_LEN (0x1000 + 4)
+#define EVP_PKEY_CTRL_DH_PARAMGEN_TYPE (0x1000 + 5)
+#define EVP_PKEY_CTRL_DH_KDF_TYPE (0x1000 + 6)
+#define EVP_PKEY_CTRL_DH_KDF_MD (0x1000 + 7)
+#define EVP_PKEY_CTRL_GET_DH_KDF_MD (0x1000 + 8)
+#define EVP_PKEY_CTRL_DH_KDF_OUTLEN (0x1000 + 9)
+#define EVP_PKEY_CTRL_GET_DH_KDF_OUTLEN (0x1000 + 10)
+#define EVP_PKEY_CTRL_DH_KDF_UKM (0x1000 + 11)
+#define EVP_PKEY_CTRL_GET_DH_KDF_UKM (0x1000 + 12)
+#define EVP_PKEY_CTRL_DH_KDF_OID (0x1000 + 13)
+#define EVP_PKEY_CTRL_GET_DH_KDF_OID (0x1000 + 14)
+#define EVP_PKEY_CTRL_DH_NID (0x1000 + 15)
+#define EVP_PKEY_CTRL_DH_PAD (0x1000 + 16)
 
 /* Function codes. */
 #define DH_F_DO_DH_PRINT 100
@@ -142,6 +169,17 @@ DH* DH_get_2048_224(void);
 DH* DH_get_2048_256(void);
 DH* DH_new_by_nid(int nid);
 int DH_get_nid(const DH* dh);
+
+const ASN1_ITEM* DHparams_item(void);
+DH* d2i_DHparams(DH** a, const unsigned char** in, long len);
+int i2d_DHparams(const DH* a, unsigned char** out);
+DH* d2i_DHxparams(DH** a, const unsigned char** in, long len);
+int i2d_DHxparams(const DH* a, unsigned char** out);
+DH* DHparams_dup(DH* dh);
+int DHparams_print(BIO* bp, const DH* x);
+
+int DH_KDF_X9_42(unsigned char* out, size_t outlen, const unsigned char* Z, size_t Zlen,
+                 ASN1_OBJECT* key_oid, const unsigned char* ukm, size_t ukmlen, const EVP_MD* md);
 
 DH_METHOD* DH_meth_new(const char* name, int flags);
 DH_METHOD* DH_meth_dup(const DH_METHOD* meth);

@@ -36,6 +36,31 @@ const ASN1_ITEM* X509_ALGORS_item(void);
 const ASN1_ITEM* X509_SIG_item(void);
 const ASN1_ITEM* X509_VAL_item(void);
 
+/* The signed public key and challenge of the SPKAC format. */
+typedef struct Netscape_spkac_st {
+  X509_PUBKEY* pubkey;
+  ASN1_IA5STRING* challenge;
+} NETSCAPE_SPKAC;
+
+typedef struct Netscape_spki_st {
+  NETSCAPE_SPKAC* spkac;
+  X509_ALGOR sig_algor;
+  ASN1_BIT_STRING* signature;
+} NETSCAPE_SPKI;
+
+const ASN1_ITEM* NETSCAPE_SPKAC_item(void);
+NETSCAPE_SPKAC* NETSCAPE_SPKAC_new(void);
+void NETSCAPE_SPKAC_free(NETSCAPE_SPKAC* a);
+NETSCAPE_SPKAC* d2i_NETSCAPE_SPKAC(NETSCAPE_SPKAC** a, const unsigned char** in, long len);
+int i2d_NETSCAPE_SPKAC(NETSCAPE_SPKAC* a, unsigned char** out);
+const ASN1_ITEM* NETSCAPE_SPKI_item(void);
+NETSCAPE_SPKI* NETSCAPE_SPKI_new(void);
+void NETSCAPE_SPKI_free(NETSCAPE_SPKI* a);
+NETSCAPE_SPKI* d2i_NETSCAPE_SPKI(NETSCAPE_SPKI** a, const unsigned char** in, long len);
+int i2d_NETSCAPE_SPKI(NETSCAPE_SPKI* a, unsigned char** out);
+/* The record as text: key algorithm and key, challenge, signature. 1. */
+int NETSCAPE_SPKI_print(BIO* out, NETSCAPE_SPKI* spki);
+
 X509_ALGOR* X509_ALGOR_new(void);
 void X509_ALGOR_free(X509_ALGOR* a);
 X509_ALGOR* d2i_X509_ALGOR(X509_ALGOR** a, const unsigned char** in, long len);

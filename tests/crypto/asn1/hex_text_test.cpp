@@ -25,13 +25,7 @@ class HexTextTest : public qz_test::OpenerTest {
     BIO_free(out_);
     qz_test::OpenerTest::TearDown();
   }
-  std::string take() {
-    char* data = nullptr;
-    long n = BIO_get_mem_data(out_, &data);
-    std::string text(data, static_cast<size_t>(n));
-    BIO_reset(out_);
-    return text;
-  }
+  std::string take() { return take_text(out_); }
   // a2i of the text into a fresh string of the given reader; the bytes as
   // hex, or "<fail:reason>".
   static std::string read(int (*a2i)(BIO*, ASN1_STRING*, char*, int), const std::string& text,

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 
+#include "crypto/asn1/asn1_test_util.h"
 #include "crypto/asn1/item.h"
 #include "support/opener_fixture.h"
 #include "tolvane/asn1.h"
@@ -45,11 +46,7 @@ class ItemPrintTest : public qz_test::OpenerTest {
   std::string print(void* value, const ASN1_ITEM* it, int indent, const ASN1_PCTX* pctx,
                     int expected = 1) {
     EXPECT_EQ(ASN1_item_print(bio_, static_cast<ASN1_VALUE*>(value), indent, it, pctx), expected);
-    char* data = nullptr;
-    long n = BIO_get_mem_data(bio_, &data);
-    std::string text(data, static_cast<size_t>(n));
-    BIO_reset(bio_);
-    return text;
+    return asn1_test::take_text(bio_);
   }
   X509_ALGOR* sha256_rsa_algor(int ptype) {
     X509_ALGOR* alg = X509_ALGOR_new();
