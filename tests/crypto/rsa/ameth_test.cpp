@@ -1,7 +1,10 @@
 // The RSA and RSA-PSS key-encoding records: SubjectPublicKeyInfo and
 // PKCS#8 forms (RSA-PSS keys made by GnuTLS certtool among them), default
 // digests, key comparison, the controls, and the text forms.
+#include <cstdio>
+
 #include "certtool_pss_keys.h"
+#include "crypto/asn1/asn1_test_util.h"
 #include "crypto/rsa/rsa_ameth.h"
 #include "crypto/rsa/rsa_params.h"
 #include "pkey_support.h"
@@ -99,6 +102,38 @@ TEST_F(RsaAmethTest, CerttoolPkcs8KeysRoundTripUnchanged) {
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(EVP_PKEY_id(back.get()), EVP_PKEY_RSA);
   EXPECT_EQ(BN_cmp(RSA_get0_d(EVP_PKEY_get0_RSA(back.get())), RSA_get0_d(EVP_PKEY_get0_RSA(rsa.get()))), 0);
+}
+
+void write_file(const std::string& path, const bytes& data) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(data.data(), 1, data.size(), f);
+  std::fclose(f);
+}
+
+// An RSA-PSS key generated here, with its restrictions, reads in certtool.
+TEST_F(RsaAmethTest, OurPssKeysReadInCerttool) {
+  if (!asn1_test::host_tools_at_hand("certtool")) GTEST_SKIP() << "certtool is not at hand";
+  pctx_ptr ctx(EVP_PKEY_CTX_new_id(EVP_PKEY_RSA_PSS, nullptr));
+  ASSERT_EQ(EVP_PKEY_keygen_init(ctx.get()), 1);
+  ASSERT_EQ(EVP_PKEY_CTX_ctrl_str(ctx.get(), "rsa_pss_keygen_md", "SHA256"), 1);
+  ASSERT_EQ(EVP_PKEY_CTX_ctrl_str(ctx.get(), "rsa_pss_keygen_saltlen", "32"), 1);
+  EVP_PKEY* made = nullptr;
+  ASSERT_EQ(EVP_PKEY_keygen(ctx.get(), &made), 1);
+  pkey_ptr pkey(made);
+  const std::string key = ::testing::TempDir() + "qz_rsa_pss_key.der";
+  const std::string pub = ::testing::TempDir() + "qz_rsa_pss_pub.der";
+  write_file(key, pkcs8_of(pkey.get()));
+  write_file(pub, spki_of(pkey.get()));
+  std::string info = asn1_test::run("certtool --key-info --inder --infile " + key + " 2>&1");
+  EXPECT_NE(info.find("Public Key Algorithm: RSA-PSS"), std::string::npos) << info;
+  EXPECT_NE(info.find("Hash Algorithm: SHA256"), std::string::npos) << info;
+  EXPECT_NE(info.find("Salt Length: 32"), std::string::npos) << info;
+  // certtool shows a public key's algorithm only.
+  info = asn1_test::run("certtool --pubkey-info --inder --infile " + pub + " 2>&1");
+  EXPECT_NE(info.find("Public Key Algorithm: RSA-PSS"), std::string::npos) << info;
+  std::remove(key.c_str());
+  std::remove(pub.c_str());
 }
 
 TEST_F(RsaAmethTest, DefaultDigests) {
