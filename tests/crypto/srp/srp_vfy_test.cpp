@@ -13,6 +13,7 @@
 #include "crypto/srp/srp_local.h"
 #include "support/opener_fixture.h"
 #include "support/test_random.h"
+#include "support/wipe_checking_allocator.h"
 #include "tolvane/evp.h"
 #include "tolvane/srp.h"
 
@@ -189,6 +190,22 @@ TEST_F(SrpVerifierTest, SeededBaseAnswersUnknownUsers) {
   ASSERT_TRUE(EVP_Digest(input.data(), input.size(), digest, nullptr, EVP_sha1(), nullptr));
   bn_ptr expected(BN_bin2bn(digest, 20, nullptr));
   EXPECT_EQ(BN_cmp(first->s, expected.get()), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The seed key is a secret of the server: the base wipes its copy.
+TEST_F(SrpVerifierTest, SeedKeyIsWipedOnRelease) {
+  const std::string seed = "seed key marker";
+  ASSERT_TRUE(qz_test::wipe_checking_allocator::install(seed));
+  std::vector<char> text(seed.begin(), seed.end());
+  text.push_back('\0');
+  SRP_VBASE* vb = SRP_VBASE_new(text.data());
+  ASSERT_NE(vb, nullptr);
+  SRP_VBASE_free(vb);
+  EXPECT_EQ(qz_test::wipe_checking_allocator::unwiped_releases, 0);
 }
 
 }  // namespace
