@@ -238,8 +238,13 @@ std::shared_ptr<EVP_CIPHER_CTX> evp_context(const EVP_CIPHER* cipher) {
 }
 
 void register_evp() {
-  for (const EVP_CIPHER* cipher : {EVP_aes_128_cbc(), EVP_aes_128_ctr()}) {
-    const char* algorithm = cipher == EVP_aes_128_cbc() ? "AES-128-CBC" : "AES-128-CTR";
+  const struct {
+    const char* algorithm;
+    const EVP_CIPHER* cipher;
+  } records[] = {{"AES-128-CBC", EVP_aes_128_cbc()},   {"AES-128-CTR", EVP_aes_128_ctr()},
+                 {"DES-EDE3-CBC", EVP_des_ede3_cbc()}, {"Camellia-128-CBC", EVP_camellia_128_cbc()},
+                 {"Blowfish-CBC", EVP_bf_cbc()},       {"RC4", EVP_rc4()}};
+  for (const auto& [algorithm, cipher] : records) {
     add(algorithm, "evp", [cipher] {
       return [ctx = evp_context(cipher)](unsigned char* data, size_t size) {
         int outl = 0, final_len = 0;

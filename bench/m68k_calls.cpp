@@ -63,7 +63,7 @@ class library_copy {
 
 void native_interface_call(benchmark::State& state) {
   library_copy copy;
-  auto operation = reinterpret_cast<int (*)(QuorzaIFace*, unsigned char)>(copy.main()->Slot[4767]);
+  auto operation = reinterpret_cast<int (*)(QuorzaIFace*, unsigned char)>(QUORZA_SLOT(copy.main(), 4767));
   unsigned char c = 'a';
   for (auto _ : state) {
     benchmark::DoNotOptimize(c);

@@ -37,7 +37,8 @@ set(QZ_GENERATED ${CMAKE_BINARY_DIR}/generated)
 add_custom_command(
     OUTPUT ${QZ_GENERATED}/frame/slot_bindings.inc ${QZ_GENERATED}/interfaces/quorza_headers.inc
            ${QZ_GENERATED}/interface_report.txt ${QZ_GENERATED}/proto/quorza.h
-           ${QZ_GENERATED}/interfaces/quorza_members.inc ${QZ_GENERATED}/m68k/entries.inc
+           ${QZ_GENERATED}/interfaces/quorza_members.inc ${QZ_GENERATED}/interfaces/quorza_member_kinds.inc
+           ${QZ_GENERATED}/inline4/quorza.h ${QZ_GENERATED}/m68k/entries.inc
     COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/bind-slots
             ${CMAKE_SOURCE_DIR}/frame/slot_table.inc ${QZ_GENERATED} ${QZ_OPERATION_HEADERS}
     DEPENDS ${CMAKE_SOURCE_DIR}/tools/bind-slots ${CMAKE_SOURCE_DIR}/frame/slot_table.inc
@@ -53,6 +54,16 @@ add_custom_command(
     DEPENDS ${CMAKE_SOURCE_DIR}/tools/gen-obj-dat ${CMAKE_SOURCE_DIR}/crypto/objects/objects.txt
     COMMENT "Writing the object table")
 list(APPEND QZ_LIBRARY_SOURCES ${QZ_GENERATED}/crypto/objects/obj_dat.inc)
+
+# And the public macros of every row.
+add_custom_command(
+    OUTPUT ${QZ_GENERATED}/tolvane/obj_mac.h
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${QZ_GENERATED}/tolvane
+    COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/gen-obj-mac
+            ${CMAKE_SOURCE_DIR}/crypto/objects/objects.txt ${QZ_GENERATED}/tolvane/obj_mac.h
+    DEPENDS ${CMAKE_SOURCE_DIR}/tools/gen-obj-mac ${CMAKE_SOURCE_DIR}/crypto/objects/objects.txt
+    COMMENT "Writing the object macros")
+list(APPEND QZ_LIBRARY_SOURCES ${QZ_GENERATED}/tolvane/obj_mac.h)
 
 # The built-in elliptic curves come from their data file.
 add_custom_command(

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 constexpr std::uint16_t CTYPE_MASK_lower = 0x1;
 constexpr std::uint16_t CTYPE_MASK_upper = 0x2;
@@ -22,3 +23,18 @@ int tolv_tolower(int c);
 
 inline int tolv_isspace(int c) { return tolv_ctype_check(c, CTYPE_MASK_space); }
 inline int tolv_isupper(int c) { return tolv_ctype_check(c, CTYPE_MASK_upper); }
+inline int tolv_isalpha(int c) { return tolv_ctype_check(c, CTYPE_MASK_lower | CTYPE_MASK_upper); }
+inline int tolv_isalnum(int c) {
+  return tolv_ctype_check(c, CTYPE_MASK_lower | CTYPE_MASK_upper | CTYPE_MASK_digit);
+}
+
+// Equal texts when ASCII letters are compared without their case.
+inline bool tolv_equal_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (tolv_tolower(static_cast<unsigned char>(a[i])) != tolv_tolower(static_cast<unsigned char>(b[i]))) {
+      return false;
+    }
+  }
+  return true;
+}

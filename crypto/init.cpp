@@ -7,6 +7,7 @@
 #include "crypto/threads_quorza.h"
 #include "frame/callback.h"
 #include "frame/opener_data.h"
+#include "tolvane/engine.h"
 
 namespace {
 

@@ -37,11 +37,13 @@ void rand_cleanup();
 void rand_drbg_cleanup();
 void rand_drbg_free_thread_state();
 
-// Subsystems still to be built; see crypto/init_pending.cpp.
+// Engines (crypto/engine): the two built-in engines and the clean-up of
+// the engine layer; ENGINE_register_all_complete is public.
 void engine_load_tolvane_int();
 void engine_load_dynamic_int();
-int ENGINE_register_all_complete();
 void engine_cleanup_int();
+
+// The object store (crypto/store): its loader registry.
 void tolv_store_cleanup_int();
 
 // Registers the calling task for per-thread clean-up of the state that the

@@ -5,6 +5,7 @@
 
 #include "frame/slot_abi.h"
 #include "frame/stubs.h"
+#include "frame/interface_operations.h"
 #include "interfaces/quorza_headers.inc"
 
 namespace {

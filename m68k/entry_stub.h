@@ -91,7 +91,7 @@ struct m68k_entry_stub<Entry, Slot, R (*)(QuorzaIFace*, A...)> {
 
   static std::uint32_t call(M68kRegisterFrame* frame) {
     QuorzaIFace* main = main_interface_of(*frame);
-    auto operation = reinterpret_cast<R (*)(QuorzaIFace*, A...)>(main->Slot[Slot]);
+    auto operation = reinterpret_cast<R (*)(QuorzaIFace*, A...)>(QUORZA_SLOT(main, Slot));
     return call_with(frame, main, operation, std::index_sequence_for<A...>{});
   }
 
@@ -113,7 +113,7 @@ template <unsigned Entry, unsigned Slot>
 struct m68k_entry_stub<Entry, Slot, APTR> {
   static std::uint32_t call(M68kRegisterFrame* frame) {
     QuorzaIFace* main = main_interface_of(*frame);
-    return reinterpret_cast<std::uint32_t (*)(QuorzaIFace*)>(main->Slot[Slot])(main);
+    return reinterpret_cast<std::uint32_t (*)(QuorzaIFace*)>(QUORZA_SLOT(main, Slot))(main);
   }
 };
 

@@ -91,15 +91,6 @@ const EVP_PKEY_ASN1_METHOD* find_one(int type) {
   return hit != nullptr ? hit->method : nullptr;
 }
 
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (tolv_tolower(static_cast<unsigned char>(a[i])) != tolv_tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 extern "C" int EVP_PKEY_asn1_get_count(void) {
@@ -150,7 +141,7 @@ extern "C" const EVP_PKEY_ASN1_METHOD* EVP_PKEY_asn1_find_str(ENGINE** pe, const
   for (int i = EVP_PKEY_asn1_get_count(); i-- > 0;) {
     const EVP_PKEY_ASN1_METHOD* ameth = EVP_PKEY_asn1_get0(i);
     if (ameth == nullptr || (ameth->pkey_flags & ASN1_PKEY_ALIAS)) continue;
-    if (ameth->pem_str != nullptr && equal_ignoring_case(ameth->pem_str, name)) return ameth;
+    if (ameth->pem_str != nullptr && tolv_equal_ignoring_case(ameth->pem_str, name)) return ameth;
   }
   return nullptr;
 }

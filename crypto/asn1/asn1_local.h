@@ -58,3 +58,11 @@ int traverse_string(const unsigned char* p, int len, int inform,
 // Reads one DER or BER object from the stream into a new buffer stored at
 // *pb (the caller releases it); the object's length, or -1.
 int asn1_d2i_read_bio(BIO* in, BUF_MEM** pb);
+
+// The item printer's steps (crypto/asn1/tasn_prn).
+int asn1_item_print_ctx(BIO* out, ASN1_VALUE** fld, int indent, const ASN1_ITEM* it,
+                        const char* fname, const char* sname, int nohdr, const ASN1_PCTX* pctx);
+int asn1_template_print_ctx(BIO* out, ASN1_VALUE** fld, int indent, const ASN1_TEMPLATE* tt,
+                            const ASN1_PCTX* pctx);
+int asn1_print_fsname(BIO* out, int indent, const char* fname, const char* sname,
+                      const ASN1_PCTX* pctx);

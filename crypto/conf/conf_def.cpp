@@ -8,6 +8,7 @@
 #include "crypto/conf/conf_local.h"
 #include "crypto/dos_errno.h"
 #include "crypto/err/err_raise.h"
+#include "crypto/file_status.h"
 #include "frame/globals.h"
 #include "platform/dos.h"
 #include "tolvane/buffer.h"
@@ -261,23 +262,15 @@ BIO* get_next_file(const char* path, TOLVANE_DIR_CTX** dir_ctx, char** full_name
   return nullptr;
 }
 
-enum class path_kind { missing, file, directory };
-
-// The path's file status, from the DOS open of an existing object: a
-// directory refuses to open as a file. Raises the system error when the
-// path cannot be reached.
-path_kind file_status(const char* path) {
-  DOSIFace* dos = *frame::IDOS;
-  BPTR file = dos->FOpen(dos, path, MODE_OLDFILE, 0);
-  if (file != 0) {
-    dos->FClose(dos, file);
-    return path_kind::file;
+// The path's file status; raises the system error when the path cannot be
+// reached.
+path_kind file_status_of(const char* path) {
+  const file_status status = tolv_file_status(path);
+  if (status.kind == path_kind::missing) {
+    err_raise_at(ERR_LIB_SYS, SYS_F_STAT, tolv_errno_from_dos(status.dos_error), source_path, 692);
+    ERR_add_error_data(1, path);
   }
-  int32 error = dos->IoErr(dos);
-  if (error == ERROR_OBJECT_WRONG_TYPE) return path_kind::directory;
-  err_raise_at(ERR_LIB_SYS, SYS_F_STAT, tolv_errno_from_dos(error), source_path, 692);
-  ERR_add_error_data(1, path);
-  return path_kind::missing;
+  return status.kind;
 }
 
 // Refuses a path that would read a file already being read, or nest the
@@ -303,7 +296,7 @@ bool process_include(loader& ld, const char* psection, char* p) {
   if (!str_copy(ld.conf, psection, &path, p)) return false;
   BIO* next = nullptr;
   char* next_path = nullptr;
-  path_kind kind = include_allowed(ld, path) ? file_status(path) : path_kind::missing;
+  path_kind kind = include_allowed(ld, path) ? file_status_of(path) : path_kind::missing;
   if (kind == path_kind::directory) {
     if (ld.dir_ctx != nullptr) {
       raise(CONF_F_PROCESS_INCLUDE, CONF_R_RECURSIVE_DIRECTORY_INCLUDE, 701);

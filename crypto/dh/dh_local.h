@@ -1,6 +1,8 @@
 // The DH key and method records, and what the DH modules share.
 #pragma once
 
+#include "tolvane/engine.h"
+
 #include "crypto/err/err_raise.h"
 #include "tolvane/dh.h"
 
@@ -39,14 +41,6 @@ struct dh_method {
   int (*generate_params)(DH* dh, int prime_len, int generator, BN_GENCB* cb);
 };
 
-// The engine operations a DH key asks; placeholders answer "no engine"
-// until engines are built.
-extern "C" {
-int ENGINE_init(ENGINE* e);
-int ENGINE_finish(ENGINE* e);
-ENGINE* ENGINE_get_default_DH(void);
-const DH_METHOD* ENGINE_get_DH(const ENGINE* e);
-}
 
 inline void dh_raise(int func, int reason, const char* path,
                      int line = static_cast<int>(std::source_location::current().line())) {

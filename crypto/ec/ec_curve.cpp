@@ -149,10 +149,7 @@ EC_GROUP* EC_GROUP_new_curve_GFp(const BIGNUM* p, const BIGNUM* a, const BIGNUM*
 
 EC_GROUP* EC_GROUP_new_curve_GF2m(const BIGNUM* p, const BIGNUM* a, const BIGNUM* b,
                                   BN_CTX* ctx) {
-  // The binary-field method arrives with its own family; until then
-  // EC_GROUP_new refuses the missing method.
-  const EC_METHOD* method = EC_GF2m_simple_method != nullptr ? EC_GF2m_simple_method() : nullptr;
-  EC_GROUP* group = EC_GROUP_new(method);
+  EC_GROUP* group = EC_GROUP_new(EC_GF2m_simple_method());
   if (group != nullptr && !EC_GROUP_set_curve(group, p, a, b, ctx)) {
     EC_GROUP_clear_free(group);
     return nullptr;

@@ -313,19 +313,14 @@ int ecdh_KDF_X9_63(unsigned char* out, size_t outlen, const unsigned char* Z, si
 // none, -1 on failure.
 int ec_curve_match_builtin(const EC_GROUP* group, BN_CTX* ctx);
 
-// The characteristic-two field family plugs in here: its method record and
-// point encoders, referenced weakly so that binary curves work once it is
-// linked, and fail with "gf2m not supported" (or "slot full" for the
-// method) until then.
-extern "C" {
-const EC_METHOD* EC_GF2m_simple_method(void) __attribute__((weak, visibility("hidden")));
-}
+// The binary-field method's point encoders (crypto/ec/ec2_oct), which the
+// conversion front calls for its groups.
 size_t ec_GF2m_simple_point2oct(const EC_GROUP*, const EC_POINT*, point_conversion_form_t form,
-                                unsigned char* buf, size_t len, BN_CTX*) __attribute__((weak, visibility("hidden")));
+                                unsigned char* buf, size_t len, BN_CTX*);
 int ec_GF2m_simple_oct2point(const EC_GROUP*, EC_POINT*, const unsigned char* buf, size_t len,
-                             BN_CTX*) __attribute__((weak, visibility("hidden")));
+                             BN_CTX*);
 int ec_GF2m_simple_set_compressed_coordinates(const EC_GROUP*, EC_POINT*, const BIGNUM* x,
-                                              int y_bit, BN_CTX*) __attribute__((weak, visibility("hidden")));
+                                              int y_bit, BN_CTX*);
 
 // Draws of a random scalar (key, nonce) before a run of zero results is
 // taken for a broken random source.

@@ -28,15 +28,6 @@ bool can_encode(const EC_GROUP* group, const EC_POINT* point, const void* slot, 
   return true;
 }
 
-// The binary-field encoders come with their family; until it is linked a
-// characteristic-two group cannot use the default encoders.
-template <class F>
-bool binary_encoder_present(F fn, int func) {
-  if (fn != nullptr) return true;
-  raise(func, EC_R_GF2M_NOT_SUPPORTED);
-  return false;
-}
-
 }  // namespace
 
 extern "C" {
@@ -48,7 +39,6 @@ int EC_POINT_set_compressed_coordinates(const EC_GROUP* group, EC_POINT* point, 
   if (!can_encode(group, point, reinterpret_cast<const void*>(slot), func)) return 0;
   if (group->method->flags & EC_FLAGS_DEFAULT_OCT) {
     if (prime_field(group)) return ec_GFp_simple_set_compressed_coordinates(group, point, x, y_bit, ctx);
-    if (!binary_encoder_present(ec_GF2m_simple_set_compressed_coordinates, func)) return 0;
     return ec_GF2m_simple_set_compressed_coordinates(group, point, x, y_bit, ctx);
   }
   return ec_call(slot, group, point, x, y_bit, ctx);
@@ -72,7 +62,6 @@ size_t EC_POINT_point2oct(const EC_GROUP* group, const EC_POINT* point,
   if (!can_encode(group, point, reinterpret_cast<const void*>(slot), func)) return 0;
   if (group->method->flags & EC_FLAGS_DEFAULT_OCT) {
     if (prime_field(group)) return ec_GFp_simple_point2oct(group, point, form, buf, len, ctx);
-    if (!binary_encoder_present(ec_GF2m_simple_point2oct, func)) return 0;
     return ec_GF2m_simple_point2oct(group, point, form, buf, len, ctx);
   }
   return ec_call(slot, group, point, form, buf, len, ctx);
@@ -85,7 +74,6 @@ int EC_POINT_oct2point(const EC_GROUP* group, EC_POINT* point, const unsigned ch
   if (!can_encode(group, point, reinterpret_cast<const void*>(slot), func)) return 0;
   if (group->method->flags & EC_FLAGS_DEFAULT_OCT) {
     if (prime_field(group)) return ec_GFp_simple_oct2point(group, point, buf, len, ctx);
-    if (!binary_encoder_present(ec_GF2m_simple_oct2point, func)) return 0;
     return ec_GF2m_simple_oct2point(group, point, buf, len, ctx);
   }
   return ec_call(slot, group, point, buf, len, ctx);

@@ -9,8 +9,6 @@ extern "C" int ERR_load_PEM_strings(void) { return 1; }
 extern "C" int ERR_load_PKCS7_strings(void) { return 1; }
 extern "C" int ERR_load_PKCS12_strings(void) { return 1; }
 extern "C" int ERR_load_TS_strings(void) { return 1; }
-extern "C" int ERR_load_ENGINE_strings(void) { return 1; }
 extern "C" int ERR_load_OCSP_strings(void) { return 1; }
 extern "C" int ERR_load_CMS_strings(void) { return 1; }
 extern "C" int ERR_load_CT_strings(void) { return 1; }
-extern "C" int ERR_load_STORE_strings(void) { return 1; }

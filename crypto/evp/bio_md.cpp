@@ -23,7 +23,7 @@ int md_new(BIO* b) {
 }
 
 int md_free(BIO* b) {
-  if (b == nullptr) return 0;
+  if (b == nullptr || b->ptr == nullptr) return 0;
   EVP_MD_CTX_free(digest_of(b));
   b->ptr = nullptr;
   b->init = 0;

@@ -211,6 +211,14 @@ bool verify_buffered(BIO_OK_CTX* ctx) {
   return true;
 }
 
+// A digest step that fails ends the stream; what this call already
+// delivered stays counted.
+int digest_failed(BIO* b, BIO_OK_CTX* ctx, int delivered) {
+  ctx->cont = 0;
+  BIO_clear_retry_flags(b);
+  return delivered;
+}
+
 int ok_read(BIO* b, char* out, int outl) {
   BIO_OK_CTX* ctx = state(b);
   if (out == nullptr || ctx == nullptr || b->next_bio == nullptr || !b->init) return 0;
@@ -233,10 +241,7 @@ int ok_read(BIO* b, char* out, int outl) {
         }
         ctx->blockout = 0;
         // The rest may already hold whole blocks: they need no more input.
-        if (!verify_buffered(ctx)) {
-          BIO_clear_retry_flags(b);
-          return 0;
-        }
+        if (!verify_buffered(ctx)) return digest_failed(b, ctx, delivered);
       }
       if (outl == 0) break;
     }
@@ -248,10 +253,7 @@ int ok_read(BIO* b, char* out, int outl) {
       break;
     }
     ctx->buf_len += static_cast<std::size_t>(got);
-    if (!verify_buffered(ctx)) {
-      BIO_clear_retry_flags(b);
-      return 0;
-    }
+    if (!verify_buffered(ctx)) return digest_failed(b, ctx, delivered);
     if (ctx->cont <= 0) break;
   }
   BIO_clear_retry_flags(b);

@@ -1,9 +1,9 @@
 // Every cipher record and the cipher aliases, registered in this order: a
 // later registration of a name replaces an earlier one, so the order is
 // part of the result.
-#include "crypto/evp/evp_accessors.h"
 #include "crypto/evp/evp_registration.h"
 #include "crypto/init_steps.h"
+#include "tolvane/evp.h"
 
 namespace {
 

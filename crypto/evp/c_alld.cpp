@@ -1,8 +1,8 @@
 // Every digest record and the digest aliases, registered in this order; a
 // digest's signature algorithm names come with its record.
-#include "crypto/evp/evp_accessors.h"
 #include "crypto/evp/evp_registration.h"
 #include "crypto/init_steps.h"
+#include "tolvane/evp.h"
 
 namespace {
 

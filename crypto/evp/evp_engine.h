@@ -1,28 +1,9 @@
 // The engine operations the digest and cipher contexts and the public-key
 // layer ask: a functional reference taken and released, the default engine
-// of an identifier, and an engine's record for it. Until engines are built,
-// the placeholders of crypto/init_pending.cpp answer that there is no
-// engine.
+// of an identifier, and an engine's record for it.
 #pragma once
 
-#include "tolvane/evp.h"
-
-extern "C" {
-int ENGINE_init(ENGINE* e);
-int ENGINE_finish(ENGINE* e);
-ENGINE* ENGINE_get_digest_engine(int nid);
-const EVP_MD* ENGINE_get_digest(ENGINE* e, int nid);
-ENGINE* ENGINE_get_cipher_engine(int nid);
-const EVP_CIPHER* ENGINE_get_cipher(ENGINE* e, int nid);
-// The public-key layer's: a structural reference dropped, and the engines'
-// key-encoding and key-method records.
-int ENGINE_free(ENGINE* e);
-ENGINE* ENGINE_get_pkey_asn1_meth_engine(int nid);
-const EVP_PKEY_ASN1_METHOD* ENGINE_get_pkey_asn1_meth(ENGINE* e, int nid);
-const EVP_PKEY_ASN1_METHOD* ENGINE_pkey_asn1_find_str(ENGINE** pe, const char* str, int len);
-ENGINE* ENGINE_get_pkey_meth_engine(int nid);
-const EVP_PKEY_METHOD* ENGINE_get_pkey_meth(ENGINE* e, int nid);
-}
+#include "tolvane/engine.h"
 
 // The engine choice of the digest and cipher inits: an engine given gets a
 // functional reference; without one, the default engine of the identifier

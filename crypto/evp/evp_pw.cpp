@@ -23,8 +23,9 @@ extern "C" void EVP_set_pw_prompt(const char* prompt) {
     stored[0] = '\0';
     return;
   }
-  std::strncpy(stored, prompt, prompt_size - 1);
-  stored[prompt_size - 1] = '\0';
+  const std::size_t n = strnlen(prompt, prompt_size - 1);
+  std::memcpy(stored, prompt, n);
+  std::memset(stored + n, 0, prompt_size - n);
 }
 
 extern "C" char* EVP_get_pw_prompt(void) {

@@ -7,10 +7,8 @@
 #include "tolvane/crypto.h"
 #include "tolvane/objects.h"
 
-// What clean-up frees for the families that add to the layer at run time
-// (password-based encryption, public-key methods); referenced weakly until
-// they are built.
-extern "C" void EVP_PBE_cleanup(void) __attribute__((weak, visibility("hidden")));
+// What clean-up frees for the public-key methods added at run time;
+// referenced weakly until they are built.
 void evp_app_cleanup_int() __attribute__((weak, visibility("hidden")));
 
 namespace {
@@ -102,7 +100,7 @@ void evp_cleanup_int() {
   OBJ_NAME_cleanup(OBJ_NAME_TYPE_CIPHER_METH);
   OBJ_NAME_cleanup(OBJ_NAME_TYPE_MD_METH);
   OBJ_NAME_cleanup(-1);
-  if (EVP_PBE_cleanup != nullptr) EVP_PBE_cleanup();
+  EVP_PBE_cleanup();
   OBJ_sigid_free();
   if (evp_app_cleanup_int != nullptr) evp_app_cleanup_int();
 }

@@ -4,11 +4,11 @@
 #include <cstdint>
 
 #include "crypto/err/err_raise.h"
-#include "crypto/rand/rand_engine.h"
 #include "crypto/rand/rand_local.h"
 #include "crypto/threads_quorza.h"
 #include "frame/callback.h"
 #include "frame/opener_data.h"
+#include "tolvane/engine.h"
 
 namespace {
 

@@ -269,39 +269,31 @@ int pkey_rsa_decrypt(EVP_PKEY_CTX* ctx, unsigned char* out, size_t* outlen, cons
   return bn_ct_select_int(failed, ret, 1);
 }
 
+// The RSA-PSS record signs and verifies only, under the key's restrictions.
+constexpr EVP_PKEY_METHOD rsa_method(int id) {
+  EVP_PKEY_METHOD r{};
+  r.pkey_id = id;
+  r.flags = EVP_PKEY_FLAG_AUTOARGLEN;
+  r.init = pkey_rsa_init;
+  r.copy = pkey_rsa_copy;
+  r.cleanup = pkey_rsa_cleanup;
+  r.keygen = pkey_rsa_keygen;
+  r.sign = pkey_rsa_sign;
+  r.verify = pkey_rsa_verify;
+  r.ctrl = pkey_rsa_ctrl;
+  r.ctrl_str = pkey_rsa_ctrl_str;
+  if (id == EVP_PKEY_RSA_PSS) {
+    r.sign_init = pkey_pss_init;
+    r.verify_init = pkey_pss_init;
+  } else {
+    r.verify_recover = pkey_rsa_verifyrecover;
+    r.encrypt = pkey_rsa_encrypt;
+    r.decrypt = pkey_rsa_decrypt;
+  }
+  return r;
+}
+
 }  // namespace
 
-constexpr EVP_PKEY_METHOD rsa_pkey_meth = [] {
-  EVP_PKEY_METHOD r{};
-  r.pkey_id = EVP_PKEY_RSA;
-  r.flags = EVP_PKEY_FLAG_AUTOARGLEN;
-  r.init = pkey_rsa_init;
-  r.copy = pkey_rsa_copy;
-  r.cleanup = pkey_rsa_cleanup;
-  r.keygen = pkey_rsa_keygen;
-  r.sign = pkey_rsa_sign;
-  r.verify = pkey_rsa_verify;
-  r.verify_recover = pkey_rsa_verifyrecover;
-  r.encrypt = pkey_rsa_encrypt;
-  r.decrypt = pkey_rsa_decrypt;
-  r.ctrl = pkey_rsa_ctrl;
-  r.ctrl_str = pkey_rsa_ctrl_str;
-  return r;
-}();
-
-constexpr EVP_PKEY_METHOD rsa_pss_pkey_meth = [] {
-  EVP_PKEY_METHOD r{};
-  r.pkey_id = EVP_PKEY_RSA_PSS;
-  r.flags = EVP_PKEY_FLAG_AUTOARGLEN;
-  r.init = pkey_rsa_init;
-  r.copy = pkey_rsa_copy;
-  r.cleanup = pkey_rsa_cleanup;
-  r.keygen = pkey_rsa_keygen;
-  r.sign_init = pkey_pss_init;
-  r.sign = pkey_rsa_sign;
-  r.verify_init = pkey_pss_init;
-  r.verify = pkey_rsa_verify;
-  r.ctrl = pkey_rsa_ctrl;
-  r.ctrl_str = pkey_rsa_ctrl_str;
-  return r;
-}();
+constexpr EVP_PKEY_METHOD rsa_pkey_meth = rsa_method(EVP_PKEY_RSA);
+constexpr EVP_PKEY_METHOD rsa_pss_pkey_meth = rsa_method(EVP_PKEY_RSA_PSS);

@@ -1,15 +1,10 @@
 // RSA, DSA and EC keys as DER SubjectPublicKeyInfo, through the key object.
 #include "crypto/err/err_raise.h"
 #include "crypto/x509/x509_local.h"
+#include "tolvane/dsa.h"
 #include "tolvane/ec.h"
 #include "tolvane/err.h"
 #include "tolvane/rsa.h"
-
-// The DSA family is not built yet: no DSA key can exist without it, so its
-// release is never reached while it is missing.
-extern "C" {
-void DSA_free(DSA* r) __attribute__((weak, visibility("hidden")));
-}
 
 namespace {
 

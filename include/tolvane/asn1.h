@@ -332,6 +332,13 @@ int ASN1_add_oid_module(void);
 /* The configuration module "stbl_section": string-table rows from a section. */
 int ASN1_add_stable_module(void);
 
+/* The generator: "[modifier,...]TYPE:value" to a new ANY value, or NULL.
+ * SEQUENCE and SET name a section of the configuration (of the extension
+ * context) whose values are their elements; without one they fail. */
+struct conf_st;
+struct v3_ext_ctx;
+ASN1_TYPE* ASN1_generate_nconf(const char* str, struct conf_st* nconf);
+ASN1_TYPE* ASN1_generate_v3(const char* str, struct v3_ext_ctx* cnf);
 /* ORs the string-type bits of a "|"-separated list of generator keywords
  * into *pmask (set to 0 first); 1 when every element is known. */
 int ASN1_str2mask(const char* str, unsigned long* pmask);
@@ -418,6 +425,77 @@ void* ASN1_item_d2i_bio(const ASN1_ITEM* it, BIO* in, void* x);
 int ASN1_i2d_bio(i2d_of_void* i2d, BIO* out, unsigned char* x);
 int ASN1_item_i2d_bio(const ASN1_ITEM* it, BIO* out, void* x);
 
+/* ---- Signing, verifying, digesting and copying values ---- */
+
+typedef struct evp_md_st EVP_MD;
+typedef struct evp_md_ctx_st EVP_MD_CTX;
+typedef struct evp_pkey_st EVP_PKEY;
+typedef struct X509_algor_st X509_ALGOR;
+
+/* Sign the value's DER encoding; the algorithm identifiers given are set to
+ * the signature algorithm. The signature's length, or 0. */
+int ASN1_item_sign(const ASN1_ITEM* it, X509_ALGOR* algor1, X509_ALGOR* algor2,
+                   ASN1_BIT_STRING* signature, void* data, EVP_PKEY* pkey, const EVP_MD* type);
+int ASN1_item_sign_ctx(const ASN1_ITEM* it, X509_ALGOR* algor1, X509_ALGOR* algor2,
+                       ASN1_BIT_STRING* signature, void* asn, EVP_MD_CTX* ctx);
+int ASN1_sign(i2d_of_void* i2d, X509_ALGOR* algor1, X509_ALGOR* algor2, ASN1_BIT_STRING* signature,
+              char* data, EVP_PKEY* pkey, const EVP_MD* type);
+/* 1 valid, 0 invalid, -1 error (or what the key method's hook answers). */
+int ASN1_item_verify(const ASN1_ITEM* it, X509_ALGOR* alg, ASN1_BIT_STRING* signature, void* data,
+                     EVP_PKEY* pkey);
+int ASN1_verify(i2d_of_void* i2d, X509_ALGOR* algor1, ASN1_BIT_STRING* signature, char* data,
+                EVP_PKEY* pkey);
+/* The digest of the value's DER encoding into md; 1 or 0. */
+int ASN1_item_digest(const ASN1_ITEM* it, const EVP_MD* type, void* data, unsigned char* md,
+                     unsigned int* len);
+int ASN1_digest(i2d_of_void* i2d, const EVP_MD* type, char* data, unsigned char* md,
+                unsigned int* len);
+/* A new value decoded from the value's encoding; NULL also for NULL. */
+void* ASN1_item_dup(const ASN1_ITEM* it, void* x);
+void* ASN1_dup(i2d_of_void* i2d, d2i_of_void* d2i, void* x);
+X509_ALGOR* X509_ALGOR_dup(X509_ALGOR* xn);
+
+/* ---- Keys by key type ---- */
+
+/* A private key of the given type (6 RSA, 116 DSA, 408 EC, ...): the
+ * family's traditional structure, else PKCS#8 of the same base type. A key
+ * at *a is reused; NULL on failure. */
+EVP_PKEY* d2i_PrivateKey(int type, EVP_PKEY** a, const unsigned char** pp, long length);
+/* The same with the type taken from PKCS#8 or guessed from the structure. */
+EVP_PKEY* d2i_AutoPrivateKey(EVP_PKEY** a, const unsigned char** pp, long length);
+/* The traditional structure, else PKCS#8; -1 for a key type with neither. */
+int i2d_PrivateKey(const EVP_PKEY* a, unsigned char** pp);
+/* RSAPublicKey, the DSA public key, or the EC point (into a key that has
+ * its group already). */
+EVP_PKEY* d2i_PublicKey(int type, EVP_PKEY** a, const unsigned char** pp, long length);
+int i2d_PublicKey(const EVP_PKEY* a, unsigned char** pp);
+
+/* ---- Streaming through the "asn1" filter ---- */
+
+/* Controls of the "asn1" filter. */
+#define BIO_C_SET_PREFIX 149
+#define BIO_C_GET_PREFIX 150
+#define BIO_C_SET_SUFFIX 151
+#define BIO_C_GET_SUFFIX 152
+#define BIO_C_SET_EX_ARG 153
+#define BIO_C_GET_EX_ARG 154
+
+typedef struct bio_method_st BIO_METHOD;
+/* A prefix or suffix callback sets the bytes to write; its free partner
+ * releases them. parg is the address of the filter's argument word. */
+typedef int asn1_ps_func(BIO* b, unsigned char** pbuf, int* plen, void* parg);
+/* The filter: each write goes out as one OCTET STRING of its bytes, after
+ * the prefix; the suffix follows on flush. */
+const BIO_METHOD* BIO_f_asn1(void);
+int BIO_asn1_set_prefix(BIO* b, asn1_ps_func* prefix, asn1_ps_func* prefix_free);
+int BIO_asn1_get_prefix(BIO* b, asn1_ps_func** pprefix, asn1_ps_func** pprefix_free);
+int BIO_asn1_set_suffix(BIO* b, asn1_ps_func* suffix, asn1_ps_func* suffix_free);
+int BIO_asn1_get_suffix(BIO* b, asn1_ps_func** psuffix, asn1_ps_func** psuffix_free);
+/* The stream into which the value's streamed content is written; the value
+ * goes to out in the indefinite-length form, completed on flush. NULL when
+ * the item cannot stream. */
+BIO* BIO_new_NDEF(BIO* out, ASN1_VALUE* val, const ASN1_ITEM* it);
+
 /* ---- Parse dump ---- */
 
 /* Lists an encoding element by element: 1 when all of it was listed, 2 when
@@ -428,6 +506,72 @@ int ASN1_parse(BIO* bp, const unsigned char* pp, long len, int indent);
 int ASN1_parse_dump(BIO* bp, const unsigned char* pp, long len, int indent, int dump);
 /* The name of a universal tag, "(unknown)" beyond 30. */
 const char* ASN1_tag2str(int tag);
+
+/* ---- Item printer ---- */
+
+/* What the item printer shows (ASN1_PCTX flags). */
+#define ASN1_PCTX_FLAGS_SHOW_ABSENT 0x001
+#define ASN1_PCTX_FLAGS_SHOW_SEQUENCE 0x002
+#define ASN1_PCTX_FLAGS_SHOW_SSOF 0x004
+#define ASN1_PCTX_FLAGS_SHOW_TYPE 0x008
+#define ASN1_PCTX_FLAGS_NO_ANY_TYPE 0x010
+#define ASN1_PCTX_FLAGS_NO_FIELD_NAME 0x040
+#define ASN1_PCTX_FLAGS_SHOW_FIELD_STRUCT_NAME 0x080
+#define ASN1_PCTX_FLAGS_NO_STRUCT_NAME 0x100
+
+typedef struct asn1_pctx_st ASN1_PCTX;
+/* A zero-filled print context, or NULL. */
+ASN1_PCTX* ASN1_PCTX_new(void);
+void ASN1_PCTX_free(ASN1_PCTX* p);
+unsigned long ASN1_PCTX_get_flags(const ASN1_PCTX* p);
+void ASN1_PCTX_set_flags(ASN1_PCTX* p, unsigned long flags);
+unsigned long ASN1_PCTX_get_nm_flags(const ASN1_PCTX* p);
+void ASN1_PCTX_set_nm_flags(ASN1_PCTX* p, unsigned long flags);
+unsigned long ASN1_PCTX_get_cert_flags(const ASN1_PCTX* p);
+void ASN1_PCTX_set_cert_flags(ASN1_PCTX* p, unsigned long flags);
+unsigned long ASN1_PCTX_get_oid_flags(const ASN1_PCTX* p);
+void ASN1_PCTX_set_oid_flags(ASN1_PCTX* p, unsigned long flags);
+unsigned long ASN1_PCTX_get_str_flags(const ASN1_PCTX* p);
+void ASN1_PCTX_set_str_flags(ASN1_PCTX* p, unsigned long flags);
+/* The value as an indented tree of fields; pctx NULL shows absent fields
+ * and nothing else extra. 1, or 0 when a write or a callback fails. */
+int ASN1_item_print(BIO* out, ASN1_VALUE* ifld, int indent, const ASN1_ITEM* it,
+                    const ASN1_PCTX* pctx);
+
+/* ---- Hex text, small printers and the item list ---- */
+
+/* The value as hex digits, 35 bytes a line and a backslash before each
+ * line feed; the characters written, 0 for NULL, -1 when a write fails.
+ * The type argument of i2a_ASN1_STRING is not used. */
+int i2a_ASN1_INTEGER(BIO* bp, const ASN1_INTEGER* a);
+int i2a_ASN1_ENUMERATED(BIO* bp, const ASN1_ENUMERATED* a);
+int i2a_ASN1_STRING(BIO* bp, const ASN1_STRING* a, int type);
+/* Hex lines from bp into bs, through the caller's line buffer buf of size
+ * bytes; 1, or 0 with bs's data unchanged. */
+int a2i_ASN1_INTEGER(BIO* bp, ASN1_INTEGER* bs, char* buf, int size);
+int a2i_ASN1_ENUMERATED(BIO* bp, ASN1_ENUMERATED* bs, char* buf, int size);
+int a2i_ASN1_STRING(BIO* bp, ASN1_STRING* bs, char* buf, int size);
+
+/* A row of a named-bit table; a row with a NULL lname ends the table. */
+typedef struct BIT_STRING_BITNAME_st {
+  int bitnum;
+  const char* lname;
+  const char* sname;
+} BIT_STRING_BITNAME;
+int ASN1_BIT_STRING_name_print(BIO* out, ASN1_BIT_STRING* bs, BIT_STRING_BITNAME* tbl, int indent);
+int ASN1_BIT_STRING_num_asc(const char* name, BIT_STRING_BITNAME* tbl);
+int ASN1_BIT_STRING_set_asc(ASN1_BIT_STRING* bs, const char* name, int value, BIT_STRING_BITNAME* tbl);
+
+/* Colon-separated hex, 15 bytes a line, each line indented. */
+int ASN1_buf_print(BIO* bp, const unsigned char* buf, size_t buflen, int indent);
+/* "label value (0xhex)" up to 32 bits, else the label line and the bytes. */
+int ASN1_bn_print(BIO* bp, const char* number, const BIGNUM* num, unsigned char* ignored,
+                  int indent);
+
+/* The items found by name (their type name) or by index 0 to 143; NULL for
+ * an item whose family is not part of the library. */
+const ASN1_ITEM* ASN1_ITEM_by_name(const char* name);
+const ASN1_ITEM* ASN1_ITEM_by_index(size_t i);
 
 /* ---- Scan context ---- */
 

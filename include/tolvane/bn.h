@@ -33,6 +33,7 @@ typedef struct bignum_st BIGNUM;
 typedef struct bignum_ctx BN_CTX;
 typedef struct bn_mont_ctx_st BN_MONT_CTX;
 typedef struct bn_recp_ctx_st BN_RECP_CTX;
+struct bio_st;
 typedef struct bn_gencb_st BN_GENCB;
 typedef struct bn_blinding_st BN_BLINDING;
 

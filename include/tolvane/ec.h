@@ -54,6 +54,48 @@ typedef struct {
 #define EC_PKEY_NO_PUBKEY 0x002
 #define EC_KEY_METHOD_DYNAMIC 1
 
+/* Controls of the EC key method (with key type 408); the macros need
+ * tolvane/evp.h. */
+#define EVP_PKEY_CTRL_EC_PARAMGEN_CURVE_NID 0x1001
+#define EVP_PKEY_CTRL_EC_PARAM_ENC 0x1002
+#define EVP_PKEY_CTRL_EC_ECDH_COFACTOR 0x1003
+#define EVP_PKEY_CTRL_EC_KDF_TYPE 0x1004
+#define EVP_PKEY_CTRL_EC_KDF_MD 0x1005
+#define EVP_PKEY_CTRL_GET_EC_KDF_MD 0x1006
+#define EVP_PKEY_CTRL_EC_KDF_OUTLEN 0x1007
+#define EVP_PKEY_CTRL_GET_EC_KDF_OUTLEN 0x1008
+#define EVP_PKEY_CTRL_EC_KDF_UKM 0x1009
+#define EVP_PKEY_CTRL_GET_EC_KDF_UKM 0x100a
+#define EVP_PKEY_ECDH_KDF_NONE 1
+#define EVP_PKEY_ECDH_KDF_X9_63 2
+
+#define EVP_PKEY_CTX_set_ec_paramgen_curve_nid(ctx, nid)                                      \
+  EVP_PKEY_CTX_ctrl(ctx, EVP_PKEY_EC, EVP_PKEY_OP_PARAMGEN | EVP_PKEY_OP_KEYGEN,             \
+                    EVP_PKEY_CTRL_EC_PARAMGEN_CURVE_NID, nid, NULL)
+#define EVP_PKEY_CTX_set_ec_param_enc(ctx, flag)                                                \
+  EVP_PKEY_CTX_ctrl(ctx, EVP_PKEY_EC, EVP_PKEY_OP_PARAMGEN | EVP_PKEY_OP_KEYGEN,             \
+                    EVP_PKEY_CTRL_EC_PARAM_ENC, flag, NULL)
+#define EVP_PKEY_CTX_set_ecdh_cofactor_mode(ctx, flag) \
+  EVP_PKEY_CTX_ctrl(ctx, EVP_PKEY_EC, EVP_PKEY_OP_DERIVE, EVP_PKEY_CTRL_EC_ECDH_COFACTOR, flag, NULL)
+#define EVP_PKEY_CTX_get_ecdh_cofactor_mode(ctx) \
+  EVP_PKEY_CTX_ctrl(ctx, EVP_PKEY_EC, EVP_PKEY_OP_DERIVE, EVP_PKEY_CTRL_EC_ECDH_COFACTOR, -2, NULL)
+#define EVP_PKEY_CTX_set_ecdh_kdf_type(ctx, kdf) \
+  EVP_PKEY_CTX_ctrl(ctx, EVP_PKEY_EC, EVP_PKEY_OP_DERIVE, EVP_PKEY_CTRL_EC_KDF_TYPE, kdf, NULL)
+#define EVP_PKEY_CTX_get_ecdh_kdf_type(ctx) \
+  EVP_PKEY_CTX_ctrl(ctx, EVP_PKEY_EC, EVP_PKEY_OP_DERIVE, EVP_PKEY_CTRL_EC_KDF_TYPE, -2, NULL)
+#define EVP_PKEY_CTX_set_ecdh_kdf_md(ctx, md) \
+  EVP_PKEY_CTX_ctrl(ctx, EVP_PKEY_EC, EVP_PKEY_OP_DERIVE, EVP_PKEY_CTRL_EC_KDF_MD, 0, (void*)(md))
+#define EVP_PKEY_CTX_get_ecdh_kdf_md(ctx, pmd) \
+  EVP_PKEY_CTX_ctrl(ctx, EVP_PKEY_EC, EVP_PKEY_OP_DERIVE, EVP_PKEY_CTRL_GET_EC_KDF_MD, 0, (void*)(pmd))
+#define EVP_PKEY_CTX_set_ecdh_kdf_outlen(ctx, len) \
+  EVP_PKEY_CTX_ctrl(ctx, EVP_PKEY_EC, EVP_PKEY_OP_DERIVE, EVP_PKEY_CTRL_EC_KDF_OUTLEN, len, NULL)
+#define EVP_PKEY_CTX_get_ecdh_kdf_outlen(ctx, plen) \
+  EVP_PKEY_CTX_ctrl(ctx, EVP_PKEY_EC, EVP_PKEY_OP_DERIVE, EVP_PKEY_CTRL_GET_EC_KDF_OUTLEN, 0, (void*)(plen))
+#define EVP_PKEY_CTX_set0_ecdh_kdf_ukm(ctx, p, plen) \
+  EVP_PKEY_CTX_ctrl(ctx, EVP_PKEY_EC, EVP_PKEY_OP_DERIVE, EVP_PKEY_CTRL_EC_KDF_UKM, plen, (void*)(p))
+#define EVP_PKEY_CTX_get0_ecdh_kdf_ukm(ctx, p) \
+  EVP_PKEY_CTX_ctrl(ctx, EVP_PKEY_EC, EVP_PKEY_OP_DERIVE, EVP_PKEY_CTRL_GET_EC_KDF_UKM, 0, (void*)(p))
+
 /* Function codes of library 16. */
 #define EC_F_EC_GFP_SIMPLE_MAKE_AFFINE 102
 #define EC_F_EC_GFP_SIMPLE_OCT2POINT 103
@@ -304,6 +346,7 @@ typedef struct {
 const EC_METHOD* EC_GFp_simple_method(void);
 const EC_METHOD* EC_GFp_mont_method(void);
 const EC_METHOD* EC_GFp_nist_method(void);
+const EC_METHOD* EC_GF2m_simple_method(void);
 int EC_METHOD_get_field_type(const EC_METHOD* meth);
 
 EC_GROUP* EC_GROUP_new(const EC_METHOD* meth);
@@ -539,6 +582,11 @@ EC_KEY* d2i_ECPrivateKey(EC_KEY** key, const unsigned char** in, long len);
 int i2d_ECPrivateKey(const EC_KEY* key, unsigned char** out);
 EC_KEY* o2i_ECPublicKey(EC_KEY** key, const unsigned char** in, long len);
 int i2o_ECPublicKey(const EC_KEY* key, unsigned char** out);
+
+/* ---- Text forms ---- */
+int ECPKParameters_print(BIO* bp, const EC_GROUP* group, int off);
+int ECParameters_print(BIO* bp, const EC_KEY* key);
+int EC_KEY_print(BIO* bp, const EC_KEY* key, int off);
 
 /* ---- ECDSA ---- */
 ECDSA_SIG* ECDSA_SIG_new(void);

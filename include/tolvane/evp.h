@@ -27,6 +27,12 @@ typedef struct engine_st ENGINE;
 #define EVP_MAX_IV_LENGTH 16
 #define EVP_MAX_BLOCK_LENGTH 32
 
+/* The cipher and IV that an encrypted PEM block's header names. */
+typedef struct evp_cipher_info_st {
+  const EVP_CIPHER* cipher;
+  unsigned char iv[EVP_MAX_IV_LENGTH];
+} EVP_CIPHER_INFO;
+
 /* ---- Digest records and contexts ---- */
 
 #define EVP_MD_FLAG_XOF 0x0002
@@ -380,6 +386,113 @@ const EVP_CIPHER* EVP_aes_256_cbc_hmac_sha256(void);
 const EVP_CIPHER* EVP_chacha20(void);
 const EVP_CIPHER* EVP_chacha20_poly1305(void);
 
+/* DES, triple-DES (EVP_des_ede and EVP_des_ede3 are the ECB records) and DESX records, and the RFC 3217 triple-DES key wrap. */
+const EVP_CIPHER* EVP_des_ecb(void);
+const EVP_CIPHER* EVP_des_cbc(void);
+const EVP_CIPHER* EVP_des_cfb(void);
+const EVP_CIPHER* EVP_des_cfb1(void);
+const EVP_CIPHER* EVP_des_cfb8(void);
+const EVP_CIPHER* EVP_des_ofb(void);
+const EVP_CIPHER* EVP_des_ede(void);
+const EVP_CIPHER* EVP_des_ede_ecb(void);
+const EVP_CIPHER* EVP_des_ede_cbc(void);
+const EVP_CIPHER* EVP_des_ede_cfb(void);
+const EVP_CIPHER* EVP_des_ede_ofb(void);
+const EVP_CIPHER* EVP_des_ede3(void);
+const EVP_CIPHER* EVP_des_ede3_ecb(void);
+const EVP_CIPHER* EVP_des_ede3_cbc(void);
+const EVP_CIPHER* EVP_des_ede3_cfb(void);
+const EVP_CIPHER* EVP_des_ede3_cfb1(void);
+const EVP_CIPHER* EVP_des_ede3_cfb8(void);
+const EVP_CIPHER* EVP_des_ede3_ofb(void);
+const EVP_CIPHER* EVP_des_ede3_wrap(void);
+const EVP_CIPHER* EVP_desx_cbc(void);
+/* Camellia, ARIA (with GCM and CCM), Blowfish and CAST-128 records. */
+const EVP_CIPHER* EVP_camellia_128_ecb(void);
+const EVP_CIPHER* EVP_camellia_128_cbc(void);
+const EVP_CIPHER* EVP_camellia_128_cfb(void);
+const EVP_CIPHER* EVP_camellia_128_cfb1(void);
+const EVP_CIPHER* EVP_camellia_128_cfb8(void);
+const EVP_CIPHER* EVP_camellia_128_ofb(void);
+const EVP_CIPHER* EVP_camellia_128_ctr(void);
+const EVP_CIPHER* EVP_camellia_192_ecb(void);
+const EVP_CIPHER* EVP_camellia_192_cbc(void);
+const EVP_CIPHER* EVP_camellia_192_cfb(void);
+const EVP_CIPHER* EVP_camellia_192_cfb1(void);
+const EVP_CIPHER* EVP_camellia_192_cfb8(void);
+const EVP_CIPHER* EVP_camellia_192_ofb(void);
+const EVP_CIPHER* EVP_camellia_192_ctr(void);
+const EVP_CIPHER* EVP_camellia_256_ecb(void);
+const EVP_CIPHER* EVP_camellia_256_cbc(void);
+const EVP_CIPHER* EVP_camellia_256_cfb(void);
+const EVP_CIPHER* EVP_camellia_256_cfb1(void);
+const EVP_CIPHER* EVP_camellia_256_cfb8(void);
+const EVP_CIPHER* EVP_camellia_256_ofb(void);
+const EVP_CIPHER* EVP_camellia_256_ctr(void);
+const EVP_CIPHER* EVP_aria_128_ecb(void);
+const EVP_CIPHER* EVP_aria_128_cbc(void);
+const EVP_CIPHER* EVP_aria_128_cfb(void);
+const EVP_CIPHER* EVP_aria_128_cfb1(void);
+const EVP_CIPHER* EVP_aria_128_cfb8(void);
+const EVP_CIPHER* EVP_aria_128_ofb(void);
+const EVP_CIPHER* EVP_aria_128_ctr(void);
+const EVP_CIPHER* EVP_aria_128_gcm(void);
+const EVP_CIPHER* EVP_aria_128_ccm(void);
+const EVP_CIPHER* EVP_aria_192_ecb(void);
+const EVP_CIPHER* EVP_aria_192_cbc(void);
+const EVP_CIPHER* EVP_aria_192_cfb(void);
+const EVP_CIPHER* EVP_aria_192_cfb1(void);
+const EVP_CIPHER* EVP_aria_192_cfb8(void);
+const EVP_CIPHER* EVP_aria_192_ofb(void);
+const EVP_CIPHER* EVP_aria_192_ctr(void);
+const EVP_CIPHER* EVP_aria_192_gcm(void);
+const EVP_CIPHER* EVP_aria_192_ccm(void);
+const EVP_CIPHER* EVP_aria_256_ecb(void);
+const EVP_CIPHER* EVP_aria_256_cbc(void);
+const EVP_CIPHER* EVP_aria_256_cfb(void);
+const EVP_CIPHER* EVP_aria_256_cfb1(void);
+const EVP_CIPHER* EVP_aria_256_cfb8(void);
+const EVP_CIPHER* EVP_aria_256_ofb(void);
+const EVP_CIPHER* EVP_aria_256_ctr(void);
+const EVP_CIPHER* EVP_aria_256_gcm(void);
+const EVP_CIPHER* EVP_aria_256_ccm(void);
+const EVP_CIPHER* EVP_bf_ecb(void);
+const EVP_CIPHER* EVP_bf_cbc(void);
+const EVP_CIPHER* EVP_bf_cfb(void);
+const EVP_CIPHER* EVP_bf_ofb(void);
+const EVP_CIPHER* EVP_cast5_ecb(void);
+const EVP_CIPHER* EVP_cast5_cbc(void);
+const EVP_CIPHER* EVP_cast5_cfb(void);
+const EVP_CIPHER* EVP_cast5_ofb(void);
+/* IDEA, RC2, RC4, RC4 with HMAC-MD5 (TLS), RC5-32, SEED, SM4 and null records. */
+const EVP_CIPHER* EVP_idea_ecb(void);
+const EVP_CIPHER* EVP_idea_cbc(void);
+const EVP_CIPHER* EVP_idea_cfb(void);
+const EVP_CIPHER* EVP_idea_ofb(void);
+const EVP_CIPHER* EVP_rc2_ecb(void);
+const EVP_CIPHER* EVP_rc2_cbc(void);
+const EVP_CIPHER* EVP_rc2_40_cbc(void);
+const EVP_CIPHER* EVP_rc2_64_cbc(void);
+const EVP_CIPHER* EVP_rc2_cfb(void);
+const EVP_CIPHER* EVP_rc2_ofb(void);
+const EVP_CIPHER* EVP_rc4(void);
+const EVP_CIPHER* EVP_rc4_40(void);
+const EVP_CIPHER* EVP_rc4_hmac_md5(void);
+const EVP_CIPHER* EVP_rc5_ecb(void);
+const EVP_CIPHER* EVP_rc5_cbc(void);
+const EVP_CIPHER* EVP_rc5_cfb(void);
+const EVP_CIPHER* EVP_rc5_ofb(void);
+const EVP_CIPHER* EVP_seed_ecb(void);
+const EVP_CIPHER* EVP_seed_cbc(void);
+const EVP_CIPHER* EVP_seed_cfb(void);
+const EVP_CIPHER* EVP_seed_ofb(void);
+const EVP_CIPHER* EVP_sm4_ecb(void);
+const EVP_CIPHER* EVP_sm4_cbc(void);
+const EVP_CIPHER* EVP_sm4_cfb(void);
+const EVP_CIPHER* EVP_sm4_ofb(void);
+const EVP_CIPHER* EVP_sm4_ctr(void);
+const EVP_CIPHER* EVP_enc_null(void);
+
 /* The configuration module "alg_section". */
 void EVP_add_alg_module(void);
 
@@ -448,7 +561,6 @@ int EVP_OpenFinal(EVP_CIPHER_CTX* ctx, unsigned char* out, int* outl);
 typedef struct evp_pkey_st EVP_PKEY;
 typedef struct evp_pkey_method_st EVP_PKEY_METHOD;
 typedef struct evp_pkey_asn1_method_st EVP_PKEY_ASN1_METHOD;
-typedef struct asn1_pctx_st ASN1_PCTX;
 typedef struct X509_algor_st X509_ALGOR;
 typedef struct X509_pubkey_st X509_PUBKEY;
 typedef struct pkcs8_priv_key_info_st PKCS8_PRIV_KEY_INFO;
@@ -866,6 +978,52 @@ int EVP_VerifyFinal(EVP_MD_CTX* ctx, const unsigned char* sigbuf, unsigned int s
 #define EVP_VerifyUpdate(a, b, c) EVP_DigestUpdate(a, b, c)
 #define EVP_DigestSignUpdate(a, b, c) EVP_DigestUpdate(a, b, c)
 #define EVP_DigestVerifyUpdate(a, b, c) EVP_DigestUpdate(a, b, c)
+
+/* ---- Password-based encryption ---- */
+
+/* Kinds of entry of the password-based-encryption table. */
+#define EVP_PBE_TYPE_OUTER 0x0
+#define EVP_PBE_TYPE_PRF 0x1
+#define EVP_PBE_TYPE_KDF 0x2
+
+/* Derives a key (and IV) from a password and the scheme's parameters and
+ * sets them into ctx. Non-zero on success. */
+typedef int EVP_PBE_KEYGEN(EVP_CIPHER_CTX* ctx, const char* pass, int passlen, ASN1_TYPE* param,
+                           const EVP_CIPHER* cipher, const EVP_MD* md, int en_de);
+
+/* A NULL password is the empty one; passlen -1 takes the text's length. */
+int EVP_PBE_CipherInit(ASN1_OBJECT* pbe_obj, const char* pass, int passlen, ASN1_TYPE* param,
+                       EVP_CIPHER_CTX* ctx, int en_de);
+int EVP_PBE_alg_add_type(int pbe_type, int pbe_nid, int cipher_nid, int md_nid, EVP_PBE_KEYGEN* keygen);
+int EVP_PBE_alg_add(int nid, const EVP_CIPHER* cipher, const EVP_MD* md, EVP_PBE_KEYGEN* keygen);
+/* The application's entries first, then the built-in ones. */
+int EVP_PBE_find(int type, int pbe_nid, int* pcnid, int* pmnid, EVP_PBE_KEYGEN** pkeygen);
+/* Kind and identifier of built-in entry num; 0 past the end. */
+int EVP_PBE_get(int* ptype, int* ppbe_nid, size_t num);
+void EVP_PBE_cleanup(void);
+
+/* The key/IV generators: PKCS#5 v1.5 (PBES1), PBES2, PBKDF2 alone, and
+ * PBES2 with scrypt. */
+int PKCS5_PBE_keyivgen(EVP_CIPHER_CTX* ctx, const char* pass, int passlen, ASN1_TYPE* param,
+                       const EVP_CIPHER* cipher, const EVP_MD* md, int en_de);
+int PKCS5_v2_PBE_keyivgen(EVP_CIPHER_CTX* ctx, const char* pass, int passlen, ASN1_TYPE* param,
+                          const EVP_CIPHER* cipher, const EVP_MD* md, int en_de);
+int PKCS5_v2_PBKDF2_keyivgen(EVP_CIPHER_CTX* ctx, const char* pass, int passlen, ASN1_TYPE* param,
+                             const EVP_CIPHER* cipher, const EVP_MD* md, int en_de);
+int PKCS5_v2_scrypt_keyivgen(EVP_CIPHER_CTX* ctx, const char* pass, int passlen, ASN1_TYPE* param,
+                             const EVP_CIPHER* cipher, const EVP_MD* md, int en_de);
+/* Does nothing: the built-in schemes need no registration. */
+void PKCS5_PBE_add(void);
+
+/* PBKDF2 with HMAC over digest; 1 on success. */
+int PKCS5_PBKDF2_HMAC(const char* pass, int passlen, const unsigned char* salt, int saltlen, int iter,
+                      const EVP_MD* digest, int keylen, unsigned char* out);
+int PKCS5_PBKDF2_HMAC_SHA1(const char* pass, int passlen, const unsigned char* salt, int saltlen, int iter,
+                           int keylen, unsigned char* out);
+/* scrypt; maxmem 0 means 32 MiB. With key NULL only the parameters are
+ * checked. */
+int EVP_PBE_scrypt(const char* pass, size_t passlen, const unsigned char* salt, size_t saltlen, uint64_t N,
+                   uint64_t r, uint64_t p, uint64_t maxmem, unsigned char* key, size_t keylen);
 
 /* ---- Errors (library 6) ---- */
 

@@ -44,6 +44,18 @@ extern "C" {
   EVP_PKEY_CTX_ctrl(pctx, -1, EVP_PKEY_OP_DERIVE, EVP_PKEY_CTRL_HKDF_INFO, infolen, (void*)(info))
 #define EVP_PKEY_CTX_hkdf_mode(pctx, mode) \
   EVP_PKEY_CTX_ctrl(pctx, -1, EVP_PKEY_OP_DERIVE, EVP_PKEY_CTRL_HKDF_MODE, mode, NULL)
+#define EVP_PKEY_CTX_set1_pbe_pass(pctx, pass, passlen) \
+  EVP_PKEY_CTX_ctrl(pctx, -1, EVP_PKEY_OP_DERIVE, EVP_PKEY_CTRL_PASS, passlen, (void*)(pass))
+#define EVP_PKEY_CTX_set1_scrypt_salt(pctx, salt, saltlen) \
+  EVP_PKEY_CTX_ctrl(pctx, -1, EVP_PKEY_OP_DERIVE, EVP_PKEY_CTRL_SCRYPT_SALT, saltlen, (void*)(salt))
+#define EVP_PKEY_CTX_set_scrypt_N(pctx, n) \
+  EVP_PKEY_CTX_ctrl_uint64(pctx, -1, EVP_PKEY_OP_DERIVE, EVP_PKEY_CTRL_SCRYPT_N, n)
+#define EVP_PKEY_CTX_set_scrypt_r(pctx, r) \
+  EVP_PKEY_CTX_ctrl_uint64(pctx, -1, EVP_PKEY_OP_DERIVE, EVP_PKEY_CTRL_SCRYPT_R, r)
+#define EVP_PKEY_CTX_set_scrypt_p(pctx, p) \
+  EVP_PKEY_CTX_ctrl_uint64(pctx, -1, EVP_PKEY_OP_DERIVE, EVP_PKEY_CTRL_SCRYPT_P, p)
+#define EVP_PKEY_CTX_set_scrypt_maxmem_bytes(pctx, maxmem_bytes) \
+  EVP_PKEY_CTX_ctrl_uint64(pctx, -1, EVP_PKEY_OP_DERIVE, EVP_PKEY_CTRL_SCRYPT_MAXMEM_BYTES, maxmem_bytes)
 
 #define KDF_F_PKEY_TLS1_PRF_CTRL_STR 100
 #define KDF_F_PKEY_TLS1_PRF_DERIVE 101

@@ -36,6 +36,31 @@ const ASN1_ITEM* X509_ALGORS_item(void);
 const ASN1_ITEM* X509_SIG_item(void);
 const ASN1_ITEM* X509_VAL_item(void);
 
+/* The signed public key and challenge of the SPKAC format. */
+typedef struct Netscape_spkac_st {
+  X509_PUBKEY* pubkey;
+  ASN1_IA5STRING* challenge;
+} NETSCAPE_SPKAC;
+
+typedef struct Netscape_spki_st {
+  NETSCAPE_SPKAC* spkac;
+  X509_ALGOR sig_algor;
+  ASN1_BIT_STRING* signature;
+} NETSCAPE_SPKI;
+
+const ASN1_ITEM* NETSCAPE_SPKAC_item(void);
+NETSCAPE_SPKAC* NETSCAPE_SPKAC_new(void);
+void NETSCAPE_SPKAC_free(NETSCAPE_SPKAC* a);
+NETSCAPE_SPKAC* d2i_NETSCAPE_SPKAC(NETSCAPE_SPKAC** a, const unsigned char** in, long len);
+int i2d_NETSCAPE_SPKAC(NETSCAPE_SPKAC* a, unsigned char** out);
+const ASN1_ITEM* NETSCAPE_SPKI_item(void);
+NETSCAPE_SPKI* NETSCAPE_SPKI_new(void);
+void NETSCAPE_SPKI_free(NETSCAPE_SPKI* a);
+NETSCAPE_SPKI* d2i_NETSCAPE_SPKI(NETSCAPE_SPKI** a, const unsigned char** in, long len);
+int i2d_NETSCAPE_SPKI(NETSCAPE_SPKI* a, unsigned char** out);
+/* The record as text: key algorithm and key, challenge, signature. 1. */
+int NETSCAPE_SPKI_print(BIO* out, NETSCAPE_SPKI* spki);
+
 X509_ALGOR* X509_ALGOR_new(void);
 void X509_ALGOR_free(X509_ALGOR* a);
 X509_ALGOR* d2i_X509_ALGOR(X509_ALGOR** a, const unsigned char** in, long len);
@@ -199,6 +224,73 @@ int EVP_PKEY_add1_attr_by_OBJ(EVP_PKEY* key, const ASN1_OBJECT* obj, int type, c
 int EVP_PKEY_add1_attr_by_NID(EVP_PKEY* key, int nid, int type, const unsigned char* bytes, int len);
 int EVP_PKEY_add1_attr_by_txt(EVP_PKEY* key, const char* attrname, int type, const unsigned char* bytes,
                               int len);
+
+/* ---- Password-based-encryption parameters ---- */
+
+#define PKCS5_SALT_LEN 8
+#define PKCS5_DEFAULT_ITER 2048
+
+/* PKCS#5 v1.5 parameters. */
+typedef struct PBEPARAM_st {
+  ASN1_OCTET_STRING* salt;
+  ASN1_INTEGER* iter;
+} PBEPARAM;
+
+/* PBES2: the key-derivation function and the encryption scheme. */
+typedef struct PBE2PARAM_st {
+  X509_ALGOR* keyfunc;
+  X509_ALGOR* encryption;
+} PBE2PARAM;
+
+typedef struct PBKDF2PARAM_st {
+  ASN1_TYPE* salt; /* an OCTET STRING, the only form supported */
+  ASN1_INTEGER* iter;
+  ASN1_INTEGER* keylength; /* optional */
+  X509_ALGOR* prf;         /* optional; hmacWithSHA1 when absent */
+} PBKDF2PARAM;
+
+typedef struct SCRYPT_PARAMS_st {
+  ASN1_OCTET_STRING* salt;
+  ASN1_INTEGER* costParameter;
+  ASN1_INTEGER* blockSize;
+  ASN1_INTEGER* parallelizationParameter;
+  ASN1_INTEGER* keyLength; /* optional */
+} SCRYPT_PARAMS;
+
+const ASN1_ITEM* PBEPARAM_item(void);
+PBEPARAM* PBEPARAM_new(void);
+void PBEPARAM_free(PBEPARAM* a);
+PBEPARAM* d2i_PBEPARAM(PBEPARAM** a, const unsigned char** in, long len);
+int i2d_PBEPARAM(PBEPARAM* a, unsigned char** out);
+const ASN1_ITEM* PBE2PARAM_item(void);
+PBE2PARAM* PBE2PARAM_new(void);
+void PBE2PARAM_free(PBE2PARAM* a);
+PBE2PARAM* d2i_PBE2PARAM(PBE2PARAM** a, const unsigned char** in, long len);
+int i2d_PBE2PARAM(PBE2PARAM* a, unsigned char** out);
+const ASN1_ITEM* PBKDF2PARAM_item(void);
+PBKDF2PARAM* PBKDF2PARAM_new(void);
+void PBKDF2PARAM_free(PBKDF2PARAM* a);
+PBKDF2PARAM* d2i_PBKDF2PARAM(PBKDF2PARAM** a, const unsigned char** in, long len);
+int i2d_PBKDF2PARAM(PBKDF2PARAM* a, unsigned char** out);
+const ASN1_ITEM* SCRYPT_PARAMS_item(void);
+SCRYPT_PARAMS* SCRYPT_PARAMS_new(void);
+void SCRYPT_PARAMS_free(SCRYPT_PARAMS* a);
+SCRYPT_PARAMS* d2i_SCRYPT_PARAMS(SCRYPT_PARAMS** a, const unsigned char** in, long len);
+int i2d_SCRYPT_PARAMS(SCRYPT_PARAMS* a, unsigned char** out);
+
+/* Algorithm identifiers of the schemes. An iteration count of 0 or less
+ * means 2048, a salt length of 0 means 8, and a NULL salt (or IV) random
+ * bytes. */
+int PKCS5_pbe_set0_algor(X509_ALGOR* algor, int alg, int iter, const unsigned char* salt, int saltlen);
+X509_ALGOR* PKCS5_pbe_set(int alg, int iter, const unsigned char* salt, int saltlen);
+/* prf_nid -1: the cipher's own choice, else hmacWithSHA256. */
+X509_ALGOR* PKCS5_pbe2_set_iv(const EVP_CIPHER* cipher, int iter, unsigned char* salt, int saltlen,
+                              unsigned char* aiv, int prf_nid);
+X509_ALGOR* PKCS5_pbe2_set(const EVP_CIPHER* cipher, int iter, unsigned char* salt, int saltlen);
+X509_ALGOR* PKCS5_pbe2_set_scrypt(const EVP_CIPHER* cipher, const unsigned char* salt, int saltlen,
+                                  unsigned char* aiv, uint64_t N, uint64_t r, uint64_t p);
+/* prf_nid 0 or 163 (hmacWithSHA1) writes no PRF; keylen 0 or less none. */
+X509_ALGOR* PKCS5_pbkdf2_set(int iter, unsigned char* salt, int saltlen, int prf_nid, int keylen);
 
 /* ---- Signature facts ---- */
 

@@ -2,6 +2,7 @@
 #ifndef TOLVANE_X509V3_H
 #define TOLVANE_X509V3_H
 
+#include "tolvane/asn1.h"
 #include "tolvane/conf.h"
 #include "tolvane/stack.h"
 
@@ -19,6 +20,48 @@ void X509V3_conf_free(CONF_VALUE* val);
 int X509V3_get_value_bool(const CONF_VALUE* value, int* asn1_bool);
 /* "name:value, name, ..." into a new list of records, or NULL. */
 TOLVANE_STACK* X509V3_parse_list(const char* line);
+
+/* ---- Integer text ---- */
+
+typedef struct v3_ext_method X509V3_EXT_METHOD;
+/* Decimal text below 128 bits, else "0x" (or "-0x") and upper-case hex; a
+ * new string, or NULL (also for a NULL value). The method is not used. */
+char* i2s_ASN1_INTEGER(X509V3_EXT_METHOD* method, const ASN1_INTEGER* a);
+char* i2s_ASN1_ENUMERATED(X509V3_EXT_METHOD* method, const ASN1_ENUMERATED* a);
+/* Decimal or "0x" hexadecimal text with an optional "-" to a new INTEGER. */
+ASN1_INTEGER* s2i_ASN1_INTEGER(X509V3_EXT_METHOD* method, const char* value);
+
+/* ---- Extension context and its configuration database ---- */
+
+typedef struct X509V3_CONF_METHOD_st {
+  char* (*get_string)(void* db, const char* section, const char* value);
+  TOLVANE_STACK* (*get_section)(void* db, const char* section);
+  void (*free_string)(void* db, char* string);
+  void (*free_section)(void* db, TOLVANE_STACK* section);
+} X509V3_CONF_METHOD;
+
+#define X509V3_CTX_TEST 0x1
+#define X509V3_CTX_REPLACE 0x2
+
+typedef struct v3_ext_ctx {
+  int flags;
+  struct x509_st* issuer_cert;
+  struct x509_st* subject_cert;
+  struct X509_req_st* subject_req;
+  struct X509_crl_st* crl;
+  const X509V3_CONF_METHOD* db_meth;
+  void* db;
+} X509V3_CTX;
+
+/* Bind a configuration object or a bare value table to the context. */
+void X509V3_set_nconf(X509V3_CTX* ctx, CONF* conf);
+void X509V3_set_conf_lhash(X509V3_CTX* ctx, TOLVANE_LHASH* lhash);
+/* Lookups through the bound database: NULL with "operation not defined"
+ * when nothing is bound. */
+char* X509V3_get_string(X509V3_CTX* ctx, const char* name, const char* section);
+TOLVANE_STACK* X509V3_get_section(X509V3_CTX* ctx, const char* section);
+void X509V3_string_free(X509V3_CTX* ctx, char* str);
+void X509V3_section_free(X509V3_CTX* ctx, TOLVANE_STACK* section);
 
 /* ---- Errors (library 34) ---- */
 

@@ -1,5 +1,5 @@
-/* Every public header, included from C. */
-#include "interfaces/quorza.h"
+/* Every public header, included from C, then the interface record. */
 #include "interfaces/quorza_headers.inc"
+#include "interfaces/quorza.h"
 
 struct QuorzaIFace* c_application_interface;

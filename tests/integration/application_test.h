@@ -2,6 +2,7 @@
 // calls through the global QuorzaBase and IQuorza of proto/quorza.h.
 #pragma once
 
+#define __USE_INLINE__
 #include "proto/quorza.h"
 #include "support/library_file.h"
 

@@ -1,5 +1,6 @@
 // Socket addresses, lookups, socket operations and the socket BIO through
 // the interface, over the stand-in's socket library on loopback.
+#define __USE_INLINE__
 #include "proto/quorza.h"
 
 #include <cstring>

@@ -67,6 +67,46 @@ TEST_F(TwoOpeners, RegistryAdditionsStayWithTheirOpener) {
   EXPECT_EQ(after != nullptr ? after->maxsize : -1, before_max);
 }
 
+int module_inits = 0;
+int count_module_init(CONF_IMODULE*, const CONF*) { return ++module_inits; }
+
+// Loads configuration text that names the module "qz_isolated".
+int load_configuration() {
+  static const char text[] = "qz_app = qz_modules\n[qz_modules]\nqz_isolated = on\n";
+  CONF* conf = NCONF_new(nullptr);
+  BIO* in = BIO_new_mem_buf(text, -1);
+  long line = 0;
+  int loaded = NCONF_load_bio(conf, in, &line) == 1 ? CONF_modules_load(conf, "qz_app", CONF_MFLAGS_NO_DSO) : -2;
+  BIO_free(in);
+  NCONF_free(conf);
+  return loaded;
+}
+
+TEST_F(TwoOpeners, DefaultMethodsAndModulesStayWithTheirOpener) {
+  IQuorza = two_;
+  const RSA_METHOD* builtin = RSA_get_default_method();
+
+  IQuorza = one_;
+  RSA_METHOD* mine = RSA_meth_dup(builtin);
+  ASSERT_NE(mine, nullptr);
+  RSA_set_default_method(mine);
+  EXPECT_EQ(RSA_get_default_method(), mine);
+  ASSERT_EQ(CONF_module_add("qz_isolated", count_module_init, nullptr), 1);
+  EXPECT_EQ(load_configuration(), 1);
+  EXPECT_EQ(module_inits, 1);
+
+  IQuorza = two_;
+  EXPECT_EQ(RSA_get_default_method(), builtin);
+  EXPECT_LE(load_configuration(), 0) << "the module is known to the other opener only";
+  EXPECT_EQ(module_inits, 1);
+  ERR_clear_error();
+
+  IQuorza = one_;
+  RSA_set_default_method(builtin);
+  RSA_meth_free(mine);
+  CONF_modules_unload(1);
+}
+
 // Initialisation runs once per opener: a second opener's does not find it
 // done, and its clean-up does not undo the first's.
 TEST_F(TwoOpeners, InitialisationAndCleanUpStayWithTheirOpener) {

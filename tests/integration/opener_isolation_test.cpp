@@ -1,5 +1,6 @@
 // An application's view of two openers: each has its own globals, also
 // when several threads call through both at once.
+#define __USE_INLINE__
 #include "proto/quorza.h"
 
 #include <string>

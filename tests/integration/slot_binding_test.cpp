@@ -25,9 +25,9 @@ TEST_F(SlotBinding, BoundSlotsAreExactlyThoseTheBuildBound) {
   Library* library = open_library();
   ASSERT_NE(library, nullptr);
   QuorzaIFace* iface = main_interface(library);
-  APTR reserved_stub = iface->Slot[5];
+  APTR reserved_stub = QUORZA_SLOT(iface, 5);
   for (int slot = 0; slot < QUORZA_SLOT_COUNT; ++slot) {
-    EXPECT_EQ(iface->Slot[slot] == reserved_stub, reserved[slot]) << "slot " << slot;
+    EXPECT_EQ(QUORZA_SLOT(iface, slot) == reserved_stub, reserved[slot]) << "slot " << slot;
   }
   drop(iface);
   close_library(library);

@@ -132,8 +132,8 @@ TEST_F(TaskContextTest, AnEmptyInterfaceVariableIsNeverRegistered) {
 }
 
 TEST_F(TaskContextTest, TheVariadicFormsPassTheirTagsOn) {
-  auto twin_init = reinterpret_cast<uint32 (*)(QuorzaIFace*, ...)>(iface_->Slot[2]);
-  auto twin_cleanup = reinterpret_cast<uint32 (*)(QuorzaIFace*, ...)>(iface_->Slot[4]);
+  auto twin_init = reinterpret_cast<uint32 (*)(QuorzaIFace*, ...)>(QUORZA_SLOT(iface_, 2));
+  auto twin_cleanup = reinterpret_cast<uint32 (*)(QuorzaIFace*, ...)>(QUORZA_SLOT(iface_, 4));
   ASSERT_EQ(twin_init(iface_, CTX_TAG_SOCKET_IFACE, reinterpret_cast<std::uintptr_t>(&fake_.iface), TAG_DONE), 0u);
   EXPECT_EQ(contexts(number()).at(0)->socket_iface, &fake_.iface);
   EXPECT_EQ(twin_cleanup(iface_, TAG_DONE), 0u);

@@ -1,6 +1,7 @@
 // Two openers of the library file, with the "main" interface of each.
 #pragma once
 
+#define __USE_INLINE__
 #include "proto/quorza.h"
 #include "support/library_file.h"
 

@@ -32,7 +32,7 @@ class LibraryFileTest : public ::testing::Test {
 // Calls slot n of the interface with the operation's own signature.
 template <class R, class... A>
 R call_slot(QuorzaIFace* iface, int n, A... args) {
-  auto* slot = reinterpret_cast<R (*)(QuorzaIFace*, A...)>(iface->Slot[n]);
+  auto* slot = reinterpret_cast<R (*)(QuorzaIFace*, A...)>(QUORZA_SLOT(iface, n));
   return slot(iface, args...);
 }
 

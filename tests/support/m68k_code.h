@@ -109,11 +109,11 @@ struct probe<R (*)(QuorzaIFace*, A...)> {
 class slot_probe {
  public:
   slot_probe(QuorzaIFace* iface, std::size_t slot, APTR method)
-      : iface_(iface), slot_(slot), saved_(iface->Slot[slot]) {
-    iface->Slot[slot] = method;
+      : iface_(iface), slot_(slot), saved_(QUORZA_SLOT(iface, slot)) {
+    QUORZA_SLOT(iface, slot) = method;
     probe_seen = {};
   }
-  ~slot_probe() { iface_->Slot[slot_] = saved_; }
+  ~slot_probe() { QUORZA_SLOT(iface_, slot_) = saved_; }
   slot_probe(const slot_probe&) = delete;
   slot_probe& operator=(const slot_probe&) = delete;
 
@@ -124,7 +124,7 @@ class slot_probe {
 };
 
 #define QZ_SLOT_OF(member) \
-  ((offsetof(QuorzaIFace, member) - offsetof(QuorzaIFace, Slot)) / sizeof(APTR))
+  ((offsetof(QuorzaIFace, member) - offsetof(QuorzaIFace, iface_noop)) / sizeof(APTR))
 #define QZ_PROBE(iface, member)                                         \
   ::qz_test::slot_probe probe_##member(iface, QZ_SLOT_OF(member),       \
       reinterpret_cast<APTR>(&::qz_test::probe<decltype(QuorzaIFace::member)>::call))

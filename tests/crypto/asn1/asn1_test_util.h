@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tolvane/asn1.h"
+#include "tolvane/bio.h"
 #include "tolvane/crypto.h"
 #include "tolvane/err.h"
 
@@ -36,6 +37,15 @@ inline bytes hex(const std::string& text) {
     }
   }
   return out;
+}
+
+// What a memory BIO holds, as text; the BIO is emptied.
+inline std::string take_text(BIO* bio) {
+  char* data = nullptr;
+  const long n = BIO_get_mem_data(bio, &data);
+  std::string text(data, static_cast<size_t>(n));
+  BIO_reset(bio);
+  return text;
 }
 
 // The reasons on the queue, oldest first; empties the queue.

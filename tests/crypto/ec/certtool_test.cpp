@@ -11,6 +11,7 @@
 #include <string>
 
 #include "ec_support.h"
+#include "tolvane/x509.h"
 
 namespace {
 
@@ -85,6 +86,43 @@ TEST_F(EcCerttoolTest, KeysTravelBothWays) {
     std::string expected = to_hex(x.get());
     while (digits.size() > expected.size() && digits.compare(0, 2, "00") == 0) digits.erase(0, 2);
     EXPECT_EQ(digits, expected);
+  }
+}
+
+qz_test::bytes read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return qz_test::bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// certtool's SubjectPublicKeyInfo of its own key is the public half of
+// that key here.
+TEST_F(EcCerttoolTest, PublicKeyInfo) {
+  if (!have_certtool()) GTEST_SKIP() << "certtool is not available";
+  for (const char* curve : {"secp256r1", "secp521r1"}) {
+    SCOPED_TRACE(curve);
+    const std::string key_file = temp_path("key.der");
+    const std::string spki_file = temp_path("spki.der");
+    std::string out;
+    ASSERT_EQ(run(std::string("certtool --generate-privkey --key-type=ecdsa --curve=") + curve +
+                      " --outder --outfile " + key_file, &out), 0);
+    ASSERT_EQ(run("certtool --pubkey-info --load-privkey " + key_file + " --inder --outder --outfile " + spki_file,
+                  &out), 0);
+    const qz_test::bytes key_der = read_file(key_file);
+    const qz_test::bytes spki = read_file(spki_file);
+    std::remove(key_file.c_str());
+    std::remove(spki_file.c_str());
+    const unsigned char* p = key_der.data();
+    key_ptr priv(d2i_ECPrivateKey(nullptr, &p, static_cast<long>(key_der.size())));
+    ASSERT_NE(priv, nullptr);
+    p = spki.data();
+    pkey_ptr pub(d2i_PUBKEY(nullptr, &p, static_cast<long>(spki.size())));
+    ASSERT_NE(pub, nullptr);
+    pkey_ptr priv_pkey = wrap(priv.get());
+    EXPECT_EQ(EVP_PKEY_cmp(pub.get(), priv_pkey.get()), 1);
+    unsigned char* der = nullptr;
+    const int len = i2d_PUBKEY(priv_pkey.get(), &der);
+    EXPECT_EQ(qz_test::bytes(der, der + (len > 0 ? len : 0)), spki);
+    CRYPTO_free(der, __FILE__, __LINE__);
   }
 }
 

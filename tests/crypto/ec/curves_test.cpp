@@ -156,18 +156,6 @@ TEST_F(EcCurvesTest, ExplicitNumbersAreRecognised) {
   EXPECT_EQ(ec_curve_match_builtin(plain.get(), ctx.get()), 0);
 }
 
-TEST_F(EcCurvesTest, BinaryCurvesWaitForTheirMethod) {
-  if (EC_GF2m_simple_method != nullptr) GTEST_SKIP() << "the binary-field method is linked";
-  for (int nid : {721, 733, 684, 749, 736}) {
-    ERR_clear_error();
-    EXPECT_EQ(EC_GROUP_new_by_curve_name(nid), nullptr) << nid;
-    // The missing method, the failed construction, then the unknown group.
-    EXPECT_EQ(ERR_GET_REASON(ERR_get_error()), EC_R_SLOT_FULL);
-    EXPECT_EQ(ERR_GET_REASON(ERR_get_error()), ERR_R_EC_LIB);
-    EXPECT_EQ(ERR_GET_REASON(ERR_get_error()), EC_R_UNKNOWN_GROUP);
-  }
-}
-
 TEST_F(EcCurvesTest, GroupCheckFindsBrokenParameters) {
   ctx_ptr ctx(BN_CTX_new());
   group_ptr group(EC_GROUP_new_by_curve_name(415));

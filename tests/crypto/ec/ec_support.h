@@ -16,6 +16,7 @@
 #include "tolvane/bn.h"
 #include "tolvane/ec.h"
 #include "tolvane/err.h"
+#include "tolvane/evp.h"
 
 namespace ec_test {
 
@@ -44,6 +45,16 @@ using group_ptr = std::unique_ptr<EC_GROUP, deleter<EC_GROUP, EC_GROUP_free>>;
 using point_ptr = std::unique_ptr<EC_POINT, deleter<EC_POINT, EC_POINT_free>>;
 using key_ptr = std::unique_ptr<EC_KEY, deleter<EC_KEY, EC_KEY_free>>;
 using sig_ptr = std::unique_ptr<ECDSA_SIG, deleter<ECDSA_SIG, ECDSA_SIG_free>>;
+using pkey_ptr = std::unique_ptr<EVP_PKEY, deleter<EVP_PKEY, EVP_PKEY_free>>;
+using pctx_ptr = std::unique_ptr<EVP_PKEY_CTX, deleter<EVP_PKEY_CTX, EVP_PKEY_CTX_free>>;
+using mdctx_ptr = std::unique_ptr<EVP_MD_CTX, deleter<EVP_MD_CTX, EVP_MD_CTX_free>>;
+
+// A key object holding a reference to the EC key.
+inline pkey_ptr wrap(EC_KEY* key) {
+  pkey_ptr pkey(EVP_PKEY_new());
+  EXPECT_EQ(EVP_PKEY_set1_EC_KEY(pkey.get(), key), 1);
+  return pkey;
+}
 
 inline bn_ptr hex(const std::string& text) {
   BIGNUM* b = nullptr;
@@ -128,6 +139,10 @@ inline int curve_nid(const std::string& name) {
       {"brainpoolP256r1", 927}, {"brainpoolP384r1", 931}, {"brainpoolP512r1", 933},
       {"P-192", 409},           {"P-224", 713},           {"P-384", 715},
       {"P-521", 716},           {"K-256", 714},
+      {"K-163", 721},           {"B-163", 723},           {"K-233", 726},
+      {"B-233", 727},           {"K-283", 729},           {"B-283", 730},
+      {"K-409", 731},           {"B-409", 732},           {"K-571", 733},
+      {"B-571", 734},           {"sect283k1", 729},       {"sect571r1", 734},
   };
   for (const auto& [n, nid] : names) {
     if (name == n) return nid;

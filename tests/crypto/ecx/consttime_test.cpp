@@ -1,7 +1,9 @@
 // Run under valgrind's memcheck (see tests/CMakeLists.txt): the private
 // keys are marked undefined, so any branch or address that depends on them
 // is reported as an error.
-#include "curve25519_support.h"
+#include <cstring>
+
+#include "curve448_support.h"
 
 #if __has_include(<valgrind/memcheck.h>)
 #include <valgrind/memcheck.h>
@@ -53,6 +55,41 @@ TEST_F(EcxConstantTimeTest, Ed25519SigningNoBranchOnTheKey) {
   ED25519_sign(sig.data(), msg.data(), msg.size(), pub.data(), key.data());
   mark_public(sig.data(), sig.size());
   EXPECT_EQ(ED25519_verify(msg.data(), msg.size(), sig.data(), pub.data()), 1);
+}
+
+const bytes56 private448 = fixed<56>(
+    "9a8f4925d1519f5775cf46b04b5800d4ee9ee8bae8bc5565d498c28dd9c9baf574a9419744897391006382a6f127ab1d9ac2d8c0a598726b");
+const bytes56 peer448 = fixed<56>(
+    "3eb7a829b0cd20f5bcfc0b599b6feccf6da4627107bdb0d4f345b43027d8b972fc3e34fb4232a13ca706dcb57aec3dae07bdc1c67bf33609");
+
+TEST_F(EcxConstantTimeTest, X448NoBranchOnThePrivateKey) {
+  SKIP_UNLESS_MEMCHECK();
+  bytes56 key = private448, shared, pub;
+  mark_secret(key.data(), key.size());
+  const int ok = X448(shared.data(), key.data(), peer448.data());
+  X448_public_from_private(pub.data(), key.data());
+  mark_public(&ok, sizeof ok);
+  mark_public(shared.data(), shared.size());
+  mark_public(pub.data(), pub.size());
+  EXPECT_EQ(ok, 1);
+  EXPECT_EQ(hex(shared),
+            "07fff4181ac6cc95ec1c16a94a0f74d12da232ce40a77552281d282bb60c0b56fd2464c335543936521c24403085d59a449a5037514a879d");
+  EXPECT_EQ(hex(pub),
+            "9b08f7cc31b7e3e67d22d5aea121074a273bd2b83de09c63faa73d2c22c5d9bbc836647241d953d40c5b12da88120d53177f80e532c41fa0");
+}
+
+TEST_F(EcxConstantTimeTest, Ed448SigningNoBranchOnTheKey) {
+  SKIP_UNLESS_MEMCHECK();
+  bytes57 key{}, pub;
+  std::memcpy(key.data(), private448.data(), 56);
+  const qz_test::bytes msg = qz_test::text_bytes("constant time");
+  bytes114 sig;
+  mark_secret(key.data(), key.size());
+  ASSERT_EQ(ED448_public_from_private(pub.data(), key.data()), 1);
+  mark_public(pub.data(), pub.size());
+  ASSERT_EQ(ED448_sign(sig.data(), msg.data(), msg.size(), pub.data(), key.data(), nullptr, 0), 1);
+  mark_public(sig.data(), sig.size());
+  EXPECT_EQ(ED448_verify(msg.data(), msg.size(), sig.data(), pub.data(), nullptr, 0), 1);
 }
 
 }  // namespace

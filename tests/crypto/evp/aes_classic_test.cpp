@@ -157,28 +157,8 @@ TEST_F(AesClassic, CounterAndOneBitFeedback) {
   EXPECT_EQ(out[0] & 0x1f, 0);
 }
 
-// Wycheproof AES-CBC with PKCS#5 padding: valid cases encrypt to their
-// ciphertext and back, invalid ones (bad padding) fail at final.
 TEST_F(AesClassic, WycheproofCbcPkcs5) {
-  qz_test::tally t;
-  const auto file = qz_test::wycheproof("aes_cbc_pkcs5_test.json");
-  for (const auto& group : file["testGroups"].items) {
-    for (const auto& test : group["tests"].items) {
-      const bytes key = test["key"].hex_bytes(), iv = test["iv"].hex_bytes();
-      const bytes msg = test["msg"].hex_bytes(), ct = test["ct"].hex_bytes();
-      const EVP_CIPHER* cipher = aes_evp::record("cbc", key.size());
-      const auto back = crypt(cipher, key, iv, ct, false, {}, true);
-      if (test["result"].str == "valid") {
-        const auto sealed = crypt(cipher, key, iv, msg, true, {}, true);
-        EXPECT_TRUE(sealed.ok && sealed.out == ct) << test["tcId"].integer();
-        EXPECT_TRUE(back.ok && back.out == msg) << test["tcId"].integer();
-      } else {
-        EXPECT_FALSE(back.ok) << test["tcId"].integer();
-      }
-      t.count(test["result"].str);
-    }
-  }
-  t.report("aes_cbc_pkcs5_test.json");
+  aes_evp::check_wycheproof_cbc_pkcs5("aes", "aes_cbc_pkcs5_test.json");
 }
 
 // One call, byte by byte and random pieces give the same bytes for every

@@ -58,9 +58,36 @@ inline crypt_result crypt(const EVP_CIPHER* cipher, const bytes& key, const byte
   return r;
 }
 
-// The record of a mode ("ecb", "cbc", ...) and key size in bytes.
-inline const EVP_CIPHER* record(const std::string& mode, size_t key_bytes) {
-  return EVP_get_cipherbyname(("aes-" + std::to_string(key_bytes * 8) + "-" + mode).c_str());
+// The record of a mode ("ecb", "cbc", ...) and key size in bytes, of AES
+// or of another family with the same naming ("aria", "camellia").
+inline const EVP_CIPHER* record(const std::string& mode, size_t key_bytes,
+                                const std::string& family = "aes") {
+  return EVP_get_cipherbyname(
+      (family + "-" + std::to_string(key_bytes * 8) + "-" + mode).c_str());
+}
+
+// Wycheproof CBC with PKCS#5 padding: valid cases encrypt to their
+// ciphertext and back, invalid ones (bad padding) fail at final.
+inline void check_wycheproof_cbc_pkcs5(const std::string& family, const char* file_name) {
+  qz_test::tally t;
+  const auto file = qz_test::wycheproof(file_name);
+  for (const auto& group : file["testGroups"].items) {
+    for (const auto& test : group["tests"].items) {
+      const bytes key = test["key"].hex_bytes(), iv = test["iv"].hex_bytes();
+      const bytes msg = test["msg"].hex_bytes(), ct = test["ct"].hex_bytes();
+      const EVP_CIPHER* cipher = record("cbc", key.size(), family);
+      const auto back = crypt(cipher, key, iv, ct, false, {}, true);
+      if (test["result"].str == "valid") {
+        const auto sealed = crypt(cipher, key, iv, msg, true, {}, true);
+        EXPECT_TRUE(sealed.ok && sealed.out == ct) << file_name << " " << test["tcId"].integer();
+        EXPECT_TRUE(back.ok && back.out == msg) << file_name << " " << test["tcId"].integer();
+      } else {
+        EXPECT_FALSE(back.ok) << file_name << " " << test["tcId"].integer();
+      }
+      t.count(test["result"].str);
+    }
+  }
+  t.report(file_name);
 }
 
 // Runs f once with each AES implementation the capability word can select

@@ -126,6 +126,15 @@ TEST_F(ReliableFilterTest, TruncationAndAnOverlongLengthMarkTheStreamBad) {
   const Read r = read_stream(overlong);
   EXPECT_EQ(r.data, "");
   EXPECT_EQ(r.status, 0);
+  // Also while more data may still come: a memory BIO that asks to retry.
+  BIO* mem = BIO_new(BIO_s_mem());
+  BIO_write(mem, overlong.data(), static_cast<int>(overlong.size()));
+  BIO* chain = BIO_push(reliable(EVP_sha1()), mem);
+  char buf[64];
+  EXPECT_LE(BIO_read(chain, buf, sizeof(buf)), 0);
+  EXPECT_EQ(status(chain), 0);
+  EXPECT_EQ(BIO_eof(chain), 1);
+  BIO_free_all(chain);
 }
 
 TEST_F(ReliableFilterTest, BlocksThatArriveTogetherAreAllDelivered) {

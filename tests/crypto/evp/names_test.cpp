@@ -30,11 +30,18 @@ TEST_F(NameRegistrationTest, CiphersByEveryName) {
   for (const char* name : {"id-aes128-GCM", "aes-128-gcm", "ID-AES128-gcm"}) {
     EXPECT_EQ(cipher_named(name), EVP_aes_128_gcm()) << name;
   }
-  // Records that are not linked in leave their names out; their aliases
-  // are registered but lead nowhere.
-  EXPECT_EQ(cipher_named("DES-CBC"), nullptr);
+  for (const char* name : {"DES-CBC", "des", "DES"}) {
+    EXPECT_EQ(cipher_named(name), EVP_des_cbc()) << name;
+  }
   EXPECT_STREQ(OBJ_NAME_get("des", cipher | OBJ_NAME_ALIAS), "DES-CBC");
-  EXPECT_EQ(cipher_named("des"), nullptr);
+  for (const char* name : {"DES-EDE3-ECB", "des-ede3", "id-smime-alg-CMS3DESwrap", "des3-wrap"})
+    EXPECT_NE(cipher_named(name), nullptr) << name;
+  EXPECT_EQ(cipher_named("des-ede3-ecb"), EVP_des_ede3_ecb());
+  EXPECT_EQ(cipher_named("rc2-40"), EVP_rc2_40_cbc());
+  EXPECT_EQ(cipher_named("blowfish"), EVP_bf_cbc());
+  EXPECT_EQ(cipher_named("ARIA-256-GCM"), EVP_aria_256_gcm());
+  EXPECT_EQ(cipher_named("camellia-192-ctr"), EVP_camellia_192_ctr());
+  EXPECT_EQ(cipher_named("SM4"), EVP_sm4_cbc());
   // The stitched ciphers have no record and no name.
   EXPECT_EQ(EVP_aes_128_cbc_hmac_sha1(), nullptr);
   EXPECT_EQ(EVP_aes_256_cbc_hmac_sha1(), nullptr);

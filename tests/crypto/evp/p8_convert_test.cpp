@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "support/opener_fixture.h"
+#include "support/test_key_type.h"
 #include "support/vector_files.h"
 #include "tolvane/crypto.h"
 #include "tolvane/err.h"
@@ -15,52 +15,11 @@
 
 namespace {
 
-constexpr int test_type = 811;  // "GOST R 34.10-2001", 1.2.643.2.2.19
-constexpr int bare_type = 812;  // a record without the private slots
+constexpr int test_type = qz_test::test_key_type;
+constexpr int bare_type = qz_test::bare_key_type;
 
-struct Material {
-  std::string bytes;
-};
-bool fail_codec = false;
-
-int priv_decode(EVP_PKEY* pkey, const PKCS8_PRIV_KEY_INFO* p8) {
-  const unsigned char* p;
-  int len;
-  PKCS8_pkey_get0(nullptr, &p, &len, nullptr, p8);
-  if (fail_codec) return 0;
-  return EVP_PKEY_assign(pkey, test_type, new Material{std::string(reinterpret_cast<const char*>(p), len)});
-}
-
-int priv_encode(PKCS8_PRIV_KEY_INFO* p8, const EVP_PKEY* pkey) {
-  if (fail_codec) return 0;
-  const std::string& b = static_cast<const Material*>(EVP_PKEY_get0(pkey))->bytes;
-  auto* der = static_cast<unsigned char*>(CRYPTO_malloc(b.size(), __FILE__, __LINE__));
-  std::memcpy(der, b.data(), b.size());
-  return PKCS8_pkey_set0(p8, OBJ_nid2obj(test_type), 0, V_ASN1_NULL, nullptr, der, static_cast<int>(b.size()));
-}
-
-void pkey_free(EVP_PKEY* pkey) { delete static_cast<Material*>(EVP_PKEY_get0(pkey)); }
-
-class Pkcs8ConvertTest : public qz_test::OpenerTest {
+class Pkcs8ConvertTest : public qz_test::TestKeyTypeTest {
  protected:
-  void SetUp() override {
-    OpenerTest::SetUp();
-    fail_codec = false;
-    EVP_PKEY_ASN1_METHOD* ameth = EVP_PKEY_asn1_new(test_type, 0, "P8TEST", "test private keys");
-    EVP_PKEY_asn1_set_private(ameth, priv_decode, priv_encode, nullptr);
-    EVP_PKEY_asn1_set_free(ameth, pkey_free);
-    ASSERT_EQ(EVP_PKEY_asn1_add0(ameth), 1);
-    EVP_PKEY_ASN1_METHOD* bare = EVP_PKEY_asn1_new(bare_type, 0, "P8BARE", "no private slots");
-    EVP_PKEY_asn1_set_free(bare, pkey_free);
-    ASSERT_EQ(EVP_PKEY_asn1_add0(bare), 1);
-  }
-
-  static EVP_PKEY* new_key(int type, const std::string& bytes) {
-    EVP_PKEY* pkey = EVP_PKEY_new();
-    EXPECT_EQ(EVP_PKEY_assign(pkey, type, new Material{bytes}), 1);
-    return pkey;
-  }
-
   static PKCS8_PRIV_KEY_INFO* info_of(const char* hex_der) {
     const qz_test::bytes der = qz_test::unhex(hex_der);
     const unsigned char* p = der.data();
@@ -75,7 +34,7 @@ TEST_F(Pkcs8ConvertTest, KeyGoesThroughTheRecordBothWays) {
   EVP_PKEY* back = EVP_PKCS82PKEY(p8);
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(EVP_PKEY_id(back), test_type);
-  EXPECT_EQ(static_cast<Material*>(EVP_PKEY_get0(back))->bytes, "secret");
+  EXPECT_EQ(key_bytes(back), "secret");
   EVP_PKEY_free(back);
   PKCS8_PRIV_KEY_INFO_free(p8);
   EVP_PKEY_free(pkey);
@@ -90,13 +49,13 @@ TEST_F(Pkcs8ConvertTest, ReadingSaysWhyNoKeyResults) {
   } cases[] = {
       {"3012 020100 3007 06032a0304 0500 0404736b6579", false, EVP_R_UNSUPPORTED_PRIVATE_KEY_ALGORITHM},
       {"3015 020100 300a 06062a850302021405 00 0404736b6579", false, EVP_R_METHOD_NOT_SUPPORTED},
-      {"3015 020100 300a 06062a850302021305 00 0404736b6579", true, EVP_R_PRIVATE_KEY_DECODE_ERROR},
+      {"3015 020100 300a 06062a850302021305 00 0404ff6b6579", false, EVP_R_PRIVATE_KEY_DECODE_ERROR},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.der);
     PKCS8_PRIV_KEY_INFO* p8 = info_of(c.der);
     ASSERT_NE(p8, nullptr);
-    fail_codec = c.fail;
+    qz_test::test_key_encoders_fail = c.fail;
     EXPECT_EQ(EVP_PKCS82PKEY(p8), nullptr);
     while (ERR_peek_error() != ERR_peek_last_error()) ERR_get_error();
     const char* data = nullptr;
@@ -112,7 +71,7 @@ TEST_F(Pkcs8ConvertTest, WritingSaysWhyNoRecordResults) {
   EVP_PKEY* untyped = EVP_PKEY_new();
   EVP_PKEY* bare = new_key(bare_type, "x");
   EVP_PKEY* failing = new_key(test_type, "x");
-  fail_codec = true;
+  qz_test::test_key_encoders_fail = true;
   struct {
     EVP_PKEY* key;
     int reason;

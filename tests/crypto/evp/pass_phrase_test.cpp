@@ -68,6 +68,7 @@ TEST_F(PassPhraseTest, ReadsOnceOrWithVerification) {
   type("x", 0);
   EXPECT_LT(EVP_read_pw_string(buf, sizeof(buf) - 1, "Own prompt", 0), 0) << "cancelled";
   EVP_set_pw_prompt(nullptr);
+  EXPECT_EQ(EVP_read_pw_string(buf, sizeof(buf) - 1, nullptr, 0), -1) << "no prompt at all";
 }
 
 TEST_F(PassPhraseTest, AtMost8191CharactersAreOffered) {

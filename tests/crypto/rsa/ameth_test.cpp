@@ -7,9 +7,6 @@
 #include "pkey_support.h"
 #include "tolvane/objects.h"
 
-extern "C" int ASN1_bn_print(BIO*, const char*, const BIGNUM*, unsigned char*, int)
-    __attribute__((weak, visibility("hidden")));
-
 namespace {
 
 using namespace rsa_test;
@@ -187,9 +184,7 @@ TEST_F(RsaAmethTest, PssSignatureAlgorithmText) {
   X509_ALGOR_free(alg);
 }
 
-// The key's text form needs the ASN.1 family's number printer.
 TEST_F(RsaAmethTest, KeyText) {
-  if (ASN1_bn_print == nullptr) GTEST_SKIP() << "the ASN.1 number printer is not linked";
   rsa_ptr rsa = public_key(3233, 17);
   BIGNUM* d = BN_new();
   BN_set_word(d, 2753);
@@ -199,6 +194,25 @@ TEST_F(RsaAmethTest, KeyText) {
   EXPECT_EQ(bio_text(out.get()),
             "RSA Private-Key: (12 bit, 2 primes)\nmodulus: 3233 (0xca1)\npublicExponent: 17 (0x11)\n"
             "privateExponent: 2753 (0xac1)\n");
+
+  // A (toy) three-prime key: one numbered block after the coefficient.
+  BIGNUM* v[9];
+  for (int i = 0; i < 9; ++i) v[i] = BN_new();
+  const unsigned long values[] = {1, 11, 13, 2, 3, 4, 17, 5, 6};
+  for (int i = 0; i < 9; ++i) BN_set_word(v[i], values[i]);
+  rsa_ptr three = public_key(2431, 7);
+  RSA_set0_key(three.get(), nullptr, nullptr, v[0]);
+  RSA_set0_factors(three.get(), v[1], v[2]);
+  RSA_set0_crt_params(three.get(), v[3], v[4], v[5]);
+  ASSERT_EQ(RSA_set0_multi_prime_params(three.get(), &v[6], &v[7], &v[8], 1), 1);
+  bio_ptr three_out(BIO_new(BIO_s_mem()));
+  ASSERT_EQ(RSA_print(three_out.get(), three.get(), 0), 1);
+  EXPECT_EQ(bio_text(three_out.get()),
+            "RSA Private-Key: (12 bit, 3 primes)\nmodulus: 2431 (0x97f)\npublicExponent: 7 (0x7)\n"
+            "privateExponent: 1 (0x1)\nprime1: 11 (0xb)\nprime2: 13 (0xd)\nexponent1: 2 (0x2)\n"
+            "exponent2: 3 (0x3)\ncoefficient: 4 (0x4)\nprime3: 17 (0x11)\nexponent3: 5 (0x5)\n"
+            "coefficient3: 6 (0x6)\n");
+
   pkey_ptr pss = pkcs8_key(qz_test::unhex(certtool_pss_sha384_der));
   bio_ptr pub(BIO_new(BIO_s_mem()));
   ASSERT_EQ(EVP_PKEY_print_public(pub.get(), pss.get(), 0, nullptr), 1);
@@ -207,12 +221,6 @@ TEST_F(RsaAmethTest, KeyText) {
   EXPECT_NE(text.find("PSS parameter restrictions:\n  Hash Algorithm: sha384\n  Mask Algorithm: mgf1 with sha384\n"
                       "  Minimum Salt Length: 0x30\n  Trailer Field: 0xBC (default)\n"),
             std::string::npos);
-}
-
-TEST_F(RsaAmethTest, KeyTextWithoutTheNumberPrinterFails) {
-  if (ASN1_bn_print != nullptr) GTEST_SKIP() << "the ASN.1 number printer is linked";
-  bio_ptr out(BIO_new(BIO_s_mem()));
-  EXPECT_EQ(RSA_print(out.get(), certtool_rsa_key().get(), 0), 0);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // reported as an error.
 #include <vector>
 
+#include "crypto/evp/pkey_local.h"
+#include "pkey_support.h"
 #include "rsa_support.h"
 
 #if __has_include(<valgrind/memcheck.h>)
@@ -94,6 +96,51 @@ TEST_F(RsaConstantTimeTest, CrtDoesNotBranchOnTheKey) {
   BN_mod_exp(expected.get(), m.get(), RSA_get0_d(rsa.get()), RSA_get0_n(rsa.get()), ctx);
   EXPECT_EQ(BN_cmp(r.get(), expected.get()), 0);
   BN_CTX_free(ctx);
+}
+
+}  // namespace
+
+namespace {
+
+// A private-key operation that hands its input back as a secret block, so
+// that the key method's OAEP decryption sees a decrypted block it must not
+// branch on.
+int secret_identity(int flen, const unsigned char* from, unsigned char* to, RSA*, int) {
+  std::copy(from, from + flen, to);
+  MARK_SECRET(to, static_cast<size_t>(flen));
+  return flen;
+}
+
+TEST_F(RsaConstantTimeTest, OaepDecryptionSlotDoesNotBranchOnTheBlock) {
+  SKIP_UNLESS_MEMCHECK();
+  RSA_METHOD* meth = RSA_meth_dup(RSA_get_default_method());
+  RSA_meth_set_priv_dec(meth, secret_identity);
+  rsa_test::rsa_ptr rsa = rsa_test::certtool_rsa_key();
+  RSA_set_method(rsa.get(), meth);
+  rsa_test::pkey_ptr pkey = rsa_test::pkey_of(std::move(rsa));
+  constexpr int num = 256;
+  const unsigned char msg[] = "a secret message";
+  for (bool tampered : {false, true}) {
+    block em(num);
+    ASSERT_EQ(RSA_padding_add_PKCS1_OAEP_mgf1(em.data(), num, msg, sizeof msg, nullptr, 0, EVP_sha256(),
+                                              nullptr),
+              1);
+    if (tampered) em[200] ^= 1;
+    rsa_test::pctx_ptr ctx = rsa_test::context_for(pkey.get(), EVP_PKEY_decrypt_init);
+    ASSERT_EQ(EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PAD_OAEP), 1);
+    ASSERT_EQ(EVP_PKEY_CTX_set_rsa_oaep_md(ctx.get(), EVP_sha256()), 1);
+    block out(num);
+    size_t outlen = out.size();
+    int r = ctx->pmeth->decrypt(ctx.get(), out.data(), &outlen, em.data(), em.size());
+    MARK_PUBLIC(&r, sizeof r);
+    MARK_PUBLIC(&outlen, sizeof outlen);
+    MARK_PUBLIC(out.data(), out.size());
+    EXPECT_EQ(r == 1, !tampered);
+    EXPECT_EQ(outlen, tampered ? out.size() : sizeof msg);
+    ERR_clear_error();
+  }
+  pkey.reset();
+  RSA_meth_free(meth);
 }
 
 }  // namespace

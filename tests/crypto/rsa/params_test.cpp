@@ -179,6 +179,26 @@ TEST_F(RsaParamsTest, ItemSignerSetsPssIdentifiersOnly) {
   EXPECT_EQ(last_rsa_reason(), RSA_R_UNSUPPORTED_SIGNATURE_TYPE);
 }
 
+// The item signer and verifier of the ASN.1 family reach the slots: a PSS
+// context yields RSASSA-PSS identifiers, and the verifier takes its
+// settings from them.
+TEST_F(RsaParamsTest, ItemsSignAndVerifyWithPss) {
+  for (int pad : {RSA_PAD_PKCS1, RSA_PAD_PSS}) {
+    signing_context s = signer(pad);
+    algor_ptr data = pss_algorithm(pss_sha256_32);  // any item will do
+    algor_ptr a1(X509_ALGOR_new()), a2(X509_ALGOR_new());
+    ASN1_BIT_STRING* sig = ASN1_BIT_STRING_new();
+    EXPECT_GT(ASN1_item_sign_ctx(X509_ALGOR_item(), a1.get(), a2.get(), sig, data.get(), s.mctx.get()), 0);
+    EXPECT_EQ(OBJ_obj2nid(a1->algorithm), pad == RSA_PAD_PSS ? EVP_PKEY_RSA_PSS : 668);
+    EXPECT_EQ(X509_ALGOR_cmp(a1.get(), a2.get()), 0);
+    EXPECT_EQ(ASN1_item_verify(X509_ALGOR_item(), a1.get(), sig, data.get(), s.pkey.get()), 1) << pad;
+    sig->data[10] ^= 1;
+    EXPECT_NE(ASN1_item_verify(X509_ALGOR_item(), a1.get(), sig, data.get(), s.pkey.get()), 1) << pad;
+    ERR_clear_error();
+    ASN1_BIT_STRING_free(sig);
+  }
+}
+
 TEST_F(RsaParamsTest, VerifierWithoutKeyChecksTheDigest) {
   signing_context s = signer(RSA_PAD_PSS);
   algor_ptr sha1_params = pss_algorithm("3000");

@@ -3,15 +3,27 @@
 // accessors.
 #include <string>
 
-#include "pubkey_test_method.h"
+#include "support/test_key_type.h"
 #include "support/vector_files.h"
+#include "tolvane/obj_mac.h"
 
 namespace {
 
-using namespace pubkey_test;
 using qz_test::bytes;
 using qz_test::hex;
 using qz_test::unhex;
+using PubkeyTest = qz_test::TestKeyTypeTest;
+constexpr int test_type = qz_test::test_key_type;
+constexpr int no_decode_type = qz_test::bare_key_type;
+
+// The only error queued, as (library, function, reason).
+void expect_only_error(int lib, int func, int reason) {
+  unsigned long e = ERR_get_error();
+  EXPECT_EQ(ERR_GET_LIB(e), lib);
+  EXPECT_EQ(ERR_GET_FUNC(e), func);
+  EXPECT_EQ(ERR_GET_REASON(e), reason);
+  EXPECT_EQ(ERR_get_error(), 0u) << "more than one error queued";
+}
 
 // SEQUENCE { SEQUENCE { OID 1.2.643.2.2.19, NULL }, BIT STRING 0102030405 }
 const bytes test_spki = unhex("3014 300a 06062a850302021305 00 0306000102030405");
@@ -153,7 +165,7 @@ TEST_F(PubkeyTest, SetFailuresLeaveTheTargetAlone) {
   EVP_PKEY* untyped = EVP_PKEY_new();
   EVP_PKEY* bare = new_key(no_decode_type, "x");
   EVP_PKEY* failing = new_key(test_type, "x");
-  fail_encode = true;
+  qz_test::test_key_encoders_fail = true;
   struct {
     EVP_PKEY* key;
     int reason;
@@ -171,7 +183,7 @@ TEST_F(PubkeyTest, SetFailuresLeaveTheTargetAlone) {
   EXPECT_EQ(i2d_PUBKEY(nullptr, nullptr), 0);
   EXPECT_EQ(ERR_get_error(), 0u);
 
-  fail_encode = false;
+  qz_test::test_key_encoders_fail = false;
   ASSERT_EQ(X509_PUBKEY_set(&target, failing), 1);
   EXPECT_NE(target, before);
   EXPECT_EQ(X509_PUBKEY_get0(target), failing) << "the record keeps the key it was built from";

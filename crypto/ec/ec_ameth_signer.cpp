@@ -1,0 +1,44 @@
+// ECDSA signer set-up for PKCS#7 and CMS signed data: the signature
+// algorithm identifier names ECDSA with the signer's digest.
+#include "crypto/ec/ec_ameth_local.h"
+
+#include "tolvane/objects.h"
+#include "tolvane/x509.h"
+
+// The message formats land later; until then a signer info cannot exist,
+// and the set-up answers -1.
+extern "C" {
+void PKCS7_SIGNER_INFO_get0_algs(void* si, EVP_PKEY** pk, X509_ALGOR** pdig, X509_ALGOR** psig)
+    __attribute__((weak, visibility("hidden")));
+void CMS_SignerInfo_get0_algs(void* si, EVP_PKEY** pk, void** signer, X509_ALGOR** pdig, X509_ALGOR** psig)
+    __attribute__((weak, visibility("hidden")));
+}
+
+namespace {
+
+int set_signature_algorithm(const EVP_PKEY* pkey, const X509_ALGOR* digest_alg, X509_ALGOR* signature_alg) {
+  if (digest_alg == nullptr || signature_alg == nullptr) return -1;
+  const int digest_nid = OBJ_obj2nid(digest_alg->algorithm);
+  int sig_nid = NID_undef;
+  if (digest_nid == NID_undef || !OBJ_find_sigid_by_algs(&sig_nid, digest_nid, EVP_PKEY_id(pkey))) return -1;
+  X509_ALGOR_set0(signature_alg, OBJ_nid2obj(sig_nid), V_ASN1_UNDEF, nullptr);
+  return 1;
+}
+
+}  // namespace
+
+int eckey_pkcs7_signer_setup(const EVP_PKEY* pkey, void* signer_info) {
+  if (PKCS7_SIGNER_INFO_get0_algs == nullptr || signer_info == nullptr) return -1;
+  X509_ALGOR* digest_alg = nullptr;
+  X509_ALGOR* signature_alg = nullptr;
+  PKCS7_SIGNER_INFO_get0_algs(signer_info, nullptr, &digest_alg, &signature_alg);
+  return set_signature_algorithm(pkey, digest_alg, signature_alg);
+}
+
+int eckey_cms_signer_setup(const EVP_PKEY* pkey, void* signer_info) {
+  if (CMS_SignerInfo_get0_algs == nullptr || signer_info == nullptr) return -1;
+  X509_ALGOR* digest_alg = nullptr;
+  X509_ALGOR* signature_alg = nullptr;
+  CMS_SignerInfo_get0_algs(signer_info, nullptr, nullptr, &digest_alg, &signature_alg);
+  return set_signature_algorithm(pkey, digest_alg, signature_alg);
+}

@@ -1,0 +1,49 @@
+// What the store uses of the X.509, PEM and PKCS#12 families and of the
+// key decoding by type, which are not part of the library yet: weak references that stay null until each family
+// is linked, so the certificate, CRL, PEM and PKCS#12 paths report their
+// objects as unsupported until then and work with no change here after.
+#pragma once
+
+#include "tolvane/evp.h"
+#include "tolvane/x509.h"
+
+struct x509_st;
+struct X509_crl_st;
+struct X509_name_st;
+struct PKCS12_st;
+
+#define QZ_STORE_LATER __attribute__((weak, visibility("hidden")))
+
+extern "C" {
+// X.509 certificates and CRLs.
+int X509_up_ref(struct x509_st* x509) QZ_STORE_LATER;
+void X509_free(struct x509_st* x509) QZ_STORE_LATER;
+struct x509_st* d2i_X509(struct x509_st** a, const unsigned char** in, long len) QZ_STORE_LATER;
+struct x509_st* d2i_X509_AUX(struct x509_st** a, const unsigned char** in, long len) QZ_STORE_LATER;
+int X509_CRL_up_ref(struct X509_crl_st* crl) QZ_STORE_LATER;
+void X509_CRL_free(struct X509_crl_st* crl) QZ_STORE_LATER;
+struct X509_crl_st* d2i_X509_CRL(struct X509_crl_st** a, const unsigned char** in, long len) QZ_STORE_LATER;
+unsigned long X509_NAME_hash(struct X509_name_st* name) QZ_STORE_LATER;
+
+// PEM armour.
+int PEM_read_bio(BIO* bp, char** name, char** header, unsigned char** data, long* len) QZ_STORE_LATER;
+int PEM_read_bio_ex(BIO* bp, char** name, char** header, unsigned char** data, long* len,
+                    unsigned int flags) QZ_STORE_LATER;
+int PEM_get_EVP_CIPHER_INFO(char* header, EVP_CIPHER_INFO* cipher) QZ_STORE_LATER;
+int PEM_do_header(EVP_CIPHER_INFO* cipher, unsigned char* data, long* len,
+                  int (*callback)(char* buf, int size, int rwflag, void* u), void* u) QZ_STORE_LATER;
+
+// Private keys decoded by key type.
+EVP_PKEY* d2i_PrivateKey(int type, EVP_PKEY** a, const unsigned char** pp, long length) QZ_STORE_LATER;
+
+// PKCS#12.
+struct PKCS12_st* d2i_PKCS12(struct PKCS12_st** a, const unsigned char** in, long len) QZ_STORE_LATER;
+void PKCS12_free(struct PKCS12_st* p12) QZ_STORE_LATER;
+int PKCS12_verify_mac(struct PKCS12_st* p12, const char* pass, int passlen) QZ_STORE_LATER;
+int PKCS12_parse(struct PKCS12_st* p12, const char* pass, EVP_PKEY** pkey, struct x509_st** cert,
+                 TOLVANE_STACK** ca) QZ_STORE_LATER;
+unsigned char* PKCS12_pbe_crypt(const X509_ALGOR* algor, const char* pass, int passlen, const unsigned char* in,
+                                int inlen, unsigned char** data, int* datalen, int en_de) QZ_STORE_LATER;
+}
+
+#undef QZ_STORE_LATER
