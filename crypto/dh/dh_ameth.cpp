@@ -302,11 +302,12 @@ int dh_pkey_param_check(const EVP_PKEY* pkey) { return DH_check_ex(key_of(pkey))
 
 constexpr int CMS_RECIPINFO_AGREE = 1;
 
-// The CMS key agreement of the envelope operations belongs to the message
-// formats, which land later: until then the envelope operation is not
-// handled.
-int dh_pkey_ctrl(EVP_PKEY*, int op, long, void* arg2) {
+int dh_pkey_ctrl(EVP_PKEY*, int op, long arg1, void* arg2) {
   switch (op) {
+    case ASN1_PKEY_CTRL_CMS_ENVELOPE:
+      if (arg1 == 1) return dh_cms_decrypt(arg2);
+      if (arg1 == 0) return dh_cms_encrypt(arg2);
+      return -2;
     case ASN1_PKEY_CTRL_CMS_RI_TYPE:
       *static_cast<int*>(arg2) = CMS_RECIPINFO_AGREE;
       return 1;

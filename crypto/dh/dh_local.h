@@ -59,3 +59,8 @@ extern const DH_METHOD dh_tolvane_method;
 // Copies p and g (and, for the X9.42 form, q, j and the seed) into another
 // key, sharing numbers of static data (crypto/dh/dh_asn1).
 bool dh_copy_parameters(DH* to, const DH* from, bool x942);
+
+// The CMS key agreement of the "X9.42 DH" record (crypto/dh/dh_cms); the
+// argument is the recipient info.
+int dh_cms_decrypt(void* recipient_info);
+int dh_cms_encrypt(void* recipient_info);

@@ -172,6 +172,12 @@ TEST_F(DhEncodingTest, RecordsAndChecks) {
   int ri_type = 0;
   EXPECT_EQ(dhx->pkey_ctrl(nullptr, ASN1_PKEY_CTRL_CMS_RI_TYPE, 0, &ri_type), 1);
   EXPECT_EQ(ri_type, 1);
+  // The key agreement needs a recipient info of the message formats; an
+  // unknown direction is not handled.
+  EXPECT_EQ(dhx->pkey_ctrl(nullptr, ASN1_PKEY_CTRL_CMS_ENVELOPE, 0, nullptr), 0);
+  EXPECT_EQ(dhx->pkey_ctrl(nullptr, ASN1_PKEY_CTRL_CMS_ENVELOPE, 1, nullptr), 0);
+  EXPECT_EQ(dhx->pkey_ctrl(nullptr, ASN1_PKEY_CTRL_CMS_ENVELOPE, 2, nullptr), -2);
+  EXPECT_EQ(dhx->pkey_ctrl(nullptr, 4, 0, nullptr), -2);
   pkey_ptr key(EVP_PKEY_new());
   ASSERT_EQ(EVP_PKEY_assign(key.get(), EVP_PKEY_DHX, DH_get_1024_160()), 1);
   ERR_clear_error();

@@ -2,6 +2,7 @@
 // conversion into a DH key and method records built by the application.
 #include "crypto/dsa/dsa_local.h"
 #include "dsa_support.h"
+#include "support/wipe_checking_allocator.h"
 #include "tolvane/dh.h"
 
 namespace {
@@ -141,6 +142,25 @@ TEST_F(DsaRecordTest, ReferencesKeepTheKey) {
   DSA_free(dsa);
   ASSERT_EQ(DSA_set0_pqg(dsa, word(23), word(11), word(4)), 1);
   DSA_free(dsa);
+}
+
+}  // namespace
+
+namespace {
+
+using dsa_test::dsa_ptr;
+
+// The private value that DSA_set0_key replaces is wiped before its memory
+// is released.
+TEST_F(DsaRecordTest, ReplacedPrivateValueIsWiped) {
+  const std::string marker(16, '\xA5');
+  ASSERT_TRUE(qz_test::wipe_checking_allocator::install(marker));
+  dsa_ptr dsa(DSA_new());
+  const std::string secret(32, '\xA5');
+  BIGNUM* x = BN_bin2bn(reinterpret_cast<const unsigned char*>(secret.data()), 32, nullptr);
+  ASSERT_EQ(DSA_set0_key(dsa.get(), dsa_test::word(8), x), 1);
+  ASSERT_EQ(DSA_set0_key(dsa.get(), nullptr, dsa_test::word(5)), 1);
+  EXPECT_EQ(qz_test::wipe_checking_allocator::unwiped_releases, 0);
 }
 
 }  // namespace
