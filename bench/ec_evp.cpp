@@ -15,10 +15,10 @@
 #include "tolvane/ec.h"
 #include "tolvane/evp.h"
 #include "tolvane/sha.h"
+#include "tolvane/obj_mac.h"
 
 namespace {
 
-constexpr int NID_sha256 = 672;
 
 struct p256_key {
   EC_KEY* ec = EC_KEY_new_by_curve_name(415);

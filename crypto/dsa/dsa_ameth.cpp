@@ -27,7 +27,6 @@ namespace {
 constexpr const char source_path[] = "crypto/dsa/dsa_ameth";
 
 constexpr int max_indent = 128;
-constexpr int NID_sha256 = 672;
 constexpr int CMS_RECIPINFO_NONE = -1;
 
 DSA* key_of(const EVP_PKEY* pkey) { return static_cast<DSA*>(pkey->pkey); }

@@ -25,8 +25,6 @@ namespace {
 
 constexpr const char source_path[] = "crypto/ec/ec_ameth_cms";
 
-constexpr int NID_dh_std_kdf = 946;
-constexpr int NID_dh_cofactor_kdf = 947;
 
 bool message_layer_linked() {
   return CMS_RecipientInfo_get0_pkey_ctx != nullptr && CMS_RecipientInfo_kari_get0_orig_id != nullptr &&
