@@ -3,6 +3,7 @@
 
 #include "crypto/err/err_raise.h"
 #include "tolvane/dsa.h"
+#include "tolvane/engine.h"
 #include "tolvane/evp.h"
 
 struct dsa_st {
@@ -44,15 +45,6 @@ struct DSA_SIG_st {
   BIGNUM* r;
   BIGNUM* s;
 };
-
-// The engine operations a DSA key asks; placeholders answer "no engine"
-// until engines are built.
-extern "C" {
-int ENGINE_init(ENGINE* e);
-int ENGINE_finish(ENGINE* e);
-ENGINE* ENGINE_get_default_DSA(void);
-const DSA_METHOD* ENGINE_get_DSA(const ENGINE* e);
-}
 
 inline void dsa_raise(int func, int reason, const char* path,
                       int line = static_cast<int>(std::source_location::current().line())) {

@@ -149,7 +149,7 @@ ENGINE_FIELD(ENGINE_LOAD_KEY_PTR, load_pubkey, ENGINE_set_load_pubkey_function,
 ENGINE_FIELD(ENGINE_SSL_CLIENT_CERT_PTR, load_ssl_client_cert,
              ENGINE_set_load_ssl_client_cert_function, ENGINE_get_ssl_client_cert_function)
 ENGINE_FIELD(const RSA_METHOD*, rsa_meth, ENGINE_set_RSA, ENGINE_get_RSA)
-ENGINE_FIELD(const struct dsa_method*, dsa_meth, ENGINE_set_DSA, ENGINE_get_DSA)
+ENGINE_FIELD(const DSA_METHOD*, dsa_meth, ENGINE_set_DSA, ENGINE_get_DSA)
 ENGINE_FIELD(const DH_METHOD*, dh_meth, ENGINE_set_DH, ENGINE_get_DH)
 ENGINE_FIELD(const EC_KEY_METHOD*, ec_meth, ENGINE_set_EC, ENGINE_get_EC)
 ENGINE_FIELD(const RAND_METHOD*, rand_meth, ENGINE_set_RAND, ENGINE_get_RAND)

@@ -17,7 +17,6 @@
 extern "C" {
 #endif
 
-struct dsa_method;
 struct ssl_st;
 struct x509_st;
 struct stack_st;
@@ -131,8 +130,8 @@ void* ENGINE_get_static_state(void);
 
 int ENGINE_set_RSA(ENGINE* e, const RSA_METHOD* rsa_meth);
 const RSA_METHOD* ENGINE_get_RSA(const ENGINE* e);
-int ENGINE_set_DSA(ENGINE* e, const struct dsa_method* dsa_meth);
-const struct dsa_method* ENGINE_get_DSA(const ENGINE* e);
+int ENGINE_set_DSA(ENGINE* e, const DSA_METHOD* dsa_meth);
+const DSA_METHOD* ENGINE_get_DSA(const ENGINE* e);
 int ENGINE_set_DH(ENGINE* e, const DH_METHOD* dh_meth);
 const DH_METHOD* ENGINE_get_DH(const ENGINE* e);
 int ENGINE_set_EC(ENGINE* e, const EC_KEY_METHOD* ec_meth);
