@@ -11,6 +11,7 @@
 #include "crypto/store/loader_file_local.h"
 #include "crypto/store/store_later.h"
 #include "frame/callback.h"
+#include "tolvane/asn1.h"
 #include "tolvane/x509.h"
 
 namespace {
@@ -289,7 +290,7 @@ TOLV_STORE_INFO* try_decode_PUBKEY(const char* pem_name, const char*, const unsi
 // first key.
 void try_private_key_as(const EVP_PKEY_ASN1_METHOD* ameth, const unsigned char* blob, size_t len, EVP_PKEY** kept,
                         int* found) {
-  if (ameth == nullptr || (ameth->pkey_flags & ASN1_PKEY_ALIAS) || d2i_PrivateKey == nullptr) return;
+  if (ameth == nullptr || (ameth->pkey_flags & ASN1_PKEY_ALIAS)) return;
   const unsigned char* p = blob;
   EVP_PKEY* pkey = d2i_PrivateKey(ameth->pkey_id, nullptr, &p, static_cast<long>(len));
   if (pkey == nullptr) return;

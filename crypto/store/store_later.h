@@ -1,5 +1,5 @@
-// What the store uses of the X.509, PEM and PKCS#12 families and of the
-// key decoding by type, which are not part of the library yet: weak references that stay null until each family
+// What the store uses of the X.509, PEM and PKCS#12 families, which are not
+// part of the library yet: weak references that stay null until each family
 // is linked, so the certificate, CRL, PEM and PKCS#12 paths report their
 // objects as unsupported until then and work with no change here after.
 #pragma once
@@ -32,9 +32,6 @@ int PEM_read_bio_ex(BIO* bp, char** name, char** header, unsigned char** data, l
 int PEM_get_EVP_CIPHER_INFO(char* header, EVP_CIPHER_INFO* cipher) QZ_STORE_LATER;
 int PEM_do_header(EVP_CIPHER_INFO* cipher, unsigned char* data, long* len,
                   int (*callback)(char* buf, int size, int rwflag, void* u), void* u) QZ_STORE_LATER;
-
-// Private keys decoded by key type.
-EVP_PKEY* d2i_PrivateKey(int type, EVP_PKEY** a, const unsigned char** pp, long length) QZ_STORE_LATER;
 
 // PKCS#12.
 struct PKCS12_st* d2i_PKCS12(struct PKCS12_st** a, const unsigned char** in, long len) QZ_STORE_LATER;
