@@ -3,6 +3,7 @@
 #ifndef TOLVANE_ASN1_H
 #define TOLVANE_ASN1_H
 
+#include "tolvane/types.h"
 #include <stddef.h>
 #include <stdint.h>
 #include <time.h>
@@ -10,8 +11,6 @@
 #include "tolvane/stack.h"
 
 /* Records of the BIO and bignum families that some operations take. */
-typedef struct bio_st BIO;
-typedef struct bignum_st BIGNUM;
 
 #ifdef __cplusplus
 extern "C" {
@@ -139,14 +138,14 @@ typedef int ASN1_NULL;
 #define ASN1_OBJECT_FLAG_DYNAMIC_STRINGS 0x04
 #define ASN1_OBJECT_FLAG_DYNAMIC_DATA 0x08
 
-typedef struct asn1_object_st {
+struct asn1_object_st {
   const char* sn;
   const char* ln;
   int nid;
   int length;
   const unsigned char* data;
   int flags;
-} ASN1_OBJECT;
+};
 
 /* A value of any type: the universal tag, -1 for none, -3 for a value held
  * as its whole non-universal encoding. */
@@ -178,7 +177,6 @@ typedef struct asn1_type_st {
 } ASN1_TYPE;
 
 typedef struct ASN1_VALUE_st ASN1_VALUE;
-typedef struct ASN1_ITEM_st ASN1_ITEM;
 typedef struct ASN1_TEMPLATE_st ASN1_TEMPLATE;
 typedef struct ASN1_TLC_st ASN1_TLC;
 /* An item's accessor. */
@@ -427,10 +425,6 @@ int ASN1_item_i2d_bio(const ASN1_ITEM* it, BIO* out, void* x);
 
 /* ---- Signing, verifying, digesting and copying values ---- */
 
-typedef struct evp_md_st EVP_MD;
-typedef struct evp_md_ctx_st EVP_MD_CTX;
-typedef struct evp_pkey_st EVP_PKEY;
-typedef struct X509_algor_st X509_ALGOR;
 
 /* Sign the value's DER encoding; the algorithm identifiers given are set to
  * the signature algorithm. The signature's length, or 0. */
@@ -480,7 +474,6 @@ int i2d_PublicKey(const EVP_PKEY* a, unsigned char** pp);
 #define BIO_C_SET_EX_ARG 153
 #define BIO_C_GET_EX_ARG 154
 
-typedef struct bio_method_st BIO_METHOD;
 /* A prefix or suffix callback sets the bytes to write; its free partner
  * releases them. parg is the address of the filter's argument word. */
 typedef int asn1_ps_func(BIO* b, unsigned char** pbuf, int* plen, void* parg);

@@ -3,6 +3,7 @@
 #ifndef TOLVANE_BIO_H
 #define TOLVANE_BIO_H
 
+#include "tolvane/types.h"
 #include <stddef.h>
 #include <stdint.h>
 
@@ -93,8 +94,6 @@ extern "C" {
 #define BIO_C_SET_BUF_MEM_EOF_RETURN 130
 #define BIO_C_FILE_TELL 133
 
-typedef struct bio_st BIO;
-typedef struct bio_method_st BIO_METHOD;
 
 typedef long (*BIO_callback_fn)(BIO* b, int oper, const char* argp, int argi, long argl,
                                 long ret);

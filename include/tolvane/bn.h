@@ -2,6 +2,7 @@
 #ifndef TOLVANE_BN_H
 #define TOLVANE_BN_H
 
+#include "tolvane/types.h"
 #include <stddef.h>
 #include <stdint.h>
 
@@ -29,12 +30,10 @@ typedef unsigned int BN_ULONG;
 #define BN_RAND_BOTTOM_ANY 0
 #define BN_RAND_BOTTOM_ODD 1
 
-typedef struct bignum_st BIGNUM;
 typedef struct bignum_ctx BN_CTX;
 typedef struct bn_mont_ctx_st BN_MONT_CTX;
 typedef struct bn_recp_ctx_st BN_RECP_CTX;
 struct bio_st;
-typedef struct bn_gencb_st BN_GENCB;
 typedef struct bn_blinding_st BN_BLINDING;
 
 struct bignum_st {

@@ -3,6 +3,7 @@
 #ifndef TOLVANE_DH_H
 #define TOLVANE_DH_H
 
+#include "tolvane/types.h"
 #include "tolvane/bn.h"
 #include "tolvane/crypto.h"
 
@@ -10,13 +11,7 @@
 extern "C" {
 #endif
 
-typedef struct dh_st DH;
 typedef struct dh_method DH_METHOD;
-typedef struct engine_st ENGINE;
-typedef struct asn1_object_st ASN1_OBJECT;
-typedef struct evp_md_st EVP_MD;
-typedef struct ASN1_ITEM_st ASN1_ITEM;
-typedef struct bio_st BIO;
 
 #define DH_FLAG_CACHE_MONT_P 0x01
 #define OPENSSL_DH_MAX_MODULUS_BITS 10000

@@ -3,6 +3,7 @@
 #ifndef TOLVANE_DSA_H
 #define TOLVANE_DSA_H
 
+#include "tolvane/types.h"
 #include "tolvane/bn.h"
 #include "tolvane/crypto.h"
 #include "tolvane/dh.h"
@@ -11,11 +12,8 @@
 extern "C" {
 #endif
 
-typedef struct dsa_st DSA;
 typedef struct dsa_method DSA_METHOD;
 typedef struct DSA_SIG_st DSA_SIG;
-typedef struct engine_st ENGINE;
-typedef struct bio_st BIO;
 
 #define DSA_FLAG_CACHE_MONT_P 0x01
 #define OPENSSL_DSA_MAX_MODULUS_BITS 10000

@@ -4,6 +4,7 @@
 #ifndef TOLVANE_EC_H
 #define TOLVANE_EC_H
 
+#include "tolvane/types.h"
 #include <stddef.h>
 
 #include "tolvane/asn1.h"
@@ -14,12 +15,9 @@
 extern "C" {
 #endif
 
-typedef struct engine_st ENGINE;
-typedef struct evp_md_st EVP_MD;
 typedef struct ec_method_st EC_METHOD;
 typedef struct ec_group_st EC_GROUP;
 typedef struct ec_point_st EC_POINT;
-typedef struct ec_key_st EC_KEY;
 typedef struct ec_key_method_st EC_KEY_METHOD;
 typedef struct ECPARAMETERS_st ECPARAMETERS;
 typedef struct ecpk_parameters_st ECPKPARAMETERS;

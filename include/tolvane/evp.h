@@ -2,6 +2,7 @@
 #ifndef TOLVANE_EVP_H
 #define TOLVANE_EVP_H
 
+#include "tolvane/types.h"
 #include <stddef.h>
 #include <stdint.h>
 
@@ -16,11 +17,7 @@ extern "C" {
 #include "tolvane/asn1.h"
 
 typedef struct evp_cipher_st EVP_CIPHER;
-typedef struct evp_md_st EVP_MD;
 typedef struct evp_cipher_ctx_st EVP_CIPHER_CTX;
-typedef struct evp_md_ctx_st EVP_MD_CTX;
-typedef struct evp_pkey_ctx_st EVP_PKEY_CTX;
-typedef struct engine_st ENGINE;
 
 #define EVP_MAX_MD_SIZE 64
 #define EVP_MAX_KEY_LENGTH 64
@@ -520,7 +517,6 @@ int EVP_DecodeUpdate(EVP_ENCODE_CTX* ctx, unsigned char* out, int* outl, const u
 int EVP_DecodeFinal(EVP_ENCODE_CTX* ctx, unsigned char* out, int* outl);
 int EVP_DecodeBlock(unsigned char* t, const unsigned char* f, int n);
 
-typedef struct bio_method_st BIO_METHOD;
 const BIO_METHOD* BIO_f_md(void);
 const BIO_METHOD* BIO_f_base64(void);
 const BIO_METHOD* BIO_f_cipher(void);
@@ -543,7 +539,6 @@ int BIO_set_cipher(BIO* b, const EVP_CIPHER* c, const unsigned char* k, const un
 #define BIO_get_cipher_ctx(b, c_pp) BIO_ctrl(b, BIO_C_GET_CIPHER_CTX, 0, (char*)(c_pp))
 
 /* Envelopes: a random key sent under each recipient's RSA key. */
-typedef struct evp_pkey_st EVP_PKEY;
 int EVP_PKEY_encrypt_old(unsigned char* enc_key, const unsigned char* key, int key_len, EVP_PKEY* pub_key);
 int EVP_PKEY_decrypt_old(unsigned char* dec_key, const unsigned char* enc_key, int enc_key_len,
                          EVP_PKEY* private_key);
@@ -558,18 +553,11 @@ int EVP_OpenFinal(EVP_CIPHER_CTX* ctx, unsigned char* out, int* outl);
 
 /* ---- Public-key objects, key-encoding and key-method records ---- */
 
-typedef struct evp_pkey_st EVP_PKEY;
 typedef struct evp_pkey_method_st EVP_PKEY_METHOD;
 typedef struct evp_pkey_asn1_method_st EVP_PKEY_ASN1_METHOD;
-typedef struct X509_algor_st X509_ALGOR;
 typedef struct X509_pubkey_st X509_PUBKEY;
 typedef struct pkcs8_priv_key_info_st PKCS8_PRIV_KEY_INFO;
 typedef struct x509_sig_info_st X509_SIG_INFO;
-typedef struct bn_gencb_st BN_GENCB;
-typedef struct rsa_st RSA;
-typedef struct dsa_st DSA;
-typedef struct dh_st DH;
-typedef struct ec_key_st EC_KEY;
 
 #define EVP_PKEY_NONE 0
 #define EVP_PKEY_RSA 6

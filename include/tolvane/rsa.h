@@ -2,6 +2,7 @@
 #ifndef TOLVANE_RSA_H
 #define TOLVANE_RSA_H
 
+#include "tolvane/types.h"
 #include "tolvane/asn1.h"
 #include "tolvane/bn.h"
 #include "tolvane/crypto.h"
@@ -10,12 +11,7 @@
 extern "C" {
 #endif
 
-typedef struct rsa_st RSA;
 typedef struct rsa_meth_st RSA_METHOD;
-typedef struct engine_st ENGINE;
-typedef struct evp_md_st EVP_MD;
-typedef struct evp_pkey_ctx_st EVP_PKEY_CTX;
-typedef struct X509_algor_st X509_ALGOR;
 
 /* RSASSA-PSS parameters; an absent field takes the standard's default. */
 typedef struct rsa_pss_params_st {

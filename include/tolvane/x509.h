@@ -2,6 +2,7 @@
 #ifndef TOLVANE_X509_H
 #define TOLVANE_X509_H
 
+#include "tolvane/types.h"
 #include "tolvane/asn1.h"
 #include "tolvane/evp.h"
 
@@ -12,10 +13,10 @@ extern "C" {
 /* ---- Small records shared by the PKI formats ---- */
 
 /* An algorithm identifier: the algorithm and its optional parameter. */
-typedef struct X509_algor_st {
+struct X509_algor_st {
   ASN1_OBJECT* algorithm;
   ASN1_TYPE* parameter;
-} X509_ALGOR;
+};
 /* A list of algorithm identifiers (a stack of X509_ALGOR). */
 typedef TOLVANE_STACK X509_ALGORS;
 

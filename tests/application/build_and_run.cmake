@@ -8,7 +8,7 @@ if(NOT installed EQUAL 0)
 endif()
 separate_arguments(flags UNIX_COMMAND "${FLAGS}")
 set(program ${PREFIX}/application)
-execute_process(COMMAND ${COMPILER} -std=c99 -Wall -Wextra -Werror ${flags} ${SOURCE}
+execute_process(COMMAND ${COMPILER} -std=c99 -Wall -Wextra -pedantic -Werror ${flags} ${SOURCE}
                         -I${PREFIX}/include -L${PREFIX}/lib -lplatform -lstdc++ -lpthread -ldl -o ${program}
                 RESULT_VARIABLE compiled)
 if(NOT compiled EQUAL 0)
