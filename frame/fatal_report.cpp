@@ -1,4 +1,5 @@
 // The crypto code's internal-error report.
+#include "frame/fatal_report.h"
 #include "tolvane/fatal.h"
 
 #include "frame/runtime_report.h"

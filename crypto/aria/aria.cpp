@@ -4,7 +4,7 @@
 
 #include "crypto/aria/aria_sbox.h"
 #include "crypto/byte_order.h"
-#include "tolvane/aria.h"
+#include "crypto/aria/aria.h"
 #include "tolvane/crypto.h"
 
 namespace {

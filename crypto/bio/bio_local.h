@@ -20,3 +20,7 @@ inline bool bio_has_callback(const BIO* b) {
 
 // Frees the type-index lock (part of bio_cleanup).
 void bio_type_index_cleanup();
+
+// Socket clean-up of the library clean-up: the socket library belongs to
+// the application, so there is nothing to release.
+extern "C" void BIO_sock_cleanup(void);

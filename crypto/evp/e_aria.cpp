@@ -6,7 +6,7 @@
 #include "crypto/evp/e_ccm_record.h"
 #include "crypto/evp/e_gcm_record.h"
 #include "crypto/evp/e_record.h"
-#include "tolvane/aria.h"
+#include "crypto/aria/aria.h"
 #include "tolvane/evp.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include "crypto/evp/e_block128_modes.h"
 #include "crypto/evp/e_record.h"
 #include "tolvane/evp.h"
-#include "tolvane/sm4.h"
+#include "crypto/sm4/sm4.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "crypto/byte_order.h"
 #include "crypto/sm4/sm4_sbox.h"
 #include "tolvane/crypto.h"
-#include "tolvane/sm4.h"
+#include "crypto/sm4/sm4.h"
 
 namespace {
 

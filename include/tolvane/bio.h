@@ -331,7 +331,6 @@ typedef union bio_sock_info_u {
 
 struct hostent;
 int BIO_sock_init(void);
-void BIO_sock_cleanup(void);
 int BIO_sock_error(int sock);
 struct hostent* BIO_gethostbyname(const char* name);
 int BIO_socket_ioctl(int fd, long type, void* arg);

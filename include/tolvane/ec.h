@@ -483,7 +483,6 @@ int EC_KEY_precompute_mult(EC_KEY* key, BN_CTX* ctx);
 int EC_KEY_get_flags(const EC_KEY* key);
 void EC_KEY_set_flags(EC_KEY* key, int flags);
 void EC_KEY_clear_flags(EC_KEY* key, int flags);
-int EC_KEY_from_explicit_params(const EC_KEY* key);
 size_t EC_KEY_key2buf(const EC_KEY* key, point_conversion_form_t form, unsigned char** pbuf,
                       BN_CTX* ctx);
 int EC_KEY_oct2key(EC_KEY* key, const unsigned char* buf, size_t len, BN_CTX* ctx);

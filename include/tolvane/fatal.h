@@ -7,8 +7,6 @@
 extern "C" {
 #endif
 
-/* Shows the formatted message (at most 511 characters) with "Abort". */
-void TOLVANE_show_fatal(const char* format, ...);
 /* Reports "file:line: Tolvane internal error: message" and stops the
  * calling task for good. */
 __attribute__((noreturn)) void TOLVANE_die(const char* message, const char* file, int line);

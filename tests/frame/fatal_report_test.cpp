@@ -5,6 +5,7 @@
 #include <string>
 #include <thread>
 
+#include "frame/fatal_report.h"
 #include "frame/globals.h"
 #include "frame/platform_libraries.h"
 #include "frame/runtime_report.h"

@@ -1,6 +1,6 @@
 // ARIA: RFC 5794's examples with both schedules, Wycheproof's CBC and GCM
 // files through the generic routines, and the refusals.
-#include "tolvane/aria.h"
+#include "crypto/aria/aria.h"
 
 #include <gtest/gtest.h>
 

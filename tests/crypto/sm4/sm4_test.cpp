@@ -1,7 +1,7 @@
 // SM4: the standard's examples (the million-fold one on the host only),
 // the draft's mode files and Wycheproof's GCM file through the generic
 // routines.
-#include "tolvane/sm4.h"
+#include "crypto/sm4/sm4.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 /* ARIA (RFC 5794): 128-bit blocks, 128-, 192- and 256-bit keys. */
-#ifndef TOLVANE_ARIA_H
-#define TOLVANE_ARIA_H
+#ifndef CRYPTO_ARIA_ARIA_H
+#define CRYPTO_ARIA_ARIA_H
 
 #include <stdint.h>
 

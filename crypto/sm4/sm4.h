@@ -1,6 +1,6 @@
 /* SM4 (GB/T 32907-2016): 128-bit blocks and keys, 32 rounds. */
-#ifndef TOLVANE_SM4_H
-#define TOLVANE_SM4_H
+#ifndef CRYPTO_SM4_SM4_H
+#define CRYPTO_SM4_SM4_H
 
 #include <stdint.h>
 
