@@ -11,7 +11,7 @@
 #include "frame/globals.h"
 #include "frame/opener_data.h"
 #include "platform/dos.h"
-#include "tolvane/dso.h"
+#include "crypto/dso/dso.h"
 #include "tolvane/x509.h"
 
 struct conf_module_st {

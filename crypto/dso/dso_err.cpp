@@ -1,6 +1,6 @@
 // Error texts of the shared-object library (37).
 #include "crypto/err/err_local.h"
-#include "tolvane/dso.h"
+#include "crypto/dso/dso.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "tolvane/crypto.h"
-#include "tolvane/dso.h"
+#include "crypto/dso/dso.h"
 #include "tolvane/stack.h"
 
 struct dso_meth_st {

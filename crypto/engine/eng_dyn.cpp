@@ -6,7 +6,7 @@
 
 #include "crypto/engine/eng_local.h"
 #include "frame/callback.h"
-#include "tolvane/dso.h"
+#include "crypto/dso/dso.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "crypto/dso/dso_local.h"
 #include "support/counting_allocator.h"
 #include "support/opener_fixture.h"
-#include "tolvane/dso.h"
+#include "crypto/dso/dso.h"
 #include "tolvane/err.h"
 
 namespace {
