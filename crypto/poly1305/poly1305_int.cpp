@@ -45,8 +45,11 @@ extern "C" void poly1305_blocks_int(void* ctx, const unsigned char* in, size_t l
   std::uint32_t h0 = word(ctx, h_at), h1 = word(ctx, h_at + 1), h2 = word(ctx, h_at + 2);
   std::uint32_t h3 = word(ctx, h_at + 3), h4 = word(ctx, h_at + 4);
 
+  // The folded-back top bits of the last product, carried together with the
+  // next block.
+  std::uint32_t c = 0;
   for (; len >= 16; len -= 16, in += 16) {
-    std::uint64_t t = std::uint64_t{h0} + poly1305::load_le32(in);
+    std::uint64_t t = std::uint64_t{h0} + c + poly1305::load_le32(in);
     h0 = static_cast<std::uint32_t>(t);
     t = (t >> 32) + h1 + poly1305::load_le32(in + 4);
     h1 = static_cast<std::uint32_t>(t);
@@ -73,19 +76,19 @@ extern "C" void poly1305_blocks_int(void* ctx, const unsigned char* in, size_t l
     h4 += static_cast<std::uint32_t>(d3 >> 32);
 
     // The part at or above 2^130, times 5, goes back to the bottom; h4
-    // keeps two bits plus the carry.
-    const std::uint32_t c = (h4 >> 2) + (h4 & ~3u);
+    // keeps two bits.
+    c = (h4 >> 2) + (h4 & ~3u);
     h4 &= 3;
-    t = std::uint64_t{h0} + c;
-    h0 = static_cast<std::uint32_t>(t);
-    t = (t >> 32) + h1;
-    h1 = static_cast<std::uint32_t>(t);
-    t = (t >> 32) + h2;
-    h2 = static_cast<std::uint32_t>(t);
-    t = (t >> 32) + h3;
-    h3 = static_cast<std::uint32_t>(t);
-    h4 += static_cast<std::uint32_t>(t >> 32);
   }
+  std::uint64_t t = std::uint64_t{h0} + c;
+  h0 = static_cast<std::uint32_t>(t);
+  t = (t >> 32) + h1;
+  h1 = static_cast<std::uint32_t>(t);
+  t = (t >> 32) + h2;
+  h2 = static_cast<std::uint32_t>(t);
+  t = (t >> 32) + h3;
+  h3 = static_cast<std::uint32_t>(t);
+  h4 += static_cast<std::uint32_t>(t >> 32);
 
   set_word(ctx, h_at, h0), set_word(ctx, h_at + 1, h1), set_word(ctx, h_at + 2, h2);
   set_word(ctx, h_at + 3, h3), set_word(ctx, h_at + 4, h4);

@@ -1,6 +1,7 @@
 #include "crypto/sha/keccak1600.h"
 
 #include <bit>
+#include <cstring>
 #include <utility>
 
 #include "crypto/byte_order.h"
@@ -67,69 +68,101 @@ constexpr interleaved_constants make_constants() {
 constexpr interleaved_constants rc = make_constants();
 static_assert(rc.odd[0] == 0 && rc.even[0] == 1 && rc.odd[1] == 0x89 && rc.even[1] == 0);
 
-// A lane rotated left by N bits: an even N rotates both words by N / 2; an
-// odd one also swaps them.
-template <unsigned N>
-inline void rotate_lane(const keccak_lane in, keccak_lane out) {
-  if constexpr (N % 2 == 0) {
-    out[0] = std::rotl(in[0], N / 2);
-    out[1] = std::rotl(in[1], N / 2);
-  } else {
-    out[1] = std::rotl(in[0], N / 2 + 1);
-    out[0] = std::rotl(in[1], N / 2);
-  }
+// The permutation works on the state as 50 words, word w of lane l at 2l + w,
+// so that the state can stay in local variables between rounds.
+constexpr int word(int lane, int w) { return 2 * lane + w; }
+
+// Theta's column parities: word w of column x at word(x, w).
+inline void column_parities(const std::uint32_t* s, std::uint32_t* c) {
+  for (int i = 0; i < 10; ++i) c[i] = s[i] ^ s[i + 10] ^ s[i + 20] ^ s[i + 30] ^ s[i + 40];
 }
 
-// Theta's column parities c and the words d they add to column x.
+// What theta adds to column x: parity x - 1 and parity x + 1 rotated by one
+// bit (which makes the even word the new odd word and the odd word, turned
+// by one, the new even word).
 template <int X>
-inline void theta_column(const keccak_lane* c, keccak_lane* d) {
-  keccak_lane r;
-  rotate_lane<1>(c[(X + 1) % 5], r);
-  d[X][0] = c[(X + 4) % 5][0] ^ r[0];
-  d[X][1] = c[(X + 4) % 5][1] ^ r[1];
+inline void theta_word_pair(const std::uint32_t* c, std::uint32_t* d) {
+  constexpr int left = (X + 4) % 5, right = (X + 1) % 5;
+  d[word(X, 0)] = c[word(left, 0)] ^ c[word(right, 1)];
+  d[word(X, 1)] = c[word(left, 1)] ^ std::rotl(c[word(right, 0)], 1);
 }
 
-// Theta and rho on lane L = (x, y), moved by pi to (y, 2x + 3y).
-template <int L>
-inline void theta_rho_pi(const keccak_state in, const keccak_lane* d, keccak_lane* b) {
-  constexpr int x = L % 5, y = L / 5;
-  keccak_lane t = {in[L][0] ^ d[x][0], in[L][1] ^ d[x][1]};
-  rotate_lane<rho[L]>(t, b[y + 5 * ((2 * x + 3 * y) % 5)]);
+// Word W of lane (X, Y) after theta, rho and pi. Pi brings it from lane
+// (x, y) = ((X + 3Y) mod 5, X); an odd rho offset swaps the words (the new even word
+// turns one bit further than the new odd word).
+template <int X, int Y, int W>
+inline std::uint32_t theta_rho_pi(const std::uint32_t* in, const std::uint32_t* d) {
+  constexpr int x = (X + 3 * Y) % 5, y = X;
+  constexpr int r = rho[x + 5 * y];
+  constexpr int from = r % 2 == 0 ? W : 1 - W;
+  constexpr int turn = r / 2 + (r % 2 == 1 && W == 1 ? 1 : 0);
+  return std::rotl(in[word(x + 5 * y, from)] ^ d[word(x, from)], turn);
 }
 
-template <int L>
-inline void chi(const keccak_lane* b, keccak_state out) {
-  constexpr int x = L % 5, row = L - x;
-  for (int w = 0; w < 2; ++w)
-    out[L][w] = b[L][w] ^ (~b[row + (x + 1) % 5][w] & b[row + (x + 2) % 5][w]);
+// Word W of lane (X, Y) of the round's result, into out and into the column
+// parities of out (which the first row starts).
+template <int X, int Y, int W>
+inline void put(std::uint32_t v, std::uint32_t* out, std::uint32_t* c) {
+  out[word(5 * Y + X, W)] = v;
+  if constexpr (Y == 0)
+    c[word(X, W)] = v;
+  else
+    c[word(X, W)] ^= v;
 }
 
-template <int... X, int... L>
-inline void round_steps(keccak_state out, const keccak_state in, std::integer_sequence<int, X...>,
-                        std::integer_sequence<int, L...>) {
-  keccak_lane c[5], d[5], b[25];
-  for (int x = 0; x < 5; ++x)
-    for (int w = 0; w < 2; ++w)
-      c[x][w] = in[x][w] ^ in[x + 5][w] ^ in[x + 10][w] ^ in[x + 15][w] ^ in[x + 20][w];
-  (theta_column<X>(c, d), ...);
-  (theta_rho_pi<L>(in, d, b), ...);
-  (chi<L>(b, out), ...);
+// Word W of row Y through all five steps.
+template <int Y, int W>
+inline void row_word(const std::uint32_t* in, std::uint32_t* out, const std::uint32_t* d,
+                     std::uint32_t* c, std::uint32_t round_constant) {
+  const std::uint32_t b0 = theta_rho_pi<0, Y, W>(in, d), b1 = theta_rho_pi<1, Y, W>(in, d),
+                      b2 = theta_rho_pi<2, Y, W>(in, d), b3 = theta_rho_pi<3, Y, W>(in, d),
+                      b4 = theta_rho_pi<4, Y, W>(in, d);
+  put<0, Y, W>(b0 ^ (~b1 & b2) ^ (Y == 0 ? round_constant : 0), out, c);
+  put<1, Y, W>(b1 ^ (~b2 & b3), out, c);
+  put<2, Y, W>(b2 ^ (~b3 & b4), out, c);
+  put<3, Y, W>(b3 ^ (~b4 & b0), out, c);
+  put<4, Y, W>(b4 ^ (~b0 & b1), out, c);
+}
+
+// One round from in to out; c holds the column parities of in on entry and
+// those of out on return.
+template <int... X, int... Y>
+[[gnu::always_inline]] inline void round_words(const std::uint32_t* in, std::uint32_t* out,
+                                              std::uint32_t* c, int i,
+                                              std::integer_sequence<int, X...>,
+                                              std::integer_sequence<int, Y...>) {
+  std::uint32_t d[10];
+  (theta_word_pair<X>(c, d), ...);
+  ((row_word<Y, 0>(in, out, d, c, rc.odd[i]), row_word<Y, 1>(in, out, d, c, rc.even[i])), ...);
+}
+
+[[gnu::always_inline]] inline void round_words(const std::uint32_t* in, std::uint32_t* out,
+                                              std::uint32_t* c, int i) {
+  round_words(in, out, c, i, std::make_integer_sequence<int, 5>{},
+              std::make_integer_sequence<int, 5>{});
 }
 
 }  // namespace
 
 void keccak_round(keccak_state out, const keccak_state in, int i) {
-  round_steps(out, in, std::make_integer_sequence<int, 5>{}, std::make_integer_sequence<int, 25>{});
-  out[0][0] ^= rc.odd[i];
-  out[0][1] ^= rc.even[i];
+  std::uint32_t s[50], t[50], c[10];
+  std::memcpy(s, in, sizeof s);
+  column_parities(s, c);
+  round_words(s, t, c, i);
+  std::memcpy(out, t, sizeof t);
 }
 
+// Two rounds per pass, the first from s to t and the second back, so that
+// the lanes pi moves need no copying.
 void KeccakF1600(keccak_state a) {
-  keccak_state t;
+  std::uint32_t s[50], t[50], c[10];
+  std::memcpy(s, a, sizeof s);
+  column_parities(s, c);
   for (int i = 0; i < 24; i += 2) {
-    keccak_round(t, a, i);
-    keccak_round(a, t, i + 1);
+    round_words(s, t, c, i);
+    round_words(t, s, c, i + 1);
   }
+  std::memcpy(a, s, sizeof s);
 }
 
 std::size_t SHA3_absorb(keccak_state a, const unsigned char* in, std::size_t len, std::size_t r) {

@@ -157,4 +157,20 @@ TEST(KeccakLanes, InterleavedLayout) {
   EXPECT_EQ(std::memcmp(absorbed, by_hand, sizeof by_hand), 0);
 }
 
+// The single round is the permutation's own round: 24 of them, alternating
+// between two states, give the permutation.
+TEST(KeccakLanes, TwentyFourRoundsMakeThePermutation) {
+  keccak_state whole, even, odd;
+  for (int lane = 0; lane < 25; ++lane)
+    for (int w = 0; w < 2; ++w)
+      whole[lane][w] = 0x9e3779b9u * static_cast<unsigned>(2 * lane + w + 1);
+  std::memcpy(even, whole, sizeof whole);
+  for (int i = 0; i < 24; i += 2) {
+    keccak_round(odd, even, i);
+    keccak_round(even, odd, i + 1);
+  }
+  KeccakF1600(whole);
+  EXPECT_EQ(std::memcmp(even, whole, sizeof whole), 0);
+}
+
 }  // namespace
