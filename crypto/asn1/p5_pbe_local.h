@@ -2,12 +2,15 @@
 #pragma once
 
 #include "tolvane/x509.h"
-#include "tolvane/obj_mac.h"
 
-// Identifiers of the object table that the builders write.
-constexpr int NID_id_pbkdf2 = 69;
-constexpr int NID_pbes2 = 161;
-constexpr int NID_id_scrypt = 973;
+// Identifiers of the object table that the builders write (named apart
+// from the generated NID_ macros).
+constexpr int nid_rc2_cbc = 37;
+constexpr int nid_id_pbkdf2 = 69;
+constexpr int nid_pbes2 = 161;
+constexpr int nid_hmacWithSHA1 = 163;
+constexpr int nid_hmacWithSHA256 = 799;
+constexpr int nid_id_scrypt = 973;
 
 // A PBES2 record with the cipher's object and parameters (the IV: aiv, or
 // random bytes) as its encryption scheme, and the key length to write for

@@ -85,12 +85,12 @@ PBE2PARAM* pbe2_start(const EVP_CIPHER* cipher, const unsigned char* aiv, int* p
     if (ok && prf_nid != nullptr && *prf_nid == -1 &&
         EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_PBE_PRF_NID, 0, prf_nid) <= 0) {
       ERR_clear_error();
-      *prf_nid = NID_hmacWithSHA256;
+      *prf_nid = nid_hmacWithSHA256;
     }
     EVP_CIPHER_CTX_free(ctx);
     if (ok) {
       // The key length is written for RC2 only, whose key length varies.
-      *rc2_keylen = alg_nid == NID_rc2_cbc ? EVP_CIPHER_key_length(cipher) : 0;
+      *rc2_keylen = alg_nid == nid_rc2_cbc ? EVP_CIPHER_key_length(cipher) : 0;
       return pbe2;
     }
   }
@@ -107,7 +107,7 @@ X509_ALGOR* pbe2_finish(PBE2PARAM* pbe2, X509_ALGOR* keyfunc, int func) {
   }
   if (ret != nullptr) {
     ASN1_OBJECT_free(ret->algorithm);
-    ret->algorithm = OBJ_nid2obj(NID_pbes2);
+    ret->algorithm = OBJ_nid2obj(nid_pbes2);
     if (ASN1_TYPE_pack_sequence(&pbe2_item, pbe2, &ret->parameter) == nullptr) {
       X509_ALGOR_free(ret);
       ret = nullptr;
@@ -141,7 +141,7 @@ extern "C" X509_ALGOR* PKCS5_pbkdf2_set(int iter, unsigned char* salt, int saltl
     ok = kdf->keylength != nullptr && ASN1_INTEGER_set(kdf->keylength, keylen);
   }
   // hmacWithSHA1 is the default, never written.
-  if (ok && prf_nid > 0 && prf_nid != NID_hmacWithSHA1) {
+  if (ok && prf_nid > 0 && prf_nid != nid_hmacWithSHA1) {
     kdf->prf = X509_ALGOR_new();
     ok = kdf->prf != nullptr && X509_ALGOR_set0(kdf->prf, OBJ_nid2obj(prf_nid), V_ASN1_NULL, nullptr);
   }
@@ -151,7 +151,7 @@ extern "C" X509_ALGOR* PKCS5_pbkdf2_set(int iter, unsigned char* salt, int saltl
   }
   if (ok) {
     ASN1_OBJECT_free(keyfunc->algorithm);
-    keyfunc->algorithm = OBJ_nid2obj(NID_id_pbkdf2);
+    keyfunc->algorithm = OBJ_nid2obj(nid_id_pbkdf2);
     ok = ASN1_TYPE_pack_sequence(&pbkdf2_item, kdf, &keyfunc->parameter) != nullptr;
   }
   PBKDF2PARAM_free(kdf);

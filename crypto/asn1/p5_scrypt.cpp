@@ -53,7 +53,7 @@ X509_ALGOR* pkcs5_scrypt_set(const unsigned char* salt, int saltlen, size_t keyl
   }
   if (ok) {
     ASN1_OBJECT_free(keyfunc->algorithm);
-    keyfunc->algorithm = OBJ_nid2obj(NID_id_scrypt);
+    keyfunc->algorithm = OBJ_nid2obj(nid_id_scrypt);
     ok = ASN1_TYPE_pack_sequence(&scrypt_item, sparam, &keyfunc->parameter) != nullptr;
   }
   SCRYPT_PARAMS_free(sparam);

@@ -15,6 +15,7 @@ namespace {
 
 constexpr const char source_path[] = "crypto/evp/p5_crpt2";
 
+constexpr int nid_hmacWithSHA1 = 163;
 
 }  // namespace
 
@@ -105,7 +106,7 @@ extern "C" int PKCS5_v2_PBKDF2_keyivgen(EVP_CIPHER_CTX* ctx, const char* pass, i
     return 0;
   }
   int rv = 0;
-  int prf_nid = kdf->prf != nullptr ? OBJ_obj2nid(kdf->prf->algorithm) : NID_hmacWithSHA1;
+  int prf_nid = kdf->prf != nullptr ? OBJ_obj2nid(kdf->prf->algorithm) : nid_hmacWithSHA1;
   int hmac_md_nid = 0;
   const EVP_MD* prfmd = nullptr;
   if (kdf->keylength != nullptr && ASN1_INTEGER_get(kdf->keylength) != keylen) {

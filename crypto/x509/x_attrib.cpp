@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr const char source_path[] = "crypto/x509/x_attrib";
-
 constexpr ASN1_TEMPLATE attribute_fields[] = {
     asn1::field(offsetof(X509_ATTRIBUTE, object), "object", ASN1_OBJECT_item),
     asn1::field(offsetof(X509_ATTRIBUTE, set), "set", ASN1_ANY_item).set_of(),
@@ -27,16 +25,8 @@ extern "C" int i2d_X509_ATTRIBUTE(X509_ATTRIBUTE* a, unsigned char** out) {
   return asn1::i2d(a, out, &attribute_item);
 }
 
-// A copy through the record's encoding.
 extern "C" X509_ATTRIBUTE* X509_ATTRIBUTE_dup(X509_ATTRIBUTE* a) {
-  if (a == nullptr) return nullptr;
-  unsigned char* der = nullptr;
-  int len = i2d_X509_ATTRIBUTE(a, &der);
-  if (len <= 0) return nullptr;
-  const unsigned char* p = der;
-  X509_ATTRIBUTE* copy = d2i_X509_ATTRIBUTE(nullptr, &p, len);
-  CRYPTO_free(der, source_path, __LINE__);
-  return copy;
+  return static_cast<X509_ATTRIBUTE*>(ASN1_item_dup(&attribute_item, a));
 }
 
 extern "C" X509_ATTRIBUTE* X509_ATTRIBUTE_create(int nid, int atrtype, void* value) {
