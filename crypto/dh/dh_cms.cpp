@@ -31,8 +31,6 @@ namespace {
 
 constexpr const char source_path[] = "crypto/dh/dh_cms";
 
-constexpr int NID_sha1 = 64;
-constexpr int NID_id_smime_alg_ESDH = 245;
 
 bool cms_linked() {
   return CMS_RecipientInfo_get0_pkey_ctx != nullptr &&

@@ -6,11 +6,9 @@
 #include <utility>
 
 #include "crypto/engine/eng_local.h"
+#include "tolvane/dsa.h"
 #include "tolvane/rc4.h"
 #include "tolvane/sha.h"
-
-// DSA's default method, until the DSA family is part of the library.
-extern "C" const struct dsa_method* DSA_get_default_method(void) __attribute__((weak, visibility("hidden")));
 
 namespace {
 
@@ -156,7 +154,7 @@ int tolvane_destroy(ENGINE*) {
 bool tolvane_engine_fill(ENGINE* e) {
   return ENGINE_set_id(e, "tolvane") && ENGINE_set_name(e, "Software engine support") &&
          ENGINE_set_destroy_function(e, tolvane_destroy) && ENGINE_set_RSA(e, RSA_get_default_method()) &&
-         ENGINE_set_DSA(e, DSA_get_default_method != nullptr ? DSA_get_default_method() : nullptr) &&
+         ENGINE_set_DSA(e, DSA_get_default_method()) &&
          ENGINE_set_EC(e, EC_KEY_builtin_method()) && ENGINE_set_DH(e, DH_get_default_method()) &&
          ENGINE_set_RAND(e, RAND_builtin_method()) && ENGINE_set_ciphers(e, tolvane_ciphers) &&
          ENGINE_set_digests(e, tolvane_digests);
