@@ -10,11 +10,6 @@
 #include "tolvane/objects.h"
 #include "tolvane/x509.h"
 
-// The number printer lands later: until then a key's numbers cannot be
-// printed.
-extern "C" int ASN1_bn_print(BIO* bp, const char* number, const BIGNUM* num, unsigned char* buf,
-                             int off) __attribute__((weak, visibility("hidden")));
-
 namespace {
 
 constexpr const char source_path[] = "crypto/dh/dh_ameth";
@@ -222,7 +217,7 @@ int dh_param_copy(EVP_PKEY* to, const EVP_PKEY* from) {
 }
 
 bool print_number(BIO* bp, const char* label, const BIGNUM* num, int off) {
-  return ASN1_bn_print != nullptr && ASN1_bn_print(bp, label, num, nullptr, off) != 0;
+  return ASN1_bn_print(bp, label, num, nullptr, off) != 0;
 }
 
 enum class print_form { parameters, public_key, private_key };

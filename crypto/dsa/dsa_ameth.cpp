@@ -10,12 +10,9 @@
 #include "tolvane/objects.h"
 #include "tolvane/x509.h"
 
-// The number printer and the message formats land later: until the printer
-// exists a key's numbers cannot be printed; until the message formats exist
-// no signer info can be handed to the control slot.
+// The message formats land later: until they exist no signer info can be
+// handed to the control slot.
 extern "C" {
-int ASN1_bn_print(BIO* bp, const char* number, const BIGNUM* num, unsigned char* buf, int off)
-    __attribute__((weak, visibility("hidden")));
 void PKCS7_SIGNER_INFO_get0_algs(void* si, EVP_PKEY** pk, X509_ALGOR** pdig, X509_ALGOR** psig)
     __attribute__((weak, visibility("hidden")));
 void CMS_SignerInfo_get0_algs(void* si, EVP_PKEY** pk, void** signer, X509_ALGOR** pdig,
@@ -277,7 +274,7 @@ int dsa_param_cmp(const EVP_PKEY* a, const EVP_PKEY* b) {
 }
 
 bool print_number(BIO* bp, const char* label, const BIGNUM* num, int off) {
-  return ASN1_bn_print != nullptr && ASN1_bn_print(bp, label, num, nullptr, off) != 0;
+  return ASN1_bn_print(bp, label, num, nullptr, off) != 0;
 }
 
 enum class print_form { parameters, public_key, private_key };

@@ -5,6 +5,7 @@
 
 #include "crypto/dsa/dsa_local.h"
 #include "crypto/evp/pkey_local.h"
+#include "tolvane/obj_mac.h"
 
 namespace {
 
@@ -73,10 +74,10 @@ int pkey_dsa_verify(EVP_PKEY_CTX* ctx, const unsigned char* sig, size_t siglen,
   return DSA_verify(0, tbs, static_cast<int>(tbslen), sig, static_cast<int>(siglen), key_of(ctx));
 }
 
-// SHA-1, DSA, DSA-SHA, SHA-224, SHA-256, SHA-384, SHA-512 and the four
-// SHA-3 digests sign; SHA-1, SHA-224 and SHA-256 make parameters.
-constexpr int signature_digests[] = {64, 116, 66, 675, 672, 673, 674, 1096, 1097, 1098, 1099};
-constexpr int parameter_digests[] = {64, 675, 672};
+constexpr int signature_digests[] = {NID_sha1,     NID_dsaEncryption, NID_dsaWithSHA, NID_sha224,
+                                     NID_sha256,   NID_sha384,   NID_sha512,     NID_sha3_224,
+                                     NID_sha3_256, NID_sha3_384, NID_sha3_512};
+constexpr int parameter_digests[] = {NID_sha1, NID_sha224, NID_sha256};
 
 template <size_t N>
 bool digest_allowed(const int (&allowed)[N], const void* md) {

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "crypto/engine/eng_local.h"
+#include "tolvane/dsa.h"
 #include "tolvane/rc4.h"
 #include "tolvane/sha.h"
 

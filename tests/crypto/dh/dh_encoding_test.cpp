@@ -187,11 +187,34 @@ TEST_F(DhEncodingTest, RecordsAndChecks) {
   EXPECT_EQ(EVP_PKEY_bits(key.get()), 1024);
   EXPECT_EQ(EVP_PKEY_size(key.get()), 128);
   BIO* bio = BIO_new(BIO_s_mem());
-  DHparams_print(bio, static_cast<DH*>(key->pkey));
+  EXPECT_EQ(DHparams_print(bio, static_cast<DH*>(key->pkey)), 1);
+  char* text = nullptr;
+  long n = BIO_get_mem_data(bio, &text);
+  const std::string printed(text, static_cast<size_t>(n));
+  EXPECT_EQ(printed.rfind("    DH Parameters: (1024 bit)\n        prime:\n", 0), 0u) << printed;
+  EXPECT_NE(printed.find("\n        subgroup order:\n"), std::string::npos);
+  BIO_free(bio);
+}
+
+// A seed prints 15 bytes a line, the last byte without a colon; the
+// recommended private length follows.
+TEST_F(DhEncodingTest, PrintSeedAndLength) {
+  dh_ptr dh(params(word(23), word(4), word(11)));
+  unsigned char seed[20];
+  for (int i = 0; i < 20; ++i) seed[i] = static_cast<unsigned char>(i);
+  dh->seed = static_cast<unsigned char*>(CRYPTO_memdup(seed, 20, __FILE__, __LINE__));
+  dh->seedlen = 20;
+  DH_set_length(dh.get(), 225);
+  BIO* bio = BIO_new(BIO_s_mem());
+  ASSERT_EQ(DHparams_print(bio, dh.get()), 1);
   char* text = nullptr;
   const long n = BIO_get_mem_data(bio, &text);
-  EXPECT_EQ(std::string(text, static_cast<size_t>(n)).rfind("    DH Parameters: (1024 bit)\n", 0),
-            0u);
+  const std::string printed(text, static_cast<size_t>(n));
+  EXPECT_NE(printed.find("\n        seed:\n            00:01:02:03:04:05:06:07:08:09:0a:0b:0c:0d:0e:\n"
+                         "            0f:10:11:12:13\n"),
+            std::string::npos)
+      << printed;
+  EXPECT_NE(printed.find("\n        recommended-private-length: 225 bits\n"), std::string::npos);
   BIO_free(bio);
 }
 

@@ -188,12 +188,18 @@ TEST_F(DsaAmethTest, SignaturePrinterFallsBackToDump) {
 TEST_F(DsaAmethTest, PrintHeaders) {
   pkey_ptr key = generated_key();
   BIO* bio = BIO_new(BIO_s_mem());
-  DSAparams_print(bio, EVP_PKEY_get0_DSA(key.get()));
-  EXPECT_EQ(printed(bio).rfind("    DSA-Parameters: (512 bit)\n", 0), 0u) << printed(bio);
+  EXPECT_EQ(DSAparams_print(bio, EVP_PKEY_get0_DSA(key.get())), 1);
+  std::string text = printed(bio);
+  EXPECT_EQ(text.rfind("    DSA-Parameters: (512 bit)\n    P:   \n", 0), 0u) << text;
+  EXPECT_NE(text.find("\n    Q:   \n"), std::string::npos);
+  EXPECT_NE(text.find("\n    G:   \n"), std::string::npos);
+  EXPECT_EQ(text.find("pub"), std::string::npos);
   BIO_free(bio);
   bio = BIO_new(BIO_s_mem());
-  DSA_print(bio, EVP_PKEY_get0_DSA(key.get()), 0);
-  EXPECT_EQ(printed(bio).rfind("Private-Key: (512 bit)\n", 0), 0u) << printed(bio);
+  EXPECT_EQ(DSA_print(bio, EVP_PKEY_get0_DSA(key.get()), 0), 1);
+  text = printed(bio);
+  EXPECT_EQ(text.rfind("Private-Key: (512 bit)\npriv:\n", 0), 0u) << text;
+  EXPECT_NE(text.find("\npub: \n"), std::string::npos);
   BIO_free(bio);
 }
 
