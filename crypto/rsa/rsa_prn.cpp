@@ -6,25 +6,16 @@
 #include "tolvane/objects.h"
 #include "tolvane/x509.h"
 
-// The ASN.1 family's small printers have not landed: until they do these
-// resolve to null and a key's numbers cannot be printed.
-#define QZ_ASN1_PRINT_PENDING __attribute__((weak, visibility("hidden")))
-extern "C" {
-int ASN1_bn_print(BIO* bp, const char* number, const BIGNUM* num, unsigned char* buf,
-                  int off) QZ_ASN1_PRINT_PENDING;
-int i2a_ASN1_INTEGER(BIO* bp, const ASN1_INTEGER* a) QZ_ASN1_PRINT_PENDING;
-}
-
 namespace {
 
 constexpr int max_indent = 128;
 
 bool print_bn(BIO* bp, const char* label, const BIGNUM* num, int off) {
-  return ASN1_bn_print != nullptr && ASN1_bn_print(bp, label, num, nullptr, off) != 0;
+  return ASN1_bn_print(bp, label, num, nullptr, off) != 0;
 }
 
 bool print_integer(BIO* bp, const ASN1_INTEGER* a) {
-  return i2a_ASN1_INTEGER != nullptr && i2a_ASN1_INTEGER(bp, a) > 0;
+  return i2a_ASN1_INTEGER(bp, a) > 0;
 }
 
 bool puts_ok(BIO* bp, const char* text) { return BIO_puts(bp, text) > 0; }
