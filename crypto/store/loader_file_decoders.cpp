@@ -366,8 +366,7 @@ constexpr FILE_HANDLER PrivateKey_handler = {"PrivateKey", try_decode_PrivateKey
 
 }  // namespace
 
-const FILE_HANDLER* const file_handlers[] = {
+const FILE_HANDLER* const file_handlers[file_handler_count] = {
     &PKCS12_handler, &PKCS8Encrypted_handler, &X509Certificate_handler, &X509CRL_handler,
     &params_handler, &PUBKEY_handler,         &PrivateKey_handler,
 };
-const int file_handler_count = static_cast<int>(sizeof file_handlers / sizeof file_handlers[0]);

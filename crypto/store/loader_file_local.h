@@ -17,8 +17,8 @@ struct FILE_HANDLER {
 };
 
 // The decoders in the order they are tried.
-extern const FILE_HANDLER* const file_handlers[];
-extern const int file_handler_count;
+inline constexpr int file_handler_count = 7;
+extern const FILE_HANDLER* const file_handlers[file_handler_count];
 
 // Asks for a pass phrase through the store's UI method; the buffer, or
 // none when there is no answer.
