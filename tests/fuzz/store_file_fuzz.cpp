@@ -13,15 +13,17 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static qz_test::opener_copy* opener = new qz_test::opener_copy();
-  static const std::string folder = [] {
-    char pattern[] = "/tmp/qz_store_fuzz_XXXXXX";
-    if (mkdtemp(pattern) == nullptr) std::abort();
-    standin_set_assign("QZFUZZ", pattern);
-    std::atexit([] { std::system(("rm -rf " + folder).c_str()); });
-    return std::string(pattern);
+  // The folder outlives every exit handler: a plain array, removed by one.
+  static char folder[] = "/tmp/qz_store_fuzz_XXXXXX";
+  static const bool made = [] {
+    if (mkdtemp(folder) == nullptr) std::abort();
+    standin_set_assign("QZFUZZ", folder);
+    std::atexit([] { std::system((std::string("rm -rf ") + folder).c_str()); });
+    return true;
   }();
+  (void)made;
   frame::opener_data_scope scope(opener->base());
-  std::FILE* f = std::fopen((folder + "/input").c_str(), "wb");
+  std::FILE* f = std::fopen((std::string(folder) + "/input").c_str(), "wb");
   if (f == nullptr) std::abort();
   std::fwrite(data, 1, size, f);
   std::fclose(f);
