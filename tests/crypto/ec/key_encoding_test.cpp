@@ -165,11 +165,11 @@ TEST_F(EcKeyEncodingTest, ParametersCopyAndCompare) {
   const unsigned char* p = der;
   pkey_ptr params(EVP_PKEY_new());
   EXPECT_EQ(ameth->param_decode(params.get(), &p, len), 1);
-  CRYPTO_free(der, __FILE__, __LINE__);
   EXPECT_EQ(EVP_PKEY_cmp_parameters(params.get(), pa.get()), 1);
   p = der;
   EXPECT_EQ(ameth->param_decode(params.get(), &p, 3), 0);
   EXPECT_EQ(last_ec_error(), (ec_error{EC_F_ECKEY_PARAM_DECODE, ERR_R_EC_LIB}));
+  CRYPTO_free(der, __FILE__, __LINE__);
 }
 
 TEST_F(EcKeyEncodingTest, TlsEncodedPoint) {
