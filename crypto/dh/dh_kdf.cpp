@@ -99,7 +99,7 @@ extern "C" int DH_KDF_X9_42(unsigned char* out, size_t outlen, const unsigned ch
       if (outlen == 0) break;
     } else {
       if (!EVP_DigestFinal_ex(mctx, block.data(), nullptr)) ok = false;
-      std::memcpy(out, block.data(), outlen);
+      if (outlen > 0) std::memcpy(out, block.data(), outlen);
       TOLVANE_cleanse(block.data(), block.size());
       break;
     }
