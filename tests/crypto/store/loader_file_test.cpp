@@ -63,6 +63,21 @@ TEST_F(FileLoaderTest, ADerPublicKeyLoadsOnceThenTheFileEnds) {
   EXPECT_EQ(TOLV_STORE_close(ctx), 1);
 }
 
+// No PEM name: every key type tries the object, and only EC's decodes it.
+TEST_F(FileLoaderTest, ADerPrivateKeyIsFoundByItsType) {
+  put("key.der", store_files::ec_p256_sec1);
+  TOLV_STORE_CTX* ctx = TOLV_STORE_open("QZSTORE:key.der", nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(ctx, nullptr);
+  TOLV_STORE_INFO* info = TOLV_STORE_load(ctx);
+  ASSERT_NE(info, nullptr);
+  ASSERT_EQ(TOLV_STORE_INFO_get_type(info), TOLV_STORE_INFO_PKEY);
+  EXPECT_EQ(EVP_PKEY_id(TOLV_STORE_INFO_get0_PKEY(info)), 408);
+  EXPECT_EQ(EVP_PKEY_bits(TOLV_STORE_INFO_get0_PKEY(info)), 256);
+  TOLV_STORE_INFO_free(info);
+  EXPECT_EQ(TOLV_STORE_error(ctx), 0);
+  TOLV_STORE_close(ctx);
+}
+
 TEST_F(FileLoaderTest, NamedCurveParametersLoadAsParameters) {
   put("params.der", store_files::p256_params);
   TOLV_STORE_CTX* ctx = TOLV_STORE_open("QZSTORE:params.der", nullptr, nullptr, nullptr, nullptr);
