@@ -28,9 +28,8 @@
 #include "crypto/poly1305/poly1305_core.h"
 #include "crypto/ppc_arch.h"
 #include "frame/callback.h"
-#include "frame/opener_data.h"
+#include "opener.h"
 #include "side_by_side.h"
-#include "support/opener_fixture.h"
 #include "tolvane/aes.h"
 #include "tolvane/blowfish.h"
 #include "tolvane/camellia.h"
@@ -577,9 +576,7 @@ void register_sodium() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The cipher contexts allocate from an opener's memory.
-  qz_test::opener_copy copy;
-  frame::opener_data_scope scope{copy.base()};
+  const opener_for_benchmark opener;
   benchmark::Initialize(&argc, argv);
   register_ours();
   register_ours_older();
@@ -601,10 +598,5 @@ int main(int argc, char** argv) {
 #ifdef QZ_HAVE_PEER_SODIUM
   register_sodium();
 #endif
-  side_by_side::check_agreement();
-  side_by_side::ratio_reporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.print_ratios();
-  benchmark::Shutdown();
-  return 0;
+  return side_by_side::run_and_report();
 }

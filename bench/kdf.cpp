@@ -10,9 +10,8 @@
 #include <memory>
 #include <vector>
 
-#include "frame/opener_data.h"
+#include "opener.h"
 #include "side_by_side.h"
-#include "support/opener_fixture.h"
 #include "tolvane/evp.h"
 
 #ifdef QZ_HAVE_PEER_NETTLE
@@ -97,8 +96,7 @@ void register_sodium() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  qz_test::opener_copy copy;
-  frame::opener_data_scope scope{copy.base()};
+  const opener_for_benchmark opener;
   benchmark::Initialize(&argc, argv);
   register_ours();
 #ifdef QZ_HAVE_PEER_NETTLE
@@ -110,10 +108,5 @@ int main(int argc, char** argv) {
 #ifdef QZ_HAVE_PEER_SODIUM
   register_sodium();
 #endif
-  side_by_side::check_agreement();
-  side_by_side::ratio_reporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.print_ratios();
-  benchmark::Shutdown();
-  return 0;
+  return side_by_side::run_and_report();
 }

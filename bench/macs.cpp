@@ -12,9 +12,8 @@
 #include <vector>
 
 #include "crypto/poly1305/poly1305.h"
-#include "frame/opener_data.h"
+#include "opener.h"
 #include "side_by_side.h"
-#include "support/opener_fixture.h"
 #include "tolvane/evp.h"
 #include "tolvane/hmac.h"
 
@@ -159,9 +158,7 @@ void register_sodium() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The digest and cipher contexts allocate from an opener's memory.
-  qz_test::opener_copy copy;
-  frame::opener_data_scope scope{copy.base()};
+  const opener_for_benchmark opener;
   benchmark::Initialize(&argc, argv);
   register_ours();
 #ifdef QZ_HAVE_PEER_NETTLE
@@ -173,10 +170,5 @@ int main(int argc, char** argv) {
 #ifdef QZ_HAVE_PEER_SODIUM
   register_sodium();
 #endif
-  side_by_side::check_agreement();
-  side_by_side::ratio_reporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.print_ratios();
-  benchmark::Shutdown();
-  return 0;
+  return side_by_side::run_and_report();
 }

@@ -125,4 +125,15 @@ class ratio_reporter : public benchmark::ConsoleReporter {
   std::map<std::string, std::vector<double>> times_;
 };
 
+// After the registrations: checks that every implementation agrees with
+// ours, runs the benchmarks and prints the ratios; main's result.
+inline int run_and_report() {
+  check_agreement();
+  ratio_reporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.print_ratios();
+  benchmark::Shutdown();
+  return 0;
+}
+
 }  // namespace side_by_side

@@ -2,6 +2,7 @@
 // and the traditional private-key form, with sizes, comparisons, printing
 // and the signer set-up of PKCS#7 and CMS.
 #include "crypto/asn1/ameth_local.h"
+#include "crypto/asn1/ameth_signer.h"
 #include "crypto/dsa/dsa_local.h"
 #include "crypto/evp/pkey_local.h"
 #include "frame/callback.h"
@@ -9,15 +10,6 @@
 #include "tolvane/bio.h"
 #include "tolvane/objects.h"
 #include "tolvane/x509.h"
-
-// The message formats land later: until they exist no signer info can be
-// handed to the control slot.
-extern "C" {
-void PKCS7_SIGNER_INFO_get0_algs(void* si, EVP_PKEY** pk, X509_ALGOR** pdig, X509_ALGOR** psig)
-    __attribute__((weak, visibility("hidden")));
-void CMS_SignerInfo_get0_algs(void* si, EVP_PKEY** pk, void** signer, X509_ALGOR** pdig,
-                              X509_ALGOR** psig) __attribute__((weak, visibility("hidden")));
-}
 
 namespace {
 
@@ -318,42 +310,12 @@ int dsa_sig_print(BIO* bp, const X509_ALGOR*, const ASN1_STRING* sig, int indent
 
 void dsa_pkey_free(EVP_PKEY* pkey) { DSA_free(key_of(pkey)); }
 
-// The signature algorithm of a signer: DSA with the signer's digest.
-int set_signature_algorithm(const EVP_PKEY* pkey, const X509_ALGOR* digest_alg,
-                            X509_ALGOR* signature_alg) {
-  if (digest_alg == nullptr || digest_alg->algorithm == nullptr || signature_alg == nullptr)
-    return -1;
-  const int digest_nid = OBJ_obj2nid(digest_alg->algorithm);
-  int sig_nid = NID_undef;
-  if (digest_nid == NID_undef ||
-      !OBJ_find_sigid_by_algs(&sig_nid, digest_nid, EVP_PKEY_id(pkey)))
-    return -1;
-  X509_ALGOR_set0(signature_alg, OBJ_nid2obj(sig_nid), V_ASN1_UNDEF, nullptr);
-  return 1;
-}
-
-int pkcs7_signer_setup(const EVP_PKEY* pkey, void* signer_info) {
-  if (PKCS7_SIGNER_INFO_get0_algs == nullptr || signer_info == nullptr) return -1;
-  X509_ALGOR* digest_alg = nullptr;
-  X509_ALGOR* signature_alg = nullptr;
-  PKCS7_SIGNER_INFO_get0_algs(signer_info, nullptr, &digest_alg, &signature_alg);
-  return set_signature_algorithm(pkey, digest_alg, signature_alg);
-}
-
-int cms_signer_setup(const EVP_PKEY* pkey, void* signer_info) {
-  if (CMS_SignerInfo_get0_algs == nullptr || signer_info == nullptr) return -1;
-  X509_ALGOR* digest_alg = nullptr;
-  X509_ALGOR* signature_alg = nullptr;
-  CMS_SignerInfo_get0_algs(signer_info, nullptr, nullptr, &digest_alg, &signature_alg);
-  return set_signature_algorithm(pkey, digest_alg, signature_alg);
-}
-
 int dsa_pkey_ctrl(EVP_PKEY* pkey, int op, long arg1, void* arg2) {
   switch (op) {
     case ASN1_PKEY_CTRL_PKCS7_SIGN:
-      return arg1 == 0 ? pkcs7_signer_setup(pkey, arg2) : 1;
+      return arg1 == 0 ? ameth_pkcs7_signer_setup(pkey, arg2) : 1;
     case ASN1_PKEY_CTRL_CMS_SIGN:
-      return arg1 == 0 ? cms_signer_setup(pkey, arg2) : 1;
+      return arg1 == 0 ? ameth_cms_signer_setup(pkey, arg2) : 1;
     case ASN1_PKEY_CTRL_DEFAULT_MD_NID:
       *static_cast<int*>(arg2) = NID_sha256;
       return 1;

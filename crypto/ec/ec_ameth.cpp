@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "crypto/asn1/ameth_signer.h"
 #include "crypto/evp/pkey_local.h"
 #include "tolvane/objects.h"
 
@@ -123,9 +124,9 @@ constexpr int CMS_RECIPINFO_AGREE = 1;
 int eckey_pkey_ctrl(EVP_PKEY* pkey, int op, long arg1, void* arg2) {
   switch (op) {
     case ASN1_PKEY_CTRL_PKCS7_SIGN:
-      return arg1 == 0 ? eckey_pkcs7_signer_setup(pkey, arg2) : 1;
+      return arg1 == 0 ? ameth_pkcs7_signer_setup(pkey, arg2) : 1;
     case ASN1_PKEY_CTRL_CMS_SIGN:
-      return arg1 == 0 ? eckey_cms_signer_setup(pkey, arg2) : 1;
+      return arg1 == 0 ? ameth_cms_signer_setup(pkey, arg2) : 1;
     case ASN1_PKEY_CTRL_DEFAULT_MD_NID:
       *static_cast<int*>(arg2) = EVP_PKEY_id(pkey) == EVP_PKEY_SM2 ? NID_sm3 : NID_sha256;
       return 1;

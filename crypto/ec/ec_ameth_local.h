@@ -6,8 +6,6 @@
 // The signer set-up of the PKCS#7 and CMS layers: the signature algorithm
 // becomes the ECDSA identifier of the signer's digest. 1, or -1 when the
 // pair has no identifier (or the message layer is not linked).
-int eckey_pkcs7_signer_setup(const EVP_PKEY* pkey, void* signer_info);
-int eckey_cms_signer_setup(const EVP_PKEY* pkey, void* signer_info);
 // CMS key agreement with ECDH and the X9.63 derivation: direction 1 the
 // recipient side, 0 the originator side (-2 for any other); 0 on failure
 // or while the message layer is not linked.

@@ -1,6 +1,7 @@
-// ECDSA signer set-up for PKCS#7 and CMS signed data: the signature
-// algorithm identifier names ECDSA with the signer's digest.
-#include "crypto/ec/ec_ameth_local.h"
+// Signer set-up of the DSA and EC key-encoding records for PKCS#7 and CMS
+// signed data: the signature algorithm identifier names the key's type
+// with the signer's digest.
+#include "crypto/asn1/ameth_signer.h"
 
 #include "tolvane/objects.h"
 #include "tolvane/x509.h"
@@ -17,7 +18,7 @@ void CMS_SignerInfo_get0_algs(void* si, EVP_PKEY** pk, void** signer, X509_ALGOR
 namespace {
 
 int set_signature_algorithm(const EVP_PKEY* pkey, const X509_ALGOR* digest_alg, X509_ALGOR* signature_alg) {
-  if (digest_alg == nullptr || signature_alg == nullptr) return -1;
+  if (digest_alg == nullptr || digest_alg->algorithm == nullptr || signature_alg == nullptr) return -1;
   const int digest_nid = OBJ_obj2nid(digest_alg->algorithm);
   int sig_nid = NID_undef;
   if (digest_nid == NID_undef || !OBJ_find_sigid_by_algs(&sig_nid, digest_nid, EVP_PKEY_id(pkey))) return -1;
@@ -27,7 +28,7 @@ int set_signature_algorithm(const EVP_PKEY* pkey, const X509_ALGOR* digest_alg, 
 
 }  // namespace
 
-int eckey_pkcs7_signer_setup(const EVP_PKEY* pkey, void* signer_info) {
+int ameth_pkcs7_signer_setup(const EVP_PKEY* pkey, void* signer_info) {
   if (PKCS7_SIGNER_INFO_get0_algs == nullptr || signer_info == nullptr) return -1;
   X509_ALGOR* digest_alg = nullptr;
   X509_ALGOR* signature_alg = nullptr;
@@ -35,7 +36,7 @@ int eckey_pkcs7_signer_setup(const EVP_PKEY* pkey, void* signer_info) {
   return set_signature_algorithm(pkey, digest_alg, signature_alg);
 }
 
-int eckey_cms_signer_setup(const EVP_PKEY* pkey, void* signer_info) {
+int ameth_cms_signer_setup(const EVP_PKEY* pkey, void* signer_info) {
   if (CMS_SignerInfo_get0_algs == nullptr || signer_info == nullptr) return -1;
   X509_ALGOR* digest_alg = nullptr;
   X509_ALGOR* signature_alg = nullptr;
