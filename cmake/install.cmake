@@ -8,7 +8,8 @@ install(TARGETS quorza_library LIBRARY DESTINATION libs)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/include/ DESTINATION include)
 install(FILES ${QZ_GENERATED}/interfaces/quorza_headers.inc ${QZ_GENERATED}/interfaces/quorza_members.inc
         DESTINATION include/interfaces)
-install(FILES ${QZ_GENERATED}/tolvane/obj_mac.h DESTINATION include/tolvane)
+install(FILES ${QZ_GENERATED}/tolvane/obj_mac.h ${QZ_GENERATED}/tolvane/typed_stacks.h
+        DESTINATION include/tolvane)
 install(FILES ${QZ_GENERATED}/proto/quorza.h DESTINATION include/proto)
 install(FILES ${QZ_GENERATED}/inline4/quorza.h DESTINATION include/inline4)
 install(FILES ${CMAKE_SOURCE_DIR}/platform/types.h ${CMAKE_SOURCE_DIR}/platform/standin_app.h

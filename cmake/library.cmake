@@ -65,6 +65,15 @@ add_custom_command(
     COMMENT "Writing the object macros")
 list(APPEND QZ_LIBRARY_SOURCES ${QZ_GENERATED}/tolvane/obj_mac.h)
 
+# The typed stacks' forms, for every DEFINE_STACK_OF of the public headers.
+add_custom_command(
+    OUTPUT ${QZ_GENERATED}/tolvane/typed_stacks.h
+    COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/gen-typed-stacks
+            ${QZ_GENERATED}/tolvane/typed_stacks.h ${QZ_OPERATION_HEADERS}
+    DEPENDS ${CMAKE_SOURCE_DIR}/tools/gen-typed-stacks ${QZ_OPERATION_HEADERS}
+    COMMENT "Writing the typed stacks' forms")
+list(APPEND QZ_LIBRARY_SOURCES ${QZ_GENERATED}/tolvane/typed_stacks.h)
+
 # The built-in elliptic curves come from their data file.
 add_custom_command(
     OUTPUT ${QZ_GENERATED}/crypto/ec/ec_curve_data.inc

@@ -170,7 +170,7 @@ extern "C" int CRYPTO_dup_ex_data(int class_index, CRYPTO_EX_DATA* to,
   if (from->sk == nullptr) return 1;
   TOLVANE_STACK** list = get_and_lock(class_index);
   if (list == nullptr) return 0;
-  int limit = TOLVANE_sk_num(from->sk);
+  int limit = sk_void_num(from->sk);
   callback_snapshot callbacks(*list, limit);
   unlock();
   int count = callbacks.count();
@@ -228,7 +228,7 @@ extern "C" void CRYPTO_free_ex_data(int class_index, void* object, CRYPTO_EX_DAT
       for (int i = 0; i < callbacks.count(); ++i) call_free(callbacks[i], object, ad, i);
     }
   }
-  TOLVANE_sk_free(ad->sk);
+  sk_void_free(ad->sk);
   ad->sk = nullptr;
 }
 
@@ -240,25 +240,25 @@ extern "C" int CRYPTO_set_ex_data(CRYPTO_EX_DATA* ad, int index, void* value) {
     return 0;
   }
   if (ad->sk == nullptr) {
-    ad->sk = TOLVANE_sk_new_null();
+    ad->sk = sk_void_new_null();
     if (ad->sk == nullptr) {
       err_raise(ERR_LIB_CRYPTO, CRYPTO_F_CRYPTO_SET_EX_DATA, ERR_R_MALLOC_FAILURE, source_path);
       return 0;
     }
   }
-  for (int count = TOLVANE_sk_num(ad->sk); count <= index; ++count) {
-    if (TOLVANE_sk_push(ad->sk, nullptr) <= 0) {
+  for (int count = sk_void_num(ad->sk); count <= index; ++count) {
+    if (sk_void_push(ad->sk, nullptr) <= 0) {
       err_raise(ERR_LIB_CRYPTO, CRYPTO_F_CRYPTO_SET_EX_DATA, ERR_R_MALLOC_FAILURE, source_path);
       return 0;
     }
   }
-  TOLVANE_sk_set(ad->sk, index, value);
+  sk_void_set(ad->sk, index, value);
   return 1;
 }
 
 extern "C" void* CRYPTO_get_ex_data(const CRYPTO_EX_DATA* ad, int index) {
-  if (ad->sk == nullptr || index < 0 || index >= TOLVANE_sk_num(ad->sk)) return nullptr;
-  return TOLVANE_sk_value(ad->sk, index);
+  if (ad->sk == nullptr || index < 0 || index >= sk_void_num(ad->sk)) return nullptr;
+  return sk_void_value(ad->sk, index);
 }
 
 void crypto_cleanup_all_ex_data_int() {

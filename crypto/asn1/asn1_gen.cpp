@@ -341,25 +341,23 @@ ASN1_TYPE* asn1_str2type(const char* str, int format, int utype) {
 
 ASN1_TYPE* generate_v3(const char* str, X509V3_CTX* cnf, int depth, int* perr);
 
-void free_any(void* value) { ASN1_TYPE_free(static_cast<ASN1_TYPE*>(value)); }
-
 // A SEQUENCE or SET whose elements are the generated values of a section's
 // entries, in order.
 ASN1_TYPE* asn1_multi(int utype, const char* section, X509V3_CTX* cnf, int depth, int* perr) {
   ASN1_TYPE* ret = nullptr;
-  TOLVANE_STACK* sect = nullptr;
+  STACK_OF(CONF_VALUE)* sect = nullptr;
   unsigned char* der = nullptr;
   int derlen = 0;
-  TOLVANE_STACK* sk = TOLVANE_sk_new_null();
+  STACK_OF(ASN1_TYPE)* sk = sk_ASN1_TYPE_new_null();
   if (sk == nullptr) goto bad;
   if (section != nullptr) {
     sect = X509V3_get_section(cnf, section);
     if (sect == nullptr) goto bad;
-    for (int i = 0; i < TOLVANE_sk_num(sect); ++i) {
-      const auto* entry = static_cast<const CONF_VALUE*>(TOLVANE_sk_value(sect, i));
+    for (int i = 0; i < sk_CONF_VALUE_num(sect); ++i) {
+      const auto* entry = sk_CONF_VALUE_value(sect, i);
       ASN1_TYPE* typ = generate_v3(entry->value, cnf, depth + 1, perr);
       if (typ == nullptr) goto bad;
-      if (!TOLVANE_sk_push(sk, typ)) {
+      if (!sk_ASN1_TYPE_push(sk, typ)) {
         ASN1_TYPE_free(typ);
         goto bad;
       }
@@ -380,7 +378,7 @@ ASN1_TYPE* asn1_multi(int utype, const char* section, X509V3_CTX* cnf, int depth
   der = nullptr;
 bad:
   CRYPTO_free(der, source_path, __LINE__);
-  TOLVANE_sk_pop_free(sk, free_any);
+  sk_ASN1_TYPE_pop_free(sk, ASN1_TYPE_free);
   X509V3_section_free(cnf, sect);
   return ret;
 }

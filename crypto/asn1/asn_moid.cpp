@@ -36,13 +36,13 @@ bool do_create(const char* value, const char* name) {
 }
 
 int oid_module_init(CONF_IMODULE* md, const CONF* cnf) {
-  TOLVANE_STACK* sktmp = NCONF_get_section(cnf, CONF_imodule_get_value(md));
+  STACK_OF(CONF_VALUE)* sktmp = NCONF_get_section(cnf, CONF_imodule_get_value(md));
   if (sktmp == nullptr) {
     err_raise(ERR_LIB_ASN1, ASN1_F_OID_MODULE_INIT, ASN1_R_ERROR_LOADING_SECTION, source_path);
     return 0;
   }
-  for (int i = 0; i < TOLVANE_sk_num(sktmp); ++i) {
-    auto* oval = static_cast<const CONF_VALUE*>(TOLVANE_sk_value(sktmp, i));
+  for (int i = 0; i < sk_CONF_VALUE_num(sktmp); ++i) {
+    auto* oval = sk_CONF_VALUE_value(sktmp, i);
     if (!do_create(oval->value, oval->name)) {
       err_raise(ERR_LIB_ASN1, ASN1_F_OID_MODULE_INIT, ASN1_R_ADDING_OBJECT, source_path);
       return 0;

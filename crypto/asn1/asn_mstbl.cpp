@@ -57,12 +57,12 @@ bool read_field(const CONF_VALUE* field, table_row* row) {
 bool do_tcreate(const char* value, const char* name) {
   int nid = OBJ_sn2nid(name);
   if (nid == NID_undef) nid = OBJ_ln2nid(name);
-  TOLVANE_STACK* fields = nid != NID_undef ? X509V3_parse_list(value) : nullptr;
+  STACK_OF(CONF_VALUE)* fields = nid != NID_undef ? X509V3_parse_list(value) : nullptr;
   const CONF_VALUE* failed = nullptr;
   bool ok = fields != nullptr;
   table_row row;
-  for (int i = 0; ok && i < TOLVANE_sk_num(fields); ++i) {
-    auto* field = static_cast<const CONF_VALUE*>(TOLVANE_sk_value(fields, i));
+  for (int i = 0; ok && i < sk_CONF_VALUE_num(fields); ++i) {
+    auto* field = sk_CONF_VALUE_value(fields, i);
     if (!read_field(field, &row)) {
       failed = field;
       ok = false;
@@ -84,13 +84,13 @@ bool do_tcreate(const char* value, const char* name) {
 }
 
 int stbl_module_init(CONF_IMODULE* md, const CONF* cnf) {
-  TOLVANE_STACK* sktmp = NCONF_get_section(cnf, CONF_imodule_get_value(md));
+  STACK_OF(CONF_VALUE)* sktmp = NCONF_get_section(cnf, CONF_imodule_get_value(md));
   if (sktmp == nullptr) {
     err_raise(ERR_LIB_ASN1, ASN1_F_STBL_MODULE_INIT, ASN1_R_ERROR_LOADING_SECTION, source_path);
     return 0;
   }
-  for (int i = 0; i < TOLVANE_sk_num(sktmp); ++i) {
-    auto* mval = static_cast<const CONF_VALUE*>(TOLVANE_sk_value(sktmp, i));
+  for (int i = 0; i < sk_CONF_VALUE_num(sktmp); ++i) {
+    auto* mval = sk_CONF_VALUE_value(sktmp, i);
     if (!do_tcreate(mval->value, mval->name)) {
       err_raise(ERR_LIB_ASN1, ASN1_F_STBL_MODULE_INIT, ASN1_R_INVALID_VALUE, source_path);
       return 0;

@@ -24,8 +24,6 @@ constexpr int ec_private_elements = 4;
 
 void raise(int func, int reason) { err_raise(ERR_LIB_ASN1, func, reason, source_path); }
 
-void free_any(void* value) { ASN1_TYPE_free(static_cast<ASN1_TYPE*>(value)); }
-
 EVP_PKEY* pkcs8_to_key(const unsigned char** pp, long length) {
   PKCS8_PRIV_KEY_INFO* p8 = d2i_PKCS8_PRIV_KEY_INFO(nullptr, pp, length);
   if (p8 == nullptr) return nullptr;
@@ -104,12 +102,12 @@ extern "C" EVP_PKEY* d2i_AutoPrivateKey(EVP_PKEY** a, const unsigned char** pp, 
   // The traditional structures differ in their element count: six INTEGERs
   // for DSA, four elements for EC, anything else is taken for RSA.
   p = *pp;
-  TOLVANE_STACK* inkey = d2i_ASN1_SEQUENCE_ANY(nullptr, &p, length);
-  const int elements = TOLVANE_sk_num(inkey);
+  STACK_OF(ASN1_TYPE)* inkey = d2i_ASN1_SEQUENCE_ANY(nullptr, &p, length);
+  const int elements = sk_ASN1_TYPE_num(inkey);
   const int keytype = elements == dsa_private_elements  ? nid_dsa
                       : elements == ec_private_elements ? nid_ec
                                                         : nid_rsa;
-  TOLVANE_sk_pop_free(inkey, free_any);
+  sk_ASN1_TYPE_pop_free(inkey, ASN1_TYPE_free);
   EVP_PKEY* ret = d2i_PrivateKey(keytype, a, pp, length);
   if (ret != nullptr)
     ERR_pop_to_mark();

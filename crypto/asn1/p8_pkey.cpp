@@ -10,7 +10,7 @@ struct pkcs8_priv_key_info_st {
   ASN1_INTEGER* version;
   X509_ALGOR* pkeyalg;
   ASN1_OCTET_STRING* pkey;     // the private key's own encoding
-  TOLVANE_STACK* attributes;  // of X509_ATTRIBUTE, optional
+  STACK_OF(X509_ATTRIBUTE)* attributes;  // of X509_ATTRIBUTE, optional
 };
 
 namespace {
@@ -76,7 +76,9 @@ extern "C" int PKCS8_pkey_get0(const ASN1_OBJECT** ppkalg, const unsigned char**
   return 1;
 }
 
-extern "C" const TOLVANE_STACK* PKCS8_pkey_get0_attrs(const PKCS8_PRIV_KEY_INFO* p8) { return p8->attributes; }
+extern "C" const STACK_OF(X509_ATTRIBUTE)* PKCS8_pkey_get0_attrs(const PKCS8_PRIV_KEY_INFO* p8) {
+  return p8->attributes;
+}
 
 extern "C" int PKCS8_pkey_add1_attr_by_NID(PKCS8_PRIV_KEY_INFO* p8, int nid, int type, const unsigned char* bytes,
                                            int len) {

@@ -26,7 +26,9 @@ int conf_value_cmp(const void* stored, const void* key) {
   return a->name == nullptr ? -1 : 1;
 }
 
-TOLVANE_STACK* values_of(CONF_VALUE* section) { return reinterpret_cast<TOLVANE_STACK*>(section->value); }
+STACK_OF(CONF_VALUE)* values_of(CONF_VALUE* section) {
+  return reinterpret_cast<STACK_OF(CONF_VALUE)*>(section->value);
+}
 
 void free_entry(CONF_VALUE* v) {
   CRYPTO_free(v->value, source_path, __LINE__);
@@ -42,11 +44,11 @@ void drop_entry(void* item, void* table) {
 void free_section(void* item) {
   auto* v = static_cast<CONF_VALUE*>(item);
   if (v->name != nullptr) return;
-  TOLVANE_STACK* values = values_of(v);
-  for (int i = TOLVANE_sk_num(values) - 1; i >= 0; --i) {
-    free_entry(static_cast<CONF_VALUE*>(TOLVANE_sk_value(values, i)));
+  STACK_OF(CONF_VALUE)* values = values_of(v);
+  for (int i = sk_CONF_VALUE_num(values) - 1; i >= 0; --i) {
+    free_entry(sk_CONF_VALUE_value(values, i));
   }
-  TOLVANE_sk_free(values);
+  sk_CONF_VALUE_free(values);
   CRYPTO_free(v->section, source_path, __LINE__);
   CRYPTO_free(v, source_path, __LINE__);
 }
@@ -71,10 +73,10 @@ int conf_new_data(CONF* conf) {
 CONF_VALUE* conf_new_section(CONF* conf, const char* section) {
   auto* v = static_cast<CONF_VALUE*>(CRYPTO_malloc(sizeof(CONF_VALUE), source_path, __LINE__));
   if (v == nullptr) return nullptr;
-  TOLVANE_STACK* values = TOLVANE_sk_new_null();
+  STACK_OF(CONF_VALUE)* values = sk_CONF_VALUE_new_null();
   char* name = CRYPTO_strdup(section, source_path, __LINE__);
   if (values == nullptr || name == nullptr) {
-    TOLVANE_sk_free(values);
+    sk_CONF_VALUE_free(values);
     CRYPTO_free(name, source_path, __LINE__);
     CRYPTO_free(v, source_path, __LINE__);
     return nullptr;
@@ -86,7 +88,7 @@ CONF_VALUE* conf_new_section(CONF* conf, const char* section) {
   bool inserted = TOLVANE_LH_retrieve(conf->data, v) == nullptr &&
                   (TOLVANE_LH_insert(conf->data, v), TOLVANE_LH_error(conf->data) <= 0);
   if (!inserted) {
-    TOLVANE_sk_free(values);
+    sk_CONF_VALUE_free(values);
     CRYPTO_free(name, source_path, __LINE__);
     CRYPTO_free(v, source_path, __LINE__);
     return nullptr;
@@ -99,22 +101,22 @@ CONF_VALUE* conf_get_section(const CONF* conf, const char* section) {
   return lookup(conf, section, nullptr);
 }
 
-TOLVANE_STACK* conf_get_section_values(const CONF* conf, const char* section) {
+STACK_OF(CONF_VALUE)* conf_get_section_values(const CONF* conf, const char* section) {
   CONF_VALUE* v = conf_get_section(conf, section);
   return v != nullptr ? values_of(v) : nullptr;
 }
 
 int conf_add_string(CONF* conf, CONF_VALUE* section, CONF_VALUE* value) {
-  TOLVANE_STACK* values = values_of(section);
+  STACK_OF(CONF_VALUE)* values = values_of(section);
   value->section = section->section;
-  if (!TOLVANE_sk_push(values, value)) return 0;
+  if (!sk_CONF_VALUE_push(values, value)) return 0;
   auto* older = static_cast<CONF_VALUE*>(TOLVANE_LH_insert(conf->data, value));
   if (older == nullptr && TOLVANE_LH_error(conf->data) > 0) {
-    TOLVANE_sk_pop(values);
+    sk_CONF_VALUE_pop(values);
     return 0;
   }
   if (older != nullptr) {
-    TOLVANE_sk_delete_ptr(values, older);
+    sk_CONF_VALUE_delete_ptr(values, older);
     free_entry(older);
   }
   return 1;

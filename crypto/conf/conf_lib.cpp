@@ -51,7 +51,7 @@ extern "C" TOLVANE_LHASH* CONF_load_bio(TOLVANE_LHASH* conf, BIO* bp, long* elin
   return NCONF_load_bio(&ctmp, bp, eline) != 0 ? ctmp.data : nullptr;
 }
 
-extern "C" TOLVANE_STACK* CONF_get_section(TOLVANE_LHASH* conf, const char* section) {
+extern "C" STACK_OF(CONF_VALUE)* CONF_get_section(TOLVANE_LHASH* conf, const char* section) {
   if (conf == nullptr) return nullptr;
   CONF ctmp;
   CONF_set_nconf(&ctmp, conf);
@@ -128,7 +128,7 @@ extern "C" int NCONF_load_bio(CONF* conf, BIO* bp, long* eline) {
   return frame::invoke_callback(conf->meth->load_bio, conf, bp, eline);
 }
 
-extern "C" TOLVANE_STACK* NCONF_get_section(const CONF* conf, const char* section) {
+extern "C" STACK_OF(CONF_VALUE)* NCONF_get_section(const CONF* conf, const char* section) {
   if (conf == nullptr) {
     raise(CONF_F_NCONF_GET_SECTION, CONF_R_NO_CONF, 245);
     return nullptr;

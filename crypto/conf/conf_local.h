@@ -15,7 +15,7 @@ struct tolvane_init_settings_st {
 int conf_new_data(CONF* conf);
 CONF_VALUE* conf_new_section(CONF* conf, const char* section);
 CONF_VALUE* conf_get_section(const CONF* conf, const char* section);
-TOLVANE_STACK* conf_get_section_values(const CONF* conf, const char* section);
+STACK_OF(CONF_VALUE)* conf_get_section_values(const CONF* conf, const char* section);
 int conf_add_string(CONF* conf, CONF_VALUE* section, CONF_VALUE* value);
 char* conf_get_string(const CONF* conf, const char* section, const char* name);
 void conf_free_data(CONF* conf);

@@ -193,10 +193,10 @@ extern "C" int CONF_modules_load(const CONF* cnf, const char* appname, unsigned 
     ERR_clear_error();
     return 1;
   }
-  TOLVANE_STACK* values = NCONF_get_section(cnf, vsection);
+  STACK_OF(CONF_VALUE)* values = NCONF_get_section(cnf, vsection);
   if (values == nullptr) return 0;
-  for (int i = 0; i < TOLVANE_sk_num(values); ++i) {
-    auto* vl = static_cast<const CONF_VALUE*>(TOLVANE_sk_value(values, i));
+  for (int i = 0; i < sk_CONF_VALUE_num(values); ++i) {
+    auto* vl = sk_CONF_VALUE_value(values, i);
     int ret = module_run(cnf, vl->name, vl->value, flags);
     if (ret <= 0 && !(flags & CONF_MFLAGS_IGNORE_ERRORS)) return ret;
   }

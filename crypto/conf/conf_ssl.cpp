@@ -48,8 +48,8 @@ void ssl_module_free(CONF_IMODULE*) {
 
 // One list from the command section of the entry.
 bool store_list(ssl_conf_name& ssl_name, const CONF_VALUE* sect, const CONF* cnf) {
-  TOLVANE_STACK* cmds = NCONF_get_section(cnf, sect->value);
-  if (TOLVANE_sk_num(cmds) <= 0) {
+  STACK_OF(CONF_VALUE)* cmds = NCONF_get_section(cnf, sect->value);
+  if (sk_CONF_VALUE_num(cmds) <= 0) {
     if (cmds == nullptr) {
       raise(CONF_R_SSL_COMMAND_SECTION_NOT_FOUND, 92);
     } else {
@@ -60,13 +60,13 @@ bool store_list(ssl_conf_name& ssl_name, const CONF_VALUE* sect, const CONF* cnf
   }
   ssl_name.name = CRYPTO_strdup(sect->name, source_path, 99);
   if (ssl_name.name == nullptr) return false;
-  auto cnt = static_cast<std::size_t>(TOLVANE_sk_num(cmds));
+  auto cnt = static_cast<std::size_t>(sk_CONF_VALUE_num(cmds));
   ssl_name.cmds =
       static_cast<ssl_conf_cmd_st*>(CRYPTO_zalloc(cnt * sizeof(ssl_conf_cmd_st), source_path, 103));
   if (ssl_name.cmds == nullptr) return false;
   ssl_name.cmd_count = cnt;
   for (std::size_t j = 0; j < cnt; ++j) {
-    auto* cmd_conf = static_cast<const CONF_VALUE*>(TOLVANE_sk_value(cmds, static_cast<int>(j)));
+    auto* cmd_conf = sk_CONF_VALUE_value(cmds, static_cast<int>(j));
     const char* dot = std::strchr(cmd_conf->name, '.');
     const char* name = dot != nullptr ? dot + 1 : cmd_conf->name;
     ssl_conf_cmd_st& cmd = ssl_name.cmds[j];
@@ -79,8 +79,8 @@ bool store_list(ssl_conf_name& ssl_name, const CONF_VALUE* sect, const CONF* cnf
 
 bool store_lists(CONF_IMODULE* md, const CONF* cnf) {
   const char* ssl_conf_section = CONF_imodule_get_value(md);
-  TOLVANE_STACK* cmd_lists = NCONF_get_section(cnf, ssl_conf_section);
-  if (TOLVANE_sk_num(cmd_lists) <= 0) {
+  STACK_OF(CONF_VALUE)* cmd_lists = NCONF_get_section(cnf, ssl_conf_section);
+  if (sk_CONF_VALUE_num(cmd_lists) <= 0) {
     if (cmd_lists == nullptr) {
       raise(CONF_R_SSL_SECTION_NOT_FOUND, 72);
     } else {
@@ -89,13 +89,13 @@ bool store_lists(CONF_IMODULE* md, const CONF* cnf) {
     ERR_add_error_data(2, "section=", ssl_conf_section);
     return false;
   }
-  auto cnt = static_cast<std::size_t>(TOLVANE_sk_num(cmd_lists));
+  auto cnt = static_cast<std::size_t>(sk_CONF_VALUE_num(cmd_lists));
   ssl_module_free(md);
   *ssl_names = static_cast<ssl_conf_name*>(CRYPTO_zalloc(cnt * sizeof(ssl_conf_name), source_path, 80));
   if (*ssl_names == nullptr) return false;
   *ssl_names_count = cnt;
   for (std::size_t i = 0; i < cnt; ++i) {
-    auto* sect = static_cast<const CONF_VALUE*>(TOLVANE_sk_value(cmd_lists, static_cast<int>(i)));
+    auto* sect = sk_CONF_VALUE_value(cmd_lists, static_cast<int>(i));
     if (!store_list((*ssl_names)[i], sect, cnf)) return false;
   }
   return true;

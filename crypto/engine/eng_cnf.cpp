@@ -85,7 +85,7 @@ step configure_entry(engine_section& s, const CONF* cnf, const char* section, co
 }
 
 int int_engine_configure(const char* name, const char* section, const CONF* cnf) {
-  TOLVANE_STACK* entries = NCONF_get_section(cnf, section);
+  STACK_OF(CONF_VALUE)* entries = NCONF_get_section(cnf, section);
   if (entries == nullptr) {
     raise(ENGINE_F_INT_ENGINE_CONFIGURE, ENGINE_R_ENGINE_SECTION_ERROR);
     return 0;
@@ -93,8 +93,8 @@ int int_engine_configure(const char* name, const char* section, const CONF* cnf)
   engine_section s{name};
   const CONF_VALUE* entry = nullptr;
   bool failed = false;
-  for (int i = 0; i < TOLVANE_sk_num(entries) && !failed; ++i) {
-    entry = static_cast<const CONF_VALUE*>(TOLVANE_sk_value(entries, i));
+  for (int i = 0; i < sk_CONF_VALUE_num(entries) && !failed; ++i) {
+    entry = sk_CONF_VALUE_value(entries, i);
     const step result = configure_entry(s, cnf, section, entry);
     if (result == step::finished) return 1;
     failed = result == step::failed;
@@ -114,13 +114,13 @@ int int_engine_configure(const char* name, const char* section, const CONF* cnf)
 }
 
 int int_engine_module_init(CONF_IMODULE* md, const CONF* cnf) {
-  TOLVANE_STACK* engines = NCONF_get_section(cnf, CONF_imodule_get_value(md));
+  STACK_OF(CONF_VALUE)* engines = NCONF_get_section(cnf, CONF_imodule_get_value(md));
   if (engines == nullptr) {
     raise(ENGINE_F_INT_ENGINE_MODULE_INIT, ENGINE_R_ENGINES_SECTION_ERROR);
     return 0;
   }
-  for (int i = 0; i < TOLVANE_sk_num(engines); ++i) {
-    const auto* entry = static_cast<const CONF_VALUE*>(TOLVANE_sk_value(engines, i));
+  for (int i = 0; i < sk_CONF_VALUE_num(engines); ++i) {
+    const auto* entry = sk_CONF_VALUE_value(engines, i);
     if (!int_engine_configure(skip_dot(entry->name), entry->value, cnf)) return 0;
   }
   return 1;

@@ -50,9 +50,9 @@ extern "C" EVP_PKEY* ENGINE_load_public_key(ENGINE* e, const char* key_id, UI_ME
                   ENGINE_R_FAILED_LOADING_PUBLIC_KEY, key_id, ui_method, callback_data);
 }
 
-extern "C" int ENGINE_load_ssl_client_cert(ENGINE* e, struct ssl_st* s, struct stack_st* ca_dn,
+extern "C" int ENGINE_load_ssl_client_cert(ENGINE* e, struct ssl_st* s, STACK_OF(X509_NAME)* ca_dn,
                                            struct x509_st** pcert, EVP_PKEY** ppkey,
-                                           struct stack_st** pother, UI_METHOD* ui_method,
+                                           STACK_OF(X509)** pother, UI_METHOD* ui_method,
                                            void* callback_data) {
   if (!loader_ready(e, ENGINE_get_ssl_client_cert_function, ENGINE_F_ENGINE_LOAD_SSL_CLIENT_CERT)) {
     return 0;

@@ -14,13 +14,13 @@ constexpr const char source_path[] = "crypto/evp/evp_cnf";
 void raise(int reason) { err_raise(ERR_LIB_EVP, EVP_F_ALG_MODULE_INIT, reason, source_path); }
 
 int alg_module_init(CONF_IMODULE* md, const CONF* cnf) {
-  TOLVANE_STACK* sktmp = NCONF_get_section(cnf, CONF_imodule_get_value(md));
+  STACK_OF(CONF_VALUE)* sktmp = NCONF_get_section(cnf, CONF_imodule_get_value(md));
   if (sktmp == nullptr) {
     raise(EVP_R_ERROR_LOADING_SECTION);
     return 0;
   }
-  for (int i = 0; i < TOLVANE_sk_num(sktmp); ++i) {
-    auto* oval = static_cast<const CONF_VALUE*>(TOLVANE_sk_value(sktmp, i));
+  for (int i = 0; i < sk_CONF_VALUE_num(sktmp); ++i) {
+    auto* oval = sk_CONF_VALUE_value(sktmp, i);
     if (std::strcmp(oval->name, "fips_mode") != 0) {
       raise(EVP_R_UNKNOWN_OPTION);
       ERR_add_error_data(4, "name=", oval->name, ", value=", oval->value);

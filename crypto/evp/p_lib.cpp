@@ -23,8 +23,6 @@ void evp_pkey_free_it(EVP_PKEY* x) {
   x->pmeth_engine = nullptr;
 }
 
-void attribute_free(void* attribute) { X509_ATTRIBUTE_free(static_cast<X509_ATTRIBUTE*>(attribute)); }
-
 }  // namespace
 
 extern "C" EVP_PKEY* EVP_PKEY_new(void) {
@@ -59,7 +57,7 @@ extern "C" void EVP_PKEY_free(EVP_PKEY* x) {
   if (i > 0) return;
   evp_pkey_free_it(x);
   CRYPTO_THREAD_lock_free(x->lock);
-  TOLVANE_sk_pop_free(x->attributes, attribute_free);
+  sk_X509_ATTRIBUTE_pop_free(x->attributes, X509_ATTRIBUTE_free);
   CRYPTO_free(x, source_path, __LINE__);
 }
 

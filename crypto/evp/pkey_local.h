@@ -5,7 +5,7 @@
 
 #include "crypto/asn1/ameth_local.h"
 #include "tolvane/crypto.h"
-#include "tolvane/stack.h"
+#include "tolvane/safestack.h"
 
 struct evp_pkey_st {
   int type;
@@ -16,7 +16,7 @@ struct evp_pkey_st {
   ENGINE* pmeth_engine;
   void* pkey;  // the key family's own record, owned
   int save_parameters;
-  TOLVANE_STACK* attributes;  // of X509_ATTRIBUTE, owned
+  STACK_OF(X509_ATTRIBUTE)* attributes;  // of X509_ATTRIBUTE, owned
   CRYPTO_RWLOCK* lock;
 };
 

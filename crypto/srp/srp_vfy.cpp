@@ -61,10 +61,10 @@ SRP_user_pwd* new_user() {
 }
 
 // The cache's number of a text, decoding and adding it when new.
-const BIGNUM* place_number(TOLVANE_STACK* cache, const char* text) {
+const BIGNUM* place_number(STACK_OF(SRP_gN_cache)* cache, const char* text) {
   if (cache == nullptr) return nullptr;
-  for (int i = 0; i < TOLVANE_sk_num(cache); ++i) {
-    auto* entry = static_cast<SRP_gN_cache*>(TOLVANE_sk_value(cache, i));
+  for (int i = 0; i < sk_SRP_gN_cache_num(cache); ++i) {
+    auto* entry = sk_SRP_gN_cache_value(cache, i);
     if (std::strcmp(entry->b64_bn, text) == 0) return entry->bn;
   }
   auto* entry =
@@ -72,7 +72,7 @@ const BIGNUM* place_number(TOLVANE_STACK* cache, const char* text) {
   if (entry == nullptr) return nullptr;
   entry->bn = decoded_number(text);
   entry->b64_bn = copy_text(text);
-  if (entry->bn != nullptr && entry->b64_bn != nullptr && TOLVANE_sk_insert(cache, entry, 0) > 0)
+  if (entry->bn != nullptr && entry->b64_bn != nullptr && sk_SRP_gN_cache_insert(cache, entry, 0) > 0)
     return entry->bn;
   BN_free(entry->bn);
   CRYPTO_free(entry->b64_bn, source_path, __LINE__);
@@ -123,7 +123,7 @@ int add_user(SRP_VBASE* vb, TOLVANE_STACK* groups, char** row) {
     result = SRP_ERR_VBASE_BN_LIB;
     user->v = decoded_number(row[field_number]);
     user->s = decoded_number(row[field_salt_or_g]);
-    if (user->v != nullptr && user->s != nullptr && TOLVANE_sk_insert(vb->users_pwd, user, 0) > 0)
+    if (user->v != nullptr && user->s != nullptr && sk_SRP_user_pwd_insert(vb->users_pwd, user, 0) > 0)
       return SRP_NO_ERROR;
   }
   SRP_user_pwd_free(user);
@@ -134,16 +134,16 @@ int load(SRP_VBASE* vb, TXT_DB* db, TOLVANE_STACK* groups) {
   const char* default_id = nullptr;
   if (vb->seed_key != nullptr) default_id = SRP_get_default_gN(nullptr)->id;
   int failure = SRP_ERR_MEMORY;
-  for (int i = 0; i < TOLVANE_sk_num(db->data); ++i) {
-    char** row = static_cast<char**>(TOLVANE_sk_value(db->data, i));
+  for (int i = 0; i < sk_TOLVANE_PSTRING_num(db->data); ++i) {
+    char** row = sk_TOLVANE_PSTRING_value(db->data, i);
     if (row[field_type][0] == 'I') {
       if (!add_group(vb, groups, row)) return failure;
       if (vb->seed_key != nullptr) default_id = row[field_name];
     } else if (row[field_type][0] == 'V') {
-      const int before = TOLVANE_sk_num(vb->users_pwd);
+      const int before = sk_SRP_user_pwd_num(vb->users_pwd);
       const int result = add_user(vb, groups, row);
       if (result != SRP_NO_ERROR) return result;
-      if (TOLVANE_sk_num(vb->users_pwd) > before) failure = SRP_ERR_VBASE_BN_LIB;
+      if (sk_SRP_user_pwd_num(vb->users_pwd) > before) failure = SRP_ERR_VBASE_BN_LIB;
     }
   }
   if (default_id != nullptr) {
@@ -204,13 +204,13 @@ extern "C" {
 SRP_VBASE* SRP_VBASE_new(char* seed_key) {
   auto* vb = static_cast<SRP_VBASE*>(CRYPTO_zalloc(sizeof(SRP_VBASE), source_path, __LINE__));
   if (vb == nullptr) return nullptr;
-  vb->users_pwd = TOLVANE_sk_new_null();
-  vb->gN_cache = TOLVANE_sk_new_null();
+  vb->users_pwd = sk_SRP_user_pwd_new_null();
+  vb->gN_cache = sk_SRP_gN_cache_new_null();
   bool ok = vb->users_pwd != nullptr && vb->gN_cache != nullptr;
   if (ok && seed_key != nullptr) ok = (vb->seed_key = copy_text(seed_key)) != nullptr;
   if (ok) return vb;
-  TOLVANE_sk_free(vb->users_pwd);
-  TOLVANE_sk_free(vb->gN_cache);
+  sk_SRP_user_pwd_free(vb->users_pwd);
+  sk_SRP_gN_cache_free(vb->gN_cache);
   CRYPTO_free(vb, source_path, __LINE__);
   return nullptr;
 }
@@ -218,8 +218,8 @@ SRP_VBASE* SRP_VBASE_new(char* seed_key) {
 // The cache entries stay: copies handed out earlier borrow their numbers.
 void SRP_VBASE_free(SRP_VBASE* vb) {
   if (vb == nullptr) return;
-  TOLVANE_sk_pop_free(vb->users_pwd, [](void* p) { SRP_user_pwd_free(static_cast<SRP_user_pwd*>(p)); });
-  TOLVANE_sk_free(vb->gN_cache);
+  sk_SRP_user_pwd_pop_free(vb->users_pwd, SRP_user_pwd_free);
+  sk_SRP_gN_cache_free(vb->gN_cache);
   clear_free_text(vb->seed_key);
   CRYPTO_free(vb, source_path, __LINE__);
 }
@@ -250,8 +250,8 @@ int SRP_VBASE_init(SRP_VBASE* vb, char* verifier_file) {
 
 SRP_user_pwd* SRP_VBASE_get_by_user(SRP_VBASE* vb, char* username) {
   if (vb == nullptr || username == nullptr) return nullptr;
-  for (int i = 0; i < TOLVANE_sk_num(vb->users_pwd); ++i) {
-    auto* user = static_cast<SRP_user_pwd*>(TOLVANE_sk_value(vb->users_pwd, i));
+  for (int i = 0; i < sk_SRP_user_pwd_num(vb->users_pwd); ++i) {
+    auto* user = sk_SRP_user_pwd_value(vb->users_pwd, i);
     if (user->id != nullptr && std::strcmp(user->id, username) == 0) return user;
   }
   return nullptr;

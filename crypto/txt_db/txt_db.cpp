@@ -43,14 +43,14 @@ extern "C" int TXT_DB_create_index(TXT_DB* db, int field, TXT_DB_QUALIFIER qual,
     db->error = DB_ERROR_MALLOC;
     return 0;
   }
-  int rows = TOLVANE_sk_num(db->data);
+  int rows = sk_TOLVANE_PSTRING_num(db->data);
   for (int i = 0; i < rows; ++i) {
-    auto** row = static_cast<char**>(TOLVANE_sk_value(db->data, i));
+    auto** row = sk_TOLVANE_PSTRING_value(db->data, i);
     if (qual != nullptr && frame::invoke_callback(qual, row) == 0) continue;
-    void* earlier = TOLVANE_LH_insert(idx, row);
+    auto** earlier = static_cast<char**>(TOLVANE_LH_insert(idx, row));
     if (earlier != nullptr) {
       db->error = DB_ERROR_INDEX_CLASH;
-      db->arg1 = TOLVANE_sk_find(db->data, earlier);
+      db->arg1 = sk_TOLVANE_PSTRING_find(db->data, earlier);
       db->arg2 = i;
       TOLVANE_LH_free(idx);
       return 0;
@@ -99,7 +99,7 @@ extern "C" int TXT_DB_insert(TXT_DB* db, char** value) {
     TOLVANE_LH_insert(db->index[i], value);
     if (TOLVANE_LH_retrieve(db->index[i], value) == nullptr) break;
   }
-  if (i == db->num_fields && TOLVANE_sk_push(db->data, value) != 0) return 1;
+  if (i == db->num_fields && sk_TOLVANE_PSTRING_push(db->data, value) != 0) return 1;
   db->error = DB_ERROR_MALLOC;
   while (i-- > 0) {
     if (covers(db, i, value)) TOLVANE_LH_delete(db->index[i], value);
@@ -115,10 +115,10 @@ extern "C" void TXT_DB_free(TXT_DB* db) {
   }
   CRYPTO_free(db->qual, source_path, __LINE__);
   if (db->data != nullptr) {
-    for (int i = TOLVANE_sk_num(db->data) - 1; i >= 0; --i) {
-      free_row(static_cast<char**>(TOLVANE_sk_value(db->data, i)), db->num_fields);
+    for (int i = sk_TOLVANE_PSTRING_num(db->data) - 1; i >= 0; --i) {
+      free_row(sk_TOLVANE_PSTRING_value(db->data, i), db->num_fields);
     }
-    TOLVANE_sk_free(db->data);
+    sk_TOLVANE_PSTRING_free(db->data);
   }
   CRYPTO_free(db, source_path, __LINE__);
 }

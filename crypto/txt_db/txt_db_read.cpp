@@ -15,7 +15,7 @@ TXT_DB* new_database(int num) {
   auto* db = static_cast<TXT_DB*>(CRYPTO_zalloc(sizeof(TXT_DB), source_path, __LINE__));
   if (db == nullptr) return nullptr;
   db->num_fields = num;
-  db->data = TOLVANE_sk_new_null();
+  db->data = sk_TOLVANE_PSTRING_new_null();
   size_t count = static_cast<size_t>(num);
   db->index = static_cast<TOLVANE_LHASH**>(
       CRYPTO_zalloc(sizeof(TOLVANE_LHASH*) * count, source_path, __LINE__));
@@ -97,7 +97,7 @@ bool read_rows(BIO* in, TXT_DB* db, BUF_MEM* buf) {
     offset = 0;
     char** row = parse_row(buf->data, length, db->num_fields);
     if (row == nullptr) return false;
-    if (TOLVANE_sk_push(db->data, row) == 0) {
+    if (sk_TOLVANE_PSTRING_push(db->data, row) == 0) {
       CRYPTO_free(row, source_path, __LINE__);
       return false;
     }

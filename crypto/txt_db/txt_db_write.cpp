@@ -38,9 +38,9 @@ extern "C" long TXT_DB_write(BIO* out, TXT_DB* db) {
   BUF_MEM* buf = BUF_MEM_new();
   if (buf == nullptr) return -1;
   long total = 0;
-  int rows = TOLVANE_sk_num(db->data);
+  int rows = sk_TOLVANE_PSTRING_num(db->data);
   for (int i = 0; i < rows && total >= 0; ++i) {
-    auto** row = static_cast<char**>(TOLVANE_sk_value(db->data, i));
+    auto** row = sk_TOLVANE_PSTRING_value(db->data, i);
     size_t length = format_row(row, db->num_fields, buf);
     int written = length == 0 ? -1 : BIO_write(out, buf->data, static_cast<int>(length));
     if (written < 0 || static_cast<size_t>(written) != length) {

@@ -11,15 +11,15 @@ constexpr const char source_path[] = "crypto/x509/x509_att";
 
 void raise(int func, int reason) { err_raise(ERR_LIB_X509, func, reason, source_path); }
 
-X509_ATTRIBUTE* attribute_at(const TOLVANE_STACK* x, int loc) {
-  if (x == nullptr || loc < 0 || loc >= TOLVANE_sk_num(x)) return nullptr;
-  return static_cast<X509_ATTRIBUTE*>(TOLVANE_sk_value(x, loc));
+X509_ATTRIBUTE* attribute_at(const STACK_OF(X509_ATTRIBUTE)* x, int loc) {
+  if (x == nullptr || loc < 0 || loc >= sk_X509_ATTRIBUTE_num(x)) return nullptr;
+  return sk_X509_ATTRIBUTE_value(x, loc);
 }
 
 // Appends a copy of a temporary attribute and frees it.
-TOLVANE_STACK* add1_and_free(TOLVANE_STACK** x, X509_ATTRIBUTE* attr) {
+STACK_OF(X509_ATTRIBUTE)* add1_and_free(STACK_OF(X509_ATTRIBUTE)** x, X509_ATTRIBUTE* attr) {
   if (attr == nullptr) return nullptr;
-  TOLVANE_STACK* ret = X509at_add1_attr(x, attr);
+  STACK_OF(X509_ATTRIBUTE)* ret = X509at_add1_attr(x, attr);
   X509_ATTRIBUTE_free(attr);
   return ret;
 }
@@ -143,68 +143,75 @@ extern "C" void* X509_ATTRIBUTE_get0_data(X509_ATTRIBUTE* attr, int idx, int atr
   return ttmp->value.ptr;
 }
 
-extern "C" int X509at_get_attr_count(const TOLVANE_STACK* x) { return TOLVANE_sk_num(x); }
+extern "C" int X509at_get_attr_count(const STACK_OF(X509_ATTRIBUTE)* x) {
+  return sk_X509_ATTRIBUTE_num(x);
+}
 
-extern "C" int X509at_get_attr_by_OBJ(const TOLVANE_STACK* sk, const ASN1_OBJECT* obj, int lastpos) {
+extern "C" int X509at_get_attr_by_OBJ(const STACK_OF(X509_ATTRIBUTE)* sk, const ASN1_OBJECT* obj,
+                                      int lastpos) {
   if (sk == nullptr) return -1;
-  int n = TOLVANE_sk_num(sk);
+  int n = sk_X509_ATTRIBUTE_num(sk);
   for (int i = lastpos < 0 ? 0 : lastpos + 1; i < n; ++i) {
-    if (OBJ_cmp(static_cast<X509_ATTRIBUTE*>(TOLVANE_sk_value(sk, i))->object, obj) == 0) return i;
+    if (OBJ_cmp(sk_X509_ATTRIBUTE_value(sk, i)->object, obj) == 0) return i;
   }
   return -1;
 }
 
-extern "C" int X509at_get_attr_by_NID(const TOLVANE_STACK* x, int nid, int lastpos) {
+extern "C" int X509at_get_attr_by_NID(const STACK_OF(X509_ATTRIBUTE)* x, int nid, int lastpos) {
   const ASN1_OBJECT* obj = OBJ_nid2obj(nid);
   if (obj == nullptr) return -2;
   return X509at_get_attr_by_OBJ(x, obj, lastpos);
 }
 
-extern "C" X509_ATTRIBUTE* X509at_get_attr(const TOLVANE_STACK* x, int loc) { return attribute_at(x, loc); }
-
-extern "C" X509_ATTRIBUTE* X509at_delete_attr(TOLVANE_STACK* x, int loc) {
-  if (attribute_at(x, loc) == nullptr) return nullptr;
-  return static_cast<X509_ATTRIBUTE*>(TOLVANE_sk_delete(x, loc));
+extern "C" X509_ATTRIBUTE* X509at_get_attr(const STACK_OF(X509_ATTRIBUTE)* x, int loc) {
+  return attribute_at(x, loc);
 }
 
-extern "C" TOLVANE_STACK* X509at_add1_attr(TOLVANE_STACK** x, X509_ATTRIBUTE* attr) {
+extern "C" X509_ATTRIBUTE* X509at_delete_attr(STACK_OF(X509_ATTRIBUTE)* x, int loc) {
+  if (attribute_at(x, loc) == nullptr) return nullptr;
+  return sk_X509_ATTRIBUTE_delete(x, loc);
+}
+
+extern "C" STACK_OF(X509_ATTRIBUTE)* X509at_add1_attr(STACK_OF(X509_ATTRIBUTE)** x, X509_ATTRIBUTE* attr) {
   if (x == nullptr) {
     raise(X509_F_X509AT_ADD1_ATTR, ERR_R_PASSED_NULL_PARAMETER);
     return nullptr;
   }
-  TOLVANE_STACK* sk = *x != nullptr ? *x : TOLVANE_sk_new_null();
+  STACK_OF(X509_ATTRIBUTE)* sk = *x != nullptr ? *x : sk_X509_ATTRIBUTE_new_null();
   if (sk == nullptr) {
     raise(X509_F_X509AT_ADD1_ATTR, ERR_R_MALLOC_FAILURE);
     return nullptr;
   }
   X509_ATTRIBUTE* copy = X509_ATTRIBUTE_dup(attr);
-  if (copy != nullptr && TOLVANE_sk_push(sk, copy)) {
+  if (copy != nullptr && sk_X509_ATTRIBUTE_push(sk, copy)) {
     *x = sk;
     return sk;
   }
   if (copy != nullptr) raise(X509_F_X509AT_ADD1_ATTR, ERR_R_MALLOC_FAILURE);
   X509_ATTRIBUTE_free(copy);
-  if (sk != *x) TOLVANE_sk_free(sk);
+  if (sk != *x) sk_X509_ATTRIBUTE_free(sk);
   return nullptr;
 }
 
-extern "C" TOLVANE_STACK* X509at_add1_attr_by_OBJ(TOLVANE_STACK** x, const ASN1_OBJECT* obj, int type,
-                                                  const unsigned char* bytes, int len) {
+extern "C" STACK_OF(X509_ATTRIBUTE)* X509at_add1_attr_by_OBJ(STACK_OF(X509_ATTRIBUTE)** x,
+                                                             const ASN1_OBJECT* obj, int type,
+                                                             const unsigned char* bytes, int len) {
   return add1_and_free(x, X509_ATTRIBUTE_create_by_OBJ(nullptr, obj, type, bytes, len));
 }
 
-extern "C" TOLVANE_STACK* X509at_add1_attr_by_NID(TOLVANE_STACK** x, int nid, int type,
-                                                  const unsigned char* bytes, int len) {
+extern "C" STACK_OF(X509_ATTRIBUTE)* X509at_add1_attr_by_NID(STACK_OF(X509_ATTRIBUTE)** x, int nid, int type,
+                                                             const unsigned char* bytes, int len) {
   return add1_and_free(x, X509_ATTRIBUTE_create_by_NID(nullptr, nid, type, bytes, len));
 }
 
-extern "C" TOLVANE_STACK* X509at_add1_attr_by_txt(TOLVANE_STACK** x, const char* attrname, int type,
-                                                  const unsigned char* bytes, int len) {
+extern "C" STACK_OF(X509_ATTRIBUTE)* X509at_add1_attr_by_txt(STACK_OF(X509_ATTRIBUTE)** x,
+                                                             const char* attrname, int type,
+                                                             const unsigned char* bytes, int len) {
   return add1_and_free(x, X509_ATTRIBUTE_create_by_txt(nullptr, attrname, type, bytes, len));
 }
 
-extern "C" void* X509at_get0_data_by_OBJ(const TOLVANE_STACK* x, const ASN1_OBJECT* obj, int lastpos,
-                                         int type) {
+extern "C" void* X509at_get0_data_by_OBJ(const STACK_OF(X509_ATTRIBUTE)* x, const ASN1_OBJECT* obj,
+                                         int lastpos, int type) {
   int i = X509at_get_attr_by_OBJ(x, obj, lastpos);
   if (i == -1) return nullptr;
   // -2 and below ask for a single such attribute, -3 and below for a single value too.

@@ -14,7 +14,7 @@ char* nconf_get_string(void* db, const char* section, const char* value) {
   return NCONF_get_string(static_cast<const CONF*>(db), section, value);
 }
 
-TOLVANE_STACK* nconf_get_section(void* db, const char* section) {
+STACK_OF(CONF_VALUE)* nconf_get_section(void* db, const char* section) {
   return NCONF_get_section(static_cast<const CONF*>(db), section);
 }
 
@@ -22,7 +22,7 @@ char* conf_lhash_get_string(void* db, const char* section, const char* value) {
   return CONF_get_string(static_cast<TOLVANE_LHASH*>(db), section, value);
 }
 
-TOLVANE_STACK* conf_lhash_get_section(void* db, const char* section) {
+STACK_OF(CONF_VALUE)* conf_lhash_get_section(void* db, const char* section) {
   return CONF_get_section(static_cast<TOLVANE_LHASH*>(db), section);
 }
 
@@ -51,7 +51,7 @@ extern "C" char* X509V3_get_string(X509V3_CTX* ctx, const char* name, const char
   return frame::invoke_callback(ctx->db_meth->get_string, ctx->db, name, section);
 }
 
-extern "C" TOLVANE_STACK* X509V3_get_section(X509V3_CTX* ctx, const char* section) {
+extern "C" STACK_OF(CONF_VALUE)* X509V3_get_section(X509V3_CTX* ctx, const char* section) {
   if (ctx->db == nullptr || ctx->db_meth == nullptr || ctx->db_meth->get_section == nullptr) {
     err_raise(ERR_LIB_X509V3, X509V3_F_X509V3_GET_SECTION, X509V3_R_OPERATION_NOT_DEFINED, source_path);
     return nullptr;
@@ -64,7 +64,7 @@ extern "C" void X509V3_string_free(X509V3_CTX* ctx, char* str) {
   frame::invoke_callback(ctx->db_meth->free_string, ctx->db, str);
 }
 
-extern "C" void X509V3_section_free(X509V3_CTX* ctx, TOLVANE_STACK* section) {
+extern "C" void X509V3_section_free(X509V3_CTX* ctx, STACK_OF(CONF_VALUE)* section) {
   if (section == nullptr || ctx->db_meth == nullptr || ctx->db_meth->free_section == nullptr) return;
   frame::invoke_callback(ctx->db_meth->free_section, ctx->db, section);
 }

@@ -13,12 +13,10 @@ constexpr const char source_path[] = "crypto/x509v3/v3_utl";
 
 void raise(int func, int reason) { err_raise(ERR_LIB_X509V3, func, reason, source_path); }
 
-void free_conf_value(void* item) { X509V3_conf_free(static_cast<CONF_VALUE*>(item)); }
-
 // Appends (name, value) with value limited to length bytes; a NUL inside the
 // value other than a single last byte is refused.
 int x509v3_add_len_value(const char* name, const char* value, std::size_t length,
-                         TOLVANE_STACK** extlist) {
+                         STACK_OF(CONF_VALUE)** extlist) {
   const bool list_was_null = *extlist == nullptr;
   char* tname = nullptr;
   char* tvalue = nullptr;
@@ -31,14 +29,14 @@ int x509v3_add_len_value(const char* name, const char* value, std::size_t length
   }
   vtmp = static_cast<CONF_VALUE*>(CRYPTO_malloc(sizeof(CONF_VALUE), source_path, __LINE__));
   if (vtmp == nullptr) goto err;
-  if (list_was_null && (*extlist = TOLVANE_sk_new_null()) == nullptr) goto err;
+  if (list_was_null && (*extlist = sk_CONF_VALUE_new_null()) == nullptr) goto err;
   *vtmp = CONF_VALUE{nullptr, tname, tvalue};
-  if (!TOLVANE_sk_push(*extlist, vtmp)) goto err;
+  if (!sk_CONF_VALUE_push(*extlist, vtmp)) goto err;
   return 1;
 err:
   raise(X509V3_F_X509V3_ADD_LEN_VALUE, ERR_R_MALLOC_FAILURE);
   if (list_was_null) {
-    TOLVANE_sk_free(*extlist);
+    sk_CONF_VALUE_free(*extlist);
     *extlist = nullptr;
   }
   CRYPTO_free(vtmp, source_path, __LINE__);
@@ -68,7 +66,7 @@ bool is_word(const char* value, const char* const (&words)[6]) {
 
 // The two states of the list scanner and the pairs found so far.
 struct list_scanner {
-  TOLVANE_STACK* values = nullptr;
+  STACK_OF(CONF_VALUE)* values = nullptr;
   bool in_value = false;
   char* pending_name = nullptr;
 
@@ -96,9 +94,9 @@ struct list_scanner {
 
 }  // namespace
 
-void x509v3_conf_list_free(TOLVANE_STACK* list) { TOLVANE_sk_pop_free(list, free_conf_value); }
+void x509v3_conf_list_free(STACK_OF(CONF_VALUE)* list) { sk_CONF_VALUE_pop_free(list, X509V3_conf_free); }
 
-extern "C" int X509V3_add_value(const char* name, const char* value, TOLVANE_STACK** extlist) {
+extern "C" int X509V3_add_value(const char* name, const char* value, STACK_OF(CONF_VALUE)** extlist) {
   return x509v3_add_len_value(name, value, value != nullptr ? std::strlen(value) : 0, extlist);
 }
 
@@ -127,7 +125,7 @@ extern "C" int X509V3_get_value_bool(const CONF_VALUE* value, int* asn1_bool) {
   return 0;
 }
 
-extern "C" TOLVANE_STACK* X509V3_parse_list(const char* line) {
+extern "C" STACK_OF(CONF_VALUE)* X509V3_parse_list(const char* line) {
   char* linebuf = CRYPTO_strdup(line, source_path, __LINE__);
   if (linebuf == nullptr) {
     raise(X509V3_F_X509V3_PARSE_LIST, ERR_R_MALLOC_FAILURE);

@@ -8,7 +8,7 @@
 #include <stdint.h>
 #include <time.h>
 
-#include "tolvane/stack.h"
+#include "tolvane/safestack.h"
 
 /* Records of the BIO and bignum families that some operations take. */
 
@@ -181,7 +181,8 @@ typedef struct ASN1_TEMPLATE_st ASN1_TEMPLATE;
 typedef struct ASN1_TLC_st ASN1_TLC;
 /* An item's accessor. */
 typedef const ASN1_ITEM* ASN1_ITEM_EXP(void);
-typedef TOLVANE_STACK ASN1_SEQUENCE_ANY;
+DEFINE_STACK_OF(ASN1_TYPE);
+typedef STACK_OF(ASN1_TYPE) ASN1_SEQUENCE_ANY;
 
 /* A row of the per-attribute string table. */
 #define STABLE_FLAGS_MALLOC 0x01

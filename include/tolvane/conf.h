@@ -6,19 +6,20 @@
 #include "tolvane/bio.h"
 #include "tolvane/crypto.h"
 #include "tolvane/lhash.h"
-#include "tolvane/stack.h"
+#include "tolvane/safestack.h"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 
 /* One entry of the value table. A section record has no name; its value is
- * the section's stack of entries (TOLVANE_STACK of CONF_VALUE). */
+ * the section's stack of entries (STACK_OF(CONF_VALUE)). */
 typedef struct {
   char* section;
   char* name;
   char* value;
 } CONF_VALUE;
+DEFINE_STACK_OF(CONF_VALUE);
 
 typedef struct conf_st CONF;
 typedef struct conf_method_st CONF_METHOD;
@@ -51,8 +52,8 @@ void NCONF_free_data(CONF* conf);
 int NCONF_load(CONF* conf, const char* file, long* eline);
 int NCONF_load_bio(CONF* conf, BIO* bp, long* eline);
 int NCONF_dump_bio(const CONF* conf, BIO* out);
-/* Borrowed stack of CONF_VALUE, in the order of definition. */
-TOLVANE_STACK* NCONF_get_section(const CONF* conf, const char* section);
+/* Borrowed, in the order of definition. */
+STACK_OF(CONF_VALUE)* NCONF_get_section(const CONF* conf, const char* section);
 char* NCONF_get_string(const CONF* conf, const char* group, const char* name);
 int NCONF_get_number_e(const CONF* conf, const char* group, const char* name, long* result);
 
@@ -61,7 +62,7 @@ int CONF_set_default_method(CONF_METHOD* meth);
 void CONF_set_nconf(CONF* conf, TOLVANE_LHASH* hash);
 TOLVANE_LHASH* CONF_load(TOLVANE_LHASH* conf, const char* file, long* eline);
 TOLVANE_LHASH* CONF_load_bio(TOLVANE_LHASH* conf, BIO* bp, long* eline);
-TOLVANE_STACK* CONF_get_section(TOLVANE_LHASH* conf, const char* section);
+STACK_OF(CONF_VALUE)* CONF_get_section(TOLVANE_LHASH* conf, const char* section);
 char* CONF_get_string(TOLVANE_LHASH* conf, const char* group, const char* name);
 long CONF_get_number(TOLVANE_LHASH* conf, const char* group, const char* name);
 void CONF_free(TOLVANE_LHASH* conf);

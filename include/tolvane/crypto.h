@@ -7,7 +7,7 @@
 #include <stdint.h>
 #include <time.h>
 
-#include "tolvane/stack.h"
+#include "tolvane/safestack.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -137,8 +137,10 @@ void TOLVANE_init_noop(void);
 #define CRYPTO_EX_INDEX_DRBG 15
 #define CRYPTO_EX_INDEX__COUNT 16
 
+DEFINE_STACK_OF(void);
+
 typedef struct crypto_ex_data_st {
-  TOLVANE_STACK* sk;
+  STACK_OF(void)* sk;
 } CRYPTO_EX_DATA;
 
 typedef void CRYPTO_EX_new(void* parent, void* value, CRYPTO_EX_DATA* ad, int index, long argl,

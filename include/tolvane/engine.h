@@ -11,6 +11,7 @@
 #include "tolvane/evp.h"
 #include "tolvane/rand.h"
 #include "tolvane/rsa.h"
+#include "tolvane/safestack.h"
 #include "tolvane/ui.h"
 
 #ifdef __cplusplus
@@ -19,7 +20,8 @@ extern "C" {
 
 struct ssl_st;
 struct x509_st;
-struct stack_st;
+STACK_OF(X509);
+STACK_OF(X509_NAME);
 
 /* Engine flags. */
 #define ENGINE_FLAGS_MANUAL_CMD_CTRL 0x0002
@@ -73,9 +75,9 @@ typedef int (*ENGINE_GEN_INT_FUNC_PTR)(ENGINE* e);
 typedef int (*ENGINE_CTRL_FUNC_PTR)(ENGINE* e, int cmd, long i, void* p, void (*f)(void));
 typedef EVP_PKEY* (*ENGINE_LOAD_KEY_PTR)(ENGINE* e, const char* key_id, UI_METHOD* ui_method,
                                          void* callback_data);
-typedef int (*ENGINE_SSL_CLIENT_CERT_PTR)(ENGINE* e, struct ssl_st* ssl, struct stack_st* ca_dn,
+typedef int (*ENGINE_SSL_CLIENT_CERT_PTR)(ENGINE* e, struct ssl_st* ssl, STACK_OF(X509_NAME)* ca_dn,
                                           struct x509_st** pcert, EVP_PKEY** pkey,
-                                          struct stack_st** pother, UI_METHOD* ui_method,
+                                          STACK_OF(X509)** pother, UI_METHOD* ui_method,
                                           void* callback_data);
 /* Selectors: without a record out-pointer the list of identifiers and its
    count; with one, the record of the identifier (nonzero) or 0. */
@@ -160,8 +162,8 @@ EVP_PKEY* ENGINE_load_private_key(ENGINE* e, const char* key_id, UI_METHOD* ui_m
                                   void* callback_data);
 EVP_PKEY* ENGINE_load_public_key(ENGINE* e, const char* key_id, UI_METHOD* ui_method,
                                  void* callback_data);
-int ENGINE_load_ssl_client_cert(ENGINE* e, struct ssl_st* s, struct stack_st* ca_dn,
-                                struct x509_st** pcert, EVP_PKEY** ppkey, struct stack_st** pother,
+int ENGINE_load_ssl_client_cert(ENGINE* e, struct ssl_st* s, STACK_OF(X509_NAME)* ca_dn,
+                                struct x509_st** pcert, EVP_PKEY** ppkey, STACK_OF(X509)** pother,
                                 UI_METHOD* ui_method, void* callback_data);
 
 /* Tables: registration, defaults and the engine chosen for an algorithm. */

@@ -4,7 +4,7 @@
 #define TOLVANE_SRP_H
 
 #include "tolvane/bn.h"
-#include "tolvane/stack.h"
+#include "tolvane/safestack.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -39,16 +39,18 @@ typedef struct SRP_user_pwd_st {
   const BIGNUM* N;
   char* info;
 } SRP_user_pwd;
+DEFINE_STACK_OF(SRP_user_pwd);
 
 /* A number decoded from a verifier file, with its text. */
 typedef struct SRP_gN_cache_st {
   char* b64_bn;
   BIGNUM* bn;
 } SRP_gN_cache;
+DEFINE_STACK_OF(SRP_gN_cache);
 
 typedef struct SRP_VBASE_st {
-  TOLVANE_STACK* users_pwd;
-  TOLVANE_STACK* gN_cache;
+  STACK_OF(SRP_user_pwd)* users_pwd;
+  STACK_OF(SRP_gN_cache)* gN_cache;
   char* seed_key;
   const BIGNUM* default_g;
   const BIGNUM* default_N;

@@ -5,7 +5,7 @@
 
 #include "tolvane/bio.h"
 #include "tolvane/lhash.h"
-#include "tolvane/stack.h"
+#include "tolvane/safestack.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -21,15 +21,18 @@ extern "C" {
 /* A row is num_fields field texts followed by an end marker: NULL for a row
  * built by the application (every field its own block), else the address
  * just past the texts of a row read as one block. */
+typedef char* TOLVANE_STRING;
+typedef TOLVANE_STRING* TOLVANE_PSTRING;
+DEFINE_SPECIAL_STACK_OF(TOLVANE_PSTRING, TOLVANE_STRING);
 
 /* Decides whether a row is covered by an index: 0 leaves it out. */
 typedef int (*TXT_DB_QUALIFIER)(char** row);
 
 typedef struct txt_db_st {
   int num_fields;
-  TOLVANE_STACK* data;     /* rows in file order */
-  TOLVANE_LHASH** index;   /* per field, or NULL */
-  TXT_DB_QUALIFIER* qual;  /* per field, or NULL */
+  STACK_OF(TOLVANE_PSTRING)* data; /* rows in file order */
+  TOLVANE_LHASH** index;            /* per field, or NULL */
+  TXT_DB_QUALIFIER* qual;           /* per field, or NULL */
   int error;
   long arg1;
   long arg2;

@@ -17,8 +17,9 @@ struct X509_algor_st {
   ASN1_OBJECT* algorithm;
   ASN1_TYPE* parameter;
 };
-/* A list of algorithm identifiers (a stack of X509_ALGOR). */
-typedef TOLVANE_STACK X509_ALGORS;
+DEFINE_STACK_OF(X509_ALGOR);
+/* A list of algorithm identifiers. */
+typedef STACK_OF(X509_ALGOR) X509_ALGORS;
 
 /* A digest and the algorithm that made it. */
 typedef struct X509_sig_st {
@@ -133,8 +134,9 @@ int i2d_EC_PUBKEY(EC_KEY* a, unsigned char** pp);
 /* ---- Attributes ---- */
 
 /* An object with a set of values of any type. Attribute lists are stacks of
- * them (TOLVANE_STACK of X509_ATTRIBUTE) that own their elements. */
+ * them that own their elements. */
 typedef struct x509_attributes_st X509_ATTRIBUTE;
+DEFINE_STACK_OF(X509_ATTRIBUTE);
 
 const ASN1_ITEM* X509_ATTRIBUTE_item(void);
 X509_ATTRIBUTE* X509_ATTRIBUTE_new(void);
@@ -168,25 +170,27 @@ ASN1_TYPE* X509_ATTRIBUTE_get0_type(X509_ATTRIBUTE* attr, int idx);
 void* X509_ATTRIBUTE_get0_data(X509_ATTRIBUTE* attr, int idx, int atrtype, void* data);
 
 /* -1 for a NULL list. */
-int X509at_get_attr_count(const TOLVANE_STACK* x);
+int X509at_get_attr_count(const STACK_OF(X509_ATTRIBUTE)* x);
 /* The first index after lastpos with that object; -1 none, -2 unknown NID. */
-int X509at_get_attr_by_NID(const TOLVANE_STACK* x, int nid, int lastpos);
-int X509at_get_attr_by_OBJ(const TOLVANE_STACK* sk, const ASN1_OBJECT* obj, int lastpos);
-X509_ATTRIBUTE* X509at_get_attr(const TOLVANE_STACK* x, int loc);
+int X509at_get_attr_by_NID(const STACK_OF(X509_ATTRIBUTE)* x, int nid, int lastpos);
+int X509at_get_attr_by_OBJ(const STACK_OF(X509_ATTRIBUTE)* sk, const ASN1_OBJECT* obj,
+                           int lastpos);
+X509_ATTRIBUTE* X509at_get_attr(const STACK_OF(X509_ATTRIBUTE)* x, int loc);
 /* Takes the attribute out; the caller owns it. */
-X509_ATTRIBUTE* X509at_delete_attr(TOLVANE_STACK* x, int loc);
+X509_ATTRIBUTE* X509at_delete_attr(STACK_OF(X509_ATTRIBUTE)* x, int loc);
 /* Appends a copy, creating the list at *x when there is none; the list or
  * NULL (a list passed in stays as it was). */
-TOLVANE_STACK* X509at_add1_attr(TOLVANE_STACK** x, X509_ATTRIBUTE* attr);
-TOLVANE_STACK* X509at_add1_attr_by_OBJ(TOLVANE_STACK** x, const ASN1_OBJECT* obj, int type,
-                                       const unsigned char* bytes, int len);
-TOLVANE_STACK* X509at_add1_attr_by_NID(TOLVANE_STACK** x, int nid, int type, const unsigned char* bytes,
-                                       int len);
-TOLVANE_STACK* X509at_add1_attr_by_txt(TOLVANE_STACK** x, const char* attrname, int type,
-                                       const unsigned char* bytes, int len);
+STACK_OF(X509_ATTRIBUTE)* X509at_add1_attr(STACK_OF(X509_ATTRIBUTE)** x, X509_ATTRIBUTE* attr);
+STACK_OF(X509_ATTRIBUTE)* X509at_add1_attr_by_OBJ(STACK_OF(X509_ATTRIBUTE)** x, const ASN1_OBJECT* obj,
+                                                  int type, const unsigned char* bytes, int len);
+STACK_OF(X509_ATTRIBUTE)* X509at_add1_attr_by_NID(STACK_OF(X509_ATTRIBUTE)** x, int nid, int type,
+                                                  const unsigned char* bytes, int len);
+STACK_OF(X509_ATTRIBUTE)* X509at_add1_attr_by_txt(STACK_OF(X509_ATTRIBUTE)** x, const char* attrname,
+                                                  int type, const unsigned char* bytes, int len);
 /* The value of type type of the attribute with that object; lastpos -2
  * asks that the attribute be the only one, -3 also that it hold one value. */
-void* X509at_get0_data_by_OBJ(const TOLVANE_STACK* x, const ASN1_OBJECT* obj, int lastpos, int type);
+void* X509at_get0_data_by_OBJ(const STACK_OF(X509_ATTRIBUTE)* x, const ASN1_OBJECT* obj, int lastpos,
+                              int type);
 
 /* ---- PKCS#8 private-key information ---- */
 
@@ -205,7 +209,7 @@ int PKCS8_pkey_set0(PKCS8_PRIV_KEY_INFO* priv, ASN1_OBJECT* aobj, int version, i
  * ppklen together) and the algorithm record; each out-pointer may be NULL. */
 int PKCS8_pkey_get0(const ASN1_OBJECT** ppkalg, const unsigned char** pk, int* ppklen, const X509_ALGOR** pa,
                     const PKCS8_PRIV_KEY_INFO* p8);
-const TOLVANE_STACK* PKCS8_pkey_get0_attrs(const PKCS8_PRIV_KEY_INFO* p8);
+const STACK_OF(X509_ATTRIBUTE)* PKCS8_pkey_get0_attrs(const PKCS8_PRIV_KEY_INFO* p8);
 int PKCS8_pkey_add1_attr_by_NID(PKCS8_PRIV_KEY_INFO* p8, int nid, int type, const unsigned char* bytes,
                                 int len);
 

@@ -4,7 +4,7 @@
 
 #include "tolvane/asn1.h"
 #include "tolvane/conf.h"
-#include "tolvane/stack.h"
+#include "tolvane/safestack.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -12,14 +12,14 @@ extern "C" {
 
 /* Appends a (name, value) record with copies of both (either may be NULL);
  * creates the list when *extlist is NULL. 1, or 0 with *extlist unchanged. */
-int X509V3_add_value(const char* name, const char* value, TOLVANE_STACK** extlist);
+int X509V3_add_value(const char* name, const char* value, STACK_OF(CONF_VALUE)** extlist);
 /* Frees the record's name, value and section and the record. */
 void X509V3_conf_free(CONF_VALUE* val);
 
 /* 1 with 0xFF or 0 stored for the accepted true and false words, else 0. */
 int X509V3_get_value_bool(const CONF_VALUE* value, int* asn1_bool);
 /* "name:value, name, ..." into a new list of records, or NULL. */
-TOLVANE_STACK* X509V3_parse_list(const char* line);
+STACK_OF(CONF_VALUE)* X509V3_parse_list(const char* line);
 
 /* ---- Integer text ---- */
 
@@ -35,9 +35,9 @@ ASN1_INTEGER* s2i_ASN1_INTEGER(X509V3_EXT_METHOD* method, const char* value);
 
 typedef struct X509V3_CONF_METHOD_st {
   char* (*get_string)(void* db, const char* section, const char* value);
-  TOLVANE_STACK* (*get_section)(void* db, const char* section);
+  STACK_OF(CONF_VALUE)* (*get_section)(void* db, const char* section);
   void (*free_string)(void* db, char* string);
-  void (*free_section)(void* db, TOLVANE_STACK* section);
+  void (*free_section)(void* db, STACK_OF(CONF_VALUE)* section);
 } X509V3_CONF_METHOD;
 
 #define X509V3_CTX_TEST 0x1
@@ -59,9 +59,9 @@ void X509V3_set_conf_lhash(X509V3_CTX* ctx, TOLVANE_LHASH* lhash);
 /* Lookups through the bound database: NULL with "operation not defined"
  * when nothing is bound. */
 char* X509V3_get_string(X509V3_CTX* ctx, const char* name, const char* section);
-TOLVANE_STACK* X509V3_get_section(X509V3_CTX* ctx, const char* section);
+STACK_OF(CONF_VALUE)* X509V3_get_section(X509V3_CTX* ctx, const char* section);
 void X509V3_string_free(X509V3_CTX* ctx, char* str);
-void X509V3_section_free(X509V3_CTX* ctx, TOLVANE_STACK* section);
+void X509V3_section_free(X509V3_CTX* ctx, STACK_OF(CONF_VALUE)* section);
 
 /* ---- Errors (library 34) ---- */
 

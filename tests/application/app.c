@@ -1,7 +1,8 @@
 /* An application written in C99, built out of the tree against the
    installed layout: it opens quorza_v111e.library through the stand-in's
    start-up calls and calls one operation of each kind of argument through
-   the interface, checking each result against a value computed elsewhere. */
+   the interface, checking each result against a value computed elsewhere;
+   app_stacks.c adds a typed stack through the inline forms. */
 #include <stdio.h>
 #include <string.h>
 
@@ -12,6 +13,9 @@ struct Library* QuorzaBase;
 struct QuorzaIFace* IQuorza;
 
 static int failures;
+
+/* app_stacks.c, which calls through the inline forms. */
+int typed_stack_round(void);
 
 static void check(int ok, const char* what) {
   printf("%s: %s\n", ok ? "ok" : "FAILED", what);
@@ -107,6 +111,8 @@ int main(int argc, char** argv) {
   walk.sha256 = IQuorza->EVP_sha256(IQuorza);
   IQuorza->EVP_MD_do_all(IQuorza, note_digest, &walk);
   check(walk.seen_sha256 && walk.calls > 10, "EVP_MD_do_all");
+
+  check(typed_stack_round(), "a typed stack with the application's compare and free functions");
 
   standin_DropInterface((struct Interface*)IQuorza);
   standin_CloseLibrary(QuorzaBase);

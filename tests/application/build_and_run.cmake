@@ -1,4 +1,4 @@
-# Installs the build into PREFIX, compiles SOURCE against it as an
+# Installs the build into PREFIX, compiles SOURCES against it as an
 # application would, and runs the program (under EMULATOR on a cross build).
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
@@ -8,7 +8,7 @@ if(NOT installed EQUAL 0)
 endif()
 separate_arguments(flags UNIX_COMMAND "${FLAGS}")
 set(program ${PREFIX}/application)
-execute_process(COMMAND ${COMPILER} -std=c99 -Wall -Wextra -pedantic -Werror ${flags} ${SOURCE}
+execute_process(COMMAND ${COMPILER} -std=c99 -Wall -Wextra -pedantic -Werror ${flags} ${SOURCES}
                         -I${PREFIX}/include -L${PREFIX}/lib -lplatform -lstdc++ -lpthread -ldl -o ${program}
                 RESULT_VARIABLE compiled)
 if(NOT compiled EQUAL 0)

@@ -15,10 +15,10 @@
 namespace {
 
 void check_entries(const CONF* conf, const CONF_VALUE* section_record) {
-  auto* values = reinterpret_cast<TOLVANE_STACK*>(section_record->value);
+  auto* values = reinterpret_cast<STACK_OF(CONF_VALUE)*>(section_record->value);
   if (NCONF_get_section(conf, section_record->section) != values) std::abort();
-  for (int i = 0; i < TOLVANE_sk_num(values); ++i) {
-    auto* v = static_cast<const CONF_VALUE*>(TOLVANE_sk_value(values, i));
+  for (int i = 0; i < sk_CONF_VALUE_num(values); ++i) {
+    auto* v = sk_CONF_VALUE_value(values, i);
     if (v->section != section_record->section) std::abort();
     if (NCONF_get_string(conf, v->section, v->name) != v->value) std::abort();
   }

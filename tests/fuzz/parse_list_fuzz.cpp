@@ -30,12 +30,12 @@ void check_token(const char* text, const char* forbidden) {
 }
 
 void check_split(const std::string& line) {
-  TOLVANE_STACK* list = X509V3_parse_list(line.c_str());
+  STACK_OF(CONF_VALUE)* list = X509V3_parse_list(line.c_str());
   if (list == nullptr) return;
   const std::size_t first_line = line.find_first_of("\r\n");
   const std::string scanned = line.substr(0, first_line);
-  for (int i = 0; i < TOLVANE_sk_num(list); ++i) {
-    auto* v = static_cast<const CONF_VALUE*>(TOLVANE_sk_value(list, i));
+  for (int i = 0; i < sk_CONF_VALUE_num(list); ++i) {
+    auto* v = sk_CONF_VALUE_value(list, i);
     if (v == nullptr || v->name == nullptr || v->section != nullptr) std::abort();
     check_token(v->name, ",:\r\n");
     if (scanned.find(v->name) == std::string::npos) std::abort();

@@ -21,12 +21,12 @@ namespace {
 
 using Rows = std::vector<std::vector<std::string>>;
 
-char** row_at(const TXT_DB* db, int i) { return static_cast<char**>(TOLVANE_sk_value(db->data, i)); }
+char** row_at(const TXT_DB* db, int i) { return sk_TOLVANE_PSTRING_value(db->data, i); }
 
 // The fields of every row, checked against the row's block.
 Rows checked_rows(const TXT_DB* db) {
   Rows rows;
-  for (int i = 0; i < TOLVANE_sk_num(db->data); ++i) {
+  for (int i = 0; i < sk_TOLVANE_PSTRING_num(db->data); ++i) {
     char** row = row_at(db, i);
     const char* texts = reinterpret_cast<const char*>(row + db->num_fields + 1);
     const char* end = row[db->num_fields];

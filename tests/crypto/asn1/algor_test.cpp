@@ -131,7 +131,7 @@ TEST_F(AlgorTest, RecordsRoundTrip) {
     } else {
       X509_ALGORS* list = d2i_X509_ALGORS(nullptr, &p, static_cast<long>(der.size()));
       ASSERT_NE(list, nullptr);
-      EXPECT_EQ(TOLVANE_sk_num(list), 2);
+      EXPECT_EQ(sk_X509_ALGOR_num(list), 2);
       again = encode(i2d_X509_ALGORS, list);
       ASN1_item_free(reinterpret_cast<ASN1_VALUE*>(list), X509_ALGORS_item());
     }

@@ -460,7 +460,7 @@ TEST_F(ItemTest, BuiltInItems) {
   p = set.data();
   ASN1_SEQUENCE_ANY* any = d2i_ASN1_SET_ANY(nullptr, &p, 7);
   ASSERT_NE(any, nullptr);
-  EXPECT_EQ(TOLVANE_sk_num(any), 2);
+  EXPECT_EQ(sk_ASN1_TYPE_num(any), 2);
   unsigned char* out = nullptr;
   int len = i2d_ASN1_SET_ANY(any, &out);
   EXPECT_EQ(bytes(out, out + len), hex("31 05 02 01 01 05 00"));

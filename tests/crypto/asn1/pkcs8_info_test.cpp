@@ -48,7 +48,7 @@ TEST_F(Pkcs8InfoTest, ReadsAndWritesBackByteForByte) {
   EXPECT_EQ(OBJ_obj2nid(obj), 811);
   EXPECT_EQ(hex(key, static_cast<size_t>(len)), "0102");
   EXPECT_EQ(alg->algorithm, obj);
-  const TOLVANE_STACK* attrs = PKCS8_pkey_get0_attrs(p8);
+  const STACK_OF(X509_ATTRIBUTE)* attrs = PKCS8_pkey_get0_attrs(p8);
   ASSERT_EQ(X509at_get_attr_count(attrs), 1);
   EXPECT_EQ(X509at_get_attr_by_NID(attrs, 157, -1), 0);
   PKCS8_PRIV_KEY_INFO_free(p8);

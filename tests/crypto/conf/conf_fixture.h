@@ -80,11 +80,11 @@ class ConfTest : public qz_test::OpenerTest {
 
   // The names and values of a section, "name=value;..." in list order.
   std::string section(const char* name) {
-    TOLVANE_STACK* values = NCONF_get_section(conf_, name);
+    STACK_OF(CONF_VALUE)* values = NCONF_get_section(conf_, name);
     if (values == nullptr) return "<none>";
     std::string out;
-    for (int i = 0; i < TOLVANE_sk_num(values); ++i) {
-      auto* v = static_cast<const CONF_VALUE*>(TOLVANE_sk_value(values, i));
+    for (int i = 0; i < sk_CONF_VALUE_num(values); ++i) {
+      auto* v = sk_CONF_VALUE_value(values, i);
       out += std::string(v->name) + "=" + v->value + ";";
     }
     return out;

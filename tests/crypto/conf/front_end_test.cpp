@@ -74,7 +74,7 @@ TEST_F(ConfTest, TheOlderFamilyWorksOnTheBareTable) {
   ASSERT_NE(table, nullptr);
   EXPECT_EQ(CONF_get_number(table, nullptr, "n"), 42);
   EXPECT_STREQ(CONF_get_string(table, "s", "v"), "x");
-  EXPECT_EQ(TOLVANE_sk_num(CONF_get_section(table, "s")), 1);
+  EXPECT_EQ(sk_CONF_VALUE_num(CONF_get_section(table, "s")), 1);
   // A missing number raises nothing the caller sees.
   EXPECT_EQ(CONF_get_number(table, nullptr, "absent"), 0);
   EXPECT_EQ(ERR_peek_last_error(), ERR_PACK(ERR_LIB_CONF, 0, 1));

@@ -106,7 +106,7 @@ TEST_F(ExDataTest, ValuesByIndex) {
   int value = 0;
   EXPECT_EQ(CRYPTO_get_ex_data(&ad, 0), nullptr);
   EXPECT_EQ(CRYPTO_set_ex_data(&ad, 5, &value), 1);
-  EXPECT_EQ(TOLVANE_sk_num(ad.sk), 6);
+  EXPECT_EQ(sk_void_num(ad.sk), 6);
   for (int i = 0; i < 5; ++i) EXPECT_EQ(CRYPTO_get_ex_data(&ad, i), nullptr);
   EXPECT_EQ(CRYPTO_get_ex_data(&ad, 5), &value);
   EXPECT_EQ(CRYPTO_get_ex_data(&ad, 6), nullptr);
@@ -115,7 +115,7 @@ TEST_F(ExDataTest, ValuesByIndex) {
   EXPECT_EQ(CRYPTO_set_ex_data(&ad, -1, &value), 0);
   EXPECT_EQ(ERR_get_error(),
             ERR_PACK(ERR_LIB_CRYPTO, CRYPTO_F_CRYPTO_SET_EX_DATA, ERR_R_PASSED_INVALID_ARGUMENT));
-  EXPECT_EQ(TOLVANE_sk_num(ad.sk), 6);
+  EXPECT_EQ(sk_void_num(ad.sk), 6);
   CRYPTO_free_ex_data(CRYPTO_EX_INDEX_APP, nullptr, &ad);
 }
 

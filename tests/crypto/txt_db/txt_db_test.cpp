@@ -26,8 +26,8 @@ TXT_DB* read_text(const std::string& text, int num) {
 
 Rows rows_of(const TXT_DB* db) {
   Rows rows;
-  for (int i = 0; i < TOLVANE_sk_num(db->data); ++i) {
-    auto** row = static_cast<char**>(TOLVANE_sk_value(db->data, i));
+  for (int i = 0; i < sk_TOLVANE_PSTRING_num(db->data); ++i) {
+    auto** row = sk_TOLVANE_PSTRING_value(db->data, i);
     rows.emplace_back(row, row + db->num_fields);
   }
   return rows;
@@ -109,9 +109,9 @@ TEST_F(TxtDbTest, RowTextsStayInsideTheRowBlock) {
   // line's characters.
   TXT_DB* db = read_text("a\tb\tc\nlonger\tfields\there\t\n\t\t\n", 3);
   ASSERT_NE(db, nullptr);
-  ASSERT_EQ(TOLVANE_sk_num(db->data), 3);
+  ASSERT_EQ(sk_TOLVANE_PSTRING_num(db->data), 3);
   for (int i = 0; i < 3; ++i) {
-    auto** row = static_cast<char**>(TOLVANE_sk_value(db->data, i));
+    auto** row = sk_TOLVANE_PSTRING_value(db->data, i);
     auto start = reinterpret_cast<std::uintptr_t>(row);
     ASSERT_EQ(block_sizes.count(start), 1u);
     EXPECT_LE(reinterpret_cast<std::uintptr_t>(row[3]), start + block_sizes[start]) << i;
@@ -134,7 +134,7 @@ TEST_F(TxtDbTest, WritingPutsTheEscapesBack) {
   TXT_DB_free(again);
 
   // A field that ends with a backslash escapes the separator after it.
-  auto** row = static_cast<char**>(TOLVANE_sk_value(db->data, 1));
+  auto** row = sk_TOLVANE_PSTRING_value(db->data, 1);
   row[0] = CRYPTO_strdup("end\\", __FILE__, __LINE__);  // freed with the database
   text = write_text(db);
   EXPECT_EQ(text.substr(text.find('\n') + 1), "end\\\t\tlast\n");
@@ -184,8 +184,8 @@ TEST_F(TxtDbTest, IndexesFindRowsAndRefuseClashes) {
   EXPECT_EQ(TXT_DB_insert(db, clash), 0);
   EXPECT_EQ(db->error, DB_ERROR_INDEX_CLASH);
   EXPECT_EQ(db->arg1, 0);
-  EXPECT_EQ(db->arg_row, static_cast<char**>(TOLVANE_sk_value(db->data, 0)));
-  EXPECT_EQ(TOLVANE_sk_num(db->data), 3);
+  EXPECT_EQ(db->arg_row, sk_TOLVANE_PSTRING_value(db->data, 0));
+  EXPECT_EQ(sk_TOLVANE_PSTRING_num(db->data), 3);
   CRYPTO_free(clash[0], __FILE__, __LINE__);
   CRYPTO_free(clash[1], __FILE__, __LINE__);
   CRYPTO_free(clash, __FILE__, __LINE__);
@@ -196,7 +196,7 @@ TEST_F(TxtDbTest, IndexesFindRowsAndRefuseClashes) {
   ASSERT_EQ(TXT_DB_insert(db, added), 1);
   key_texts[0] = const_cast<char*>("k3");
   EXPECT_EQ(TXT_DB_get_by_index(db, 0, key_texts), added);
-  EXPECT_EQ(TOLVANE_sk_num(db->data), 5);
+  EXPECT_EQ(sk_TOLVANE_PSTRING_num(db->data), 5);
   TXT_DB_free(db);
 }
 

@@ -93,7 +93,7 @@ TEST_F(AttributeTest, UnknownNamesAreRefused) {
 }
 
 TEST_F(AttributeTest, ListsFindTakeOutAndAddCopies) {
-  TOLVANE_STACK* list = nullptr;
+  STACK_OF(X509_ATTRIBUTE)* list = nullptr;
   EXPECT_EQ(X509at_get_attr_count(list), -1);
   EXPECT_EQ(X509at_get_attr_by_NID(list, local_key_id, -1), -1);
   const unsigned char a[] = {0xaa}, b[] = {0xbb};
@@ -130,7 +130,7 @@ TEST_F(AttributeTest, ListsFindTakeOutAndAddCopies) {
   EXPECT_EQ(ERR_get_error(), ERR_PACK(ERR_LIB_X509, X509_F_X509AT_ADD1_ATTR, ERR_R_PASSED_NULL_PARAMETER));
   EXPECT_EQ(X509at_get_attr(list, 3), nullptr);
   EXPECT_EQ(X509at_get_attr(list, -1), nullptr);
-  TOLVANE_sk_pop_free(list, [](void* p) { X509_ATTRIBUTE_free(static_cast<X509_ATTRIBUTE*>(p)); });
+  sk_X509_ATTRIBUTE_pop_free(list, X509_ATTRIBUTE_free);
 }
 
 }  // namespace

@@ -16,11 +16,11 @@ using qz_test::counting_allocator;
 unsigned long x509v3_error(int func, int reason) { return ERR_PACK(ERR_LIB_X509V3, func, reason); }
 
 // The pairs as "name=value;" with "-" for a null value; "<null>" for no list.
-std::string pairs(TOLVANE_STACK* list) {
+std::string pairs(STACK_OF(CONF_VALUE)* list) {
   if (list == nullptr) return "<null>";
   std::string out;
-  for (int i = 0; i < TOLVANE_sk_num(list); ++i) {
-    auto* v = static_cast<const CONF_VALUE*>(TOLVANE_sk_value(list, i));
+  for (int i = 0; i < sk_CONF_VALUE_num(list); ++i) {
+    auto* v = sk_CONF_VALUE_value(list, i);
     EXPECT_EQ(v->section, nullptr);
     out += std::string(v->name) + "=" + (v->value != nullptr ? v->value : "-") + ";";
   }
@@ -74,7 +74,7 @@ TEST_F(V3UtlTest, ParseListFailsOnEveryFailedAllocationAndLeavesNothing) {
   for (int succeeding = 0;; ++succeeding) {
     counting_allocator::live_blocks = 0;
     counting_allocator::allocations_left = succeeding;
-    TOLVANE_STACK* list = X509V3_parse_list("a:1,b,c:3");
+    STACK_OF(CONF_VALUE)* list = X509V3_parse_list("a:1,b,c:3");
     counting_allocator::allocations_left = -1;
     if (list != nullptr) {
       EXPECT_EQ(pairs(list), "a=1;b=-;c=3;");
@@ -88,11 +88,11 @@ TEST_F(V3UtlTest, ParseListFailsOnEveryFailedAllocationAndLeavesNothing) {
 }
 
 TEST_F(V3UtlTest, AddValueCreatesTheListOnceAndCopiesBothTexts) {
-  TOLVANE_STACK* list = nullptr;
+  STACK_OF(CONF_VALUE)* list = nullptr;
   std::string name = "n";
   ASSERT_EQ(X509V3_add_value(name.c_str(), "v", &list), 1);
   name[0] = 'x';
-  TOLVANE_STACK* first = list;
+  STACK_OF(CONF_VALUE)* first = list;
   ASSERT_EQ(X509V3_add_value("m", nullptr, &list), 1);
   EXPECT_EQ(list, first);
   EXPECT_EQ(pairs(list), "n=v;m=-;");
