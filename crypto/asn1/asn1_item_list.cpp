@@ -1,6 +1,8 @@
 // The items that can be found by name: a fixed list of 144 accessors in
 // the order of their names. Items of families that have not landed are
 // referenced weakly and read as absent until their family defines them.
+#include "crypto/asn1/asn1_item_list.h"
+
 #include <cstring>
 
 #include "tolvane/asn1t.h"

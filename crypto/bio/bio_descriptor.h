@@ -2,7 +2,7 @@
 // commands that set and read the descriptor, and making a BIO around one.
 #pragma once
 
-#include "tolvane/bio.h"
+#include "crypto/bio/bio_local.h"
 
 // BIO_C_SET_FD, after the kind has released its previous descriptor.
 inline long bio_set_descriptor(BIO* b, long close_flag, void* ptr) {

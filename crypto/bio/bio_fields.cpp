@@ -1,5 +1,5 @@
 // Accessors of a BIO's fields.
-#include "tolvane/bio.h"
+#include "crypto/bio/bio_local.h"
 
 extern "C" void BIO_set_data(BIO* b, void* ptr) { b->ptr = ptr; }
 extern "C" void* BIO_get_data(BIO* b) { return b->ptr; }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "crypto/bn/bn_record.h"
 #include "crypto/err/err_raise.h"
 #include "tolvane/bn.h"
 

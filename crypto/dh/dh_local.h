@@ -3,6 +3,7 @@
 
 #include "tolvane/engine.h"
 
+#include "crypto/bn/bn_record.h"
 #include "crypto/err/err_raise.h"
 #include "tolvane/dh.h"
 

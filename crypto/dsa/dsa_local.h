@@ -1,6 +1,7 @@
 // The DSA key, method and signature records, and what the DSA modules share.
 #pragma once
 
+#include "crypto/bn/bn_record.h"
 #include "crypto/err/err_raise.h"
 #include "tolvane/dsa.h"
 #include "tolvane/engine.h"

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "crypto/err/err_raise.h"
+#include "crypto/evp/p5_crpt2.h"
 #include "crypto/evp/pbe_pass.h"
 #include "frame/callback.h"
 #include "frame/opener_data.h"

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "crypto/err/err_raise.h"
+#include "crypto/evp/p5_crpt2.h"
 #include "crypto/evp/pbe_pass.h"
 #include "crypto/evp/wiped_buffer.h"
 #include "frame/callback.h"

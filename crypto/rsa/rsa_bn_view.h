@@ -2,6 +2,7 @@
 // that the routines it is handed take their constant-time paths.
 #pragma once
 
+#include "crypto/bn/bn_record.h"
 #include "tolvane/bn.h"
 
 class rsa_consttime_view {

@@ -2,6 +2,7 @@
 // data, and the look-ups by id and by value.
 #include <cstring>
 
+#include "crypto/bn/bn_record.h"
 #include "tolvane/srp.h"
 
 namespace {

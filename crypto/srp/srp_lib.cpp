@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "crypto/bn/bn_record.h"
 #include "tolvane/evp.h"
 #include "tolvane/sha.h"
 #include "tolvane/srp.h"

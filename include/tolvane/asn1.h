@@ -532,7 +532,7 @@ void ASN1_PCTX_set_str_flags(ASN1_PCTX* p, unsigned long flags);
 int ASN1_item_print(BIO* out, ASN1_VALUE* ifld, int indent, const ASN1_ITEM* it,
                     const ASN1_PCTX* pctx);
 
-/* ---- Hex text, small printers and the item list ---- */
+/* ---- Hex text and small printers ---- */
 
 /* The value as hex digits, 35 bytes a line and a backslash before each
  * line feed; the characters written, 0 for NULL, -1 when a write fails.
@@ -561,11 +561,6 @@ int ASN1_buf_print(BIO* bp, const unsigned char* buf, size_t buflen, int indent)
 /* "label value (0xhex)" up to 32 bits, else the label line and the bytes. */
 int ASN1_bn_print(BIO* bp, const char* number, const BIGNUM* num, unsigned char* ignored,
                   int indent);
-
-/* The items found by name (their type name) or by index 0 to 143; NULL for
- * an item whose family is not part of the library. */
-const ASN1_ITEM* ASN1_ITEM_by_name(const char* name);
-const ASN1_ITEM* ASN1_ITEM_by_index(size_t i);
 
 /* ---- Scan context ---- */
 

@@ -113,41 +113,6 @@ typedef int BIO_create_fn(BIO* b);
 typedef int BIO_destroy_fn(BIO* b);
 typedef long BIO_callback_ctrl_fn(BIO* b, int cmd, BIO_info_cb* fp);
 
-struct bio_method_st {
-  int type;
-  const char* name;
-  BIO_write_fn* bwrite;
-  BIO_write_old_fn* bwrite_old;
-  BIO_read_fn* bread;
-  BIO_read_old_fn* bread_old;
-  BIO_puts_fn* bputs;
-  BIO_gets_fn* bgets;
-  BIO_ctrl_fn* ctrl;
-  BIO_create_fn* create;
-  BIO_destroy_fn* destroy;
-  BIO_callback_ctrl_fn* callback_ctrl;
-};
-
-struct bio_st {
-  const BIO_METHOD* method;
-  BIO_callback_fn callback;
-  BIO_callback_fn_ex callback_ex;
-  char* cb_arg;
-  int init;
-  int shutdown;
-  int flags;
-  int retry_reason;
-  int num;
-  void* ptr;
-  BIO* next_bio;
-  BIO* prev_bio;
-  int references;
-  uint64_t num_read;
-  uint64_t num_write;
-  CRYPTO_EX_DATA ex_data;
-  CRYPTO_RWLOCK* lock;
-};
-
 /* ---- Objects ---- */
 
 BIO* BIO_new(const BIO_METHOD* method);
@@ -277,14 +242,6 @@ typedef struct bio_addr_st {
 } BIO_ADDR;
 
 typedef struct bio_addrinfo_st BIO_ADDRINFO;
-struct bio_addrinfo_st {
-  int family;
-  int socktype;
-  int protocol;
-  int addrlen;
-  BIO_ADDR* addr;
-  BIO_ADDRINFO* next;
-};
 
 #define BIO_PARSE_PRIO_HOST 0
 #define BIO_PARSE_PRIO_SERV 1

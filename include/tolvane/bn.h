@@ -36,14 +36,6 @@ typedef struct bn_recp_ctx_st BN_RECP_CTX;
 struct bio_st;
 typedef struct bn_blinding_st BN_BLINDING;
 
-struct bignum_st {
-  BN_ULONG* d; /* least significant word first */
-  int top;     /* words in use */
-  int dmax;    /* words allocated */
-  int neg;
-  int flags;
-};
-
 /* Function codes of library 3. */
 #define BN_F_BNRAND 100
 #define BN_F_BNRAND_RANGE 101

@@ -990,14 +990,12 @@ int EVP_PBE_find(int type, int pbe_nid, int* pcnid, int* pmnid, EVP_PBE_KEYGEN**
 int EVP_PBE_get(int* ptype, int* ppbe_nid, size_t num);
 void EVP_PBE_cleanup(void);
 
-/* The key/IV generators: PKCS#5 v1.5 (PBES1), PBES2, PBKDF2 alone, and
- * PBES2 with scrypt. */
+/* The key/IV generators: PKCS#5 v1.5 (PBES1), PBES2, and PBES2 with
+ * scrypt. */
 int PKCS5_PBE_keyivgen(EVP_CIPHER_CTX* ctx, const char* pass, int passlen, ASN1_TYPE* param,
                        const EVP_CIPHER* cipher, const EVP_MD* md, int en_de);
 int PKCS5_v2_PBE_keyivgen(EVP_CIPHER_CTX* ctx, const char* pass, int passlen, ASN1_TYPE* param,
                           const EVP_CIPHER* cipher, const EVP_MD* md, int en_de);
-int PKCS5_v2_PBKDF2_keyivgen(EVP_CIPHER_CTX* ctx, const char* pass, int passlen, ASN1_TYPE* param,
-                             const EVP_CIPHER* cipher, const EVP_MD* md, int en_de);
 int PKCS5_v2_scrypt_keyivgen(EVP_CIPHER_CTX* ctx, const char* pass, int passlen, ASN1_TYPE* param,
                              const EVP_CIPHER* cipher, const EVP_MD* md, int en_de);
 /* Does nothing: the built-in schemes need no registration. */

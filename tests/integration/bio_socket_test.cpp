@@ -282,8 +282,9 @@ TEST_F(BioSocket, NonBlockingConnectStepByStep) {
   }
   EXPECT_EQ(ret, 1);
   int fd = -1;
-  EXPECT_GE(BIO_get_fd(b, &fd), 0);
-  EXPECT_EQ(fd, b->num);
+  long got = BIO_get_fd(b, &fd);
+  EXPECT_GE(got, 0);
+  EXPECT_EQ(got, fd);
   BIO_set_close(b, BIO_NOCLOSE);
   BIO_free(b);
   EXPECT_EQ(BIO_closesocket(fd), 1);  // left open by the BIO
@@ -329,7 +330,7 @@ TEST_F(BioSocket, ConnectSettingsAndFailures) {
   BIO_callback_ctrl(b, BIO_CTRL_SET_CALLBACK, stop_before_socket);
   EXPECT_EQ(BIO_do_connect(b), 0);
   EXPECT_EQ(states_seen, (std::vector<int>{2, 3}));
-  EXPECT_EQ(b->num, -1);
+  EXPECT_EQ(BIO_get_fd(b, nullptr), -1);
   BIO_free(b);
   BIO_closesocket(listening);
 
@@ -374,7 +375,7 @@ TEST_F(BioSocket, AcceptBioListensAndAttachesConnections) {
 
   BIO_ADDR where;
   BIO_SOCK_INFO info{&where};
-  ASSERT_EQ(BIO_sock_info(acceptor->num, BIO_SOCK_INFO_ADDRESS, &info), 1);
+  ASSERT_EQ(BIO_sock_info(static_cast<int>(BIO_get_fd(acceptor, nullptr)), BIO_SOCK_INFO_ADDRESS, &info), 1);
   BIO* client = BIO_new_socket(client_to(where), BIO_CLOSE);
   long ret = -1;
   for (int i = 0; i < 1000 && ret != 1; ++i) ret = BIO_do_accept(acceptor);

@@ -8,6 +8,7 @@
 
 #include "crypto/asn1/asn1_test_util.h"
 #include "crypto/asn1/item.h"
+#include "crypto/bio/bio_local.h"
 #include "support/opener_fixture.h"
 #include "tolvane/asn1.h"
 #include "tolvane/asn1t.h"

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "crypto/bio/bio_local.h"
 #include "support/opener_fixture.h"
 #include "tolvane/bio.h"
 #include "tolvane/err.h"

@@ -3,6 +3,7 @@
 #include <new>
 #include <string>
 
+#include "crypto/evp/p5_crpt2.h"
 #include "crypto/evp/wiped_buffer.h"
 #include "support/opener_fixture.h"
 #include "support/vector_files.h"

@@ -3,6 +3,7 @@
 // reported as an error.
 #include <vector>
 
+#include "crypto/bn/bn_record.h"
 #include "crypto/evp/pkey_local.h"
 #include "pkey_support.h"
 #include "rsa_support.h"
