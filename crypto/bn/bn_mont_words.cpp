@@ -29,7 +29,9 @@ void reverse_words(BN_ULONG* r, const BN_ULONG* a, int num) {
 // The a a terms of column i of a square from j = first on, where
 // a_of[j] = a[i - j]: each cross product a[j] a[i-j] (j < i-j) taken once
 // and doubled, and the square of a[i/2] when i is even.
-void square_terms(bn_column& acc, const BN_ULONG* a, const BN_ULONG* a_of, int i, int first) {
+// Inlined: a call per column costs more than the column's short runs.
+[[gnu::always_inline]] inline void square_terms(bn_column& acc, const BN_ULONG* a,
+                                                const BN_ULONG* a_of, int i, int first) {
   bn_column cross;
   cross.add_dot(a + first, a_of + first, (i + 1) / 2 - first);
   acc.add_twice(cross);

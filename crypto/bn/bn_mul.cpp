@@ -49,7 +49,8 @@ std::int64_t middle_term(const BN_ULONG* low, const BN_ULONG* high, BN_ULONG* mi
 // The middle term goes to t + n2 in one pass, then into r + n in a second.
 void bn_karatsuba_combine(BN_ULONG* r, BN_ULONG* t, int n, int n2, bool neg) {
   BN_ULONG* mid = &t[n2];
-  std::int64_t c = neg ? middle_term<true>(r, &r[n2], mid, n2) : middle_term<false>(r, &r[n2], mid, n2);
+  std::int64_t c =
+      neg ? middle_term<true>(r, &r[n2], mid, n2) : middle_term<false>(r, &r[n2], mid, n2);
   // low + high - middle is the sum of the two cross products of the
   // halves, never negative, so the final carry is not either.
   c += bn_add_words(&r[n], &r[n], mid, n2);
