@@ -3,8 +3,14 @@
 // key set-up serves only that implementation's routines.
 #pragma once
 
+#include <cstddef>
+
 #include "tolvane/aes.h"
 #include "tolvane/modes.h"
+
+// blocks consecutive independent 16-byte blocks (ECB); in may equal out.
+typedef void (*aes_blocks_f)(const unsigned char* in, unsigned char* out, size_t blocks,
+                             const void* key);
 
 struct aes_backend {
   const char* name;
@@ -13,6 +19,11 @@ struct aes_backend {
   block128_f encrypt;
   block128_f decrypt;
   cbc128_f cbc;  // whole-buffer CBC in both directions
+  // Several blocks per call, for the implementations that gain from it;
+  // null where the implementation works one block at a time.
+  aes_blocks_f encrypt_blocks;
+  aes_blocks_f decrypt_blocks;
+  ctr128_f ctr32;
 };
 
 // AltiVec (capability bit 2, in builds with the PowerPC back ends) selects
