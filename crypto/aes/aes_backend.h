@@ -3,14 +3,9 @@
 // key set-up serves only that implementation's routines.
 #pragma once
 
-#include <cstddef>
-
+#include "crypto/modes/blocks128.h"
 #include "tolvane/aes.h"
 #include "tolvane/modes.h"
-
-// blocks consecutive independent 16-byte blocks (ECB); in may equal out.
-typedef void (*aes_blocks_f)(const unsigned char* in, unsigned char* out, size_t blocks,
-                             const void* key);
 
 struct aes_backend {
   const char* name;
@@ -21,8 +16,8 @@ struct aes_backend {
   cbc128_f cbc;  // whole-buffer CBC in both directions
   // Several blocks per call, for the implementations that gain from it;
   // null where the implementation works one block at a time.
-  aes_blocks_f encrypt_blocks;
-  aes_blocks_f decrypt_blocks;
+  blocks128_f encrypt_blocks;
+  blocks128_f decrypt_blocks;
   ctr128_f ctr32;
 };
 

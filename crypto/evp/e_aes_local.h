@@ -19,7 +19,7 @@ union aes_schedule {
 };
 
 struct EVP_AES_KEY : block128_key<aes_schedule> {
-  aes_blocks_f blocks;  // ECB runs; none when the implementation has no multi-block form
+  blocks128_f blocks;  // ECB runs; none when the implementation has no multi-block form
 };
 
 template <class State>

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "crypto/aes/aes_block.h"
+#include "crypto/modes/blocks128.h"
 #include "support/vector_files.h"
 #include "tolvane/aes.h"
 #include "tolvane/modes.h"
@@ -88,6 +89,40 @@ TEST(AesMultiBlock, EqualsTheSingleBlockRoutines) {
               << "CBC decryption in place, " << where;
         }
       }
+    }
+  }
+}
+
+// XTS with the data key's cipher over runs of blocks against the
+// block-at-a-time routine: every unit length from one block to nine blocks
+// and a partial one, so that the groups meet the stealing at each offset.
+TEST(AesMultiBlock, XtsRunsEqualTheBlockPath) {
+  unsigned char key1[16], key2[16], iv[16];
+  for (int i = 0; i < 16; ++i) {
+    key1[i] = static_cast<unsigned char>(i);
+    key2[i] = static_cast<unsigned char>(0x40 + 3 * i);
+    iv[i] = static_cast<unsigned char>(0x90 ^ i);
+  }
+  AES_KEY enc, dec, tweak;
+  AES_set_encrypt_key(key1, 128, &enc);
+  AES_set_decrypt_key(key1, 128, &dec);
+  AES_set_encrypt_key(key2, 128, &tweak);
+  const XTS128_CONTEXT enc_ctx = {&enc, &tweak, aes::encrypt_block, aes::encrypt_block};
+  const XTS128_CONTEXT dec_ctx = {&dec, &tweak, aes::decrypt_block, aes::encrypt_block};
+  for (size_t len = 16; len <= 16 * 10; ++len) {
+    bytes in(len), expect(len), out(len);
+    for (size_t i = 0; i < len; ++i) in[i] = static_cast<unsigned char>(i * 13 + len);
+    for (const int direction : {1, 0}) {
+      const XTS128_CONTEXT* ctx = direction ? &enc_ctx : &dec_ctx;
+      ASSERT_EQ(CRYPTO_xts128_encrypt(ctx, iv, in.data(), expect.data(), len, direction), 0);
+      ASSERT_EQ(xts128_crypt(ctx, direction ? aes::encrypt_blocks : aes::decrypt_blocks, iv,
+                             in.data(), out.data(), len, direction),
+                0);
+      EXPECT_EQ(out, expect) << len << " bytes, direction " << direction;
+      bytes same = in;
+      xts128_crypt(ctx, direction ? aes::encrypt_blocks : aes::decrypt_blocks, iv, same.data(),
+                   same.data(), len, direction);
+      EXPECT_EQ(same, expect) << len << " bytes in place, direction " << direction;
     }
   }
 }
