@@ -77,54 +77,45 @@ void add_round_key(state (&s)[N], const std::uint32_t* rk) {
   }
 }
 
-template <int N>
-void encrypt_states(state (&s)[N], const AES_KEY* key) {
-  const std::uint8_t* box = aes::sbox.data();
+// The rounds of the cipher (shift 1: ShiftRows, S-box, MixColumns) or of
+// the equivalent inverse cipher (shift 3: InvShiftRows, inverse S-box,
+// InvMixColumns): row r of column c comes from column c + shift * r.
+template <int N, int shift, std::uint32_t (*mixing)(std::uint32_t)>
+void cipher_states(state (&s)[N], const std::uint8_t* box, const AES_KEY* key) {
   const std::uint32_t* rk = key->rd_key;
   add_round_key(s, rk);
+  auto substituted = [box](const state& x, int c) {
+    return substitute(box, x[c], x[(c + shift) % 4], x[(c + 2 * shift) % 4],
+                      x[(c + 3 * shift) % 4]);
+  };
   for (int round = 1; round < key->rounds; ++round) {
     rk += 4;
     for (int b = 0; b < N; ++b) {
-      const std::uint32_t s0 = s[b][0], s1 = s[b][1], s2 = s[b][2], s3 = s[b][3];
-      s[b][0] = aes::mix_column(substitute(box, s0, s1, s2, s3)) ^ rk[0];
-      s[b][1] = aes::mix_column(substitute(box, s1, s2, s3, s0)) ^ rk[1];
-      s[b][2] = aes::mix_column(substitute(box, s2, s3, s0, s1)) ^ rk[2];
-      s[b][3] = aes::mix_column(substitute(box, s3, s0, s1, s2)) ^ rk[3];
+      const state x = {s[b][0], s[b][1], s[b][2], s[b][3]};
+      s[b][0] = mixing(substituted(x, 0)) ^ rk[0];
+      s[b][1] = mixing(substituted(x, 1)) ^ rk[1];
+      s[b][2] = mixing(substituted(x, 2)) ^ rk[2];
+      s[b][3] = mixing(substituted(x, 3)) ^ rk[3];
     }
   }
   rk += 4;
   for (int b = 0; b < N; ++b) {
-    const std::uint32_t s0 = s[b][0], s1 = s[b][1], s2 = s[b][2], s3 = s[b][3];
-    s[b][0] = substitute(box, s0, s1, s2, s3) ^ rk[0];
-    s[b][1] = substitute(box, s1, s2, s3, s0) ^ rk[1];
-    s[b][2] = substitute(box, s2, s3, s0, s1) ^ rk[2];
-    s[b][3] = substitute(box, s3, s0, s1, s2) ^ rk[3];
+    const state x = {s[b][0], s[b][1], s[b][2], s[b][3]};
+    s[b][0] = substituted(x, 0) ^ rk[0];
+    s[b][1] = substituted(x, 1) ^ rk[1];
+    s[b][2] = substituted(x, 2) ^ rk[2];
+    s[b][3] = substituted(x, 3) ^ rk[3];
   }
 }
 
 template <int N>
+void encrypt_states(state (&s)[N], const AES_KEY* key) {
+  cipher_states<N, 1, aes::mix_column>(s, aes::sbox.data(), key);
+}
+
+template <int N>
 void decrypt_states(state (&s)[N], const AES_KEY* key) {
-  const std::uint8_t* box = aes::inv_sbox.data();
-  const std::uint32_t* rk = key->rd_key;
-  add_round_key(s, rk);
-  for (int round = 1; round < key->rounds; ++round) {
-    rk += 4;
-    for (int b = 0; b < N; ++b) {
-      const std::uint32_t s0 = s[b][0], s1 = s[b][1], s2 = s[b][2], s3 = s[b][3];
-      s[b][0] = aes::inv_mix_column(substitute(box, s0, s3, s2, s1)) ^ rk[0];
-      s[b][1] = aes::inv_mix_column(substitute(box, s1, s0, s3, s2)) ^ rk[1];
-      s[b][2] = aes::inv_mix_column(substitute(box, s2, s1, s0, s3)) ^ rk[2];
-      s[b][3] = aes::inv_mix_column(substitute(box, s3, s2, s1, s0)) ^ rk[3];
-    }
-  }
-  rk += 4;
-  for (int b = 0; b < N; ++b) {
-    const std::uint32_t s0 = s[b][0], s1 = s[b][1], s2 = s[b][2], s3 = s[b][3];
-    s[b][0] = substitute(box, s0, s3, s2, s1) ^ rk[0];
-    s[b][1] = substitute(box, s1, s0, s3, s2) ^ rk[1];
-    s[b][2] = substitute(box, s2, s1, s0, s3) ^ rk[2];
-    s[b][3] = substitute(box, s3, s2, s1, s0) ^ rk[3];
-  }
+  cipher_states<N, 3, aes::inv_mix_column>(s, aes::inv_sbox.data(), key);
 }
 
 // N consecutive blocks of in through rounds into out; in may equal out.
