@@ -1,6 +1,7 @@
 // Reading an S/MIME message back: the opaque form's base64 body, or the
 // two parts of "multipart/signed" with the content handed to the caller;
 // and the check-and-copy of a "text/plain" body.
+#include <array>
 #include <cstring>
 
 #include "crypto/asn1/mime_local.h"
@@ -11,37 +12,57 @@ namespace {
 
 constexpr const char source_path[] = "crypto/asn1/asn_mime";
 
+// What a header block must say, and the reasons for what it lacks.
+struct expected_type {
+  int func;
+  int parse_error;
+  int no_type;
+  int wrong_type;
+  std::array<const char*, 3> types;  // unused places are null
+};
+
+constexpr expected_type smime_message = {ASN1_F_SMIME_READ_ASN1, ASN1_R_MIME_PARSE_ERROR, ASN1_R_NO_CONTENT_TYPE,
+                                         ASN1_R_INVALID_MIME_TYPE,
+                                         {"multipart/signed", "application/x-pkcs7-mime", "application/pkcs7-mime"}};
+constexpr expected_type signature_part = {ASN1_F_SMIME_READ_ASN1, ASN1_R_MIME_SIG_PARSE_ERROR,
+                                          ASN1_R_NO_SIG_CONTENT_TYPE, ASN1_R_SIG_INVALID_MIME_TYPE,
+                                          {"application/x-pkcs7-signature", "application/pkcs7-signature", nullptr}};
+constexpr expected_type text_body = {ASN1_F_SMIME_TEXT, ASN1_R_MIME_PARSE_ERROR, ASN1_R_MIME_NO_CONTENT_TYPE,
+                                     ASN1_R_INVALID_MIME_TYPE, {"text/plain", nullptr, nullptr}};
+
 void read_error(int reason) { err_raise(ERR_LIB_ASN1, ASN1_F_SMIME_READ_ASN1, reason, source_path); }
 
-bool is_one_of(const char* value, const char* a, const char* b) {
-  return std::strcmp(value, a) == 0 || std::strcmp(value, b) == 0;
-}
-
-// The content-type header when it has a value, else null.
-const SMIME_HEADER* content_type(const TOLVANE_STACK* headers) {
+// Parses the headers and checks their content type: the headers (the
+// caller frees them) with *type set, or null after the fitting error.
+TOLVANE_STACK* headers_of_type(BIO* bio, const expected_type& expected, const SMIME_HEADER** type) {
+  TOLVANE_STACK* headers = mime_parse_hdr(bio);
+  if (headers == nullptr) {
+    err_raise(ERR_LIB_ASN1, expected.func, expected.parse_error, source_path);
+    return nullptr;
+  }
   const SMIME_HEADER* hdr = mime_hdr_find(headers, "content-type");
-  return hdr != nullptr && hdr->value != nullptr ? hdr : nullptr;
+  if (hdr == nullptr || hdr->value == nullptr) {
+    err_raise(ERR_LIB_ASN1, expected.func, expected.no_type, source_path);
+    mime_headers_free(headers);
+    return nullptr;
+  }
+  for (const char* accepted : expected.types) {
+    if (accepted != nullptr && std::strcmp(hdr->value, accepted) == 0) {
+      *type = hdr;
+      return headers;
+    }
+  }
+  err_raise(ERR_LIB_ASN1, expected.func, expected.wrong_type, source_path);
+  ERR_add_error_data(2, "type: ", hdr->value);
+  mime_headers_free(headers);
+  return nullptr;
 }
 
 // The signature part: its headers, then the value in base64.
 ASN1_VALUE* read_signature(BIO* part, const ASN1_ITEM* it) {
-  TOLVANE_STACK* headers = mime_parse_hdr(part);
-  if (headers == nullptr) {
-    read_error(ASN1_R_MIME_SIG_PARSE_ERROR);
-    return nullptr;
-  }
-  const SMIME_HEADER* hdr = content_type(headers);
-  if (hdr == nullptr) {
-    read_error(ASN1_R_NO_SIG_CONTENT_TYPE);
-    mime_headers_free(headers);
-    return nullptr;
-  }
-  if (!is_one_of(hdr->value, "application/x-pkcs7-signature", "application/pkcs7-signature")) {
-    read_error(ASN1_R_SIG_INVALID_MIME_TYPE);
-    ERR_add_error_data(2, "type: ", hdr->value);
-    mime_headers_free(headers);
-    return nullptr;
-  }
+  const SMIME_HEADER* type = nullptr;
+  TOLVANE_STACK* headers = headers_of_type(part, signature_part, &type);
+  if (headers == nullptr) return nullptr;
   mime_headers_free(headers);
   ASN1_VALUE* val = b64_read_asn1(part, it);
   if (val == nullptr) read_error(ASN1_R_ASN1_SIG_PARSE_ERROR);
@@ -73,24 +94,10 @@ ASN1_VALUE* read_multipart(BIO* bio, TOLVANE_STACK* headers, const SMIME_HEADER*
 
 extern "C" ASN1_VALUE* SMIME_read_ASN1(BIO* bio, BIO** bcont, const ASN1_ITEM* it) {
   if (bcont != nullptr) *bcont = nullptr;
-  TOLVANE_STACK* headers = mime_parse_hdr(bio);
-  if (headers == nullptr) {
-    read_error(ASN1_R_MIME_PARSE_ERROR);
-    return nullptr;
-  }
-  const SMIME_HEADER* hdr = content_type(headers);
-  if (hdr == nullptr) {
-    read_error(ASN1_R_NO_CONTENT_TYPE);
-    mime_headers_free(headers);
-    return nullptr;
-  }
-  if (std::strcmp(hdr->value, "multipart/signed") == 0) return read_multipart(bio, headers, hdr, bcont, it);
-  if (!is_one_of(hdr->value, "application/x-pkcs7-mime", "application/pkcs7-mime")) {
-    read_error(ASN1_R_INVALID_MIME_TYPE);
-    ERR_add_error_data(2, "type: ", hdr->value);
-    mime_headers_free(headers);
-    return nullptr;
-  }
+  const SMIME_HEADER* type = nullptr;
+  TOLVANE_STACK* headers = headers_of_type(bio, smime_message, &type);
+  if (headers == nullptr) return nullptr;
+  if (std::strcmp(type->value, "multipart/signed") == 0) return read_multipart(bio, headers, type, bcont, it);
   mime_headers_free(headers);
   ASN1_VALUE* val = b64_read_asn1(bio, it);
   if (val == nullptr) read_error(ASN1_R_ASN1_PARSE_ERROR);
@@ -98,23 +105,9 @@ extern "C" ASN1_VALUE* SMIME_read_ASN1(BIO* bio, BIO** bcont, const ASN1_ITEM* i
 }
 
 extern "C" int SMIME_text(BIO* in, BIO* out) {
-  TOLVANE_STACK* headers = mime_parse_hdr(in);
-  if (headers == nullptr) {
-    err_raise(ERR_LIB_ASN1, ASN1_F_SMIME_TEXT, ASN1_R_MIME_PARSE_ERROR, source_path);
-    return 0;
-  }
-  const SMIME_HEADER* hdr = content_type(headers);
-  if (hdr == nullptr) {
-    err_raise(ERR_LIB_ASN1, ASN1_F_SMIME_TEXT, ASN1_R_MIME_NO_CONTENT_TYPE, source_path);
-    mime_headers_free(headers);
-    return 0;
-  }
-  if (std::strcmp(hdr->value, "text/plain") != 0) {
-    err_raise(ERR_LIB_ASN1, ASN1_F_SMIME_TEXT, ASN1_R_INVALID_MIME_TYPE, source_path);
-    ERR_add_error_data(2, "type: ", hdr->value);
-    mime_headers_free(headers);
-    return 0;
-  }
+  const SMIME_HEADER* type = nullptr;
+  TOLVANE_STACK* headers = headers_of_type(in, text_body, &type);
+  if (headers == nullptr) return 0;
   mime_headers_free(headers);
   char buf[4096];
   int len;

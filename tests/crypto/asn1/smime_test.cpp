@@ -12,6 +12,7 @@
 #include "crypto/asn1/asn1_test_util.h"
 #include "crypto/asn1/item.h"
 #include "crypto/asn1/mime_local.h"
+#include "support/counting_allocator.h"
 #include "support/opener_fixture.h"
 #include "support/test_random.h"
 #include "tolvane/asn1.h"
@@ -24,12 +25,6 @@
 namespace {
 
 using namespace asn1_test;
-
-constexpr int text_flag = 0x1;
-constexpr int detached_flag = 0x40;
-constexpr int binary_flag = 0x80;
-constexpr int reuse_digest_flag = 0x8000;
-constexpr int ascii_crlf_flag = 0x80000;
 
 struct Signed {
   ASN1_INTEGER* version;
@@ -166,7 +161,7 @@ class SmimeTest : public qz_test::OpenerTest {
   // Writes the value as a multipart/signed message of the content.
   int write_detached(BIO* out, const std::string& content, int flags, TOLVANE_STACK* algs = nullptr) {
     BIO* data = text_bio(content);
-    const int ret = SMIME_write_ASN1(out, reinterpret_cast<ASN1_VALUE*>(value_), data, flags | detached_flag,
+    const int ret = SMIME_write_ASN1(out, reinterpret_cast<ASN1_VALUE*>(value_), data, flags | mime_flag_detached,
                                      NID_pkcs7_signedData, 0, algs, Signed_item());
     BIO_free(data);
     return ret;
@@ -319,7 +314,7 @@ TEST_F(SmimeTest, OpaqueTypeAndFileNameFollowTheContentType) {
 
 TEST_F(SmimeTest, StreamedOpaqueMessageCarriesTheCanonicalContent) {
   BIO* data = text_bio("first\nsecond\n");
-  ASSERT_EQ(SMIME_write_ASN1(out_, reinterpret_cast<ASN1_VALUE*>(value_), data, SMIME_STREAM | text_flag,
+  ASSERT_EQ(SMIME_write_ASN1(out_, reinterpret_cast<ASN1_VALUE*>(value_), data, SMIME_STREAM | mime_flag_text,
                              NID_pkcs7_signedData, 0, nullptr, Signed_item()),
             1);
   BIO_free(data);
@@ -341,7 +336,7 @@ TEST_F(SmimeTest, DetachedMessageRoundTripsWithItsContent) {
   for (const Case c : {Case{0, "\n", "application/pkcs7-"}, Case{SMIME_CRLFEOL, "\r\n", "application/pkcs7-"},
                        Case{SMIME_OLDMIME, "\n", "application/x-pkcs7-"}}) {
     SCOPED_TRACE(c.flags);
-    ASSERT_EQ(write_detached(out_, "line one\nline two\n", c.flags | text_flag,
+    ASSERT_EQ(write_detached(out_, "line one\nline two\n", c.flags | mime_flag_text,
                              mdalgs({EVP_sha256(), EVP_sha1()})),
               1);
     TOLVANE_sk_pop_free(mdalgs_, [](void* a) { X509_ALGOR_free(static_cast<X509_ALGOR*>(a)); });
@@ -407,13 +402,13 @@ TEST_F(SmimeTest, ReusedDigestCopiesTheContentWithoutTheCallback) {
   // An item without a callback cannot sign detached content ...
   ASN1_OCTET_STRING* plain = ASN1_OCTET_STRING_new();
   BIO* data = text_bio("a\n");
-  EXPECT_EQ(SMIME_write_ASN1(out_, reinterpret_cast<ASN1_VALUE*>(plain), data, detached_flag, NID_pkcs7_signedData,
+  EXPECT_EQ(SMIME_write_ASN1(out_, reinterpret_cast<ASN1_VALUE*>(plain), data, mime_flag_detached, NID_pkcs7_signedData,
                              0, nullptr, ASN1_OCTET_STRING_item()),
             0);
   EXPECT_TRUE(queue_has(ASN1_R_STREAMING_NOT_SUPPORTED));
   // ... but re-using a digest made before needs none.
   take_text(out_);
-  EXPECT_EQ(SMIME_write_ASN1(out_, reinterpret_cast<ASN1_VALUE*>(plain), data, detached_flag | reuse_digest_flag,
+  EXPECT_EQ(SMIME_write_ASN1(out_, reinterpret_cast<ASN1_VALUE*>(plain), data, mime_flag_detached | mime_flag_reuse_digest,
                              NID_pkcs7_signedData, 0, nullptr, ASN1_OCTET_STRING_item()),
             1);
   const std::string message = take_text(out_);
@@ -629,7 +624,7 @@ TEST_F(SmimeTest, OpaqueTypeIsReadWhateverItsCase) {
 
 TEST_F(SmimeTest, MessageRefoldedByPythonIsRead) {
   if (!python_at_hand()) GTEST_SKIP() << "python3 is not at hand";
-  ASSERT_EQ(write_detached(out_, "hello\nworld\n", text_flag, mdalgs({EVP_sha256()})), 1);
+  ASSERT_EQ(write_detached(out_, "hello\nworld\n", mime_flag_text, mdalgs({EVP_sha256()})), 1);
   const std::string dir = ::testing::TempDir();
   const std::string msg_path = dir + "qz_smime_ours.eml";
   const std::string ours = take_text(out_);
@@ -686,11 +681,11 @@ TEST_F(SmimeTest, CrlfCopyCanonicalisesLineEnds) {
   };
   const Case cases[] = {
       {0, "abc\nde\r\n\nlast", "abc\r\nde\r\n\r\nlast"},
-      {text_flag, "a\n", "Content-Type: text/plain\r\n\r\na\r\n"},
-      {binary_flag, "a\nb\r\n\n", "a\nb\r\n\n"},
+      {mime_flag_text, "a\n", "Content-Type: text/plain\r\n\r\na\r\n"},
+      {mime_flag_binary, "a\nb\r\n\n", "a\nb\r\n\n"},
       // Trailing blanks go; empty lines wait for text and never end the copy.
-      {ascii_crlf_flag, "abc  \r\n\r\n\r\n", "abc\r\n"},
-      {ascii_crlf_flag, "a \n\n\nb\n\n", "a\r\n\r\n\r\nb\r\n"},
+      {mime_flag_ascii_crlf, "abc  \r\n\r\n\r\n", "abc\r\n"},
+      {mime_flag_ascii_crlf, "a \n\n\nb\n\n", "a\r\n\r\n\r\nb\r\n"},
       {0, std::string(1500, 'x') + "\n", std::string(1500, 'x') + "\r\n"},
   };
   for (const Case& c : cases) {
@@ -706,7 +701,7 @@ TEST_F(SmimeTest, CrlfCopyCanonicalisesLineEnds) {
 
 TEST_F(SmimeTest, StreamedOutputMatchesTheDefiniteForm) {
   BIO* in = text_bio("abc\n");
-  ASSERT_EQ(i2d_ASN1_bio_stream(out_, reinterpret_cast<ASN1_VALUE*>(value_), in, SMIME_STREAM | binary_flag,
+  ASSERT_EQ(i2d_ASN1_bio_stream(out_, reinterpret_cast<ASN1_VALUE*>(value_), in, SMIME_STREAM | mime_flag_binary,
                                 Signed_item()),
             1);
   BIO_free(in);
@@ -742,7 +737,7 @@ TEST_F(SmimeTest, EveryWriterReportsAFailedWrite) {
     std::function<int(BIO*)> write;
   };
   const Writer writers[] = {
-      {"multipart", [&](BIO* out) { return write_detached(out, "one\ntwo\n", text_flag); }},
+      {"multipart", [&](BIO* out) { return write_detached(out, "one\ntwo\n", mime_flag_text); }},
       {"opaque",
        [&](BIO* out) {
          return SMIME_write_ASN1(out, reinterpret_cast<ASN1_VALUE*>(value_), nullptr, 0, NID_pkcs7_signedData, 0,
@@ -807,3 +802,46 @@ TEST_F(SmimeTest, EveryWriterReportsAFailedWrite) {
 }
 
 }  // namespace
+
+// ---- Running out of memory ----
+
+class SmimeAllocationTest : public qz_test::OpenerTest {};
+
+// Every failed allocation fails the read whole: no value, no content and
+// nothing left behind.
+TEST_F(SmimeAllocationTest, ReadingFailsWholeOnEveryFailedAllocation) {
+  using qz_test::counting_allocator;
+  ASSERT_TRUE(counting_allocator::install());
+  std::string content;
+  for (int i = 0; i < 60; ++i) content += "line " + std::to_string(i) + " of the content, long enough to grow\n";
+  // The signature part holds SHA-1's algorithm identifier.
+  const std::string message =
+      "Content-Type: multipart/signed; protocol=\"application/pkcs7-signature\";\n boundary=\"XYZ\"\n\n--XYZ\n" +
+      content + "--XYZ\nContent-Type: application/pkcs7-signature\n\nMAkGBSsO\nAwIaBQA=\n--XYZ--\n";
+  for (int succeeding = 0;; ++succeeding) {
+    BIO* in = text_bio(message);
+    const int before = counting_allocator::live_blocks;
+    counting_allocator::allocations_left = succeeding;
+    BIO* bcont = nullptr;
+    auto* alg = static_cast<X509_ALGOR*>(static_cast<void*>(SMIME_read_ASN1(in, &bcont, X509_ALGOR_item())));
+    counting_allocator::allocations_left = -1;
+    if (alg != nullptr) {
+      EXPECT_EQ(OBJ_obj2nid(alg->algorithm), NID_sha1);
+      std::string expected;
+      for (size_t at = 0; at < content.size();) {
+        const size_t nl = content.find('\n', at);
+        expected += content.substr(at, nl - at) + (nl + 1 < content.size() ? "\r\n" : "");
+        at = nl + 1;
+      }
+      EXPECT_EQ(take_text(bcont), expected);
+      BIO_free(bcont);
+      X509_ALGOR_free(alg);
+      BIO_free(in);
+      break;
+    }
+    EXPECT_EQ(bcont, nullptr) << succeeding;
+    EXPECT_EQ(counting_allocator::live_blocks, before) << succeeding;
+    BIO_free(in);
+    ERR_clear_error();
+  }
+}
