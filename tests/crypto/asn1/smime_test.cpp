@@ -712,6 +712,12 @@ TEST_F(SmimeTest, StreamedOutputMatchesTheDefiniteForm) {
   EXPECT_EQ(text_of(back->content), "abc\n");
   EXPECT_EQ(hex_of(back->digest), sha256_hex("abc\n"));
   asn1::release(back, Signed_item());
+  // Without content nothing goes through the filter, which then writes
+  // neither the value's start nor its end: a failure, not an empty success.
+  in = text_bio("");
+  EXPECT_EQ(i2d_ASN1_bio_stream(out_, reinterpret_cast<ASN1_VALUE*>(value_), in, SMIME_STREAM, Signed_item()), 0);
+  EXPECT_TRUE(take_text(out_).empty());
+  BIO_free(in);
   // An item that cannot stream fails before anything is written.
   ASN1_OCTET_STRING* plain = ASN1_OCTET_STRING_new();
   EXPECT_EQ(i2d_ASN1_bio_stream(out_, reinterpret_cast<ASN1_VALUE*>(plain), nullptr, SMIME_STREAM,
