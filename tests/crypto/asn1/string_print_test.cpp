@@ -165,11 +165,19 @@ TEST_F(StringPrintTest, ToUtf8) {
   ERR_clear_error();
 }
 
+#ifdef __SANITIZE_ADDRESS__
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+
 // A BMPString whose UTF-8 form passes INT_MAX bytes (three a character):
 // refused before anything is allocated. The value is one 2 MiB block of
 // characters mapped again and again, so it costs no memory.
 TEST_F(StringPrintTest, ToUtf8RefusesAnOutputBeyondTheIntRange) {
   if (sizeof(void*) != 8) GTEST_SKIP() << "needs a 64-bit address space";
+  // Two walks over 1.4 GB take seconds natively, most of a minute sanitized.
+  if (sanitized) GTEST_SKIP() << "too slow under the sanitizer";
   constexpr size_t block = 2u << 20;
   constexpr size_t length = 1431655768;  // 715827884 characters, 2147483652 bytes of UTF-8
   constexpr size_t blocks = (length + block - 1) / block;
