@@ -50,7 +50,6 @@ constexpr std::array<unsigned short, 128> char_classes = make_char_classes();
 constexpr int width_mask = 0x07;
 constexpr int convert_to_utf8 = 0x08;
 
-
 // One character under the escape flags and at most one position bit: the
 // characters written, or -1.
 int do_esc_char(unsigned long c, unsigned long flags, bool* quotes, asn1_char_io* io, void* arg) {
