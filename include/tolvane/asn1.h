@@ -359,6 +359,10 @@ int ASN1_STRING_print(BIO* bp, const ASN1_STRING* v);
 #define ASN1_STRFLGS_DUMP_UNKNOWN 0x0100
 #define ASN1_STRFLGS_DUMP_DER 0x0200
 #define ASN1_STRFLGS_ESC_2254 0x0400
+/* RFC 2253 escapes of UTF-8 text; values that are not text as DER in hex. */
+#define ASN1_STRFLGS_RFC2253                                                                   \
+  (ASN1_STRFLGS_ESC_2253 | ASN1_STRFLGS_ESC_CTRL | ASN1_STRFLGS_ESC_MSB | ASN1_STRFLGS_UTF8_CONVERT | \
+   ASN1_STRFLGS_DUMP_UNKNOWN | ASN1_STRFLGS_DUMP_DER)
 /* The characters written, or -1. */
 int ASN1_STRING_print_ex(BIO* out, const ASN1_STRING* str, unsigned long flags);
 ASN1_OCTET_STRING* ASN1_OCTET_STRING_dup(const ASN1_OCTET_STRING* a);
