@@ -37,15 +37,20 @@ const char* unit_name(unit per) { return per == unit::byte ? "byte" : "operation
 
 }  // namespace
 
-std::span<const unsigned char, max_bytes> input() { return std::span<const unsigned char, max_bytes>(input_bytes); }
-std::span<unsigned char, max_bytes> output() { return std::span<unsigned char, max_bytes>(output_bytes); }
+std::span<const unsigned char, max_bytes> input() {
+  return std::span<const unsigned char, max_bytes>(input_bytes);
+}
+std::span<unsigned char, max_bytes> output() {
+  return std::span<unsigned char, max_bytes>(output_bytes);
+}
 std::span<const unsigned char, 32> key() { return input().subspan<0, 32>(); }
 std::span<const unsigned char, 16> nonce() { return input().subspan<32, 16>(); }
 const operands& bignum_operands() { return shared_operands; }
 
 int count_main(int argc, char** argv, std::span<const workload> workloads) {
   if (argc == 2 && std::strcmp(argv[1], "--list") == 0) {
-    for (const workload& w : workloads) std::printf("%s\t%s\t%s\n", w.primitive, w.back_end, unit_name(w.per));
+    for (const workload& w : workloads)
+      std::printf("%s\t%s\t%s\n", w.primitive, w.back_end, unit_name(w.per));
     return 0;
   }
   if (argc != 4) {
@@ -54,7 +59,8 @@ int count_main(int argc, char** argv, std::span<const workload> workloads) {
   }
   const workload* chosen = nullptr;
   for (const workload& w : workloads) {
-    if (std::strcmp(w.primitive, argv[1]) == 0 && std::strcmp(w.back_end, argv[2]) == 0) chosen = &w;
+    if (std::strcmp(w.primitive, argv[1]) == 0 && std::strcmp(w.back_end, argv[2]) == 0)
+      chosen = &w;
   }
   if (chosen == nullptr) {
     std::fprintf(stderr, "%s: no workload '%s' on '%s'\n", argv[0], argv[1], argv[2]);
@@ -65,7 +71,8 @@ int count_main(int argc, char** argv, std::span<const workload> workloads) {
   unsigned long long amount = std::strtoull(argv[3], &end, 10);
   std::size_t limit = chosen->per == unit::byte ? max_bytes : max_operations;
   if (errno != 0 || end == argv[3] || *end != '\0' || amount == 0 || amount > limit) {
-    std::fprintf(stderr, "%s: the amount must be 1 to %zu %ss\n", argv[0], limit, unit_name(chosen->per));
+    std::fprintf(stderr, "%s: the amount must be 1 to %zu %ss\n", argv[0], limit,
+                 unit_name(chosen->per));
     return 2;
   }
   fill_inputs();

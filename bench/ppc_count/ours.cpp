@@ -52,7 +52,8 @@ void evp_encrypt(const EVP_CIPHER* cipher, std::size_t bytes, bool gcm_aad) {
   int len = 0;
   EVP_EncryptInit_ex(ctx, cipher, nullptr, ppc_count::key().data(), ppc_count::nonce().data());
   EVP_CIPHER_CTX_set_padding(ctx, 0);
-  EVP_EncryptUpdate(ctx, gcm_aad ? nullptr : output().data(), &len, input().data(), static_cast<int>(bytes));
+  EVP_EncryptUpdate(ctx, gcm_aad ? nullptr : output().data(), &len, input().data(),
+                    static_cast<int>(bytes));
   EVP_EncryptFinal_ex(ctx, output().data(), &len);
   EVP_CIPHER_CTX_free(ctx);
 }

@@ -24,15 +24,17 @@ class Counter:
         self.plugin = config["plugin"]
 
     def count(self, *command):
+        command = [str(word) for word in command]
+        shown = " ".join(command)
         with tempfile.TemporaryDirectory() as folder:
             log = Path(folder) / "count.log"
-            run = subprocess.run([*self.emulator, "-plugin", self.plugin, "-d", "plugin", "-D", str(log),
-                                  *map(str, command)], capture_output=True, text=True)
+            run = subprocess.run([*self.emulator, "-plugin", self.plugin, "-d", "plugin",
+                                  "-D", str(log), *command], capture_output=True, text=True)
             if run.returncode != 0:
-                raise RuntimeError(f"{' '.join(map(str, command))} failed ({run.returncode}): {run.stderr.strip()}")
+                raise RuntimeError(f"{shown} failed ({run.returncode}): {run.stderr.strip()}")
             found = re.search(r"^instructions (\d+)$", log.read_text(), re.M)
             if not found:
-                raise RuntimeError(f"{' '.join(map(str, command))}: the plugin reported no count")
+                raise RuntimeError(f"{shown}: the plugin reported no count")
             return int(found.group(1))
 
     def per_unit(self, command, n):
@@ -83,7 +85,8 @@ def table(rows):
     widths = [max(len(line[i]) for line in lines) for i in range(len(lines[0]))]
     out = []
     for line in lines:
-        cells = [cell.ljust(w) if i < 2 or i == 3 else cell.rjust(w) for i, (cell, w) in enumerate(zip(line, widths))]
+        cells = [cell.ljust(width) if column in (0, 1, 3) else cell.rjust(width)
+                 for column, (cell, width) in enumerate(zip(line, widths))]
         out.append("  ".join(cells).rstrip())
     peers = [f"  {primitive}, {back_end}: {figure_text(figure, unit)}"
              for index, primitive, back_end, unit, figure in rows if index > 0]

@@ -16,10 +16,10 @@ CONFIG = json.loads(pathlib.Path(sys.argv.pop(1)).read_text())
 
 class PluginCount(unittest.TestCase):
     def test_each_turn_of_a_two_instruction_loop_counts_two(self):
-        counter = ppc_view.Counter(CONFIG)
+        count = ppc_view.Counter(CONFIG).count
         for turns in (1000, 250000):
             with self.subTest(turns=turns):
-                self.assertEqual(counter.count(CONFIG["loop"], 2 * turns) - counter.count(CONFIG["loop"], turns),
+                self.assertEqual(count(CONFIG["loop"], 2 * turns) - count(CONFIG["loop"], turns),
                                  2 * turns)
 
     def test_a_failing_program_is_reported_not_counted(self):
@@ -43,7 +43,7 @@ class View(unittest.TestCase):
 
 
 class Table(unittest.TestCase):
-    def test_rows_of_ours_keep_their_primitive_together_beside_the_peer_with_the_fewest_instructions(self):
+    def test_ours_beside_the_peer_with_fewest_instructions_grouped_by_primitive(self):
         rows = [(0, "SHA-256", "portable", "byte", 40.0), (0, "MD5", "portable", "byte", 10.0),
                 (0, "SHA-256", "ppc", "byte", 20.0), (1, "SHA-256", "nettle", "byte", 50.0),
                 (2, "SHA-256", "libsodium", "byte", 25.0)]
