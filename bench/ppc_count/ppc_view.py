@@ -12,6 +12,7 @@ import argparse
 import json
 import re
 import subprocess
+import sys
 import tempfile
 from pathlib import Path
 
@@ -104,7 +105,10 @@ def main():
     parser.add_argument("--operations", type=int, default=1, help="N for the big-number workloads")
     args = parser.parse_args()
     config = json.loads(args.config.read_text())
-    rows = measure(config, args.only, {"byte": args.bytes, "operation": args.operations})
+    try:
+        rows = measure(config, args.only, {"byte": args.bytes, "operation": args.operations})
+    except RuntimeError as failure:
+        sys.exit(f"ppc view: {failure}")
     print(table(rows) if rows else f"no ppc workload matches '{args.only}'")
 
 
