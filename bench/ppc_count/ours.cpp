@@ -17,12 +17,8 @@
 #include "tolvane/md5.h"
 #include "tolvane/sha.h"
 
+namespace ppc_count {
 namespace {
-
-using ppc_count::input;
-using ppc_count::output;
-using ppc_count::unit;
-using ppc_count::workload;
 
 constexpr std::uint32_t portable_word = 0;
 
@@ -40,7 +36,7 @@ void poly1305(std::size_t bytes) {
   *TOLVANE_ppccap_P = Word;
   POLY1305 ctx;
   unsigned char mac[16];
-  Poly1305_Init(&ctx, ppc_count::key().data());
+  Poly1305_Init(&ctx, key().data());
   Poly1305_Update(&ctx, input().data(), bytes);
   Poly1305_Final(&ctx, mac);
 }
@@ -50,7 +46,7 @@ void poly1305(std::size_t bytes) {
 void evp_encrypt(const EVP_CIPHER* cipher, std::size_t bytes, bool gcm_aad) {
   EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
   int len = 0;
-  EVP_EncryptInit_ex(ctx, cipher, nullptr, ppc_count::key().data(), ppc_count::nonce().data());
+  EVP_EncryptInit_ex(ctx, cipher, nullptr, key().data(), nonce().data());
   EVP_CIPHER_CTX_set_padding(ctx, 0);
   EVP_EncryptUpdate(ctx, gcm_aad ? nullptr : output().data(), &len, input().data(),
                     static_cast<int>(bytes));
@@ -103,17 +99,17 @@ void blake2b(std::size_t bytes) {
   BLAKE2b_Final(md, &ctx);
 }
 
-struct bignum_operands {
+struct bignums {
   BN_CTX* ctx = BN_CTX_new();
-  BIGNUM* modulus = from(ppc_count::bignum_operands().modulus);
-  BIGNUM* base = from(ppc_count::bignum_operands().base);
-  BIGNUM* exponent = from(ppc_count::bignum_operands().exponent);
+  BIGNUM* modulus = from(bignum_operands().modulus);
+  BIGNUM* base = from(bignum_operands().base);
+  BIGNUM* exponent = from(bignum_operands().exponent);
   BIGNUM* result = BN_new();
 
   static BIGNUM* from(std::span<const unsigned char> bytes) {
     return BN_bin2bn(bytes.data(), static_cast<int>(bytes.size()), nullptr);
   }
-  ~bignum_operands() {
+  ~bignums() {
     BN_free(result);
     BN_free(exponent);
     BN_free(base);
@@ -123,12 +119,12 @@ struct bignum_operands {
 };
 
 void bn_product(std::size_t operations) {
-  bignum_operands n;
+  bignums n;
   for (std::size_t i = 0; i < operations; ++i) BN_mul(n.result, n.base, n.modulus, n.ctx);
 }
 
 void bn_exponentiation(std::size_t operations) {
-  bignum_operands n;
+  bignums n;
   BN_MONT_CTX* mont = BN_MONT_CTX_new();
   BN_MONT_CTX_set(mont, n.modulus, n.ctx);
   for (std::size_t i = 0; i < operations; ++i) {
@@ -164,8 +160,9 @@ constexpr workload workloads[] = {
 };
 
 }  // namespace
+}  // namespace ppc_count
 
 int main(int argc, char** argv) {
   opener_for_benchmark opener;
-  return ppc_count::count_main(argc, argv, workloads);
+  return ppc_count::count_main(argc, argv, ppc_count::workloads);
 }

@@ -110,6 +110,8 @@ def main():
     except RuntimeError as failure:
         sys.exit(f"ppc view: {failure}")
     print(table(rows) if rows else f"no ppc workload matches '{args.only}'")
+    for reason in config.get("missing", []):
+        print(f"peer not built for ppc, not measured: {reason}")
 
 
 if __name__ == "__main__":

@@ -28,11 +28,10 @@ class PluginCount(unittest.TestCase):
 
 
 class View(unittest.TestCase):
-    def test_a_workload_of_ours_gets_a_plausible_figure(self):
+    def test_ours_and_each_peer_built_get_a_plausible_figure(self):
         rows = ppc_view.measure(CONFIG, "^ChaCha20$", {"byte": 256, "operation": 1})
-        ours = [row for row in rows if row[0] == 0]
-        self.assertTrue(ours)
-        for _, primitive, back_end, unit, figure in ours:
+        self.assertTrue([row for row in rows if row[0] == 0])
+        for _, primitive, back_end, unit, figure in rows:
             with self.subTest(back_end=back_end):
                 self.assertEqual(unit, "byte")
                 # A ChaCha20 block is 20 rounds of 16 quarter-round steps
