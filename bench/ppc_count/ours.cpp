@@ -25,10 +25,16 @@ constexpr std::uint32_t portable_word = 0;
 template <std::uint32_t Word>
 void chacha20(std::size_t bytes) {
   *TOLVANE_ppccap_P = Word;
-  std::uint32_t key[8];
-  for (int i = 0; i < 8; ++i) key[i] = 0x03020100u + 0x04040404u * static_cast<std::uint32_t>(i);
-  const std::uint32_t counter[4] = {1, 0, 0x4a000000, 0};
-  ChaCha20_ctr32(output().data(), input().data(), bytes, key, counter);
+  auto little_endian = [](const unsigned char* p) {
+    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
+           std::uint32_t{p[3]} << 24;
+  };
+  std::uint32_t key_words[8];
+  for (int i = 0; i < 8; ++i) key_words[i] = little_endian(key().data() + 4 * i);
+  // Block counter 1 and the first 12 nonce bytes, as the peers take them.
+  std::uint32_t counter[4] = {1};
+  for (int i = 0; i < 3; ++i) counter[i + 1] = little_endian(nonce().data() + 4 * i);
+  ChaCha20_ctr32(output().data(), input().data(), bytes, key_words, counter);
 }
 
 template <std::uint32_t Word>
