@@ -1,15 +1,21 @@
 // Bignum operations beside GMP and Botan, each the same kind of operation
-// on the same operands: 2048- and 4096-bit constant-time modular
-// exponentiation (GMP's mpz_powm_sec, Botan's power_mod), multiplication,
-// Montgomery multiplication and squaring (Botan's Montgomery_Params; GMP
-// has no public Montgomery form), division of a double-length product by
-// the modulus, and the constant-time gcd (Botan's; GMP's is variable-time).
+// on the same operands, every one setting up what it needs per call:
+// 2048- and 4096-bit constant-time modular exponentiation (GMP's
+// mpz_powm_sec, Botan's power_mod; ours makes its Montgomery context in the
+// call as they do), multiplication, Montgomery multiplication and squaring
+// (Botan's Montgomery_Params; GMP has no public Montgomery form), division
+// of a double-length product by the modulus (ours has no branches on the
+// operands: beside Botan's constant-time division, and the variable-time
+// ones of GMP and Botan, so labelled), and the constant-time gcd (Botan's;
+// GMP's is variable-time).
 //
 // The counters vs_<peer> are peer time / our time (above 1: ours is
 // faster), from repeats that time ours and the peer in alternation, with
-// the lowest and highest repeat beside the median. GMP and Botan choose
-// their word routines when they are built (x86-64 assembly here) and have
-// no portable path to switch to at run time; ours is portable code.
+// the lowest and highest repeat beside the median. The peers' bignum word
+// routines are chosen when they are built (x86-64 assembly in these
+// packages; neither reads the CPU feature bits for them at run time), so
+// their default path is the only one there is to time here; ours is
+// portable code.
 #include <benchmark/benchmark.h>
 
 #include <botan/bigint.h>
@@ -90,18 +96,15 @@ void BM_mod_exp_consttime(benchmark::State& state) {
   opener_for_benchmark opener;
   operands x(static_cast<int>(state.range(0)));
   BN_CTX* ctx = BN_CTX_new();
-  BN_MONT_CTX* mont = BN_MONT_CTX_new();
-  BN_MONT_CTX_set(mont, x.m, ctx);
   BN_set_flags(x.p, BN_FLG_CONSTTIME);
   BIGNUM* r = BN_new();
-  auto ours = [&] { BN_mod_exp_mont_consttime(r, x.a, x.p, x.m, ctx, mont); };
+  auto ours = [&] { BN_mod_exp_mont_consttime(r, x.a, x.p, x.m, ctx, nullptr); };
   for (auto _ : state) ours();
   mpz_value gm(x.m_hex), ga(x.a_hex), gp(x.p_hex), gr;
   report_interleaved(state, "vs_gmp_powm_sec", ours, [&] { mpz_powm_sec(gr.v, ga.v, gp.v, gm.v); }, 5);
   Botan::BigInt bm = botan_value(x.m_hex), ba = botan_value(x.a_hex), bp = botan_value(x.p_hex);
   report_interleaved(state, "vs_botan", ours, [&] { benchmark::DoNotOptimize(Botan::power_mod(ba, bp, bm)); }, 5);
   BN_free(r);
-  BN_MONT_CTX_free(mont);
   BN_CTX_free(ctx);
 }
 
@@ -171,9 +174,10 @@ void BM_div(benchmark::State& state) {
   for (auto _ : state) ours();
   std::string num_hex = operands::hex(num);
   mpz_value gn(num_hex), gm(x.m_hex), gq, gr;
-  report_interleaved(state, "vs_gmp", ours, [&] { mpz_tdiv_qr(gq.v, gr.v, gn.v, gm.v); });
+  report_interleaved(state, "vs_gmp_vartime", ours, [&] { mpz_tdiv_qr(gq.v, gr.v, gn.v, gm.v); });
   Botan::BigInt bn = botan_value(num_hex), bm = botan_value(x.m_hex), bq, br;
-  report_interleaved(state, "vs_botan", ours, [&] { Botan::vartime_divide(bn, bm, bq, br); });
+  report_interleaved(state, "vs_botan_ct", ours, [&] { Botan::ct_divide(bn, bm, bq, br); });
+  report_interleaved(state, "vs_botan_vartime", ours, [&] { Botan::vartime_divide(bn, bm, bq, br); });
   BN_free(num);
   BN_free(q);
   BN_free(r);

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "crypto/aes/aes_block.h"
 #include "crypto/chacha/chacha.h"
 #include "crypto/poly1305/poly1305_core.h"
 #include "crypto/ppc_arch.h"
@@ -82,7 +83,8 @@ void add(const std::string& algorithm, const std::string& implementation, Make m
   side_by_side::add(message_sizes, algorithm, implementation, make);
 }
 
-// Ours.
+// Ours. Counter mode and GCM run on the multi-block counter routine, as
+// the AES records do.
 
 AES_KEY aes_key() {
   AES_KEY key;
@@ -106,16 +108,17 @@ void register_ours() {
     return [state](unsigned char* data, size_t size) {
       GCM128_CONTEXT* gcm = &state->second;
       CRYPTO_gcm128_setiv(gcm, iv_bytes, 12);
-      CRYPTO_gcm128_encrypt(gcm, data, data, size);
+      CRYPTO_gcm128_encrypt_ctr32(gcm, data, data, size, aes::ctr32_encrypt_blocks);
       CRYPTO_gcm128_tag(gcm, data + size, 16);
     };
   });
-  add("AES-128-CTR", "ours", [aes] {
-    return [key = aes_key(), aes](unsigned char* data, size_t size) {
+  add("AES-128-CTR", "ours", [] {
+    return [key = aes_key()](unsigned char* data, size_t size) {
       unsigned char counter[16], ecount[16];
       std::memcpy(counter, iv_bytes, 16);
       unsigned num = 0;
-      CRYPTO_ctr128_encrypt(data, data, size, &key, counter, ecount, &num, aes);
+      CRYPTO_ctr128_encrypt_ctr32(data, data, size, &key, counter, ecount, &num,
+                                  aes::ctr32_encrypt_blocks);
     };
   });
   add("ChaCha20", "ours", [] {

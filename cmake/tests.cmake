@@ -25,13 +25,19 @@ function(qz_add_test_dir dir)
   set_tests_properties(${name} PROPERTIES TIMEOUT 1200)
 endfunction()
 
-# Independent implementations that tests compare against (host only: the
-# distribution has no ppc builds of them). A test folder names the ones it
-# uses in a file peers.txt (benchmarks: bench/peers.txt) (one per line: nettle, botan, sodium, gmp); its
-# code sees QZ_HAVE_PEER_<NAME> when the peer is linked.
-find_package(PkgConfig)
+# Independent implementations that tests compare against: the
+# distribution's on the host, cross-built ones on the ppc target
+# (cmake/ppc-peers.cmake; no Botan there). A test folder names the ones it
+# uses in a file peers.txt (benchmarks: bench/peers.txt) (one per line:
+# nettle, botan, sodium, gmp); its code sees QZ_HAVE_PEER_<NAME> when the
+# peer is linked.
+if(CMAKE_CROSSCOMPILING)
+  include(${CMAKE_CURRENT_LIST_DIR}/ppc-peers.cmake)
+else()
+  find_package(PkgConfig)
+endif()
 function(qz_link_peers target list_file)
-  if(NOT EXISTS ${list_file} OR CMAKE_CROSSCOMPILING OR NOT PKG_CONFIG_FOUND)
+  if(NOT EXISTS ${list_file})
     return()
   endif()
   file(STRINGS ${list_file} peers)
@@ -44,7 +50,7 @@ function(qz_link_peers target list_file)
     if(peer STREQUAL "")
       continue()
     endif()
-    if(NOT TARGET qz_peer_${peer})
+    if(NOT TARGET qz_peer_${peer} AND PKG_CONFIG_FOUND)
       pkg_check_modules(QZ_PEER_${peer} IMPORTED_TARGET GLOBAL ${modules_${peer}})
       if(QZ_PEER_${peer}_FOUND)
         add_library(qz_peer_${peer} ALIAS PkgConfig::QZ_PEER_${peer})

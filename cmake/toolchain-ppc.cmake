@@ -12,4 +12,5 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_CROSSCOMPILING_EMULATOR qemu-ppc;-cpu;7450;-L;/usr/powerpc-linux-gnu)
 # The AltiVec unit is not on every processor the platform runs on: only the
 # vector back ends use it, chosen at run time by the capability word.
-add_compile_options(-mcpu=7450 -mno-altivec)
+set(QZ_PPC_CODE_FLAGS -mcpu=7450 -mno-altivec)
+add_compile_options(${QZ_PPC_CODE_FLAGS})

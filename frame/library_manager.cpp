@@ -56,12 +56,12 @@ LibBase* make_copy(LibBase* master) {
 
 uint32 manager_obtain(LibraryManagerInterface* self) {
   ExecIFace* exec = *frame::IExec;
-  return exec->AtomicAdd(exec, &self->Data.RefCount, 1);
+  return exec->AtomicAdd(exec, interface_reference_count(&self->Data), 1);
 }
 
 uint32 manager_release(LibraryManagerInterface* self) {
   ExecIFace* exec = *frame::IExec;
-  return exec->AtomicAdd(exec, &self->Data.RefCount, -1);
+  return exec->AtomicAdd(exec, interface_reference_count(&self->Data), -1);
 }
 
 Library* manager_open(LibraryManagerInterface* self, uint32) {

@@ -1,5 +1,7 @@
 #include "frame/runtime.h"
 
+#include <cstddef>
+
 #include "frame/globals.h"
 #include "frame/platform_libraries.h"
 #include "frame/runtime_pool.h"
@@ -13,10 +15,14 @@ OPENER_GLOBAL(SignalSemaphore, open_files_sem);
 
 namespace {
 
+// The head and tail nodes overlap the list record from its head and its tail
+// pointer; their addresses come from the record's, since on the platform
+// the pointers may lie off their natural alignment.
 void new_list(List& list) {
-  list.lh_Head = reinterpret_cast<Node*>(&list.lh_Tail);
+  auto* record = reinterpret_cast<std::byte*>(&list);
+  list.lh_Head = reinterpret_cast<Node*>(record + offsetof(List, lh_Tail));
   list.lh_Tail = nullptr;
-  list.lh_TailPred = reinterpret_cast<Node*>(&list.lh_Head);
+  list.lh_TailPred = reinterpret_cast<Node*>(record + offsetof(List, lh_Head));
 }
 
 // timezone.library first; without it, the default locale.

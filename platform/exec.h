@@ -2,26 +2,39 @@
 // memory, tasks and lists.
 #pragma once
 
-#include <atomic>
+#include <cstddef>
 
 #include "platform/types.h"
 
 struct IORequest;
+
+PLATFORM_RECORDS_BEGIN
 
 struct Task {
   Node tc_Node;
   APTR tc_UserData;
 };
 
+// A task's place in a semaphore's wait queue.
+struct SemaphoreRequest {
+  MinNode sr_Link;
+  Task* sr_Waiter;
+};
+
 // A signal semaphore: exclusive obtains nest for the owning task; shared
-// obtains run side by side when no other task holds it exclusively.
+// obtains run side by side when no other task holds it exclusively. The
+// owner is the exclusive holder; the nest count counts the obtains of the
+// holders, exclusive or shared.
 struct SignalSemaphore {
   Node ss_Link;
   int16 ss_NestCount;
+  MinList ss_WaitQueue;
+  SemaphoreRequest ss_MultipleLink;
   Task* ss_Owner;
-  std::atomic<uint32> ss_State;    // exclusive bit and shared holder count
-  std::atomic<uint32> ss_Waiters;  // tasks waiting for a change of ss_State
+  int16 ss_QueueCount;
 };
+
+PLATFORM_RECORDS_END
 
 // The resident tag that the system finds in a library file by its match
 // word; rt_MatchTag points at the tag itself.
@@ -70,12 +83,21 @@ struct LibraryManagerInterface {
 // The system's record directly after the positive part of every base made
 // by CreateLibrary: the base's manager interface "__library" and its
 // interface "main" (words +4 and +0x20 on the 32-bit platform).
+PLATFORM_RECORDS_BEGIN
 struct LibraryExtension {
   APTR reserved0;
   Interface* manager;
   APTR reserved1[6];
   Interface* main;
 };
+PLATFORM_RECORDS_END
+
+// The reference count of an interface record, for atomic adds: the record
+// lies on a 4-byte boundary and the count on one within it.
+inline uint32* interface_reference_count(InterfaceData* data) {
+  static_assert(offsetof(InterfaceData, RefCount) % sizeof(uint32) == 0);
+  return reinterpret_cast<uint32*>(reinterpret_cast<std::byte*>(data) + offsetof(InterfaceData, RefCount));
+}
 
 // A 68k jump-table entry: jmp to the absolute address of the entry's trap
 // record. Entry n lies at base - 6n.

@@ -1,11 +1,18 @@
-// Exec lists: the List record holds a head node (lh_Head, lh_Tail) and a
-// tail node (lh_Tail, lh_TailPred) that overlap, so that every real node has
-// a predecessor and a successor and unlinking needs no list pointer.
+// Exec lists: the list record holds a head node (head, tail) and a tail
+// node (tail, tail predecessor) that overlap, so that every real node has a
+// predecessor and a successor and unlinking needs no list pointer. A List
+// begins with a MinList and a Node with a MinNode, so one set of links
+// serves both.
 #pragma once
 
 #include "platform/types.h"
 
 namespace standin {
+
+void new_min_list(MinList* list);
+void add_min_tail(MinList* list, MinNode* node);
+void remove_min_node(MinNode* node);
+bool min_list_empty(const MinList* list);
 
 void new_list(List* list);
 void add_tail(List* list, Node* node);

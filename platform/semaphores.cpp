@@ -1,43 +1,46 @@
-// Signal semaphores. All state lives in the record itself (a semaphore in a
-// library base is never freed): ss_State holds the exclusive bit and the
-// number of shared holders; waiters sleep on ss_State with atomic wait,
-// which is a futex on the word, and ss_Waiters spares a wake-up when no one
-// waits. The exclusive owner's further obtains, shared or not, only nest.
+// Signal semaphores. The state lives in the record's own fields, as the
+// platform keeps it: the owner is the exclusive holder, the nest count the
+// holders' obtains, the queue count every outstanding obtain minus one
+// (-1: free), and a task that has to wait stands in the wait queue. The
+// fields may lie off their natural alignment on the platform, so they are
+// changed under one lock of the stand-in (the platform's Forbid) rather
+// than by atomic operations; waiters sleep on one condition.
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <new>
+#include <mutex>
 
 #include "platform/exec_calls.h"
+#include "platform/lists.h"
 
 namespace standin {
 namespace {
 
-constexpr uint32 exclusive = 0x80000000u;
-
-std::atomic_ref<Task*> owner_of(SignalSemaphore* sem) { return std::atomic_ref(sem->ss_Owner); }
+std::mutex semaphores_lock;
+std::condition_variable semaphores_changed;
 
 Task* current_task() { return exec_find_task(nullptr, nullptr); }
 
-void wait_for_change(SignalSemaphore* sem, uint32 seen) {
-  ++sem->ss_Waiters;
-  sem->ss_State.wait(seen);
-  --sem->ss_Waiters;
+bool free_for_exclusive(const SignalSemaphore* sem) { return sem->ss_NestCount == 0; }
+bool free_for_shared(const SignalSemaphore* sem) { return sem->ss_Owner == nullptr; }
+
+// Waits in the semaphore's queue until the condition holds.
+template <class Condition>
+void wait_in_queue(std::unique_lock<std::mutex>& lock, SignalSemaphore* sem, Task* me, Condition free) {
+  SemaphoreRequest request{{nullptr, nullptr}, me};
+  add_min_tail(&sem->ss_WaitQueue, &request.sr_Link);
+  semaphores_changed.wait(lock, [&] { return free(sem); });
+  remove_min_node(&request.sr_Link);
 }
 
-void wake_waiters(SignalSemaphore* sem) {
-  if (sem->ss_Waiters.load() != 0) {
-    sem->ss_State.notify_all();
+void release_one(SignalSemaphore* sem) {
+  --sem->ss_QueueCount;
+  if (--sem->ss_NestCount == 0) {
+    sem->ss_Owner = nullptr;
+    if (!min_list_empty(&sem->ss_WaitQueue)) {
+      semaphores_changed.notify_all();
+    }
   }
-}
-
-bool take_exclusive(SignalSemaphore* sem, Task* me) {
-  uint32 free = 0;
-  if (!sem->ss_State.compare_exchange_strong(free, exclusive)) {
-    return false;
-  }
-  owner_of(sem).store(me);
-  sem->ss_NestCount = 1;
-  return true;
 }
 
 [[noreturn]] void not_held(SignalSemaphore* sem) {
@@ -48,70 +51,59 @@ bool take_exclusive(SignalSemaphore* sem, Task* me) {
 }  // namespace
 
 void exec_init_semaphore(ExecIFace*, SignalSemaphore* sem) {
+  std::lock_guard guard(semaphores_lock);
   sem->ss_Link = {};
   sem->ss_NestCount = 0;
+  new_min_list(&sem->ss_WaitQueue);
+  sem->ss_MultipleLink = {};
   sem->ss_Owner = nullptr;
-  new (&sem->ss_State) std::atomic<uint32>(0);
-  new (&sem->ss_Waiters) std::atomic<uint32>(0);
+  sem->ss_QueueCount = -1;
 }
 
 void exec_obtain_semaphore(ExecIFace*, SignalSemaphore* sem) {
   Task* me = current_task();
-  if (owner_of(sem).load() == me) {
-    ++sem->ss_NestCount;
-    return;
+  std::unique_lock lock(semaphores_lock);
+  ++sem->ss_QueueCount;
+  if (sem->ss_Owner != me && !free_for_exclusive(sem)) {
+    wait_in_queue(lock, sem, me, free_for_exclusive);
   }
-  while (!take_exclusive(sem, me)) {
-    uint32 seen = sem->ss_State.load();
-    if (seen != 0) {
-      wait_for_change(sem, seen);
-    }
-  }
+  sem->ss_Owner = me;
+  ++sem->ss_NestCount;
 }
 
+// The exclusive holder's shared obtains nest like its exclusive ones.
 void exec_obtain_semaphore_shared(ExecIFace*, SignalSemaphore* sem) {
-  if (owner_of(sem).load() == current_task()) {
-    ++sem->ss_NestCount;
-    return;
+  Task* me = current_task();
+  std::unique_lock lock(semaphores_lock);
+  ++sem->ss_QueueCount;
+  if (sem->ss_Owner != me && !free_for_shared(sem)) {
+    wait_in_queue(lock, sem, me, free_for_shared);
   }
-  uint32 seen = sem->ss_State.load();
-  for (;;) {
-    if ((seen & exclusive) != 0) {
-      wait_for_change(sem, seen);
-      seen = sem->ss_State.load();
-    } else if (sem->ss_State.compare_exchange_weak(seen, seen + 1)) {
-      return;
-    }
-  }
+  ++sem->ss_NestCount;
 }
 
 uint32 exec_attempt_semaphore(ExecIFace*, SignalSemaphore* sem) {
   Task* me = current_task();
-  if (owner_of(sem).load() == me) {
-    ++sem->ss_NestCount;
-    return 1;
+  std::lock_guard guard(semaphores_lock);
+  if (sem->ss_Owner != me && !free_for_exclusive(sem)) {
+    return 0;
   }
-  return take_exclusive(sem, me) ? 1 : 0;
+  ++sem->ss_QueueCount;
+  sem->ss_Owner = me;
+  ++sem->ss_NestCount;
+  return 1;
 }
 
+// A shared holder is not recorded by task: any task that is not the
+// exclusive owner may release a shared obtain while one is outstanding.
 void exec_release_semaphore(ExecIFace*, SignalSemaphore* sem) {
-  if (owner_of(sem).load() == current_task()) {
-    if (--sem->ss_NestCount == 0) {
-      owner_of(sem).store(nullptr);
-      sem->ss_State.store(0);
-      wake_waiters(sem);
-    }
-    return;
+  Task* me = current_task();
+  std::lock_guard guard(semaphores_lock);
+  bool held = sem->ss_Owner == me || (sem->ss_Owner == nullptr && sem->ss_NestCount > 0);
+  if (!held) {
+    not_held(sem);
   }
-  uint32 seen = sem->ss_State.load();
-  do {
-    if ((seen & exclusive) != 0 || seen == 0) {
-      not_held(sem);
-    }
-  } while (!sem->ss_State.compare_exchange_weak(seen, seen - 1));
-  if (seen == 1) {
-    wake_waiters(sem);
-  }
+  release_one(sem);
 }
 
 }  // namespace standin

@@ -4,23 +4,24 @@
 
 #include <atomic>
 
-#include "platform/types.h"
+#include "platform/exec.h"
 
 namespace standin {
 
 template <class Iface>
 uint32 interface_obtain(Iface* self) {
-  return std::atomic_ref(self->Data.RefCount).fetch_add(1) + 1;
+  return std::atomic_ref(*interface_reference_count(&self->Data)).fetch_add(1) + 1;
 }
 
 template <class Iface>
 uint32 interface_release(Iface* self) {
-  return std::atomic_ref(self->Data.RefCount).fetch_sub(1) - 1;
+  return std::atomic_ref(*interface_reference_count(&self->Data)).fetch_sub(1) - 1;
 }
 
 // The InterfaceData of a system library's interface "main", version 1.
 constexpr InterfaceData main_interface_data(Library* library) {
   return {.Link = {nullptr, nullptr, NT_INTERFACE, 0, "main"},
+          .Reserved0 = 0,
           .LibBase = library,
           .RefCount = 0,
           .Version = 1,

@@ -1,6 +1,7 @@
 // Tasks are host threads. A thread's Task record is made at its first
 // FindTask and kept for the life of the program, so that no two tasks,
 // even ones that have ended, ever share an address.
+#include <atomic>
 #include <deque>
 #include <mutex>
 

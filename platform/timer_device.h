@@ -9,6 +9,8 @@
 constexpr uint8 NT_MSGPORT = 4;
 constexpr uint8 NT_MESSAGE = 5;
 
+PLATFORM_RECORDS_BEGIN
+
 struct MsgPort {
   Node mp_Node;
   uint8 mp_Flags;
@@ -51,6 +53,8 @@ struct IOStdReq {
   uint32 io_Offset;
 };
 
+PLATFORM_RECORDS_END
+
 // Errors of an I/O request (io_Error, and the results of OpenDevice and
 // DoIO).
 constexpr int8 IOERR_OPENFAIL = -1;
@@ -63,6 +67,8 @@ constexpr uint32 ASOT_IOREQUEST = 0;
 constexpr uint32 ASOT_PORT = 6;
 constexpr Tag ASOIOR_Size = 0x8000000A;
 constexpr Tag ASOIOR_ReplyPort = 0x8000000B;
+
+PLATFORM_RECORDS_BEGIN
 
 struct TimeVal {
   uint32 Seconds;
@@ -78,6 +84,8 @@ struct EClockValue {
   uint32 ev_hi;
   uint32 ev_lo;
 };
+
+PLATFORM_RECORDS_END
 
 // Units of timer.device: the timing units wait (TR_ADDREQUEST with a
 // TimeRequest); the entropy unit hands out random bytes (TR_READENTROPY

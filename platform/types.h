@@ -1,7 +1,7 @@
 /* Basic records of the platform: nodes and lists, libraries, interfaces and
    tag lists. Usable from C and C++: the application headers of libraries
-   build on it. Records use the compiler's natural alignment; pointers and
-   tag values are as wide as the target's pointers. */
+   build on it. Pointers and tag values are as wide as the target's
+   pointers. */
 #ifndef PLATFORM_TYPES_H
 #define PLATFORM_TYPES_H
 
@@ -23,6 +23,21 @@ typedef const char* CONST_STRPTR;
 typedef int16 BOOL;
 typedef uintptr_t BPTR; /* segment lists and file handles */
 
+/* The platform lays out its records with 2-byte alignment: 32-bit fields
+   on 2-byte boundaries, bytes packed. The ppc target is the platform's own
+   ABI and follows it; the host keeps its natural layout. A member of such a
+   record may sit off its natural alignment: read and write it by value,
+   never through a pointer to it. */
+#if defined(__powerpc__) && !defined(__powerpc64__)
+#define PLATFORM_RECORDS_BEGIN _Pragma("pack(push, 2)")
+#define PLATFORM_RECORDS_END _Pragma("pack(pop)")
+#else
+#define PLATFORM_RECORDS_BEGIN
+#define PLATFORM_RECORDS_END
+#endif
+
+PLATFORM_RECORDS_BEGIN
+
 typedef struct Node {
   struct Node* ln_Succ;
   struct Node* ln_Pred;
@@ -38,6 +53,18 @@ typedef struct List {
   uint8 lh_Type;
   uint8 l_pad;
 } List;
+
+/* Nodes and lists without type, priority and name. */
+typedef struct MinNode {
+  struct MinNode* mln_Succ;
+  struct MinNode* mln_Pred;
+} MinNode;
+
+typedef struct MinList {
+  struct MinNode* mlh_Head;
+  struct MinNode* mlh_Tail;
+  struct MinNode* mlh_TailPred;
+} MinList;
 
 /* Node types. */
 #define NT_TASK 1
@@ -80,6 +107,10 @@ typedef struct TagItem {
    whose first four entries are Obtain, Release, Expunge and Clone. */
 typedef struct InterfaceData {
   struct Node Link;
+  /* Puts the 32-bit words that follow on 4-byte boundaries, the method
+     vector at 0x3C and so operation slot n at 0x4C + 4n: RefCount is
+     changed by atomic adds, which need a naturally aligned word. */
+  uint16 Reserved0;
   struct Library* LibBase;
   uint32 RefCount;
   uint32 Version;
@@ -93,6 +124,10 @@ typedef struct InterfaceData {
   uint32 Reserved4;
 } InterfaceData;
 
+PLATFORM_RECORDS_END
+
+/* Interface records keep the alignment of their method pointers, so that
+   every interface record lies on a 4-byte boundary. */
 typedef struct Interface {
   struct InterfaceData Data;
   uint32 (*Obtain)(struct Interface* self);

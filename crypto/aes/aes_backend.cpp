@@ -17,6 +17,9 @@ constexpr aes_backend portable = {
     [](const unsigned char* in, unsigned char* out, size_t len, const void* key,
        unsigned char ivec[16],
        int enc) { AES_cbc_encrypt(in, out, len, static_cast<const AES_KEY*>(key), ivec, enc); },
+    aes::encrypt_blocks,
+    aes::decrypt_blocks,
+    aes::ctr32_encrypt_blocks,
 };
 
 #ifdef QZ_PPC_ASM
@@ -33,6 +36,9 @@ constexpr aes_backend vector_permutation = {
     [](const unsigned char* in, unsigned char* out, size_t len, const void* key,
        unsigned char ivec[16],
        int enc) { vpaes_cbc_encrypt(in, out, len, static_cast<const AES_KEY*>(key), ivec, enc); },
+    nullptr,
+    nullptr,
+    nullptr,
 };
 #endif
 

@@ -3,6 +3,7 @@
 // key set-up serves only that implementation's routines.
 #pragma once
 
+#include "crypto/modes/blocks128.h"
 #include "tolvane/aes.h"
 #include "tolvane/modes.h"
 
@@ -13,6 +14,11 @@ struct aes_backend {
   block128_f encrypt;
   block128_f decrypt;
   cbc128_f cbc;  // whole-buffer CBC in both directions
+  // Several blocks per call, for the implementations that gain from it;
+  // null where the implementation works one block at a time.
+  blocks128_f encrypt_blocks;
+  blocks128_f decrypt_blocks;
+  ctr128_f ctr32;
 };
 
 // AltiVec (capability bit 2, in builds with the PowerPC back ends) selects

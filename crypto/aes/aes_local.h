@@ -16,8 +16,9 @@ inline std::uint32_t xtime(std::uint32_t w) {
 
 // The matrix 02 03 01 01.
 inline std::uint32_t mix_column(std::uint32_t w) {
-  const std::uint32_t x2 = xtime(w);
-  return x2 ^ std::rotl(x2 ^ w, 8) ^ std::rotl(w, 16) ^ std::rotl(w, 24);
+  const std::uint32_t next = std::rotl(w, 8);
+  const std::uint32_t sum = w ^ next;
+  return xtime(sum) ^ next ^ std::rotl(sum, 16);
 }
 
 // The matrix 0e 0b 0d 09.

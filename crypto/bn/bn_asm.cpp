@@ -9,9 +9,10 @@ inline BN_ULONG lo(BN_ULLONG t) { return static_cast<BN_ULONG>(t); }
 inline BN_ULONG hi(BN_ULLONG t) { return static_cast<BN_ULONG>(t >> BN_BITS2); }
 
 // Unrolled in full: every index is then a constant, and a column's sum a
-// run of multiplications and additions.
+// run of multiplications and additions. r overlaps neither operand, so the
+// operand words can stay in registers across the stores.
 template <int N>
-void comba_mul(BN_ULONG* r, const BN_ULONG* a, const BN_ULONG* b) {
+void comba_mul(BN_ULONG* __restrict r, const BN_ULONG* __restrict a, const BN_ULONG* __restrict b) {
   bn_column acc;
 #pragma GCC unroll 16
   for (int k = 0; k < 2 * N - 1; ++k) {
@@ -23,7 +24,7 @@ void comba_mul(BN_ULONG* r, const BN_ULONG* a, const BN_ULONG* b) {
 }
 
 template <int N>
-void comba_sqr(BN_ULONG* r, const BN_ULONG* a) {
+void comba_sqr(BN_ULONG* __restrict r, const BN_ULONG* __restrict a) {
   bn_column acc;
 #pragma GCC unroll 16
   for (int k = 0; k < 2 * N - 1; ++k) {

@@ -97,6 +97,10 @@ void bn_mul_part_recursive(BN_ULONG* r, const BN_ULONG* a, const BN_ULONG* b, in
                            int tnb, BN_ULONG* t);
 void bn_sqr_normal(BN_ULONG* r, const BN_ULONG* a, int n, BN_ULONG* tmp);
 void bn_sqr_recursive(BN_ULONG* r, const BN_ULONG* a, int m, BN_ULONG* t);
+// Adds the middle term of a Karatsuba step, low + high - middle (neg) or
+// low + high + middle, at r + n: low and high are r[0, n2) and r[n2, 2 n2),
+// the middle product t[n2, 2 n2).
+void bn_karatsuba_combine(BN_ULONG* r, BN_ULONG* t, int n, int n2, bool neg);
 BN_ULONG bn_sub_part_words(BN_ULONG* r, const BN_ULONG* a, const BN_ULONG* b, int cl, int dl);
 
 // Division.

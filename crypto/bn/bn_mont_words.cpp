@@ -26,41 +26,55 @@ void reverse_words(BN_ULONG* r, const BN_ULONG* a, int num) {
   for (int i = 0; i < num; ++i) r[i] = a[num - 1 - i];
 }
 
+// The a a terms of column i of a square from j = first on, where
+// a_of[j] = a[i - j]: each cross product a[j] a[i-j] (j < i-j) taken once
+// and doubled, and the square of a[i/2] when i is even.
+// Inlined: a call per column costs more than the column's short runs.
+[[gnu::always_inline]] inline void square_terms(bn_column& acc, const BN_ULONG* a,
+                                                const BN_ULONG* a_of, int i, int first) {
+  bn_column cross;
+  cross.add_dot(a + first, a_of + first, (i + 1) / 2 - first);
+  acc.add_twice(cross);
+  if (i % 2 == 0) acc.add(a[i / 2], a[i / 2]);
+}
+
 // The Montgomery product with the reduction fused in, by product scanning
 // over a and b and over the multipliers m and n at once: column i sums
 // a[j] b[i-j] and m[j] n[i-j], and while i < num, m[i] is chosen to clear
 // the column's low word. s.t receives the num + 1 words of
-// (a b + m n) / 2^(32 num), below 2 n. With square set, b is a, and each
-// cross product a[j] a[i-j] (j < i-j) is taken once and doubled.
+// (a b + m n) / 2^(32 num), below 2 n. With square set, b is a. A product
+// takes both sums of a column in one loop; a square's cross products run
+// over half the column, apart from the reduction's.
 void mont_columns(const scratch& s, const BN_ULONG* a, const BN_ULONG* n, BN_ULONG n0, int num,
                   bool square) {
   const BN_ULONG* br = s.b_reversed;
   const BN_ULONG* nr = s.n_reversed;
   bn_column acc;
-  // The a b terms of column i from j = first on; br + num - 1 - i + j
-  // holds b[i - j].
-  auto product_terms = [&](int i, int first) {
-    const BN_ULONG* b_of = br + num - 1 - i;
-    if (!square) {
-      acc.add_dot(a + first, b_of + first, (i < num ? i + 1 : num) - first);
-      return;
-    }
-    bn_column cross;
-    cross.add_dot(a + first, b_of + first, (i + 1) / 2 - first);
-    acc.add_twice(cross);
-    if (i % 2 == 0) acc.add(a[i / 2], a[i / 2]);
-  };
   for (int i = 0; i < num; ++i) {
-    product_terms(i, 0);
-    acc.add_dot(s.m, nr + num - 1 - i, i);
+    // b_of[j] = b[i - j], n_of[j] = n[i - j].
+    const BN_ULONG* b_of = br + num - 1 - i;
+    const BN_ULONG* n_of = nr + num - 1 - i;
+    if (square) {
+      square_terms(acc, a, b_of, i, 0);
+      acc.add_dot(s.m, n_of, i);
+    } else {
+      acc.add_dot2(a, b_of, s.m, n_of, i);
+      acc.add(a[i], b_of[i]);
+    }
     s.m[i] = acc.low() * n0;
     acc.add(s.m[i], n[0]);
     acc.next();
   }
   for (int i = num; i < 2 * num - 1; ++i) {
+    // From j = first on, b[i - j] and n[i - j] are br[j - first] and
+    // nr[j - first].
     int first = i - num + 1;
-    product_terms(i, first);
-    acc.add_dot(s.m + first, nr, num - first);
+    if (square) {
+      square_terms(acc, a, br + num - 1 - i, i, first);
+      acc.add_dot(s.m + first, nr, num - first);
+    } else {
+      acc.add_dot2(a + first, br, s.m + first, nr, num - first);
+    }
     s.t[i - num] = acc.next();
   }
   s.t[num - 1] = acc.next();

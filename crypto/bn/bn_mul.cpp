@@ -1,5 +1,6 @@
 // Products: column routines for 8 by 8 words, Karatsuba recursion for long
 // operands of nearly equal length, schoolbook otherwise.
+#include <cstdint>
 #include <cstring>
 
 #include "crypto/bn/bn_local.h"
@@ -11,10 +12,10 @@ void zero_words(BN_ULONG* r, int n) {
 }
 
 // Adds the carry c at *p and upwards while words wrap to 0.
-void propagate(BN_ULONG* p, int c) {
+void propagate(BN_ULONG* p, BN_ULONG c) {
   if (c == 0) return;
   BN_ULONG lo = *p;
-  BN_ULONG ln = lo + static_cast<BN_ULONG>(c);
+  BN_ULONG ln = lo + c;
   *p = ln;
   if (ln < lo) {
     do {
@@ -26,18 +27,35 @@ void propagate(BN_ULONG* p, int c) {
   }
 }
 
-// Combines low (r), high (r + n2) and the middle product (t + n2) into r.
-void karatsuba_combine(BN_ULONG* r, BN_ULONG* t, int n, int n2, bool neg) {
-  int c1 = static_cast<int>(bn_add_words(t, r, &r[n2], n2));
-  if (neg)
-    c1 -= static_cast<int>(bn_sub_words(&t[n2], t, &t[n2], n2));
-  else
-    c1 += static_cast<int>(bn_add_words(&t[n2], &t[n2], t, n2));
-  c1 += static_cast<int>(bn_add_words(&r[n], &r[n], &t[n2], n2));
-  propagate(&r[n + n2], c1);
+// mid = low + high - mid (Neg) or low + high + mid over n2 words, with a
+// signed running carry; returns the final carry.
+template <bool Neg>
+std::int64_t middle_term(const BN_ULONG* low, const BN_ULONG* high, BN_ULONG* mid, int n2) {
+  std::int64_t c = 0;
+  for (int j = 0; j < n2; ++j) {
+    std::int64_t s = c + static_cast<std::int64_t>(low[j]) + high[j];
+    if constexpr (Neg)
+      s -= mid[j];
+    else
+      s += mid[j];
+    mid[j] = static_cast<BN_ULONG>(s);
+    c = s >> BN_BITS2;
+  }
+  return c;
 }
 
 }  // namespace
+
+// The middle term goes to t + n2 in one pass, then into r + n in a second.
+void bn_karatsuba_combine(BN_ULONG* r, BN_ULONG* t, int n, int n2, bool neg) {
+  BN_ULONG* mid = &t[n2];
+  std::int64_t c =
+      neg ? middle_term<true>(r, &r[n2], mid, n2) : middle_term<false>(r, &r[n2], mid, n2);
+  // low + high - middle is the sum of the two cross products of the
+  // halves, never negative, so the final carry is not either.
+  c += bn_add_words(&r[n], &r[n], mid, n2);
+  propagate(&r[n + n2], static_cast<BN_ULONG>(c));
+}
 
 BN_ULONG bn_sub_part_words(BN_ULONG* r, const BN_ULONG* a, const BN_ULONG* b, int cl, int dl) {
   BN_ULONG c = bn_sub_words(r, a, b, cl);
@@ -142,7 +160,7 @@ void bn_mul_recursive(BN_ULONG* r, const BN_ULONG* a, const BN_ULONG* b, int n2,
     bn_mul_recursive(r, a, b, n, 0, 0, p);
     bn_mul_recursive(&r[n2], &a[n], &b[n], n, dna, dnb, p);
   }
-  karatsuba_combine(r, t, n, n2, neg);
+  bn_karatsuba_combine(r, t, n, n2, neg);
 }
 
 void bn_mul_part_recursive(BN_ULONG* r, const BN_ULONG* a, const BN_ULONG* b, int n, int tna,
@@ -215,7 +233,7 @@ void bn_mul_part_recursive(BN_ULONG* r, const BN_ULONG* a, const BN_ULONG* b, in
       }
     }
   }
-  karatsuba_combine(r, t, n, n2, neg);
+  bn_karatsuba_combine(r, t, n, n2, neg);
 }
 
 int bn_mul_fixed_top(BIGNUM* r, const BIGNUM* a, const BIGNUM* b, BN_CTX* ctx) {

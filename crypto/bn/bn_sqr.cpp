@@ -48,23 +48,7 @@ void bn_sqr_recursive(BN_ULONG* r, const BN_ULONG* a, int n2, BN_ULONG* t) {
   bn_sqr_recursive(r, a, n, p);
   bn_sqr_recursive(&r[n2], &a[n], n, p);
   // r = low + high shifted, with the middle term low + high - (difference)^2.
-  int c = static_cast<int>(bn_add_words(t, r, &r[n2], n2));
-  c -= static_cast<int>(bn_sub_words(&t[n2], t, &t[n2], n2));
-  c += static_cast<int>(bn_add_words(&r[n], &r[n], &t[n2], n2));
-  if (c != 0) {
-    BN_ULONG* q = &r[n + n2];
-    BN_ULONG lo = *q;
-    BN_ULONG ln = lo + static_cast<BN_ULONG>(c);
-    *q = ln;
-    if (ln < lo) {
-      do {
-        ++q;
-        lo = *q;
-        ln = lo + 1;
-        *q = ln;
-      } while (ln == 0);
-    }
-  }
+  bn_karatsuba_combine(r, t, n, n2, true);
 }
 
 int bn_sqr_fixed_top(BIGNUM* r, const BIGNUM* a, BN_CTX* ctx) {

@@ -25,15 +25,29 @@ int aes_init_key(EVP_CIPHER_CTX* ctx, const unsigned char* key, const unsigned c
   if ((mode == EVP_CIPH_ECB_MODE || mode == EVP_CIPH_CBC_MODE) && !enc) {
     status = impl.set_decrypt_key(key, aes_key_bits(ctx), &dat->ks.ks);
     dat->block = impl.decrypt;
+    dat->blocks = impl.decrypt_blocks;
   } else {
     status = impl.set_encrypt_key(key, aes_key_bits(ctx), &dat->ks.ks);
     dat->block = impl.encrypt;
+    dat->blocks = impl.encrypt_blocks;
   }
-  dat->stream.cbc = mode == EVP_CIPH_CBC_MODE ? impl.cbc : nullptr;
+  if (mode == EVP_CIPH_CTR_MODE) {
+    dat->stream.ctr = impl.ctr32;
+  } else {
+    dat->stream.cbc = mode == EVP_CIPH_CBC_MODE ? impl.cbc : nullptr;
+  }
   if (status < 0) {
     aes_raise(EVP_F_AES_INIT_KEY, EVP_R_AES_KEY_SETUP_FAILED);
     return 0;
   }
+  return 1;
+}
+
+// Whole blocks in one call where the implementation has a multi-block form.
+int aes_ecb(EVP_CIPHER_CTX* ctx, unsigned char* out, const unsigned char* in, size_t len) {
+  const auto* dat = aes_state<EVP_AES_KEY>(ctx);
+  if (dat->blocks == nullptr) return block128_modes::ecb<EVP_AES_KEY>(ctx, out, in, len);
+  frame::invoke_callback(dat->blocks, in, out, len / 16, static_cast<const void*>(&dat->ks));
   return 1;
 }
 
@@ -47,11 +61,11 @@ constexpr EVP_CIPHER classic(int nid, int block_size, int key_len, int iv_len,
 }
 
 constexpr EVP_CIPHER aes_128_ecb =
-    classic<block128_modes::ecb<EVP_AES_KEY>>(418, 16, 16, 0, EVP_CIPH_ECB_MODE | asn1);
+    classic<aes_ecb>(418, 16, 16, 0, EVP_CIPH_ECB_MODE | asn1);
 constexpr EVP_CIPHER aes_192_ecb =
-    classic<block128_modes::ecb<EVP_AES_KEY>>(422, 16, 24, 0, EVP_CIPH_ECB_MODE | asn1);
+    classic<aes_ecb>(422, 16, 24, 0, EVP_CIPH_ECB_MODE | asn1);
 constexpr EVP_CIPHER aes_256_ecb =
-    classic<block128_modes::ecb<EVP_AES_KEY>>(426, 16, 32, 0, EVP_CIPH_ECB_MODE | asn1);
+    classic<aes_ecb>(426, 16, 32, 0, EVP_CIPH_ECB_MODE | asn1);
 constexpr EVP_CIPHER aes_128_cbc =
     classic<block128_modes::cbc<EVP_AES_KEY>>(419, 16, 16, 16, EVP_CIPH_CBC_MODE | asn1);
 constexpr EVP_CIPHER aes_192_cbc =

@@ -15,7 +15,7 @@ struct aes_gcm_traits {
     const aes_backend& impl = aes_select_backend();
     impl.set_encrypt_key(key, aes_key_bits(ctx), &ks->ks);
     *block = impl.encrypt;
-    *ctr = nullptr;
+    *ctr = impl.ctr32;
     return true;
   }
 

@@ -18,7 +18,9 @@ union aes_schedule {
   AES_KEY ks;
 };
 
-using EVP_AES_KEY = block128_key<aes_schedule>;
+struct EVP_AES_KEY : block128_key<aes_schedule> {
+  blocks128_f blocks;  // ECB runs; none when the implementation has no multi-block form
+};
 
 template <class State>
 State* aes_state(EVP_CIPHER_CTX* ctx) {

@@ -12,6 +12,7 @@ struct EVP_AES_XTS_CTX {
   aes_schedule ks1;  // data key
   aes_schedule ks2;  // tweak key
   XTS128_CONTEXT xts;
+  blocks128_f run;  // the data key's cipher over runs of blocks; none without a multi-block form
   int (*stream)(const unsigned char* in, unsigned char* out, size_t len, const AES_KEY* key1,
                 const AES_KEY* key2, const unsigned char iv[16]);  // none in this build
 };
@@ -56,9 +57,11 @@ int aes_xts_init_key(EVP_CIPHER_CTX* ctx, const unsigned char* key, const unsign
     if (enc) {
       impl.set_encrypt_key(key, bits, &x->ks1.ks);
       x->xts.block1 = impl.encrypt;
+      x->run = impl.encrypt_blocks;
     } else {
       impl.set_decrypt_key(key, bits, &x->ks1.ks);
       x->xts.block1 = impl.decrypt;
+      x->run = impl.decrypt_blocks;
     }
     impl.set_encrypt_key(key + half, bits, &x->ks2.ks);
     x->xts.block2 = impl.encrypt;
@@ -77,7 +80,7 @@ int aes_xts_cipher(EVP_CIPHER_CTX* ctx, unsigned char* out, const unsigned char*
       len < 16) {
     return 0;
   }
-  return CRYPTO_xts128_encrypt(&x->xts, ctx->iv, in, out, len, ctx->encrypt) == 0 ? 1 : 0;
+  return xts128_crypt(&x->xts, x->run, ctx->iv, in, out, len, ctx->encrypt) == 0 ? 1 : 0;
 }
 
 constexpr std::uint32_t xts_flags = EVP_CIPH_XTS_MODE | EVP_CIPH_CUSTOM_IV |

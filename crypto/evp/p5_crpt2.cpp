@@ -25,31 +25,32 @@ extern "C" int PKCS5_PBKDF2_HMAC(const char* pass, int passlen, const unsigned c
   int mdlen = EVP_MD_size(digest);
   std::optional<size_t> plen = pbe_pass_length(pass, passlen);
   if (mdlen < 0 || !plen || saltlen < 0) return 0;
-  // The password keys one context; each HMAC starts from a copy of it.
-  HMAC_CTX* keyed = HMAC_CTX_new();
-  HMAC_CTX* work = HMAC_CTX_new();
-  bool ok = keyed != nullptr && work != nullptr &&
-            HMAC_Init_ex(keyed, pass != nullptr ? pass : "", static_cast<int>(*plen), digest, nullptr);
+  // The password keys the context once. HMAC_Init_ex without a key starts
+  // the next HMAC from the keyed inner state, and HMAC_Final finishes from
+  // the keyed outer one: an iteration copies two digest states, never the
+  // whole context.
+  HMAC_CTX* hmac = HMAC_CTX_new();
+  bool ok = hmac != nullptr &&
+            HMAC_Init_ex(hmac, pass != nullptr ? pass : "", static_cast<int>(*plen), digest, nullptr);
   wiped_buffer<EVP_MAX_MD_SIZE> u;
   unsigned char* p = out;
   for (uint32_t block = 1; ok && keylen > 0; ++block) {
     int n = keylen > mdlen ? mdlen : keylen;
     const unsigned char counter[4] = {static_cast<unsigned char>(block >> 24), static_cast<unsigned char>(block >> 16),
                                       static_cast<unsigned char>(block >> 8), static_cast<unsigned char>(block)};
-    ok = HMAC_CTX_copy(work, keyed) && HMAC_Update(work, salt, static_cast<size_t>(saltlen)) &&
-         HMAC_Update(work, counter, 4) && HMAC_Final(work, u.bytes, nullptr);
+    ok = HMAC_Init_ex(hmac, nullptr, 0, nullptr, nullptr) && HMAC_Update(hmac, salt, static_cast<size_t>(saltlen)) &&
+         HMAC_Update(hmac, counter, 4) && HMAC_Final(hmac, u.bytes, nullptr);
     if (!ok) break;
     std::memcpy(p, u.bytes, static_cast<size_t>(n));
     for (int j = 1; ok && j < iter; ++j) {
-      ok = HMAC_CTX_copy(work, keyed) && HMAC_Update(work, u.bytes, static_cast<size_t>(mdlen)) &&
-           HMAC_Final(work, u.bytes, nullptr);
+      ok = HMAC_Init_ex(hmac, nullptr, 0, nullptr, nullptr) && HMAC_Update(hmac, u.bytes, static_cast<size_t>(mdlen)) &&
+           HMAC_Final(hmac, u.bytes, nullptr);
       for (int k = 0; ok && k < n; ++k) p[k] ^= u.bytes[k];
     }
     keylen -= n;
     p += n;
   }
-  HMAC_CTX_free(work);
-  HMAC_CTX_free(keyed);
+  HMAC_CTX_free(hmac);
   return ok ? 1 : 0;
 }
 

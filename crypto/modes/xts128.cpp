@@ -1,6 +1,8 @@
 // XTS (IEEE 1619) over any 16-byte block cipher, one data unit per call,
 // with ciphertext stealing for a unit that is not a whole number of blocks.
+#include "crypto/modes/blocks128.h"
 #include "crypto/modes/modes_local.h"
+#include "tolvane/crypto.h"
 
 using modes::encrypt_block;
 
@@ -23,17 +25,39 @@ void xts_block(const XTS128_CONTEXT* ctx, const unsigned char* in, unsigned char
   modes::xor_block_bytes(out, x, t);
 }
 
+// Groups of four blocks through run while more than four remain, so that
+// the last block and the stealing stay with the block-at-a-time path; the
+// tweak ends as the one of the first block left.
+void xts_groups(const XTS128_CONTEXT* ctx, blocks128_f run, const unsigned char*& inp,
+                unsigned char*& out, size_t& len, unsigned char tweak[16]) {
+  constexpr size_t group = 4;
+  unsigned char tweaks[16 * group];
+  unsigned char x[16 * group];
+  for (; len > 16 * group; len -= 16 * group, inp += 16 * group, out += 16 * group) {
+    for (size_t i = 0; i < group; ++i) {
+      std::memcpy(tweaks + 16 * i, tweak, 16);
+      modes::xor_block_bytes(x + 16 * i, inp + 16 * i, tweak);
+      multiply_by_x(tweak);
+    }
+    frame::invoke_callback(run, x, x, group, ctx->key1);
+    for (size_t i = 0; i < group; ++i)
+      modes::xor_block_bytes(out + 16 * i, x + 16 * i, tweaks + 16 * i);
+  }
+  TOLVANE_cleanse(x, sizeof x);
+  TOLVANE_cleanse(tweaks, sizeof tweaks);
+}
+
 }  // namespace
 
-extern "C" int CRYPTO_xts128_encrypt(const XTS128_CONTEXT* ctx, const unsigned char iv[16],
-                                     const unsigned char* inp, unsigned char* out, size_t len,
-                                     int enc) {
+int xts128_crypt(const XTS128_CONTEXT* ctx, blocks128_f run, const unsigned char iv[16],
+                 const unsigned char* inp, unsigned char* out, size_t len, int enc) {
   if (len < 16) return -1;
   unsigned char tweak[16];
   encrypt_block(ctx->block2, iv, tweak, ctx->key2);
 
   // Decryption steals from the last whole block, so it is held back.
   if (!enc && len % 16 != 0) len -= 16;
+  if (run != nullptr) xts_groups(ctx, run, inp, out, len, tweak);
   while (len >= 16) {
     xts_block(ctx, inp, out, tweak);
     inp += 16;
@@ -69,4 +93,10 @@ extern "C" int CRYPTO_xts128_encrypt(const XTS128_CONTEXT* ctx, const unsigned c
   }
   xts_block(ctx, pp, out, tweak);
   return 0;
+}
+
+extern "C" int CRYPTO_xts128_encrypt(const XTS128_CONTEXT* ctx, const unsigned char iv[16],
+                                     const unsigned char* inp, unsigned char* out, size_t len,
+                                     int enc) {
+  return xts128_crypt(ctx, nullptr, iv, inp, out, len, enc);
 }

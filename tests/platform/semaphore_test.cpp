@@ -36,12 +36,14 @@ TEST_F(Semaphore, ObtainsByTheOwnerNest) {
   EXPECT_EQ(exec->AttemptSemaphore(exec, &sem), 1u);
   exec->ObtainSemaphoreShared(exec, &sem);
   EXPECT_EQ(sem.ss_NestCount, 3);
+  EXPECT_EQ(sem.ss_QueueCount, 2);
   EXPECT_EQ(sem.ss_Owner, exec->FindTask(exec, nullptr));
   exec->ReleaseSemaphore(exec, &sem);
   exec->ReleaseSemaphore(exec, &sem);
   EXPECT_FALSE(another_task_gets_it());
   exec->ReleaseSemaphore(exec, &sem);
   EXPECT_EQ(sem.ss_Owner, nullptr);
+  EXPECT_EQ(sem.ss_QueueCount, -1);
   EXPECT_TRUE(another_task_gets_it());
 }
 

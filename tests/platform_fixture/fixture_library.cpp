@@ -3,6 +3,8 @@
 // match word.
 #include "platform_fixture/fixture_library.h"
 
+#include <cstdint>
+
 namespace {
 
 // Read only through the copies, which the compiler cannot see.

@@ -72,11 +72,10 @@ bytes encode(int (*i2d)(T*, unsigned char**), T* value) {
   return result;
 }
 
-// ---- Host tools (the ppc target runs under qemu-user, which starts none) ----
+// ---- Host tools (qemu-user hands a host program to the host to run) ----
 
 inline bool host_tools_at_hand(const char* tools) {
-  return sizeof(void*) == 8 &&
-         std::system((std::string("command -v ") + tools + " > /dev/null").c_str()) == 0;
+  return std::system((std::string("command -v ") + tools + " > /dev/null").c_str()) == 0;
 }
 
 // What a command writes to its standard output.

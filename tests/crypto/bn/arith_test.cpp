@@ -174,6 +174,43 @@ TEST_F(BnArithTest, ProductsAcrossTheThresholds) {
   EXPECT_FALSE(BN_is_negative(a.get()));
 }
 
+// Operands of all-ones words where a Karatsuba step's middle term, its
+// carries and the column sums are largest, for both signs of the middle
+// term: products and squares against the schoolbook routine.
+TEST_F(BnArithTest, ProductsOfExtremeWords) {
+  ctx_ptr ctx(BN_CTX_new());
+  enum pattern { all_ones, low_half, high_half, alternating };
+  auto words_for = [](pattern p, int n) {
+    std::vector<BN_ULONG> w(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+      bool ones = p == all_ones || (p == low_half && i < n / 2) || (p == high_half && i >= n / 2) ||
+                  (p == alternating && i % 2 == 0);
+      w[static_cast<size_t>(i)] = ones ? BN_MASK2 : 1;
+    }
+    w.back() |= static_cast<BN_ULONG>(1) << (BN_BITS2 - 1);
+    return w;
+  };
+  const pattern patterns[] = {all_ones, low_half, high_half, alternating};
+  for (int n : {8, 16, 24, 32, 64, 65}) {
+    for (pattern pa : patterns) {
+      for (pattern pb : patterns) {
+        std::vector<BN_ULONG> wa = words_for(pa, n), wb = words_for(pb, n);
+        bn_ptr a(BN_new()), b(BN_new()), r(BN_new()), e(BN_new());
+        ASSERT_TRUE(bn_set_words(a.get(), wa.data(), n));
+        ASSERT_TRUE(bn_set_words(b.get(), wb.data(), n));
+        std::vector<BN_ULONG> expect(static_cast<size_t>(2 * n));
+        bn_mul_normal(expect.data(), wa.data(), n, wb.data(), n);
+        ASSERT_TRUE(bn_set_words(e.get(), expect.data(), 2 * n));
+        ASSERT_TRUE(BN_mul(r.get(), a.get(), b.get(), ctx.get()));
+        EXPECT_EQ(BN_cmp(r.get(), e.get()), 0) << n << " words, patterns " << pa << " " << pb;
+        if (pa != pb) continue;
+        ASSERT_TRUE(BN_sqr(r.get(), a.get(), ctx.get()));
+        EXPECT_EQ(BN_cmp(r.get(), e.get()), 0) << "square of " << n << " words, pattern " << pa;
+      }
+    }
+  }
+}
+
 TEST_F(BnArithTest, DivisionEdges) {
   ctx_ptr ctx(BN_CTX_new());
   struct row {

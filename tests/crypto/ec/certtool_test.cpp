@@ -36,7 +36,7 @@ std::string temp_path(const char* name) {
 
 bool have_certtool() {
   std::string out;
-  return sizeof(void*) == 8 && run("certtool --version", &out) == 0;
+  return run("certtool --version", &out) == 0;
 }
 
 TEST_F(EcCerttoolTest, KeysTravelBothWays) {

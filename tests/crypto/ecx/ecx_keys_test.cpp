@@ -272,7 +272,7 @@ qz_test::bytes read_and_remove(const std::string& path) {
 // encode back to certtool's bytes.
 TEST_F(EcxKeyTest, CerttoolKeys) {
   std::string version;
-  if (sizeof(void*) != 8 || run("certtool --version", &version) != 0) GTEST_SKIP() << "certtool is not available";
+  if (run("certtool --version", &version) != 0) GTEST_SKIP() << "certtool is not available";
   const struct {
     const char* type;
     int id;

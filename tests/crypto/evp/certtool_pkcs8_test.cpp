@@ -42,7 +42,7 @@ class CerttoolPkcs8Test : public qz_test::OpenerTest {
  protected:
   void SetUp() override {
     OpenerTest::SetUp();
-    if (sizeof(void*) != 8 || run("certtool --version") != 0) GTEST_SKIP() << "certtool is not available";
+    if (run("certtool --version") != 0) GTEST_SKIP() << "certtool is not available";
     ASSERT_EQ(TOLVANE_init_crypto(TOLVANE_INIT_ADD_ALL_CIPHERS | TOLVANE_INIT_ADD_ALL_DIGESTS, nullptr), 1);
     key_ = temp_path("key.pem");
     ASSERT_EQ(run("certtool --generate-privkey --key-type=rsa --bits=1024 --outfile " + key_), 0);
@@ -130,9 +130,12 @@ TEST_F(CerttoolPkcs8Test, TheirEncryptionIsUndoneHere) {
       {"--pkcs-cipher=aes-256 --empty-password", "", "AES-256-CBC"},
   };
   for (const auto& c : cases) {
+    // certtool iterates PBKDF2 600000 times: the sanitizer build and the
+    // emulated target take one.
 #if defined(__SANITIZE_ADDRESS__)
-    // certtool iterates PBKDF2 600000 times: the sanitizer build takes one.
     if (&c != &cases[0]) continue;
+#else
+    if (sizeof(void*) == 4 && &c != &cases[0]) continue;
 #endif
     SCOPED_TRACE(c.options);
     const bytes enc = export_key(c.options);

@@ -59,7 +59,7 @@ EVP_PKEY* read_spki(const bytes& spki) {
 }
 
 TEST_F(SpkiPeersTest, CerttoolKeys) {
-  if (sizeof(void*) != 8 || run("certtool --version") != 0) GTEST_SKIP() << "certtool is not available";
+  if (run("certtool --version") != 0) GTEST_SKIP() << "certtool is not available";
   const std::string key = "/tmp/qz_spki_" + std::to_string(getpid()) + "_key.der";
   const std::string pub = "/tmp/qz_spki_" + std::to_string(getpid()) + "_pub.der";
   const char* kinds[] = {"--key-type=rsa --bits=1024", "--key-type=ecdsa --curve=secp256r1",

@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "crypto/aes/aes_block.h"
+#include "crypto/modes/blocks128.h"
+#include "support/vector_files.h"
+#include "tolvane/aes.h"
+#include "tolvane/modes.h"
+
+namespace {
+
+using qz_test::bytes;
+
+// The last four bytes as a big-endian counter, wrapping within them.
+void increment_counter32(unsigned char block[16]) {
+  for (int i = 15; i >= 12; --i) {
+    if (++block[i] != 0) return;
+  }
+}
+
+// The multi-block routines against one AES_encrypt or AES_decrypt per
+// block, for every count from 1 to 9 blocks (each grouping of fours, twos
+// and ones, and the tails of CBC's groups), at aligned and odd addresses
+// and in place. The counter starts three below a 32-bit wrap, so that runs
+// of four or more cross it without carrying into the prefix.
+TEST(AesMultiBlock, EqualsTheSingleBlockRoutines) {
+  for (const int bits : {128, 256}) {
+    unsigned char key_bytes[32];
+    for (int i = 0; i < 32; ++i) key_bytes[i] = static_cast<unsigned char>(i * 7 + bits);
+    AES_KEY enc, dec;
+    ASSERT_EQ(AES_set_encrypt_key(key_bytes, bits, &enc), 0);
+    ASSERT_EQ(AES_set_decrypt_key(key_bytes, bits, &dec), 0);
+    for (size_t count = 1; count <= 9; ++count) {
+      const size_t n = 16 * count;
+      for (const size_t offset : {size_t{0}, size_t{1}, size_t{3}}) {
+        const std::string where = std::to_string(bits) + " bits, " + std::to_string(count) +
+                                  " blocks at offset " + std::to_string(offset);
+        bytes in_buf(n + 4), out_buf(n + 4);
+        unsigned char* in = in_buf.data() + offset;
+        unsigned char* out = out_buf.data() + offset;
+        for (size_t i = 0; i < n; ++i) in[i] = static_cast<unsigned char>(i * 31 + count);
+        const bytes input(in, in + n);
+
+        bytes expect(n);
+        for (size_t b = 0; b < n; b += 16) AES_encrypt(in + b, expect.data() + b, &enc);
+        aes::encrypt_blocks(in, out, count, &enc);
+        EXPECT_EQ(bytes(out, out + n), expect) << "ECB encryption, " << where;
+        for (size_t b = 0; b < n; b += 16) AES_decrypt(in + b, expect.data() + b, &dec);
+        aes::decrypt_blocks(in, out, count, &dec);
+        EXPECT_EQ(bytes(out, out + n), expect) << "ECB decryption, " << where;
+        bytes same = input;
+        aes::decrypt_blocks(same.data(), same.data(), count, &dec);
+        EXPECT_EQ(same, expect) << "ECB decryption in place, " << where;
+
+        unsigned char ivec[16];
+        for (int i = 0; i < 16; ++i) ivec[i] = static_cast<unsigned char>(0xa0 + i);
+        ivec[12] = ivec[13] = ivec[14] = 0xff;
+        ivec[15] = 0xfd;
+        unsigned char counter[16];
+        std::memcpy(counter, ivec, 16);
+        for (size_t b = 0; b < n; b += 16) {
+          unsigned char stream[16];
+          AES_encrypt(counter, stream, &enc);
+          for (int i = 0; i < 16; ++i) expect[b + i] = in[b + i] ^ stream[i];
+          increment_counter32(counter);
+        }
+        aes::ctr32_encrypt_blocks(in, out, count, &enc, ivec);
+        EXPECT_EQ(bytes(out, out + n), expect) << "CTR, " << where;
+        same = input;
+        aes::ctr32_encrypt_blocks(same.data(), same.data(), count, &enc, ivec);
+        EXPECT_EQ(same, expect) << "CTR in place, " << where;
+
+        // CBC decryption, also with a partial tail after the whole blocks.
+        for (const size_t len : {n, n - 5}) {
+          unsigned char ref_iv[16], iv[16];
+          std::memcpy(ref_iv, ivec, 16);
+          std::memcpy(iv, ivec, 16);
+          CRYPTO_cbc128_decrypt(in, expect.data(), len, &dec, ref_iv, aes::decrypt_block);
+          AES_cbc_encrypt(in, out, len, &dec, iv, AES_DECRYPT);
+          EXPECT_EQ(bytes(out, out + len), bytes(expect.begin(), expect.begin() + len))
+              << "CBC decryption of " << len << " bytes, " << where;
+          EXPECT_EQ(bytes(iv, iv + 16), bytes(ref_iv, ref_iv + 16)) << "CBC IV, " << where;
+          same = input;
+          std::memcpy(iv, ivec, 16);
+          AES_cbc_encrypt(same.data(), same.data(), len, &dec, iv, AES_DECRYPT);
+          EXPECT_EQ(bytes(same.begin(), same.begin() + len),
+                    bytes(expect.begin(), expect.begin() + len))
+              << "CBC decryption in place, " << where;
+        }
+      }
+    }
+  }
+}
+
+// XTS with the data key's cipher over runs of blocks against the
+// block-at-a-time routine: every unit length from one block to nine blocks
+// and a partial one, so that the groups meet the stealing at each offset.
+TEST(AesMultiBlock, XtsRunsEqualTheBlockPath) {
+  unsigned char key1[16], key2[16], iv[16];
+  for (int i = 0; i < 16; ++i) {
+    key1[i] = static_cast<unsigned char>(i);
+    key2[i] = static_cast<unsigned char>(0x40 + 3 * i);
+    iv[i] = static_cast<unsigned char>(0x90 ^ i);
+  }
+  AES_KEY enc, dec, tweak;
+  AES_set_encrypt_key(key1, 128, &enc);
+  AES_set_decrypt_key(key1, 128, &dec);
+  AES_set_encrypt_key(key2, 128, &tweak);
+  const XTS128_CONTEXT enc_ctx = {&enc, &tweak, aes::encrypt_block, aes::encrypt_block};
+  const XTS128_CONTEXT dec_ctx = {&dec, &tweak, aes::decrypt_block, aes::encrypt_block};
+  for (size_t len = 16; len <= 16 * 10; ++len) {
+    bytes in(len), expect(len), out(len);
+    for (size_t i = 0; i < len; ++i) in[i] = static_cast<unsigned char>(i * 13 + len);
+    for (const int direction : {1, 0}) {
+      const XTS128_CONTEXT* ctx = direction ? &enc_ctx : &dec_ctx;
+      ASSERT_EQ(CRYPTO_xts128_encrypt(ctx, iv, in.data(), expect.data(), len, direction), 0);
+      ASSERT_EQ(xts128_crypt(ctx, direction ? aes::encrypt_blocks : aes::decrypt_blocks, iv,
+                             in.data(), out.data(), len, direction),
+                0);
+      EXPECT_EQ(out, expect) << len << " bytes, direction " << direction;
+      bytes same = in;
+      xts128_crypt(ctx, direction ? aes::encrypt_blocks : aes::decrypt_blocks, iv, same.data(),
+                   same.data(), len, direction);
+      EXPECT_EQ(same, expect) << len << " bytes in place, direction " << direction;
+    }
+  }
+}
+
+}  // namespace
