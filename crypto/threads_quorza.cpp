@@ -92,8 +92,11 @@ extern "C" void CRYPTO_THREAD_lock_free(CRYPTO_RWLOCK* lock) {
 // The guarded function runs with the opener's run-once mutex held, so every
 // other task that reaches any guard of this opener waits until it is done;
 // guards nested in it pass because the mutex is recursive for its holder.
+// Without the mutex no opener was set up (a program that links the static
+// archive and calls before setting one up): the guard fails.
 extern "C" int CRYPTO_THREAD_run_once(CRYPTO_ONCE* once, void (*init)(void)) {
   SignalSemaphore* mutex = *once_mutex;
+  if (mutex == nullptr) return 0;
   exec()->ObtainSemaphore(exec(), mutex);
   if (*once == 0) {
     frame::invoke_callback(init);

@@ -25,7 +25,9 @@ const std::uint8_t m68k_trampolines[m68k_max_arguments + 1][12] = {
 
 bool fnptr_is_native(const void* function) {
   ExecIFace* exec = *IExec;
-  return exec->IsNative(exec, function) != 0;
+  // No exec before any set-up (the static archive): no emulator either, so
+  // only native code can be the target.
+  return exec == nullptr || exec->IsNative(exec, function) != 0;
 }
 
 std::uint32_t call_m68k_fnptr(int count, const void* function, const std::uint32_t* arguments) {
