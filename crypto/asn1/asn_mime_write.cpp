@@ -69,13 +69,13 @@ micalg_step write_digest_name(BIO* out, const EVP_MD* md) {
 
 // The micalg parameter's names, comma-separated; an unrecognised digest
 // is "unknown" once. False when a write failed.
-bool write_micalg(BIO* out, const TOLVANE_STACK* mdalgs) {
+bool write_micalg(BIO* out, const STACK_OF(X509_ALGOR)* mdalgs) {
   bool have_unknown = false;
   bool comma = false;
-  for (int i = 0; i < TOLVANE_sk_num(mdalgs); ++i) {
+  for (int i = 0; i < sk_X509_ALGOR_num(mdalgs); ++i) {
     if (comma && !mime_write_text(out, ",")) return false;
     comma = true;
-    const auto* alg = static_cast<const X509_ALGOR*>(TOLVANE_sk_value(mdalgs, i));
+    const auto* alg = sk_X509_ALGOR_value(mdalgs, i);
     const int nid = OBJ_obj2nid(alg->algorithm);
     const EVP_MD* md = EVP_get_digestbyname(OBJ_nid2sn(nid));
     const micalg_step step = write_digest_name(out, md);
@@ -112,7 +112,7 @@ bool output_data(BIO* out, BIO* data, ASN1_VALUE* val, int flags, const ASN1_ITE
   return copied && finished;
 }
 
-bool write_multipart(BIO* bio, ASN1_VALUE* val, BIO* data, int flags, const TOLVANE_STACK* mdalgs,
+bool write_multipart(BIO* bio, ASN1_VALUE* val, BIO* data, int flags, const STACK_OF(X509_ALGOR)* mdalgs,
                      const ASN1_ITEM* it, std::string_view prefix, std::string_view eol) {
   std::array<unsigned char, boundary_length> random{};
   if (RAND_bytes(random.data(), boundary_length) <= 0) return false;
@@ -132,7 +132,7 @@ bool write_multipart(BIO* bio, ASN1_VALUE* val, BIO* data, int flags, const TOLV
          write_texts(bio, {eol, "------", bound, "--", eol, eol});
 }
 
-std::string_view smime_type(int ctype_nid, int econt_nid, const TOLVANE_STACK* mdalgs) {
+std::string_view smime_type(int ctype_nid, int econt_nid, const STACK_OF(X509_ALGOR)* mdalgs) {
   switch (ctype_nid) {
     case NID_pkcs7_envelopedData:
       return "enveloped-data";
@@ -147,7 +147,7 @@ std::string_view smime_type(int ctype_nid, int econt_nid, const TOLVANE_STACK* m
 }
 
 bool write_opaque(BIO* bio, ASN1_VALUE* val, BIO* data, int flags, int ctype_nid, int econt_nid,
-                  const TOLVANE_STACK* mdalgs, const ASN1_ITEM* it, std::string_view prefix,
+                  const STACK_OF(X509_ALGOR)* mdalgs, const ASN1_ITEM* it, std::string_view prefix,
                   std::string_view eol) {
   const std::string_view type = smime_type(ctype_nid, econt_nid, mdalgs);
   const std::string_view file = ctype_nid == NID_id_smime_ct_compressedData ? "smime.p7z" : "smime.p7m";
@@ -161,7 +161,7 @@ bool write_opaque(BIO* bio, ASN1_VALUE* val, BIO* data, int flags, int ctype_nid
 }  // namespace
 
 extern "C" int SMIME_write_ASN1(BIO* bio, ASN1_VALUE* val, BIO* data, int flags, int ctype_nid, int econt_nid,
-                                TOLVANE_STACK* mdalgs, const ASN1_ITEM* it) {
+                                STACK_OF(X509_ALGOR)* mdalgs, const ASN1_ITEM* it) {
   const std::string_view prefix = (flags & SMIME_OLDMIME) != 0 ? "application/x-pkcs7-" : "application/pkcs7-";
   const std::string_view eol = (flags & SMIME_CRLFEOL) != 0 ? "\r\n" : "\n";
   const bool written = (flags & mime_flag_detached) != 0 && data != nullptr

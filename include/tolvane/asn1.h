@@ -505,9 +505,10 @@ BIO* BIO_new_NDEF(BIO* out, ASN1_VALUE* val, const ASN1_ITEM* it);
 
 /* The value as an S/MIME message: "multipart/signed" when flags ask for a
  * detached signature and data (the content) is given, else one base64
- * body. mdalgs (X509_ALGOR, may be null) names the digests. 1 or 0. */
+ * body. mdalgs (may be null) names the digests. 1 or 0. */
+STACK_OF(X509_ALGOR);
 int SMIME_write_ASN1(BIO* bio, ASN1_VALUE* val, BIO* data, int flags, int ctype_nid, int econt_nid,
-                     TOLVANE_STACK* mdalgs, const ASN1_ITEM* it);
+                     STACK_OF(X509_ALGOR)* mdalgs, const ASN1_ITEM* it);
 /* The value of an S/MIME message, or NULL; *bcont (when given) receives the
  * content of a "multipart/signed" message, else NULL. */
 ASN1_VALUE* SMIME_read_ASN1(BIO* bio, BIO** bcont, const ASN1_ITEM* it);

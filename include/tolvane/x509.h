@@ -101,6 +101,8 @@ typedef struct x509_st X509;
 typedef struct X509_crl_st X509_CRL;
 typedef struct X509_name_st X509_NAME;
 typedef struct X509_name_entry_st X509_NAME_ENTRY;
+DEFINE_STACK_OF(X509);
+DEFINE_STACK_OF(X509_NAME);
 
 /* ---- Holder records of the PEM reader ---- */
 
@@ -135,7 +137,7 @@ void X509_INFO_free(X509_INFO* a);
 
 typedef struct Netscape_certificate_sequence {
   ASN1_OBJECT* type;
-  TOLVANE_STACK* certs; /* of X509, optional */
+  STACK_OF(X509)* certs; /* optional */
 } NETSCAPE_CERT_SEQUENCE;
 
 const ASN1_ITEM* NETSCAPE_CERT_SEQUENCE_item(void);

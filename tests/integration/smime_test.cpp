@@ -18,8 +18,8 @@ std::string mem_text(BIO* bio) {
 TEST_F(SmimeCalls, MultipartWithADigestMadeBeforeRoundTrips) {
   X509_ALGOR* alg = X509_ALGOR_new();
   X509_ALGOR_set_md(alg, EVP_sha256());
-  TOLVANE_STACK* mdalgs = TOLVANE_sk_new_null();
-  TOLVANE_sk_push(mdalgs, alg);
+  STACK_OF(X509_ALGOR)* mdalgs = sk_X509_ALGOR_new_null();
+  sk_X509_ALGOR_push(mdalgs, alg);
   BIO* out = BIO_new(BIO_s_mem());
   BIO* data = BIO_new(BIO_s_mem());
   BIO_puts(data, "one\ntwo\n");
@@ -42,7 +42,7 @@ TEST_F(SmimeCalls, MultipartWithADigestMadeBeforeRoundTrips) {
   BIO_free(bcont);
   BIO_free(data);
   BIO_free(out);
-  TOLVANE_sk_pop_free(mdalgs, [](void* a) { X509_ALGOR_free(static_cast<X509_ALGOR*>(a)); });
+  sk_X509_ALGOR_pop_free(mdalgs, [](X509_ALGOR* a) { X509_ALGOR_free(a); });
 }
 
 }  // namespace

@@ -58,13 +58,14 @@ TEST_F(CertSequenceTest, CertificatesNeedTheCertificateCode) {
   // A list with an element cannot be encoded either.
   NETSCAPE_CERT_SEQUENCE* seq = NETSCAPE_CERT_SEQUENCE_new();
   ASSERT_NE(seq, nullptr);
-  seq->certs = TOLVANE_sk_new_null();
+  seq->certs = sk_X509_new_null();
+  // A stand-in element: no certificate can be made yet.
   ASN1_NULL* element = ASN1_NULL_new();
-  ASSERT_GT(TOLVANE_sk_push(seq->certs, element), 0);
+  ASSERT_GT(sk_X509_push(seq->certs, reinterpret_cast<X509*>(element)), 0);
   EXPECT_EQ(i2d_NETSCAPE_CERT_SEQUENCE(seq, nullptr), -1);
   EXPECT_TRUE(queue_has(ASN1_R_BAD_TEMPLATE));
   // Its elements are not the record's to free without their item.
-  TOLVANE_sk_free(seq->certs);
+  sk_X509_free(seq->certs);
   seq->certs = nullptr;
   ASN1_NULL_free(element);
   NETSCAPE_CERT_SEQUENCE_free(seq);

@@ -143,23 +143,23 @@ class SmimeTest : public qz_test::OpenerTest {
   void TearDown() override {
     BIO_free(out_);
     asn1::release(value_, Signed_item());
-    TOLVANE_sk_pop_free(mdalgs_, [](void* a) { X509_ALGOR_free(static_cast<X509_ALGOR*>(a)); });
+    sk_X509_ALGOR_pop_free(mdalgs_, [](X509_ALGOR* a) { X509_ALGOR_free(a); });
     BIO_meth_free(limited_method_);
     qz_test::OpenerTest::TearDown();
   }
 
-  TOLVANE_STACK* mdalgs(std::initializer_list<const EVP_MD*> mds) {
-    mdalgs_ = TOLVANE_sk_new_null();
+  STACK_OF(X509_ALGOR)* mdalgs(std::initializer_list<const EVP_MD*> mds) {
+    mdalgs_ = sk_X509_ALGOR_new_null();
     for (const EVP_MD* md : mds) {
       X509_ALGOR* alg = X509_ALGOR_new();
       X509_ALGOR_set_md(alg, md);
-      TOLVANE_sk_push(mdalgs_, alg);
+      sk_X509_ALGOR_push(mdalgs_, alg);
     }
     return mdalgs_;
   }
 
   // Writes the value as a multipart/signed message of the content.
-  int write_detached(BIO* out, const std::string& content, int flags, TOLVANE_STACK* algs = nullptr) {
+  int write_detached(BIO* out, const std::string& content, int flags, STACK_OF(X509_ALGOR)* algs = nullptr) {
     BIO* data = text_bio(content);
     const int ret = SMIME_write_ASN1(out, reinterpret_cast<ASN1_VALUE*>(value_), data, flags | mime_flag_detached,
                                      NID_pkcs7_signedData, 0, algs, Signed_item());
@@ -188,7 +188,7 @@ class SmimeTest : public qz_test::OpenerTest {
 
   BIO* out_ = nullptr;
   Signed* value_ = nullptr;
-  TOLVANE_STACK* mdalgs_ = nullptr;
+  STACK_OF(X509_ALGOR)* mdalgs_ = nullptr;
   BIO_METHOD* limited_method_ = nullptr;
 };
 
@@ -300,11 +300,11 @@ TEST_F(SmimeTest, OpaqueTypeAndFileNameFollowTheContentType) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type_line);
-    TOLVANE_STACK* algs = c.mdalgs ? TOLVANE_sk_new_null() : nullptr;
+    STACK_OF(X509_ALGOR)* algs = c.mdalgs ? sk_X509_ALGOR_new_null() : nullptr;
     ASSERT_EQ(SMIME_write_ASN1(out_, reinterpret_cast<ASN1_VALUE*>(value_), nullptr, c.flags, c.ctype, c.econt,
                                algs, Signed_item()),
               1);
-    TOLVANE_sk_free(algs);
+    sk_X509_ALGOR_free(algs);
     const std::string message = take_text(out_);
     EXPECT_NE(message.find(c.type_line), std::string::npos) << message;
     const char* file = c.ctype == NID_id_smime_ct_compressedData ? "smime.p7z" : "smime.p7m";
@@ -339,7 +339,7 @@ TEST_F(SmimeTest, DetachedMessageRoundTripsWithItsContent) {
     ASSERT_EQ(write_detached(out_, "line one\nline two\n", c.flags | mime_flag_text,
                              mdalgs({EVP_sha256(), EVP_sha1()})),
               1);
-    TOLVANE_sk_pop_free(mdalgs_, [](void* a) { X509_ALGOR_free(static_cast<X509_ALGOR*>(a)); });
+    sk_X509_ALGOR_pop_free(mdalgs_, [](X509_ALGOR* a) { X509_ALGOR_free(a); });
     mdalgs_ = nullptr;
     const std::string message = take_text(out_);
     const std::string bound = boundary_of(message);
@@ -449,15 +449,15 @@ TEST_F(SmimeTest, MicalgNamesTheDigestsInOrder) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.micalg);
-    TOLVANE_STACK* algs = TOLVANE_sk_new_null();
+    STACK_OF(X509_ALGOR)* algs = sk_X509_ALGOR_new_null();
     for (int nid : c.nids) {
       X509_ALGOR* alg = X509_ALGOR_new();
       X509_ALGOR_set0(alg, OBJ_nid2obj(nid), V_ASN1_NULL, nullptr);
-      TOLVANE_sk_push(algs, alg);
+      sk_X509_ALGOR_push(algs, alg);
     }
     ASSERT_EQ(write_detached(out_, "x\n", 0, algs), 1);
     EXPECT_EQ(micalg_of(take_text(out_)), c.micalg);
-    TOLVANE_sk_pop_free(algs, [](void* a) { X509_ALGOR_free(static_cast<X509_ALGOR*>(a)); });
+    sk_X509_ALGOR_pop_free(algs, [](X509_ALGOR* a) { X509_ALGOR_free(a); });
   }
 }
 
