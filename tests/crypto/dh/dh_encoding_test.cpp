@@ -232,4 +232,30 @@ TEST_F(DhEncodingTest, PublicKeyNeedsSequenceParameters) {
   X509_PUBKEY_free(pub);
 }
 
+// Parameters that do not decode make the public key a decode error of the
+// decoder's own function code and file.
+TEST_F(DhEncodingTest, PublicKeyWithUndecodableParameters) {
+  X509_PUBKEY* pub = X509_PUBKEY_new();
+  ASN1_STRING* params = ASN1_STRING_new();
+  const unsigned char not_params[] = {0x30, 0x03, 0x02, 0x01, 0x05};
+  ASSERT_EQ(ASN1_STRING_set(params, not_params, sizeof not_params), 1);
+  auto* penc = static_cast<unsigned char*>(CRYPTO_malloc(3, __FILE__, __LINE__));
+  penc[0] = 2, penc[1] = 1, penc[2] = 5;
+  ASSERT_EQ(X509_PUBKEY_set0_param(pub, OBJ_nid2obj(EVP_PKEY_DH), V_ASN1_SEQUENCE, params, penc, 3),
+            1);
+  pkey_ptr out(EVP_PKEY_new());
+  ASSERT_EQ(EVP_PKEY_set_type(out.get(), EVP_PKEY_DH), 1);
+  ERR_clear_error();
+  EXPECT_EQ(out->ameth->pub_decode(out.get(), pub), 0);
+  const char* file = nullptr;
+  int line = 0;
+  const unsigned long e = ERR_peek_last_error_line(&file, &line);
+  EXPECT_EQ(ERR_GET_LIB(e), ERR_LIB_DH);
+  EXPECT_EQ(ERR_GET_FUNC(e), DH_F_DH_PUB_DECODE);
+  EXPECT_EQ(ERR_GET_REASON(e), DH_R_DECODE_ERROR);
+  EXPECT_STREQ(file, "crypto/dh/dh_ameth");
+  EXPECT_EQ(out->pkey, nullptr);
+  X509_PUBKEY_free(pub);
+}
+
 }  // namespace

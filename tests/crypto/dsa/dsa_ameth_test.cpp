@@ -86,6 +86,29 @@ TEST_F(DsaAmethTest, PublicKeyRefusesOtherParameterTypes) {
   X509_PUBKEY_free(pub);
 }
 
+// A public value that is not an INTEGER: the decoder's own function code,
+// reason and file.
+TEST_F(DsaAmethTest, PublicValueMustBeAnInteger) {
+  pkey_ptr key = generated_key();
+  X509_PUBKEY* pub = X509_PUBKEY_new();
+  auto* penc = static_cast<unsigned char*>(CRYPTO_malloc(3, __FILE__, __LINE__));
+  penc[0] = 4, penc[1] = 1, penc[2] = 5;
+  ASSERT_EQ(X509_PUBKEY_set0_param(pub, OBJ_nid2obj(EVP_PKEY_DSA), V_ASN1_UNDEF, nullptr, penc, 3),
+            1);
+  pkey_ptr out(EVP_PKEY_new());
+  ERR_clear_error();
+  EXPECT_EQ(key->ameth->pub_decode(out.get(), pub), 0);
+  const char* file = nullptr;
+  int line = 0;
+  const unsigned long e = ERR_peek_last_error_line(&file, &line);
+  EXPECT_EQ(ERR_GET_LIB(e), ERR_LIB_DSA);
+  EXPECT_EQ(ERR_GET_FUNC(e), DSA_F_DSA_PUB_DECODE);
+  EXPECT_EQ(ERR_GET_REASON(e), DSA_R_DECODE_ERROR);
+  EXPECT_STREQ(file, "crypto/dsa/dsa_ameth");
+  EXPECT_EQ(EVP_PKEY_id(out.get()), EVP_PKEY_NONE);
+  X509_PUBKEY_free(pub);
+}
+
 TEST_F(DsaAmethTest, Pkcs8RecomputesPublicValue) {
   pkey_ptr key = generated_key();
   PKCS8_PRIV_KEY_INFO* p8 = EVP_PKEY2PKCS8(key.get());
