@@ -64,8 +64,9 @@ int meth_record_set1_name(Method* meth, const char* name, meth_record_raise wher
 
 }  // namespace tolv
 
-// Defines the getter and the setter of one field of a method record, typed
-// as the field is; the setter always succeeds.
+// Defines the getter and the setter of one field of a method record (any
+// record of function slots that applications assemble), typed as the field
+// is; the setter always succeeds.
 #define TOLV_METH_FIELD(Method, getter, setter, field)                        \
   decltype(Method::field) getter(const Method* meth) { return meth->field; } \
   int setter(Method* meth, decltype(Method::field) value) {                  \
