@@ -1,6 +1,4 @@
 // The portable SHA-256 compression function (FIPS 180-4, 6.2.2).
-#include <bit>
-
 #include "crypto/byte_order.h"
 #include "crypto/sha/sha2_rounds.h"
 #include "crypto/sha/sha_local.h"
@@ -30,16 +28,10 @@ struct sha256_variant {
   using word = std::uint32_t;
   static constexpr int round_count = 64;
   static constexpr const word* k = K256;
-  static word big_sigma0(word x) {
-    return std::rotr(x, 2) ^ std::rotr(x, 13) ^ std::rotr(x, 22);
-  }
-  static word big_sigma1(word x) {
-    return std::rotr(x, 6) ^ std::rotr(x, 11) ^ std::rotr(x, 25);
-  }
-  static word sigma0(word x) { return std::rotr(x, 7) ^ std::rotr(x, 18) ^ (x >> 3); }
-  static word sigma1(word x) {
-    return std::rotr(x, 17) ^ std::rotr(x, 19) ^ (x >> 10);
-  }
+  static constexpr tolv::sha2_sigma<word> big_sigma0{2, 13, 22, false};
+  static constexpr tolv::sha2_sigma<word> big_sigma1{6, 11, 25, false};
+  static constexpr tolv::sha2_sigma<word> sigma0{7, 18, 3, true};
+  static constexpr tolv::sha2_sigma<word> sigma1{17, 19, 10, true};
   static word load(const unsigned char* p) { return tolv::load_be32(p); }
 };
 

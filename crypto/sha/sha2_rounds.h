@@ -1,14 +1,25 @@
 // The portable SHA-2 compression function (FIPS 180-4, 6.2.2 and 6.4.2),
 // written once over the word size. A variant gives the word type, its
-// round count and constants, its four sigma functions and its big-endian
-// word load.
+// round count and constants, the rotation and shift counts of its four
+// sigma functions and its big-endian word load.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 
 #include "tolvane/crypto.h"
 
 namespace tolv {
+
+// Three rotations, or two rotations and a shift.
+template <class Word>
+struct sha2_sigma {
+  int r1, r2, r3;
+  bool shift_last;
+  constexpr Word operator()(Word x) const {
+    return std::rotr(x, r1) ^ std::rotr(x, r2) ^ (shift_last ? x >> r3 : std::rotr(x, r3));
+  }
+};
 
 // Rounds I .. round_count - 1; the eight working words are renamed instead
 // of moved.

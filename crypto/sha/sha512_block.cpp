@@ -1,6 +1,4 @@
 // The portable SHA-512 compression function (FIPS 180-4, 6.4.2).
-#include <bit>
-
 #include "crypto/byte_order.h"
 #include "crypto/sha/sha2_rounds.h"
 #include "crypto/sha/sha_local.h"
@@ -34,16 +32,10 @@ struct sha512_variant {
   using word = std::uint64_t;
   static constexpr int round_count = 80;
   static constexpr const word* k = K512;
-  static word big_sigma0(word x) {
-    return std::rotr(x, 28) ^ std::rotr(x, 34) ^ std::rotr(x, 39);
-  }
-  static word big_sigma1(word x) {
-    return std::rotr(x, 14) ^ std::rotr(x, 18) ^ std::rotr(x, 41);
-  }
-  static word sigma0(word x) { return std::rotr(x, 1) ^ std::rotr(x, 8) ^ (x >> 7); }
-  static word sigma1(word x) {
-    return std::rotr(x, 19) ^ std::rotr(x, 61) ^ (x >> 6);
-  }
+  static constexpr tolv::sha2_sigma<word> big_sigma0{28, 34, 39, false};
+  static constexpr tolv::sha2_sigma<word> big_sigma1{14, 18, 41, false};
+  static constexpr tolv::sha2_sigma<word> sigma0{1, 8, 7, true};
+  static constexpr tolv::sha2_sigma<word> sigma1{19, 61, 6, true};
   static word load(const unsigned char* p) { return tolv::load_be64(p); }
 };
 

@@ -7,6 +7,7 @@
 #include "crypto/dh/dh_local.h"
 #include "crypto/evp/pkey_local.h"
 #include "dh_support.h"
+#include "support/raised_error.h"
 #include "support/test_random.h"
 #include "tolvane/asn1.h"
 #include "tolvane/bio.h"
@@ -247,13 +248,8 @@ TEST_F(DhEncodingTest, PublicKeyWithUndecodableParameters) {
   ASSERT_EQ(EVP_PKEY_set_type(out.get(), EVP_PKEY_DH), 1);
   ERR_clear_error();
   EXPECT_EQ(out->ameth->pub_decode(out.get(), pub), 0);
-  const char* file = nullptr;
-  int line = 0;
-  const unsigned long e = ERR_peek_last_error_line(&file, &line);
-  EXPECT_EQ(ERR_GET_LIB(e), ERR_LIB_DH);
-  EXPECT_EQ(ERR_GET_FUNC(e), DH_F_DH_PUB_DECODE);
-  EXPECT_EQ(ERR_GET_REASON(e), DH_R_DECODE_ERROR);
-  EXPECT_STREQ(file, "crypto/dh/dh_ameth");
+  EXPECT_EQ(qz_test::last_raised_error(),
+            (qz_test::raised_error{ERR_LIB_DH, DH_F_DH_PUB_DECODE, DH_R_DECODE_ERROR, "crypto/dh/dh_ameth"}));
   EXPECT_EQ(out->pkey, nullptr);
   X509_PUBKEY_free(pub);
 }

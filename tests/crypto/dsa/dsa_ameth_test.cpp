@@ -8,6 +8,7 @@
 #include "crypto/evp/pkey_local.h"
 #include "crypto/dsa/dsa_local.h"
 #include "dsa_support.h"
+#include "support/raised_error.h"
 #include "tolvane/asn1.h"
 #include "tolvane/bio.h"
 #include "tolvane/x509.h"
@@ -98,13 +99,8 @@ TEST_F(DsaAmethTest, PublicValueMustBeAnInteger) {
   pkey_ptr out(EVP_PKEY_new());
   ERR_clear_error();
   EXPECT_EQ(key->ameth->pub_decode(out.get(), pub), 0);
-  const char* file = nullptr;
-  int line = 0;
-  const unsigned long e = ERR_peek_last_error_line(&file, &line);
-  EXPECT_EQ(ERR_GET_LIB(e), ERR_LIB_DSA);
-  EXPECT_EQ(ERR_GET_FUNC(e), DSA_F_DSA_PUB_DECODE);
-  EXPECT_EQ(ERR_GET_REASON(e), DSA_R_DECODE_ERROR);
-  EXPECT_STREQ(file, "crypto/dsa/dsa_ameth");
+  EXPECT_EQ(qz_test::last_raised_error(),
+            (qz_test::raised_error{ERR_LIB_DSA, DSA_F_DSA_PUB_DECODE, DSA_R_DECODE_ERROR, "crypto/dsa/dsa_ameth"}));
   EXPECT_EQ(EVP_PKEY_id(out.get()), EVP_PKEY_NONE);
   X509_PUBKEY_free(pub);
 }
