@@ -1,9 +1,8 @@
 // The SHA-1 compression function (FIPS 180-4, 6.1.2).
 #include <bit>
 
-#include "crypto/byte_order.h"
+#include "crypto/md32_common.h"
 #include "crypto/sha/sha_local.h"
-#include "tolvane/crypto.h"
 
 namespace {
 
@@ -40,20 +39,18 @@ inline void steps(std::uint32_t* w, std::uint32_t& a, std::uint32_t& b, std::uin
   }
 }
 
+void compress(std::uint32_t* h, std::uint32_t* w) {
+  std::uint32_t a = h[0], b = h[1], c = h[2], d = h[3], e = h[4];
+  steps<0>(w, a, b, c, d, e);
+  h[0] += a;
+  h[1] += b;
+  h[2] += c;
+  h[3] += d;
+  h[4] += e;
+}
+
 }  // namespace
 
 void sha1_block_data_order(std::uint32_t* h, const void* in, std::size_t blocks) {
-  auto* p = static_cast<const unsigned char*>(in);
-  std::uint32_t w[16];
-  for (; blocks != 0; --blocks, p += 64) {
-    for (int i = 0; i < 16; ++i) w[i] = tolv::load_be32(p + 4 * i);
-    std::uint32_t a = h[0], b = h[1], c = h[2], d = h[3], e = h[4];
-    steps<0>(w, a, b, c, d, e);
-    h[0] += a;
-    h[1] += b;
-    h[2] += c;
-    h[3] += d;
-    h[4] += e;
-  }
-  TOLVANE_cleanse(w, sizeof w);
+  tolv::md32_blocks<tolv::md32_order::big, compress>(h, in, blocks);
 }
