@@ -107,8 +107,10 @@ int dh_priv_decode(EVP_PKEY* pkey, const PKCS8_PRIV_KEY_INFO* p8) {
   X509_ALGOR_get0(nullptr, &ptype, &pval, palg);
   DH* dh = nullptr;
   ASN1_INTEGER* private_key = nullptr;
+  // A negative private value is no key: its public value would not be g^x.
   if (ptype != V_ASN1_SEQUENCE ||
-      (private_key = d2i_ASN1_INTEGER(nullptr, &p, pklen)) == nullptr) {
+      (private_key = d2i_ASN1_INTEGER(nullptr, &p, pklen)) == nullptr ||
+      private_key->type == V_ASN1_NEG_INTEGER) {
     dh_raise(DH_F_DH_PRIV_DECODE, DH_R_DECODE_ERROR, source_path);
     goto fail;
   }

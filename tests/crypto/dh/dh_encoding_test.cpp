@@ -254,4 +254,31 @@ TEST_F(DhEncodingTest, PublicKeyWithUndecodableParameters) {
   X509_PUBKEY_free(pub);
 }
 
+// A private value encoded as a negative INTEGER is refused, as DSA does.
+TEST_F(DhEncodingTest, NegativePrivateValueIsRefused) {
+  pkey_ptr key = with_key(DH_new_by_nid(1126), EVP_PKEY_DH);
+  PKCS8_PRIV_KEY_INFO* good = EVP_PKEY2PKCS8(key.get());
+  ASSERT_NE(good, nullptr);
+  const X509_ALGOR* palg = nullptr;
+  ASSERT_EQ(PKCS8_pkey_get0(nullptr, nullptr, nullptr, &palg, good), 1);
+  int ptype = V_ASN1_UNDEF;
+  const void* pval = nullptr;
+  X509_ALGOR_get0(nullptr, &ptype, &pval, palg);
+  ASSERT_EQ(ptype, V_ASN1_SEQUENCE);
+  PKCS8_PRIV_KEY_INFO* bad = PKCS8_PRIV_KEY_INFO_new();
+  auto* penc = static_cast<unsigned char*>(CRYPTO_malloc(3, __FILE__, __LINE__));
+  penc[0] = 2, penc[1] = 1, penc[2] = 0xFF;
+  ASSERT_EQ(PKCS8_pkey_set0(bad, OBJ_nid2obj(EVP_PKEY_DH), 0, V_ASN1_SEQUENCE,
+                            ASN1_STRING_dup(static_cast<const ASN1_STRING*>(pval)), penc, 3),
+            1);
+  ERR_clear_error();
+  EXPECT_EQ(EVP_PKCS82PKEY(bad), nullptr);
+  const unsigned long first = ERR_peek_error();
+  EXPECT_EQ(ERR_GET_LIB(first), ERR_LIB_DH);
+  EXPECT_EQ(ERR_GET_FUNC(first), DH_F_DH_PRIV_DECODE);
+  EXPECT_EQ(ERR_GET_REASON(first), DH_R_DECODE_ERROR);
+  PKCS8_PRIV_KEY_INFO_free(bad);
+  PKCS8_PRIV_KEY_INFO_free(good);
+}
+
 }  // namespace
