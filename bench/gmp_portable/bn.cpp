@@ -14,6 +14,8 @@
 #include <benchmark/benchmark.h>
 #include <gmp.h>
 
+#include <string>
+
 #include "bench/bn_operands.h"
 #include "bench/interleaved.h"
 #include "bench/opener.h"
@@ -31,12 +33,20 @@ struct bn_scratch {
   }
 };
 
-// Both sides must compute the same value before either is timed.
-bool agrees(benchmark::State& state, const BIGNUM* ours, const mpz_value& gmp) {
-  mpz_value converted(operands::hex(ours));
-  if (mpz_cmp(converted.v, gmp.v) == 0) return true;
-  state.SkipWithError("ours and GMP differ");
-  return false;
+// Times ours, then ours beside GMP, once GMP's value (left in gmp_value by
+// a call of gmp) is the one ours gave, ours_value.
+template <class Ours, class Gmp>
+void time_beside_gmp(benchmark::State& state, const std::string& counter, const Ours& ours,
+                     const BIGNUM* ours_value, const Gmp& gmp, const mpz_value& gmp_value,
+                     int repeats = 11) {
+  gmp();
+  mpz_value converted(operands::hex(ours_value));
+  if (mpz_cmp(converted.v, gmp_value.v) != 0) {
+    state.SkipWithError("ours and GMP differ");
+    return;
+  }
+  for (auto _ : state) ours();
+  report_interleaved(state, counter, ours, gmp, repeats);
 }
 
 // range(1): 0 the product a * b, 1 the square a * a.
@@ -53,12 +63,8 @@ void BM_mul(benchmark::State& state) {
   };
   mpz_value ga(x.a_hex), gb(x.b_hex), gr;
   const mpz_value& second = square ? ga : gb;
-  auto gmp = [&] { mpz_mul(gr.v, ga.v, second.v); };
   ours();
-  gmp();
-  if (!agrees(state, s.r, gr)) return;
-  for (auto _ : state) ours();
-  report_interleaved(state, "vs_gmp_portable", ours, gmp);
+  time_beside_gmp(state, "vs_gmp_portable", ours, s.r, [&] { mpz_mul(gr.v, ga.v, second.v); }, gr);
 }
 
 // range(1): 0 the Montgomery product, 1 the Montgomery square.
@@ -74,13 +80,16 @@ void BM_mont_mul(benchmark::State& state) {
   BN_to_montgomery(am, x.a, mont, s.ctx);
   BN_to_montgomery(bm, square ? x.a : x.b, mont, s.ctx);
   auto ours = [&] { BN_mod_mul_montgomery(s.r, am, square ? am : bm, mont, s.ctx); };
-  for (auto _ : state) ours();
   mpz_value gm(x.m_hex), ga(x.a_hex), gb(x.b_hex), gr;
   const mpz_value& second = square ? ga : gb;
-  report_interleaved(state, "vs_gmp_portable_mulmod", ours, [&] {
+  ours();
+  BIGNUM* plain = BN_new();
+  BN_from_montgomery(plain, s.r, mont, s.ctx);
+  time_beside_gmp(state, "vs_gmp_portable_mulmod", ours, plain, [&] {
     mpz_mul(gr.v, ga.v, second.v);
     mpz_tdiv_r(gr.v, gr.v, gm.v);
-  });
+  }, gr);
+  BN_free(plain);
   BN_free(am);
   BN_free(bm);
   BN_MONT_CTX_free(mont);
@@ -106,10 +115,8 @@ void BM_mod_exp(benchmark::State& state) {
       mpz_powm(gr.v, ga.v, gp.v, gm.v);
   };
   ours();
-  gmp();
-  if (!agrees(state, s.r, gr)) return;
-  for (auto _ : state) ours();
-  report_interleaved(state, consttime ? "vs_gmp_portable_powm_sec" : "vs_gmp_portable_powm", ours, gmp, 5);
+  time_beside_gmp(state, consttime ? "vs_gmp_portable_powm_sec" : "vs_gmp_portable_powm", ours, s.r,
+                  gmp, gr, 5);
 }
 
 }  // namespace
