@@ -50,52 +50,39 @@ constexpr std::array<unsigned short, 128> char_classes = make_char_classes();
 constexpr int width_mask = 0x07;
 constexpr int convert_to_utf8 = 0x08;
 
-// The output callback: non-zero when the bytes were taken.
-using char_io = int(void* arg, const void* buf, int len);
-
-// With a null stream nothing is written: the walk only counts.
-int send_bio_chars(void* arg, const void* buf, int len) {
-  if (arg == nullptr) return 1;
-  return BIO_write(static_cast<BIO*>(arg), buf, len) == len;
-}
-
-bool emit(char_io* io, void* arg, const void* buf, int len) {
-  return frame::invoke_callback(io, arg, buf, len) != 0;
-}
-
 // One character under the escape flags and at most one position bit: the
 // characters written, or -1.
-int do_esc_char(unsigned long c, unsigned long flags, bool* quotes, char_io* io, void* arg) {
+int do_esc_char(unsigned long c, unsigned long flags, bool* quotes, asn1_char_io* io, void* arg) {
   char text[11];
   if (c > 0xFFFF) {
     BIO_snprintf(text, sizeof text, "\\W%08lX", c);
-    return emit(io, arg, text, 10) ? 10 : -1;
+    return asn1_emit_chars(io, arg, text, 10) ? 10 : -1;
   }
   if (c > 0xFF) {
     BIO_snprintf(text, sizeof text, "\\U%04lX", c);
-    return emit(io, arg, text, 6) ? 6 : -1;
+    return asn1_emit_chars(io, arg, text, 6) ? 6 : -1;
   }
   auto ch = static_cast<unsigned char>(c);
   unsigned long cls = c > 0x7F ? (flags & ASN1_STRFLGS_ESC_MSB) : (char_classes[ch] & flags);
   if (cls & (class_2253 | position_first | position_last)) {
     if (cls & class_quote) {
       if (quotes != nullptr) *quotes = true;
-      return emit(io, arg, &ch, 1) ? 1 : -1;
+      return asn1_emit_chars(io, arg, &ch, 1) ? 1 : -1;
     }
     const char escaped[2] = {'\\', static_cast<char>(ch)};
-    return emit(io, arg, escaped, 2) ? 2 : -1;
+    return asn1_emit_chars(io, arg, escaped, 2) ? 2 : -1;
   }
   if (cls & (ASN1_STRFLGS_ESC_CTRL | ASN1_STRFLGS_ESC_MSB | ASN1_STRFLGS_ESC_2254)) {
     BIO_snprintf(text, sizeof text, "\\%02X", ch);
-    return emit(io, arg, text, 3) ? 3 : -1;
+    return asn1_emit_chars(io, arg, text, 3) ? 3 : -1;
   }
-  if (ch == '\\' && (flags & escape_flags)) return emit(io, arg, "\\\\", 2) ? 2 : -1;
-  return emit(io, arg, &ch, 1) ? 1 : -1;
+  if (ch == '\\' && (flags & escape_flags)) return asn1_emit_chars(io, arg, "\\\\", 2) ? 2 : -1;
+  return asn1_emit_chars(io, arg, &ch, 1) ? 1 : -1;
 }
 
 // Walks the characters of the value: the characters written, or -1.
 int do_buf(const unsigned char* buf, int buflen, int type, unsigned long flags, bool* quotes,
-           char_io* io, void* arg) {
+           asn1_char_io* io, void* arg) {
   int width = type & width_mask;
   switch (width) {
     case 4:
@@ -149,19 +136,19 @@ int do_buf(const unsigned char* buf, int buflen, int type, unsigned long flags, 
 }
 
 // Two upper-case hex digits a byte; nothing is written without a stream.
-bool do_hex_dump(char_io* io, void* arg, const unsigned char* buf, int len) {
+bool do_hex_dump(asn1_char_io* io, void* arg, const unsigned char* buf, int len) {
   static constexpr char digits[] = "0123456789ABCDEF";
   if (arg == nullptr) return true;
   for (int i = 0; i < len; ++i) {
     const char pair[2] = {digits[buf[i] >> 4], digits[buf[i] & 0x0F]};
-    if (!emit(io, arg, pair, 2)) return false;
+    if (!asn1_emit_chars(io, arg, pair, 2)) return false;
   }
   return true;
 }
 
 // "#" and the hex digits of the content, or of the value's DER encoding.
-int do_dump(unsigned long flags, char_io* io, void* arg, const ASN1_STRING* str) {
-  if (!emit(io, arg, "#", 1)) return -1;
+int do_dump(unsigned long flags, asn1_char_io* io, void* arg, const ASN1_STRING* str) {
+  if (!asn1_emit_chars(io, arg, "#", 1)) return -1;
   if (!(flags & ASN1_STRFLGS_DUMP_DER)) {
     if (!do_hex_dump(io, arg, str->data, str->length)) return -1;
     return str->length * 2 + 1;
@@ -183,13 +170,24 @@ int do_dump(unsigned long flags, char_io* io, void* arg, const ASN1_STRING* str)
   return ok ? der_len * 2 + 1 : -1;
 }
 
-int do_print_ex(char_io* io, void* arg, unsigned long flags, const ASN1_STRING* str) {
+}  // namespace
+
+int asn1_send_bio_chars(void* arg, const void* buf, int len) {
+  if (arg == nullptr) return 1;
+  return BIO_write(static_cast<BIO*>(arg), buf, len) == len;
+}
+
+bool asn1_emit_chars(asn1_char_io* io, void* arg, const void* buf, int len) {
+  return frame::invoke_callback(io, arg, buf, len) != 0;
+}
+
+int do_print_ex(asn1_char_io* io, void* arg, unsigned long flags, const ASN1_STRING* str) {
   int outlen = 0;
   int type = str->type;
   if (flags & ASN1_STRFLGS_SHOW_TYPE) {
     const char* name = ASN1_tag2str(type);
     int len = static_cast<int>(std::strlen(name));
-    if (!emit(io, arg, name, len) || !emit(io, arg, ":", 1)) return -1;
+    if (!asn1_emit_chars(io, arg, name, len) || !asn1_emit_chars(io, arg, ":", 1)) return -1;
     outlen = len + 1;
   }
   int width;
@@ -212,16 +210,14 @@ int do_print_ex(char_io* io, void* arg, unsigned long flags, const ASN1_STRING* 
   if (len < 0) return -1;
   outlen += len + (quotes ? 2 : 0);
   if (arg == nullptr) return outlen;
-  if (quotes && !emit(io, arg, "\"", 1)) return -1;
+  if (quotes && !asn1_emit_chars(io, arg, "\"", 1)) return -1;
   if (do_buf(str->data, str->length, width, escapes, nullptr, io, arg) < 0) return -1;
-  if (quotes && !emit(io, arg, "\"", 1)) return -1;
+  if (quotes && !asn1_emit_chars(io, arg, "\"", 1)) return -1;
   return outlen;
 }
 
-}  // namespace
-
 extern "C" int ASN1_STRING_print_ex(BIO* out, const ASN1_STRING* str, unsigned long flags) {
-  return do_print_ex(send_bio_chars, out, flags, str);
+  return do_print_ex(asn1_send_bio_chars, out, flags, str);
 }
 
 extern "C" int ASN1_STRING_to_UTF8(unsigned char** out, const ASN1_STRING* in) {

@@ -8,6 +8,7 @@
 #define QZ_ITEM_PENDING __attribute__((weak, visibility("hidden")))
 
 extern "C" {
+const ASN1_ITEM* NETSCAPE_CERT_SEQUENCE_item(void);
 const ASN1_ITEM* NETSCAPE_SPKI_item(void);
 const ASN1_ITEM* NETSCAPE_SPKAC_item(void);
 const ASN1_ITEM* RSAPrivateKey_item(void);
@@ -46,7 +47,6 @@ const ASN1_ITEM* IPAddressOrRange_item(void) QZ_ITEM_PENDING;
 const ASN1_ITEM* IPAddressRange_item(void) QZ_ITEM_PENDING;
 const ASN1_ITEM* ISSUING_DIST_POINT_item(void) QZ_ITEM_PENDING;
 const ASN1_ITEM* NAME_CONSTRAINTS_item(void) QZ_ITEM_PENDING;
-const ASN1_ITEM* NETSCAPE_CERT_SEQUENCE_item(void) QZ_ITEM_PENDING;
 const ASN1_ITEM* NOTICEREF_item(void) QZ_ITEM_PENDING;
 const ASN1_ITEM* OCSP_BASICRESP_item(void) QZ_ITEM_PENDING;
 const ASN1_ITEM* OCSP_CERTID_item(void) QZ_ITEM_PENDING;

@@ -39,11 +39,24 @@ int asn1_enc_restore(int* len, unsigned char** out, ASN1_VALUE** pval, const ASN
 const ASN1_TEMPLATE* asn1_do_adb(ASN1_VALUE** pval, const ASN1_TEMPLATE* tt, int nullerr);
 
 // The item of a template or of a record's function slot, through the
-// accessor as every function pointer is called.
+// accessor as every function pointer is called. A null accessor (the weak
+// reference to a family that is not linked) gives the absent item.
 const ASN1_ITEM* asn1_template_item(const ASN1_TEMPLATE* tt);
+// An item that holds no value: making, decoding and encoding one fail.
+const ASN1_ITEM* asn1_absent_item();
 const ASN1_AUX* asn1_item_aux(const ASN1_ITEM* it);
 // Calls the item's callback when it has one; 1 when it has none.
 int asn1_item_callback(const ASN1_ITEM* it, int op, ASN1_VALUE** pval, void* arg = nullptr);
+
+// The output of the string and name printers: a callback (non-zero when it
+// took the bytes) with its argument, called as every function pointer is.
+using asn1_char_io = int(void* arg, const void* buf, int len);
+bool asn1_emit_chars(asn1_char_io* io, void* arg, const void* buf, int len);
+// Writes to the BIO that arg is; with a null arg it writes nothing and
+// succeeds, so a printer only counts.
+int asn1_send_bio_chars(void* arg, const void* buf, int len);
+// One string under the string flags: the characters written, or -1.
+int do_print_ex(asn1_char_io* io, void* arg, unsigned long flags, const ASN1_STRING* str);
 
 // Time text to broken-down time and back.
 int asn1_time_to_tm(struct tm* tm, const ASN1_TIME* d);

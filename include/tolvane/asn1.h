@@ -359,6 +359,10 @@ int ASN1_STRING_print(BIO* bp, const ASN1_STRING* v);
 #define ASN1_STRFLGS_DUMP_UNKNOWN 0x0100
 #define ASN1_STRFLGS_DUMP_DER 0x0200
 #define ASN1_STRFLGS_ESC_2254 0x0400
+/* RFC 2253 escapes of UTF-8 text; values that are not text as DER in hex. */
+#define ASN1_STRFLGS_RFC2253                                                                   \
+  (ASN1_STRFLGS_ESC_2253 | ASN1_STRFLGS_ESC_CTRL | ASN1_STRFLGS_ESC_MSB | ASN1_STRFLGS_UTF8_CONVERT | \
+   ASN1_STRFLGS_DUMP_UNKNOWN | ASN1_STRFLGS_DUMP_DER)
 /* The characters written, or -1. */
 int ASN1_STRING_print_ex(BIO* out, const ASN1_STRING* str, unsigned long flags);
 ASN1_OCTET_STRING* ASN1_OCTET_STRING_dup(const ASN1_OCTET_STRING* a);
@@ -488,6 +492,35 @@ int BIO_asn1_get_suffix(BIO* b, asn1_ps_func** psuffix, asn1_ps_func** psuffix_f
  * goes to out in the indefinite-length form, completed on flush. NULL when
  * the item cannot stream. */
 BIO* BIO_new_NDEF(BIO* out, ASN1_VALUE* val, const ASN1_ITEM* it);
+
+/* ---- S/MIME ---- */
+
+/* Flags of the S/MIME writer beside those of the PKCS#7 and CMS front
+ * ends: the older "application/x-pkcs7-" types, CR LF header lines, and
+ * the value streamed in the indefinite-length form with the content. */
+#define SMIME_OLDMIME 0x400
+#define SMIME_CRLFEOL 0x800
+#define SMIME_STREAM 0x1000
+
+/* The value as an S/MIME message: "multipart/signed" when flags ask for a
+ * detached signature and data (the content) is given, else one base64
+ * body. mdalgs (X509_ALGOR, may be null) names the digests. 1 or 0. */
+int SMIME_write_ASN1(BIO* bio, ASN1_VALUE* val, BIO* data, int flags, int ctype_nid, int econt_nid,
+                     TOLVANE_STACK* mdalgs, const ASN1_ITEM* it);
+/* The value of an S/MIME message, or NULL; *bcont (when given) receives the
+ * content of a "multipart/signed" message, else NULL. */
+ASN1_VALUE* SMIME_read_ASN1(BIO* bio, BIO** bcont, const ASN1_ITEM* it);
+/* Copies in to out with CR LF line ends (unchanged with the binary flag);
+ * 1, or 0 when a write failed. */
+int SMIME_crlf_copy(BIO* in, BIO* out, int flags);
+/* Copies the body of a "text/plain" message; 1 or 0. */
+int SMIME_text(BIO* in, BIO* out);
+/* The value's DER encoding, or with SMIME_STREAM its streamed encoding
+ * with the content read from in; 1 or 0. */
+int i2d_ASN1_bio_stream(BIO* out, ASN1_VALUE* val, BIO* in, int flags, const ASN1_ITEM* it);
+/* The same in base64 between "-----BEGIN hdr-----" and "-----END hdr-----". */
+int PEM_write_bio_ASN1_stream(BIO* out, ASN1_VALUE* val, BIO* in, int flags, const char* hdr,
+                              const ASN1_ITEM* it);
 
 /* ---- Parse dump ---- */
 

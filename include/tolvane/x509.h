@@ -94,6 +94,91 @@ void X509_SIG_get0(const X509_SIG* sig, const X509_ALGOR** palg,
                    const ASN1_OCTET_STRING** pdigest);
 void X509_SIG_getm(X509_SIG* sig, X509_ALGOR** palg, ASN1_OCTET_STRING** pdigest);
 
+/* ---- Certificates, CRLs and names: records of the certificate code ---- */
+
+typedef struct x509_st X509;
+typedef struct X509_crl_st X509_CRL;
+typedef struct X509_name_st X509_NAME;
+typedef struct X509_name_entry_st X509_NAME_ENTRY;
+
+/* ---- Holder records of the PEM reader ---- */
+
+/* A private key as read from a PEM stream. */
+typedef struct private_key_st {
+  int version;
+  X509_ALGOR* key_algor;
+  ASN1_OCTET_STRING* encoded_key;
+  EVP_PKEY* decoded_key;
+  int key_length;
+  char* key_bytes;
+  int key_bytes_owned; /* nonzero: key_bytes is freed with the record */
+  EVP_CIPHER_INFO cipher_info;
+} X509_PKEY;
+
+/* One entry of a PEM stream; it owns every member. */
+typedef struct X509_info_st {
+  X509* cert;
+  X509_CRL* crl;
+  X509_PKEY* private_key;
+  EVP_CIPHER_INFO cipher_info;
+  int encrypted_length;
+  char* encrypted_data; /* an encrypted key that was not decrypted */
+} X509_INFO;
+
+X509_PKEY* X509_PKEY_new(void);
+void X509_PKEY_free(X509_PKEY* a);
+X509_INFO* X509_INFO_new(void);
+void X509_INFO_free(X509_INFO* a);
+
+/* ---- The Netscape certificate sequence ---- */
+
+typedef struct Netscape_certificate_sequence {
+  ASN1_OBJECT* type;
+  TOLVANE_STACK* certs; /* of X509, optional */
+} NETSCAPE_CERT_SEQUENCE;
+
+const ASN1_ITEM* NETSCAPE_CERT_SEQUENCE_item(void);
+/* A new record already names its type (nsCertSequence). */
+NETSCAPE_CERT_SEQUENCE* NETSCAPE_CERT_SEQUENCE_new(void);
+void NETSCAPE_CERT_SEQUENCE_free(NETSCAPE_CERT_SEQUENCE* a);
+NETSCAPE_CERT_SEQUENCE* d2i_NETSCAPE_CERT_SEQUENCE(NETSCAPE_CERT_SEQUENCE** a, const unsigned char** in,
+                                                   long len);
+int i2d_NETSCAPE_CERT_SEQUENCE(NETSCAPE_CERT_SEQUENCE* a, unsigned char** out);
+
+/* ---- Names as text ---- */
+
+/* Separators: the field 0x000F0000. */
+#define XN_FLAG_SEP_MASK (0xfUL << 16)
+#define XN_FLAG_COMPAT 0UL
+#define XN_FLAG_SEP_COMMA_PLUS (1UL << 16)
+#define XN_FLAG_SEP_CPLUS_SPC (2UL << 16)
+#define XN_FLAG_SEP_SPLUS_SPC (3UL << 16)
+#define XN_FLAG_SEP_MULTILINE (4UL << 16)
+#define XN_FLAG_DN_REV (1UL << 20)
+/* Field names: the field 0x00600000. */
+#define XN_FLAG_FN_MASK (0x3UL << 21)
+#define XN_FLAG_FN_SN 0UL
+#define XN_FLAG_FN_LN (1UL << 21)
+#define XN_FLAG_FN_OID (2UL << 21)
+#define XN_FLAG_FN_NONE (3UL << 21)
+#define XN_FLAG_SPC_EQ (1UL << 23)
+#define XN_FLAG_DUMP_UNKNOWN_FIELDS (1UL << 24)
+#define XN_FLAG_FN_ALIGN (1UL << 25)
+
+/* The usual forms: RFC 2253, one line, several lines. */
+#define XN_FLAG_RFC2253 \
+  (ASN1_STRFLGS_RFC2253 | XN_FLAG_SEP_COMMA_PLUS | XN_FLAG_DN_REV | XN_FLAG_FN_SN | XN_FLAG_DUMP_UNKNOWN_FIELDS)
+#define XN_FLAG_ONELINE \
+  (ASN1_STRFLGS_RFC2253 | ASN1_STRFLGS_ESC_QUOTE | XN_FLAG_SEP_CPLUS_SPC | XN_FLAG_SPC_EQ | XN_FLAG_FN_SN)
+#define XN_FLAG_MULTILINE \
+  (ASN1_STRFLGS_ESC_CTRL | ASN1_STRFLGS_ESC_MSB | XN_FLAG_SEP_MULTILINE | XN_FLAG_SPC_EQ | XN_FLAG_FN_LN | \
+   XN_FLAG_FN_ALIGN)
+
+/* The name after indent spaces under the name and string flags: the
+ * characters written, or -1. Flags 0 (XN_FLAG_COMPAT): X509_NAME_print's
+ * result. */
+int X509_NAME_print_ex(BIO* out, const X509_NAME* nm, int indent, unsigned long flags);
+
 /* ---- Public keys: the SubjectPublicKeyInfo record ---- */
 
 const ASN1_ITEM* X509_PUBKEY_item(void);

@@ -11,6 +11,7 @@
 #include "tolvane/asn1t.h"
 #include "tolvane/err.h"
 #include "tolvane/objects.h"
+#include "tolvane/x509.h"
 
 namespace {
 
@@ -91,7 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const ASN1_ITEM* items[] = {&record_item,          ASN1_ANY_item(),      ASN1_SEQUENCE_ANY_item(),
                               ASN1_SET_ANY_item(),   DIRECTORYSTRING_item(), ASN1_TIME_item(),
                               ASN1_INTEGER_item(),   ASN1_OBJECT_item(),   ASN1_BIT_STRING_item(),
-                              ASN1_OCTET_STRING_item(), ASN1_PRINTABLE_item(), ASN1_BOOLEAN_item()};
+                              ASN1_OCTET_STRING_item(), ASN1_PRINTABLE_item(), ASN1_BOOLEAN_item(),
+                              NETSCAPE_CERT_SEQUENCE_item()};
   for (const ASN1_ITEM* it : items) round_trip(data, size, it);
   ERR_clear_error();
   return 0;

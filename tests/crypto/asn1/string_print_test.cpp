@@ -2,6 +2,9 @@
 // RFC 2253 escapes are compared with GnuTLS' view of the same DER values.
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -160,6 +163,51 @@ TEST_F(StringPrintTest, ToUtf8) {
     ASN1_STRING_free(s);
   }
   ERR_clear_error();
+}
+
+#ifdef __SANITIZE_ADDRESS__
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+
+// A BMPString whose UTF-8 form passes INT_MAX bytes (three a character):
+// refused before anything is allocated. The value is one 2 MiB block of
+// characters mapped again and again, so it costs no memory.
+TEST_F(StringPrintTest, ToUtf8RefusesAnOutputBeyondTheIntRange) {
+  if (sizeof(void*) != 8) GTEST_SKIP() << "needs a 64-bit address space";
+  // Two walks over 1.4 GB take seconds natively, most of a minute sanitized.
+  if (sanitized) GTEST_SKIP() << "too slow under the sanitizer";
+  constexpr size_t block = 2u << 20;
+  constexpr size_t length = 1431655768;  // 715827884 characters, 2147483652 bytes of UTF-8
+  constexpr size_t blocks = (length + block - 1) / block;
+  const int fd = memfd_create("qz_bmp_block", 0);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(ftruncate(fd, block), 0);
+  auto* first = static_cast<unsigned char*>(mmap(nullptr, block, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
+  ASSERT_NE(first, MAP_FAILED);
+  for (size_t i = 0; i < block; i += 2) {
+    first[i] = 0x4E;  // U+4E00
+    first[i + 1] = 0x00;
+  }
+  munmap(first, block);
+  auto* area = static_cast<unsigned char*>(
+      mmap(nullptr, blocks * block, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0));
+  ASSERT_NE(area, MAP_FAILED);
+  for (size_t i = 0; i < blocks; ++i)
+    ASSERT_NE(mmap(area + i * block, block, PROT_READ, MAP_SHARED | MAP_FIXED, fd, 0), MAP_FAILED);
+  close(fd);
+
+  ASN1_STRING bmp{};
+  bmp.type = V_ASN1_BMPSTRING;
+  bmp.length = static_cast<int>(length);
+  bmp.data = area;
+  unsigned char* out = nullptr;
+  ERR_clear_error();
+  EXPECT_EQ(ASN1_STRING_to_UTF8(&out, &bmp), -1);
+  EXPECT_EQ(out, nullptr);
+  EXPECT_EQ(ERR_GET_REASON(ERR_get_error()), ERR_R_MALLOC_FAILURE);
+  munmap(area, blocks * block);
 }
 
 // ---- Against GnuTLS ----

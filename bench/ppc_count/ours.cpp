@@ -1,0 +1,174 @@
+// Our primitives on each of their back ends, as the ppc view counts them.
+// The back end is chosen as the library chooses it, by the capability word
+// (set here before the primitive's context is made); the SHA-2 dispatchers
+// always take the PowerPC form where it is built, so their two forms are
+// called directly.
+#include <cstdint>
+
+#include "bench/opener.h"
+#include "bench/ppc_count/workload.h"
+#include "crypto/blake2/blake2.h"
+#include "crypto/chacha/chacha.h"
+#include "crypto/poly1305/poly1305.h"
+#include "crypto/ppc_arch.h"
+#include "crypto/sha/sha_local.h"
+#include "tolvane/bn.h"
+#include "tolvane/evp.h"
+#include "tolvane/md5.h"
+#include "tolvane/sha.h"
+
+namespace ppc_count {
+namespace {
+
+constexpr std::uint32_t portable_word = 0;
+
+template <std::uint32_t Word>
+void chacha20(std::size_t bytes) {
+  *TOLVANE_ppccap_P = Word;
+  auto little_endian = [](const unsigned char* p) {
+    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
+           std::uint32_t{p[3]} << 24;
+  };
+  std::uint32_t key_words[8];
+  for (int i = 0; i < 8; ++i) key_words[i] = little_endian(key().data() + 4 * i);
+  // Block counter 1 and the first 12 nonce bytes, as the peers take them.
+  std::uint32_t counter[4] = {1};
+  for (int i = 0; i < 3; ++i) counter[i + 1] = little_endian(nonce().data() + 4 * i);
+  ChaCha20_ctr32(output().data(), input().data(), bytes, key_words, counter);
+}
+
+template <std::uint32_t Word>
+void poly1305(std::size_t bytes) {
+  *TOLVANE_ppccap_P = Word;
+  POLY1305 ctx;
+  unsigned char mac[16];
+  Poly1305_Init(&ctx, key().data());
+  Poly1305_Update(&ctx, input().data(), bytes);
+  Poly1305_Final(&ctx, mac);
+}
+
+// One EVP encryption of the whole input, without padding; with gcm_aad, the
+// input goes in as additional data only, which is GHASH alone.
+void evp_encrypt(const EVP_CIPHER* cipher, std::size_t bytes, bool gcm_aad) {
+  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+  int len = 0;
+  EVP_EncryptInit_ex(ctx, cipher, nullptr, key().data(), nonce().data());
+  EVP_CIPHER_CTX_set_padding(ctx, 0);
+  EVP_EncryptUpdate(ctx, gcm_aad ? nullptr : output().data(), &len, input().data(),
+                    static_cast<int>(bytes));
+  EVP_EncryptFinal_ex(ctx, output().data(), &len);
+  EVP_CIPHER_CTX_free(ctx);
+}
+
+template <std::uint32_t Word>
+void aes128_cbc(std::size_t bytes) {
+  *TOLVANE_ppccap_P = Word;
+  evp_encrypt(EVP_aes_128_cbc(), bytes, false);
+}
+
+template <std::uint32_t Word>
+void aes128_gcm(std::size_t bytes) {
+  *TOLVANE_ppccap_P = Word;
+  evp_encrypt(EVP_aes_128_gcm(), bytes, false);
+}
+
+void ghash(std::size_t bytes) {
+  *TOLVANE_ppccap_P = portable_word;
+  evp_encrypt(EVP_aes_128_gcm(), bytes, true);
+}
+
+template <sha256_block_fn Block>
+void sha256(std::size_t bytes) {
+  SHA256_CTX ctx;
+  SHA256_Init(&ctx);
+  Block(ctx.h, input().data(), bytes / SHA256_CBLOCK);
+}
+
+template <sha512_block_fn Block>
+void sha512(std::size_t bytes) {
+  SHA512_CTX ctx;
+  SHA512_Init(&ctx);
+  Block(ctx.h, input().data(), bytes / SHA512_CBLOCK);
+}
+
+template <const EVP_MD* (*Md)()>
+void evp_digest(std::size_t bytes) {
+  unsigned char md[EVP_MAX_MD_SIZE];
+  EVP_Digest(input().data(), bytes, md, nullptr, Md(), nullptr);
+}
+
+void blake2b(std::size_t bytes) {
+  BLAKE2B_CTX ctx;
+  unsigned char md[64];
+  BLAKE2b_Init(&ctx);
+  BLAKE2b_Update(&ctx, input().data(), bytes);
+  BLAKE2b_Final(md, &ctx);
+}
+
+struct bignums {
+  BN_CTX* ctx = BN_CTX_new();
+  BIGNUM* modulus = from(bignum_operands().modulus);
+  BIGNUM* base = from(bignum_operands().base);
+  BIGNUM* exponent = from(bignum_operands().exponent);
+  BIGNUM* result = BN_new();
+
+  static BIGNUM* from(std::span<const unsigned char> bytes) {
+    return BN_bin2bn(bytes.data(), static_cast<int>(bytes.size()), nullptr);
+  }
+  ~bignums() {
+    BN_free(result);
+    BN_free(exponent);
+    BN_free(base);
+    BN_free(modulus);
+    BN_CTX_free(ctx);
+  }
+};
+
+void bn_product(std::size_t operations) {
+  bignums n;
+  for (std::size_t i = 0; i < operations; ++i) BN_mul(n.result, n.base, n.modulus, n.ctx);
+}
+
+void bn_exponentiation(std::size_t operations) {
+  bignums n;
+  BN_MONT_CTX* mont = BN_MONT_CTX_new();
+  BN_MONT_CTX_set(mont, n.modulus, n.ctx);
+  for (std::size_t i = 0; i < operations; ++i) {
+    BN_mod_exp_mont_consttime(n.result, n.base, n.exponent, n.modulus, n.ctx, mont);
+  }
+  BN_MONT_CTX_free(mont);
+}
+
+// The view keeps a primitive's rows together, in the order it first meets
+// the primitive.
+constexpr workload workloads[] = {
+    {"ChaCha20", "int", unit::byte, chacha20<portable_word>},
+    {"Poly1305", "int", unit::byte, poly1305<portable_word>},
+    {"AES-128-CBC encrypt", "portable", unit::byte, aes128_cbc<portable_word>},
+    {"AES-128-GCM encrypt", "portable", unit::byte, aes128_gcm<portable_word>},
+    {"GHASH", "4bit", unit::byte, ghash},
+    {"SHA-256", "portable", unit::byte, sha256<sha256_block_portable>},
+    {"SHA-512", "portable", unit::byte, sha512<sha512_block_portable>},
+    {"SHA3-256", "portable", unit::byte, evp_digest<EVP_sha3_256>},
+    {"SHA-1", "portable", unit::byte, evp_digest<EVP_sha1>},
+    {"MD5", "portable", unit::byte, evp_digest<EVP_md5>},
+    {"BLAKE2b-512", "portable", unit::byte, blake2b},
+    {"2048-bit product", "portable", unit::operation, bn_product},
+    {"2048-bit exponentiation (constant time)", "portable", unit::operation, bn_exponentiation},
+#ifdef QZ_PPC_ASM
+    {"ChaCha20", "vmx", unit::byte, chacha20<PPC_ALTIVEC>},
+    {"Poly1305", "fpu", unit::byte, poly1305<PPC_FPU>},
+    {"AES-128-CBC encrypt", "vpaes", unit::byte, aes128_cbc<PPC_ALTIVEC>},
+    {"AES-128-GCM encrypt", "vpaes", unit::byte, aes128_gcm<PPC_ALTIVEC>},
+    {"SHA-256", "ppc", unit::byte, sha256<sha256_block_ppc>},
+    {"SHA-512", "ppc", unit::byte, sha512<sha512_block_ppc>},
+#endif
+};
+
+}  // namespace
+}  // namespace ppc_count
+
+int main(int argc, char** argv) {
+  opener_for_benchmark opener;
+  return ppc_count::count_main(argc, argv, ppc_count::workloads);
+}
