@@ -15,7 +15,8 @@
 // routines are chosen when they are built (x86-64 assembly in these
 // packages; neither reads the CPU feature bits for them at run time), so
 // their default path is the only one there is to time here; ours is
-// portable code.
+// portable code, and bench_bn_gmp_portable times it beside GMP's portable
+// C.
 #include <benchmark/benchmark.h>
 
 #include <botan/bigint.h>
