@@ -41,21 +41,25 @@ inline std::uint64_t sigma1(std::uint64_t x) {
   return std::rotr(x, 19) ^ std::rotr(x, 61) ^ (x >> 6);
 }
 
-// Rounds I .. 79; the eight working words are renamed instead of moved.
+// Rounds I .. 79; the eight working words are renamed instead of moved. The
+// first sixteen read their message word straight from the block. b_xor_c is
+// this round's b ^ c, which is the previous round's a ^ b: Maj needs one
+// new XOR per round.
 template <int I>
-inline void rounds(std::uint64_t* w, std::uint64_t a, std::uint64_t b, std::uint64_t c,
-                   std::uint64_t d, std::uint64_t e, std::uint64_t f, std::uint64_t g,
-                   std::uint64_t h, std::uint64_t* out) {
+inline void rounds(const unsigned char* p, std::uint64_t* w, std::uint64_t a, std::uint64_t b,
+                   std::uint64_t c, std::uint64_t d, std::uint64_t e, std::uint64_t f,
+                   std::uint64_t g, std::uint64_t h, std::uint64_t b_xor_c, std::uint64_t* out) {
   if constexpr (I < 80) {
     std::uint64_t x;
     if constexpr (I < 16) {
-      x = w[I];
+      x = w[I] = tolv::load_be64(p + 8 * I);
     } else {
       x = w[I & 15] += sigma1(w[(I + 14) & 15]) + w[(I + 9) & 15] + sigma0(w[(I + 1) & 15]);
     }
-    std::uint64_t t1 = h + big_sigma1(e) + (((f ^ g) & e) ^ g) + K512[I] + x;
-    std::uint64_t t2 = big_sigma0(a) + ((a & b) | ((a | b) & c));
-    rounds<I + 1>(w, t1 + t2, a, b, c, d + t1, e, f, g, out);
+    std::uint64_t t1 = h + big_sigma1(e) + ((e & f) ^ (~e & g)) + K512[I] + x;
+    std::uint64_t a_xor_b = a ^ b;
+    std::uint64_t t2 = big_sigma0(a) + ((a_xor_b & b_xor_c) ^ b);
+    rounds<I + 1>(p, w, t1 + t2, a, b, c, d + t1, e, f, g, a_xor_b, out);
   } else {
     out[0] += a;
     out[1] += b;
@@ -74,8 +78,7 @@ void sha512_block_portable(std::uint64_t* h, const void* in, std::size_t blocks)
   auto* p = static_cast<const unsigned char*>(in);
   std::uint64_t w[16];
   for (; blocks != 0; --blocks, p += 128) {
-    for (int i = 0; i < 16; ++i) w[i] = tolv::load_be64(p + 8 * i);
-    rounds<0>(w, h[0], h[1], h[2], h[3], h[4], h[5], h[6], h[7], h);
+    rounds<0>(p, w, h[0], h[1], h[2], h[3], h[4], h[5], h[6], h[7], h[1] ^ h[2], h);
   }
   TOLVANE_cleanse(w, sizeof w);
 }
