@@ -22,21 +22,24 @@ struct sha2_sigma {
 };
 
 // Rounds I .. round_count - 1; the eight working words are renamed instead
-// of moved.
+// of moved. The first sixteen read their message word straight from the
+// block. b_xor_c is this round's b ^ c, which is the previous round's a ^ b:
+// Maj needs one new XOR per round.
 template <class Variant, int I, class Word = typename Variant::word>
-inline void sha2_rounds(Word* w, Word a, Word b, Word c, Word d, Word e, Word f, Word g, Word h,
-                        Word* out) {
+inline void sha2_rounds(const unsigned char* p, Word* w, Word a, Word b, Word c, Word d, Word e,
+                        Word f, Word g, Word h, Word b_xor_c, Word* out) {
   if constexpr (I < Variant::round_count) {
     Word x;
     if constexpr (I < 16) {
-      x = w[I];
+      x = w[I] = Variant::load(p + sizeof(Word) * I);
     } else {
       x = w[I & 15] += Variant::sigma1(w[(I + 14) & 15]) + w[(I + 9) & 15] +
                        Variant::sigma0(w[(I + 1) & 15]);
     }
-    Word t1 = h + Variant::big_sigma1(e) + (((f ^ g) & e) ^ g) + Variant::k[I] + x;
-    Word t2 = Variant::big_sigma0(a) + ((a & b) | ((a | b) & c));
-    sha2_rounds<Variant, I + 1>(w, t1 + t2, a, b, c, d + t1, e, f, g, out);
+    Word t1 = h + Variant::big_sigma1(e) + ((e & f) ^ (~e & g)) + Variant::k[I] + x;
+    Word a_xor_b = a ^ b;
+    Word t2 = Variant::big_sigma0(a) + ((a_xor_b & b_xor_c) ^ b);
+    sha2_rounds<Variant, I + 1>(p, w, t1 + t2, a, b, c, d + t1, e, f, g, a_xor_b, out);
   } else {
     out[0] += a;
     out[1] += b;
@@ -56,8 +59,7 @@ void sha2_blocks(Word* h, const void* in, std::size_t blocks) {
   auto* p = static_cast<const unsigned char*>(in);
   Word w[16];
   for (; blocks != 0; --blocks, p += sizeof w) {
-    for (int i = 0; i < 16; ++i) w[i] = Variant::load(p + sizeof(Word) * i);
-    sha2_rounds<Variant, 0>(w, h[0], h[1], h[2], h[3], h[4], h[5], h[6], h[7], h);
+    sha2_rounds<Variant, 0>(p, w, h[0], h[1], h[2], h[3], h[4], h[5], h[6], h[7], h[1] ^ h[2], h);
   }
   TOLVANE_cleanse(w, sizeof w);
 }
