@@ -15,7 +15,8 @@
 // routines are chosen when they are built (x86-64 assembly in these
 // packages; neither reads the CPU feature bits for them at run time), so
 // their default path is the only one there is to time here; ours is
-// portable code.
+// portable code, and bench_bn_gmp_portable times it beside GMP's portable
+// C.
 #include <benchmark/benchmark.h>
 
 #include <botan/bigint.h>
@@ -25,13 +26,12 @@
 #include <botan/reducer.h>
 #include <gmp.h>
 
-#include <random>
 #include <string>
-#include <vector>
 
 #include <cstdlib>
 #include <cstring>
 
+#include "bench/bn_operands.h"
 #include "bench/interleaved.h"
 #include "bench/opener.h"
 #include "crypto/bn/bn_local.h"
@@ -39,56 +39,6 @@
 #include "tolvane/bn.h"
 
 namespace {
-
-struct operands {
-  BIGNUM* m = BN_new();
-  BIGNUM* a = BN_new();
-  BIGNUM* b = BN_new();
-  BIGNUM* p = BN_new();
-  std::string m_hex, a_hex, b_hex, p_hex;
-
-  explicit operands(int bits) {
-    std::mt19937_64 gen(bits);
-    std::vector<unsigned char> bytes(static_cast<size_t>(bits / 8));
-    auto fill = [&](BIGNUM* x, bool top, bool odd) {
-      for (unsigned char& c : bytes) c = static_cast<unsigned char>(gen());
-      if (top) bytes[0] |= 0x80;
-      if (odd) bytes.back() |= 1;
-      BN_bin2bn(bytes.data(), static_cast<int>(bytes.size()), x);
-    };
-    fill(m, true, true);
-    fill(a, false, false);
-    fill(b, false, false);
-    fill(p, true, false);
-    BN_CTX* ctx = BN_CTX_new();
-    BN_nnmod(a, a, m, ctx);
-    BN_nnmod(b, b, m, ctx);
-    BN_CTX_free(ctx);
-    m_hex = hex(m);
-    a_hex = hex(a);
-    b_hex = hex(b);
-    p_hex = hex(p);
-  }
-  ~operands() {
-    BN_free(m);
-    BN_free(a);
-    BN_free(b);
-    BN_free(p);
-  }
-  static std::string hex(const BIGNUM* x) {
-    char* t = BN_bn2hex(x);
-    std::string s = t;
-    CRYPTO_free(t, __FILE__, __LINE__);
-    return s;
-  }
-};
-
-struct mpz_value {
-  mpz_t v;
-  explicit mpz_value(const std::string& hex) { mpz_init_set_str(v, hex.c_str(), 16); }
-  mpz_value() { mpz_init(v); }
-  ~mpz_value() { mpz_clear(v); }
-};
 
 Botan::BigInt botan_value(const std::string& hex) { return Botan::BigInt("0x" + hex); }
 

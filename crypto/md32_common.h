@@ -22,6 +22,29 @@ enum class md32_order { big, little };
 
 inline constexpr std::size_t md32_block = 64;
 
+// A compression function over the chaining words and one block's sixteen
+// message words, which it may overwrite.
+using md32_compress_fn = void (*)(std::uint32_t* h, std::uint32_t* x);
+
+// The block function of a compression function: each block's words loaded
+// in the digest's byte order, and wiped afterwards.
+template <md32_order Order, md32_compress_fn Compress>
+void md32_blocks(std::uint32_t* h, const void* in, std::size_t blocks) {
+  auto* p = static_cast<const unsigned char*>(in);
+  std::uint32_t x[16];
+  for (; blocks != 0; --blocks, p += md32_block) {
+    for (int i = 0; i < 16; ++i) {
+      if constexpr (Order == md32_order::big) {
+        x[i] = load_be32(p + 4 * i);
+      } else {
+        x[i] = load_le32(p + 4 * i);
+      }
+    }
+    Compress(h, x);
+  }
+  TOLVANE_cleanse(x, sizeof x);
+}
+
 // Adds a length in bytes to the 64-bit bit count kept as two 32-bit words.
 template <class Ctx>
 inline void md32_count(Ctx* c, std::size_t len) {

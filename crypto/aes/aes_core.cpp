@@ -4,8 +4,9 @@
 // data-dependent working set is the 256 bytes of one S-box.
 //
 // Runs of independent blocks (counter blocks, ECB, CBC decryption) go
-// through the same rounds up to four states at a time, so that the S-box
-// reads and column arithmetic of one block overlap those of the others.
+// through the same rounds up to four states at a time (two on 32-bit
+// PowerPC), so that the S-box reads and column arithmetic of one block
+// overlap those of the others.
 #include <cstdint>
 #include <cstring>
 
@@ -31,7 +32,7 @@ std::uint32_t from_big_endian(std::uint32_t w) {
   return w;
 }
 
-void load_block(const unsigned char* in, state& s) {
+[[gnu::always_inline]] inline void load_block(const unsigned char* in, state& s) {
   if (needs_byte_access(in)) {
     // Volatile, so that the compiler does not merge the bytes back into
     // word loads.
@@ -46,7 +47,7 @@ void load_block(const unsigned char* in, state& s) {
   for (int i = 0; i < 4; ++i) s[i] = from_big_endian(s[i]);
 }
 
-void store_block(unsigned char* out, const state& s) {
+[[gnu::always_inline]] inline void store_block(unsigned char* out, const state& s) {
   if (needs_byte_access(out)) {
     volatile unsigned char* p = out;
     for (int i = 0; i < 4; ++i, p += 4) {
@@ -63,102 +64,105 @@ void store_block(unsigned char* out, const state& s) {
 }
 
 // Row r of the result comes from the r-th argument: passing the columns in
-// ShiftRows order gives SubBytes and ShiftRows of one column.
+// ShiftRows order gives SubBytes and ShiftRows of one column. Each byte is
+// shifted in below the ones before it, one rotate-and-insert per byte on
+// PowerPC.
 std::uint32_t substitute(const std::uint8_t* box, std::uint32_t a, std::uint32_t b, std::uint32_t c,
                          std::uint32_t d) {
-  return std::uint32_t{box[a >> 24]} << 24 | std::uint32_t{box[(b >> 16) & 0xff]} << 16 |
-         std::uint32_t{box[(c >> 8) & 0xff]} << 8 | box[d & 0xff];
-}
-
-template <int N>
-void add_round_key(state (&s)[N], const std::uint32_t* rk) {
-  for (int b = 0; b < N; ++b) {
-    for (int i = 0; i < 4; ++i) s[b][i] ^= rk[i];
-  }
+  std::uint32_t w = box[a >> 24];
+  w = w << 8 | box[(b >> 16) & 0xff];
+  w = w << 8 | box[(c >> 8) & 0xff];
+  return w << 8 | box[d & 0xff];
 }
 
 // The rounds of the cipher (shift 1: ShiftRows, S-box, MixColumns) or of
 // the equivalent inverse cipher (shift 3: InvShiftRows, inverse S-box,
 // InvMixColumns): row r of column c comes from column c + shift * r.
+// The states are worked on in locals: the S-box reads are byte reads, which
+// may alias s or key, and would force the columns back to memory and the
+// round count to be read again after every column.
 template <int N, int shift, std::uint32_t (*mixing)(std::uint32_t)>
-void cipher_states(state (&s)[N], const std::uint8_t* box, const AES_KEY* key) {
+[[gnu::always_inline]] inline void cipher_states(state (&s)[N], const std::uint8_t* box,
+                                                 const AES_KEY* key) {
   const std::uint32_t* rk = key->rd_key;
-  add_round_key(s, rk);
-  auto substituted = [box](const state& x, int c) {
-    return substitute(box, x[c], x[(c + shift) % 4], x[(c + 2 * shift) % 4],
-                      x[(c + 3 * shift) % 4]);
+  const int rounds = key->rounds;
+  state x[N];
+#pragma GCC unroll 4
+  for (int b = 0; b < N; ++b) {
+#pragma GCC unroll 4
+    for (int i = 0; i < 4; ++i) x[b][i] = s[b][i] ^ rk[i];
+  }
+  auto substituted = [box](const state& y, int c) {
+    return substitute(box, y[c], y[(c + shift) % 4], y[(c + 2 * shift) % 4],
+                      y[(c + 3 * shift) % 4]);
   };
-  for (int round = 1; round < key->rounds; ++round) {
+  for (int round = 1; round < rounds; ++round) {
     rk += 4;
+    // Two states side by side still fit the registers; four interleaved
+    // would not, even on the host.
+#pragma GCC unroll 2
     for (int b = 0; b < N; ++b) {
-      const state x = {s[b][0], s[b][1], s[b][2], s[b][3]};
-      s[b][0] = mixing(substituted(x, 0)) ^ rk[0];
-      s[b][1] = mixing(substituted(x, 1)) ^ rk[1];
-      s[b][2] = mixing(substituted(x, 2)) ^ rk[2];
-      s[b][3] = mixing(substituted(x, 3)) ^ rk[3];
+      const state y = {x[b][0], x[b][1], x[b][2], x[b][3]};
+#pragma GCC unroll 4
+      for (int i = 0; i < 4; ++i) x[b][i] = mixing(substituted(y, i)) ^ rk[i];
     }
   }
   rk += 4;
+#pragma GCC unroll 4
   for (int b = 0; b < N; ++b) {
-    const state x = {s[b][0], s[b][1], s[b][2], s[b][3]};
-    s[b][0] = substituted(x, 0) ^ rk[0];
-    s[b][1] = substituted(x, 1) ^ rk[1];
-    s[b][2] = substituted(x, 2) ^ rk[2];
-    s[b][3] = substituted(x, 3) ^ rk[3];
+#pragma GCC unroll 4
+    for (int i = 0; i < 4; ++i) s[b][i] = substituted(x[b], i) ^ rk[i];
   }
 }
 
-template <int N>
-void encrypt_states(state (&s)[N], const AES_KEY* key) {
-  cipher_states<N, 1, aes::mix_column>(s, aes::sbox.data(), key);
-}
+// Four states at a time need more registers than a 32-bit PowerPC has: the
+// columns of the others would go to the stack in every round.
+#if defined(__powerpc__) && !defined(__powerpc64__)
+constexpr int widest_run = 2;
+#else
+constexpr int widest_run = 4;
+#endif
 
-template <int N>
-void decrypt_states(state (&s)[N], const AES_KEY* key) {
-  cipher_states<N, 3, aes::inv_mix_column>(s, aes::inv_sbox.data(), key);
-}
-
-// N consecutive blocks of in through rounds into out; in may equal out.
-template <int N, void (*rounds)(state (&)[N], const AES_KEY*)>
+// N consecutive blocks of in through the rounds into out; in may equal out.
+template <int N, bool encrypt>
 void run_blocks(const unsigned char* in, unsigned char* out, const AES_KEY* key) {
   state s[N];
   for (int b = 0; b < N; ++b) load_block(in + 16 * b, s[b]);
-  rounds(s, key);
+  if constexpr (encrypt) {
+    cipher_states<N, 1, aes::mix_column>(s, aes::sbox.data(), key);
+  } else {
+    cipher_states<N, 3, aes::inv_mix_column>(s, aes::inv_sbox.data(), key);
+  }
   for (int b = 0; b < N; ++b) store_block(out + 16 * b, s[b]);
 }
 
-template <void (*four)(const unsigned char*, unsigned char*, const AES_KEY*),
-          void (*two)(const unsigned char*, unsigned char*, const AES_KEY*),
-          void (*one)(const unsigned char*, unsigned char*, const AES_KEY*)>
+// Runs of N blocks, then what is left in runs of half as many.
+template <int N, bool encrypt>
 void run_all(const unsigned char* in, unsigned char* out, size_t blocks, const AES_KEY* key) {
-  for (; blocks >= 4; blocks -= 4, in += 64, out += 64) four(in, out, key);
-  if (blocks >= 2) {
-    two(in, out, key);
-    blocks -= 2, in += 32, out += 32;
+  for (; blocks >= N; blocks -= N, in += 16 * N, out += 16 * N) {
+    run_blocks<N, encrypt>(in, out, key);
   }
-  if (blocks != 0) one(in, out, key);
+  if constexpr (N > 1) run_all<N / 2, encrypt>(in, out, blocks, key);
 }
 
 }  // namespace
 
 extern "C" void AES_encrypt(const unsigned char* in, unsigned char* out, const AES_KEY* key) {
-  run_blocks<1, encrypt_states<1>>(in, out, key);
+  run_blocks<1, true>(in, out, key);
 }
 
 extern "C" void AES_decrypt(const unsigned char* in, unsigned char* out, const AES_KEY* key) {
-  run_blocks<1, decrypt_states<1>>(in, out, key);
+  run_blocks<1, false>(in, out, key);
 }
 
 namespace aes {
 
 void encrypt_blocks(const unsigned char* in, unsigned char* out, size_t blocks, const void* key) {
-  run_all<run_blocks<4, encrypt_states<4>>, run_blocks<2, encrypt_states<2>>,
-          run_blocks<1, encrypt_states<1>>>(in, out, blocks, static_cast<const AES_KEY*>(key));
+  run_all<widest_run, true>(in, out, blocks, static_cast<const AES_KEY*>(key));
 }
 
 void decrypt_blocks(const unsigned char* in, unsigned char* out, size_t blocks, const void* key) {
-  run_all<run_blocks<4, decrypt_states<4>>, run_blocks<2, decrypt_states<2>>,
-          run_blocks<1, decrypt_states<1>>>(in, out, blocks, static_cast<const AES_KEY*>(key));
+  run_all<widest_run, false>(in, out, blocks, static_cast<const AES_KEY*>(key));
 }
 
 }  // namespace aes

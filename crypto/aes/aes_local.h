@@ -8,10 +8,10 @@
 
 namespace aes {
 
-// Multiplies each byte of w by x in GF(2^8).
+// Multiplies each byte of w by x in GF(2^8). The product of the carry bits
+// by 0x1b stays within each byte, since the bits are a byte apart.
 inline std::uint32_t xtime(std::uint32_t w) {
-  const std::uint32_t high = w & 0x80808080u;
-  return ((w & 0x7f7f7f7fu) << 1) ^ ((high - (high >> 7)) & 0x1b1b1b1bu);
+  return ((w & 0x7f7f7f7fu) << 1) ^ (((w >> 7) & 0x01010101u) * 0x1bu);
 }
 
 // The matrix 02 03 01 01.

@@ -5,6 +5,7 @@
 #include "crypto/asn1/ameth_local.h"
 #include "crypto/dh/dh_local.h"
 #include "crypto/evp/pkey_local.h"
+#include "crypto/ffc_ameth.h"
 #include "tolvane/asn1.h"
 #include "tolvane/bio.h"
 #include "tolvane/objects.h"
@@ -30,16 +31,7 @@ int encode_parameters(const EVP_PKEY* pkey, unsigned char** out) {
 
 // The algorithm parameters as a SEQUENCE in the record's form.
 ASN1_STRING* parameters_string(const EVP_PKEY* pkey) {
-  ASN1_STRING* str = ASN1_STRING_new();
-  if (str == nullptr) return nullptr;
-  unsigned char* der = nullptr;
-  const int len = encode_parameters(pkey, &der);
-  if (len <= 0) {
-    ASN1_STRING_free(str);
-    return nullptr;
-  }
-  ASN1_STRING_set0(str, der, len);
-  return str;
+  return ffc_der_string([pkey](unsigned char** der) { return encode_parameters(pkey, der); });
 }
 
 int dh_pub_decode(EVP_PKEY* pkey, X509_PUBKEY* pub) {
@@ -57,20 +49,9 @@ int dh_pub_decode(EVP_PKEY* pkey, X509_PUBKEY* pub) {
   const auto* params = static_cast<const ASN1_STRING*>(pval);
   const unsigned char* pm = ASN1_STRING_get0_data(params);
   DH* dh = decode_parameters(pkey, &pm, ASN1_STRING_length(params));
-  ASN1_INTEGER* public_key = dh != nullptr ? d2i_ASN1_INTEGER(nullptr, &p, pklen) : nullptr;
-  if (public_key == nullptr) {
-    dh_raise(DH_F_DH_PUB_DECODE, DH_R_DECODE_ERROR, source_path);
-  } else if ((dh->pub_key = ASN1_INTEGER_to_BN(public_key, nullptr)) == nullptr) {
-    dh_raise(DH_F_DH_PUB_DECODE, DH_R_BN_DECODE_ERROR, source_path);
-  } else {
-    ASN1_INTEGER_free(public_key);
-    if (EVP_PKEY_assign(pkey, pkey->ameth->pkey_id, dh)) return 1;
-    DH_free(dh);
-    return 0;
-  }
-  ASN1_INTEGER_free(public_key);
-  DH_free(dh);
-  return 0;
+  return ffc_adopt_public_value(
+      pkey, pkey->ameth->pkey_id, dh, DH_free, p, pklen,
+      {ERR_LIB_DH, DH_F_DH_PUB_DECODE, DH_R_DECODE_ERROR, DH_R_BN_DECODE_ERROR, source_path});
 }
 
 int dh_pub_encode(X509_PUBKEY* pk, const EVP_PKEY* pkey) {
@@ -126,8 +107,10 @@ int dh_priv_decode(EVP_PKEY* pkey, const PKCS8_PRIV_KEY_INFO* p8) {
   X509_ALGOR_get0(nullptr, &ptype, &pval, palg);
   DH* dh = nullptr;
   ASN1_INTEGER* private_key = nullptr;
+  // A negative private value is no key: its public value would not be g^x.
   if (ptype != V_ASN1_SEQUENCE ||
-      (private_key = d2i_ASN1_INTEGER(nullptr, &p, pklen)) == nullptr) {
+      (private_key = d2i_ASN1_INTEGER(nullptr, &p, pklen)) == nullptr ||
+      private_key->type == V_ASN1_NEG_INTEGER) {
     dh_raise(DH_F_DH_PRIV_DECODE, DH_R_DECODE_ERROR, source_path);
     goto fail;
   }

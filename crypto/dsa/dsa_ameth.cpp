@@ -5,6 +5,7 @@
 #include "crypto/asn1/ameth_signer.h"
 #include "crypto/dsa/dsa_local.h"
 #include "crypto/evp/pkey_local.h"
+#include "crypto/ffc_ameth.h"
 #include "frame/callback.h"
 #include "tolvane/asn1.h"
 #include "tolvane/bio.h"
@@ -33,7 +34,6 @@ int dsa_pub_decode(EVP_PKEY* pkey, X509_PUBKEY* pubkey) {
   const void* pval = nullptr;
   X509_ALGOR_get0(nullptr, &ptype, &pval, palg);
   DSA* dsa = nullptr;
-  ASN1_INTEGER* public_key = nullptr;
   if (ptype == V_ASN1_SEQUENCE) {
     const auto* params = static_cast<const ASN1_STRING*>(pval);
     const unsigned char* pm = ASN1_STRING_get0_data(params);
@@ -52,34 +52,14 @@ int dsa_pub_decode(EVP_PKEY* pkey, X509_PUBKEY* pubkey) {
     dsa_raise(DSA_F_DSA_PUB_DECODE, DSA_R_PARAMETER_ENCODING_ERROR, source_path);
     return 0;
   }
-  public_key = d2i_ASN1_INTEGER(nullptr, &p, pklen);
-  if (public_key == nullptr) {
-    dsa_raise(DSA_F_DSA_PUB_DECODE, DSA_R_DECODE_ERROR, source_path);
-  } else if ((dsa->pub_key = ASN1_INTEGER_to_BN(public_key, nullptr)) == nullptr) {
-    dsa_raise(DSA_F_DSA_PUB_DECODE, DSA_R_BN_DECODE_ERROR, source_path);
-  } else {
-    ASN1_INTEGER_free(public_key);
-    if (EVP_PKEY_assign(pkey, EVP_PKEY_DSA, dsa)) return 1;
-    DSA_free(dsa);
-    return 0;
-  }
-  ASN1_INTEGER_free(public_key);
-  DSA_free(dsa);
-  return 0;
+  return ffc_adopt_public_value(
+      pkey, EVP_PKEY_DSA, dsa, DSA_free, p, pklen,
+      {ERR_LIB_DSA, DSA_F_DSA_PUB_DECODE, DSA_R_DECODE_ERROR, DSA_R_BN_DECODE_ERROR, source_path});
 }
 
 // The parameters as a DSAparams SEQUENCE, for the algorithm identifier.
 ASN1_STRING* encoded_parameters(const DSA* dsa) {
-  ASN1_STRING* str = ASN1_STRING_new();
-  if (str == nullptr) return nullptr;
-  unsigned char* der = nullptr;
-  const int len = i2d_DSAparams(dsa, &der);
-  if (len <= 0) {
-    ASN1_STRING_free(str);
-    return nullptr;
-  }
-  ASN1_STRING_set0(str, der, len);
-  return str;
+  return ffc_der_string([dsa](unsigned char** der) { return i2d_DSAparams(dsa, der); });
 }
 
 // A number as the DER of an INTEGER; wiped when it held a secret.

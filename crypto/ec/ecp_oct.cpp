@@ -1,6 +1,7 @@
 // The X9.62 / SEC 1 octet form of prime-field points and the recovery of y
 // from x and its parity.
 #include "crypto/ec/ec_local.h"
+#include "crypto/ec/ec_oct_form.h"
 
 namespace {
 
@@ -10,111 +11,33 @@ void raise(int func, int reason, int line = static_cast<int>(std::source_locatio
   ec_raise(func, reason, source_path, line);
 }
 
-size_t field_bytes(const EC_GROUP* group) {
-  return (static_cast<size_t>(BN_num_bits(group->field)) + 7) / 8;
-}
-
-// v as exactly len big-endian bytes at out; false when it does not fit.
-bool write_padded(const BIGNUM* v, unsigned char* out, size_t len) {
-  const size_t n = (static_cast<size_t>(BN_num_bits(v)) + 7) / 8;
-  if (n > len) return false;
-  for (size_t i = 0; i < len - n; ++i) out[i] = 0;
-  return static_cast<size_t>(BN_bn2bin(v, out + len - n)) == n;
-}
+// Coordinates in the octets of p, each below p; y's bit is its parity.
+struct prime_field {
+  static size_t coordinate_length(const EC_GROUP* group) {
+    return (static_cast<size_t>(BN_num_bits(group->field)) + 7) / 8;
+  }
+  static bool in_field(const EC_GROUP* group, const BIGNUM* v) {
+    return BN_ucmp(v, group->field) < 0;
+  }
+  static bool y_bit(const EC_GROUP*, const BIGNUM*, const BIGNUM* y, BIGNUM*, BN_CTX*, int* bit) {
+    *bit = BN_is_odd(y) ? 1 : 0;
+    return true;
+  }
+};
 
 }  // namespace
 
 size_t ec_GFp_simple_point2oct(const EC_GROUP* group, const EC_POINT* point,
                                point_conversion_form_t form, unsigned char* buf, size_t len,
                                BN_CTX* ctx) {
-  constexpr int func = EC_F_EC_GFP_SIMPLE_POINT2OCT;
-  if (form != POINT_CONVERSION_COMPRESSED && form != POINT_CONVERSION_UNCOMPRESSED &&
-      form != POINT_CONVERSION_HYBRID) {
-    raise(func, EC_R_INVALID_FORM);
-    return 0;
-  }
-  if (EC_POINT_is_at_infinity(group, point)) {
-    if (buf == nullptr) return 1;
-    if (len < 1) {
-      raise(func, EC_R_BUFFER_TOO_SMALL);
-      return 0;
-    }
-    buf[0] = 0;
-    return 1;
-  }
-  const size_t flen = field_bytes(group);
-  const size_t n = form == POINT_CONVERSION_COMPRESSED ? 1 + flen : 1 + 2 * flen;
-  if (buf == nullptr) return n;
-  if (len < n) {
-    raise(func, EC_R_BUFFER_TOO_SMALL);
-    return 0;
-  }
-  ec_scratch scratch(ctx);
-  if (!scratch) return 0;
-  ctx = scratch.get();
-  ec_frame frame(ctx);
-  BIGNUM* x = frame.get();
-  BIGNUM* y = frame.get();
-  if (y == nullptr || !EC_POINT_get_affine_coordinates(group, point, x, y, ctx)) return 0;
-  buf[0] = static_cast<unsigned char>(form);
-  if (form != POINT_CONVERSION_UNCOMPRESSED && BN_is_odd(y)) buf[0]++;
-  if (!write_padded(x, buf + 1, flen) ||
-      (form != POINT_CONVERSION_COMPRESSED && !write_padded(y, buf + 1 + flen, flen))) {
-    raise(func, ERR_R_INTERNAL_ERROR);
-    return 0;
-  }
-  return n;
+  return ec_oct_encode_point<prime_field>(group, point, form, buf, len, ctx,
+                                          {EC_F_EC_GFP_SIMPLE_POINT2OCT, source_path});
 }
 
 int ec_GFp_simple_oct2point(const EC_GROUP* group, EC_POINT* point, const unsigned char* buf,
                             size_t len, BN_CTX* ctx) {
-  constexpr int func = EC_F_EC_GFP_SIMPLE_OCT2POINT;
-  if (len == 0) {
-    raise(func, EC_R_BUFFER_TOO_SMALL);
-    return 0;
-  }
-  const int y_bit = buf[0] & 1;
-  const int form = buf[0] & ~1;
-  if ((form != 0 && form != POINT_CONVERSION_COMPRESSED && form != POINT_CONVERSION_UNCOMPRESSED &&
-       form != POINT_CONVERSION_HYBRID) ||
-      ((form == 0 || form == POINT_CONVERSION_UNCOMPRESSED) && y_bit)) {
-    raise(func, EC_R_INVALID_ENCODING);
-    return 0;
-  }
-  if (form == 0) {
-    if (len != 1) {
-      raise(func, EC_R_INVALID_ENCODING);
-      return 0;
-    }
-    return EC_POINT_set_to_infinity(group, point);
-  }
-  const size_t flen = field_bytes(group);
-  const size_t expected = form == POINT_CONVERSION_COMPRESSED ? 1 + flen : 1 + 2 * flen;
-  if (len != expected) {
-    raise(func, EC_R_INVALID_ENCODING);
-    return 0;
-  }
-  ec_scratch scratch(ctx);
-  if (!scratch) return 0;
-  ctx = scratch.get();
-  ec_frame frame(ctx);
-  BIGNUM* x = frame.get();
-  BIGNUM* y = frame.get();
-  if (y == nullptr || BN_bin2bn(buf + 1, static_cast<int>(flen), x) == nullptr) return 0;
-  if (BN_ucmp(x, group->field) >= 0) {
-    raise(func, EC_R_INVALID_ENCODING);
-    return 0;
-  }
-  if (form == POINT_CONVERSION_COMPRESSED) {
-    return EC_POINT_set_compressed_coordinates(group, point, x, y_bit, ctx);
-  }
-  if (BN_bin2bn(buf + 1 + flen, static_cast<int>(flen), y) == nullptr) return 0;
-  if (BN_ucmp(y, group->field) >= 0 ||
-      (form == POINT_CONVERSION_HYBRID && y_bit != BN_is_odd(y))) {
-    raise(func, EC_R_INVALID_ENCODING);
-    return 0;
-  }
-  return EC_POINT_set_affine_coordinates(group, point, x, y, ctx);
+  return ec_oct_decode_point<prime_field>(group, point, buf, len, ctx,
+                                          {EC_F_EC_GFP_SIMPLE_OCT2POINT, source_path});
 }
 
 int ec_GFp_simple_set_compressed_coordinates(const EC_GROUP* group, EC_POINT* point,

@@ -1,6 +1,7 @@
 // Cipher records built by applications and engines: heap records of the
 // built-in layout; the builder owns nothing they point to.
 #include "crypto/evp/evp_local.h"
+#include "crypto/meth_record.h"
 #include "tolvane/crypto.h"
 
 namespace {
@@ -44,62 +45,16 @@ extern "C" int EVP_CIPHER_meth_set_impl_ctx_size(EVP_CIPHER* cipher, int ctx_siz
   return 1;
 }
 
-extern "C" int EVP_CIPHER_meth_set_init(EVP_CIPHER* cipher, decltype(EVP_CIPHER::init) init) {
-  cipher->init = init;
-  return 1;
-}
+extern "C" {
 
-extern "C" int EVP_CIPHER_meth_set_do_cipher(EVP_CIPHER* cipher,
-                                             decltype(EVP_CIPHER::do_cipher) do_cipher) {
-  cipher->do_cipher = do_cipher;
-  return 1;
-}
+TOLV_METH_FIELD(EVP_CIPHER, EVP_CIPHER_meth_get_init, EVP_CIPHER_meth_set_init, init)
+TOLV_METH_FIELD(EVP_CIPHER, EVP_CIPHER_meth_get_do_cipher, EVP_CIPHER_meth_set_do_cipher,
+                do_cipher)
+TOLV_METH_FIELD(EVP_CIPHER, EVP_CIPHER_meth_get_cleanup, EVP_CIPHER_meth_set_cleanup, cleanup)
+TOLV_METH_FIELD(EVP_CIPHER, EVP_CIPHER_meth_get_set_asn1_params,
+                EVP_CIPHER_meth_set_set_asn1_params, set_asn1_parameters)
+TOLV_METH_FIELD(EVP_CIPHER, EVP_CIPHER_meth_get_get_asn1_params,
+                EVP_CIPHER_meth_set_get_asn1_params, get_asn1_parameters)
+TOLV_METH_FIELD(EVP_CIPHER, EVP_CIPHER_meth_get_ctrl, EVP_CIPHER_meth_set_ctrl, ctrl)
 
-extern "C" int EVP_CIPHER_meth_set_cleanup(EVP_CIPHER* cipher,
-                                           decltype(EVP_CIPHER::cleanup) cleanup) {
-  cipher->cleanup = cleanup;
-  return 1;
-}
-
-extern "C" int EVP_CIPHER_meth_set_set_asn1_params(
-    EVP_CIPHER* cipher, decltype(EVP_CIPHER::set_asn1_parameters) set_asn1_parameters) {
-  cipher->set_asn1_parameters = set_asn1_parameters;
-  return 1;
-}
-
-extern "C" int EVP_CIPHER_meth_set_get_asn1_params(
-    EVP_CIPHER* cipher, decltype(EVP_CIPHER::get_asn1_parameters) get_asn1_parameters) {
-  cipher->get_asn1_parameters = get_asn1_parameters;
-  return 1;
-}
-
-extern "C" int EVP_CIPHER_meth_set_ctrl(EVP_CIPHER* cipher, decltype(EVP_CIPHER::ctrl) ctrl) {
-  cipher->ctrl = ctrl;
-  return 1;
-}
-
-extern "C" decltype(EVP_CIPHER::init) EVP_CIPHER_meth_get_init(const EVP_CIPHER* cipher) {
-  return cipher->init;
-}
-
-extern "C" decltype(EVP_CIPHER::do_cipher) EVP_CIPHER_meth_get_do_cipher(const EVP_CIPHER* cipher) {
-  return cipher->do_cipher;
-}
-
-extern "C" decltype(EVP_CIPHER::cleanup) EVP_CIPHER_meth_get_cleanup(const EVP_CIPHER* cipher) {
-  return cipher->cleanup;
-}
-
-extern "C" decltype(EVP_CIPHER::set_asn1_parameters) EVP_CIPHER_meth_get_set_asn1_params(
-    const EVP_CIPHER* cipher) {
-  return cipher->set_asn1_parameters;
-}
-
-extern "C" decltype(EVP_CIPHER::get_asn1_parameters) EVP_CIPHER_meth_get_get_asn1_params(
-    const EVP_CIPHER* cipher) {
-  return cipher->get_asn1_parameters;
-}
-
-extern "C" decltype(EVP_CIPHER::ctrl) EVP_CIPHER_meth_get_ctrl(const EVP_CIPHER* cipher) {
-  return cipher->ctrl;
-}
+}  // extern "C"

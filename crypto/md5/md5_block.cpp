@@ -1,9 +1,8 @@
 // The MD5 compression function (RFC 1321, 3.4).
 #include <bit>
 
-#include "crypto/byte_order.h"
+#include "crypto/md32_common.h"
 #include "crypto/md5/md5_local.h"
-#include "tolvane/crypto.h"
 
 namespace {
 
@@ -57,14 +56,10 @@ inline void steps(const std::uint32_t* x, std::uint32_t a, std::uint32_t b, std:
   }
 }
 
+void compress(std::uint32_t* h, std::uint32_t* x) { steps<0>(x, h[0], h[1], h[2], h[3], h); }
+
 }  // namespace
 
 void md5_block_data_order(std::uint32_t* h, const void* in, std::size_t blocks) {
-  auto* p = static_cast<const unsigned char*>(in);
-  std::uint32_t x[16];
-  for (; blocks != 0; --blocks, p += 64) {
-    for (int i = 0; i < 16; ++i) x[i] = tolv::load_le32(p + 4 * i);
-    steps<0>(x, h[0], h[1], h[2], h[3], h);
-  }
-  TOLVANE_cleanse(x, sizeof x);
+  tolv::md32_blocks<tolv::md32_order::little, compress>(h, in, blocks);
 }

@@ -3,9 +3,8 @@
 #include <bit>
 #include <utility>
 
-#include "crypto/byte_order.h"
+#include "crypto/md32_common.h"
 #include "crypto/ripemd/rmd160_local.h"
-#include "tolvane/crypto.h"
 
 namespace {
 
@@ -70,21 +69,19 @@ inline void both_lines(line& left, line& right, const std::uint32_t* x,
   ((step<I, false>(left, x), step<I, true>(right, x)), ...);
 }
 
+void compress(std::uint32_t* h, std::uint32_t* x) {
+  line left = {h[0], h[1], h[2], h[3], h[4]}, right = left;
+  both_lines(left, right, x, std::make_integer_sequence<int, 80>{});
+  std::uint32_t t = h[1] + left.c + right.d;
+  h[1] = h[2] + left.d + right.e;
+  h[2] = h[3] + left.e + right.a;
+  h[3] = h[4] + left.a + right.b;
+  h[4] = h[0] + left.b + right.c;
+  h[0] = t;
+}
+
 }  // namespace
 
 void ripemd160_block_data_order(std::uint32_t* h, const void* in, std::size_t blocks) {
-  auto* p = static_cast<const unsigned char*>(in);
-  std::uint32_t x[16];
-  for (; blocks != 0; --blocks, p += 64) {
-    for (int i = 0; i < 16; ++i) x[i] = tolv::load_le32(p + 4 * i);
-    line left = {h[0], h[1], h[2], h[3], h[4]}, right = left;
-    both_lines(left, right, x, std::make_integer_sequence<int, 80>{});
-    std::uint32_t t = h[1] + left.c + right.d;
-    h[1] = h[2] + left.d + right.e;
-    h[2] = h[3] + left.e + right.a;
-    h[3] = h[4] + left.a + right.b;
-    h[4] = h[0] + left.b + right.c;
-    h[0] = t;
-  }
-  TOLVANE_cleanse(x, sizeof x);
+  tolv::md32_blocks<tolv::md32_order::little, compress>(h, in, blocks);
 }

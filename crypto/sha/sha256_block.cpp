@@ -1,9 +1,7 @@
 // The portable SHA-256 compression function (FIPS 180-4, 6.2.2).
-#include <bit>
-
 #include "crypto/byte_order.h"
+#include "crypto/sha/sha2_rounds.h"
 #include "crypto/sha/sha_local.h"
-#include "tolvane/crypto.h"
 
 namespace {
 
@@ -26,52 +24,19 @@ constexpr std::uint32_t K256[64] = {
     0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2,
 };
 
-inline std::uint32_t big_sigma0(std::uint32_t x) {
-  return std::rotr(x, 2) ^ std::rotr(x, 13) ^ std::rotr(x, 22);
-}
-inline std::uint32_t big_sigma1(std::uint32_t x) {
-  return std::rotr(x, 6) ^ std::rotr(x, 11) ^ std::rotr(x, 25);
-}
-inline std::uint32_t sigma0(std::uint32_t x) { return std::rotr(x, 7) ^ std::rotr(x, 18) ^ (x >> 3); }
-inline std::uint32_t sigma1(std::uint32_t x) {
-  return std::rotr(x, 17) ^ std::rotr(x, 19) ^ (x >> 10);
-}
-
-// Rounds I .. 63; the eight working words are renamed instead of moved.
-template <int I>
-inline void rounds(std::uint32_t* w, std::uint32_t a, std::uint32_t b, std::uint32_t c,
-                   std::uint32_t d, std::uint32_t e, std::uint32_t f, std::uint32_t g,
-                   std::uint32_t h, std::uint32_t* out) {
-  if constexpr (I < 64) {
-    std::uint32_t x;
-    if constexpr (I < 16) {
-      x = w[I];
-    } else {
-      x = w[I & 15] += sigma1(w[(I + 14) & 15]) + w[(I + 9) & 15] + sigma0(w[(I + 1) & 15]);
-    }
-    std::uint32_t t1 = h + big_sigma1(e) + (((f ^ g) & e) ^ g) + K256[I] + x;
-    std::uint32_t t2 = big_sigma0(a) + ((a & b) | ((a | b) & c));
-    rounds<I + 1>(w, t1 + t2, a, b, c, d + t1, e, f, g, out);
-  } else {
-    out[0] += a;
-    out[1] += b;
-    out[2] += c;
-    out[3] += d;
-    out[4] += e;
-    out[5] += f;
-    out[6] += g;
-    out[7] += h;
-  }
-}
+struct sha256_variant {
+  using word = std::uint32_t;
+  static constexpr int round_count = 64;
+  static constexpr const word* k = K256;
+  static constexpr tolv::sha2_sigma<word> big_sigma0{2, 13, 22, false};
+  static constexpr tolv::sha2_sigma<word> big_sigma1{6, 11, 25, false};
+  static constexpr tolv::sha2_sigma<word> sigma0{7, 18, 3, true};
+  static constexpr tolv::sha2_sigma<word> sigma1{17, 19, 10, true};
+  static word load(const unsigned char* p) { return tolv::load_be32(p); }
+};
 
 }  // namespace
 
 void sha256_block_portable(std::uint32_t* h, const void* in, std::size_t blocks) {
-  auto* p = static_cast<const unsigned char*>(in);
-  std::uint32_t w[16];
-  for (; blocks != 0; --blocks, p += 64) {
-    for (int i = 0; i < 16; ++i) w[i] = tolv::load_be32(p + 4 * i);
-    rounds<0>(w, h[0], h[1], h[2], h[3], h[4], h[5], h[6], h[7], h);
-  }
-  TOLVANE_cleanse(w, sizeof w);
+  tolv::sha2_blocks<sha256_variant>(h, in, blocks);
 }

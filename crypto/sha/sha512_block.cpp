@@ -1,9 +1,7 @@
 // The portable SHA-512 compression function (FIPS 180-4, 6.4.2).
-#include <bit>
-
 #include "crypto/byte_order.h"
+#include "crypto/sha/sha2_rounds.h"
 #include "crypto/sha/sha_local.h"
-#include "tolvane/crypto.h"
 
 namespace {
 
@@ -30,52 +28,19 @@ constexpr std::uint64_t K512[80] = {
     0x4cc5d4becb3e42b6, 0x597f299cfc657e2a, 0x5fcb6fab3ad6faec, 0x6c44198c4a475817,
 };
 
-inline std::uint64_t big_sigma0(std::uint64_t x) {
-  return std::rotr(x, 28) ^ std::rotr(x, 34) ^ std::rotr(x, 39);
-}
-inline std::uint64_t big_sigma1(std::uint64_t x) {
-  return std::rotr(x, 14) ^ std::rotr(x, 18) ^ std::rotr(x, 41);
-}
-inline std::uint64_t sigma0(std::uint64_t x) { return std::rotr(x, 1) ^ std::rotr(x, 8) ^ (x >> 7); }
-inline std::uint64_t sigma1(std::uint64_t x) {
-  return std::rotr(x, 19) ^ std::rotr(x, 61) ^ (x >> 6);
-}
-
-// Rounds I .. 79; the eight working words are renamed instead of moved.
-template <int I>
-inline void rounds(std::uint64_t* w, std::uint64_t a, std::uint64_t b, std::uint64_t c,
-                   std::uint64_t d, std::uint64_t e, std::uint64_t f, std::uint64_t g,
-                   std::uint64_t h, std::uint64_t* out) {
-  if constexpr (I < 80) {
-    std::uint64_t x;
-    if constexpr (I < 16) {
-      x = w[I];
-    } else {
-      x = w[I & 15] += sigma1(w[(I + 14) & 15]) + w[(I + 9) & 15] + sigma0(w[(I + 1) & 15]);
-    }
-    std::uint64_t t1 = h + big_sigma1(e) + (((f ^ g) & e) ^ g) + K512[I] + x;
-    std::uint64_t t2 = big_sigma0(a) + ((a & b) | ((a | b) & c));
-    rounds<I + 1>(w, t1 + t2, a, b, c, d + t1, e, f, g, out);
-  } else {
-    out[0] += a;
-    out[1] += b;
-    out[2] += c;
-    out[3] += d;
-    out[4] += e;
-    out[5] += f;
-    out[6] += g;
-    out[7] += h;
-  }
-}
+struct sha512_variant {
+  using word = std::uint64_t;
+  static constexpr int round_count = 80;
+  static constexpr const word* k = K512;
+  static constexpr tolv::sha2_sigma<word> big_sigma0{28, 34, 39, false};
+  static constexpr tolv::sha2_sigma<word> big_sigma1{14, 18, 41, false};
+  static constexpr tolv::sha2_sigma<word> sigma0{1, 8, 7, true};
+  static constexpr tolv::sha2_sigma<word> sigma1{19, 61, 6, true};
+  static word load(const unsigned char* p) { return tolv::load_be64(p); }
+};
 
 }  // namespace
 
 void sha512_block_portable(std::uint64_t* h, const void* in, std::size_t blocks) {
-  auto* p = static_cast<const unsigned char*>(in);
-  std::uint64_t w[16];
-  for (; blocks != 0; --blocks, p += 128) {
-    for (int i = 0; i < 16; ++i) w[i] = tolv::load_be64(p + 8 * i);
-    rounds<0>(w, h[0], h[1], h[2], h[3], h[4], h[5], h[6], h[7], h);
-  }
-  TOLVANE_cleanse(w, sizeof w);
+  tolv::sha2_blocks<sha512_variant>(h, in, blocks);
 }

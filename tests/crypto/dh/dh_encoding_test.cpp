@@ -7,6 +7,7 @@
 #include "crypto/dh/dh_local.h"
 #include "crypto/evp/pkey_local.h"
 #include "dh_support.h"
+#include "support/raised_error.h"
 #include "support/test_random.h"
 #include "tolvane/asn1.h"
 #include "tolvane/bio.h"
@@ -230,6 +231,54 @@ TEST_F(DhEncodingTest, PublicKeyNeedsSequenceParameters) {
   EXPECT_EQ(out->ameth->pub_decode(out.get(), pub), 0);
   EXPECT_EQ(last_reason(), DH_R_PARAMETER_ENCODING_ERROR);
   X509_PUBKEY_free(pub);
+}
+
+// Parameters that do not decode make the public key a decode error of the
+// decoder's own function code and file.
+TEST_F(DhEncodingTest, PublicKeyWithUndecodableParameters) {
+  X509_PUBKEY* pub = X509_PUBKEY_new();
+  ASN1_STRING* params = ASN1_STRING_new();
+  const unsigned char not_params[] = {0x30, 0x03, 0x02, 0x01, 0x05};
+  ASSERT_EQ(ASN1_STRING_set(params, not_params, sizeof not_params), 1);
+  auto* penc = static_cast<unsigned char*>(CRYPTO_malloc(3, __FILE__, __LINE__));
+  penc[0] = 2, penc[1] = 1, penc[2] = 5;
+  ASSERT_EQ(X509_PUBKEY_set0_param(pub, OBJ_nid2obj(EVP_PKEY_DH), V_ASN1_SEQUENCE, params, penc, 3),
+            1);
+  pkey_ptr out(EVP_PKEY_new());
+  ASSERT_EQ(EVP_PKEY_set_type(out.get(), EVP_PKEY_DH), 1);
+  ERR_clear_error();
+  EXPECT_EQ(out->ameth->pub_decode(out.get(), pub), 0);
+  EXPECT_EQ(qz_test::last_raised_error(),
+            (qz_test::raised_error{ERR_LIB_DH, DH_F_DH_PUB_DECODE, DH_R_DECODE_ERROR, "crypto/dh/dh_ameth"}));
+  EXPECT_EQ(out->pkey, nullptr);
+  X509_PUBKEY_free(pub);
+}
+
+// A private value encoded as a negative INTEGER is refused, as DSA does.
+TEST_F(DhEncodingTest, NegativePrivateValueIsRefused) {
+  pkey_ptr key = with_key(DH_new_by_nid(1126), EVP_PKEY_DH);
+  PKCS8_PRIV_KEY_INFO* good = EVP_PKEY2PKCS8(key.get());
+  ASSERT_NE(good, nullptr);
+  const X509_ALGOR* palg = nullptr;
+  ASSERT_EQ(PKCS8_pkey_get0(nullptr, nullptr, nullptr, &palg, good), 1);
+  int ptype = V_ASN1_UNDEF;
+  const void* pval = nullptr;
+  X509_ALGOR_get0(nullptr, &ptype, &pval, palg);
+  ASSERT_EQ(ptype, V_ASN1_SEQUENCE);
+  PKCS8_PRIV_KEY_INFO* bad = PKCS8_PRIV_KEY_INFO_new();
+  auto* penc = static_cast<unsigned char*>(CRYPTO_malloc(3, __FILE__, __LINE__));
+  penc[0] = 2, penc[1] = 1, penc[2] = 0xFF;
+  ASSERT_EQ(PKCS8_pkey_set0(bad, OBJ_nid2obj(EVP_PKEY_DH), 0, V_ASN1_SEQUENCE,
+                            ASN1_STRING_dup(static_cast<const ASN1_STRING*>(pval)), penc, 3),
+            1);
+  ERR_clear_error();
+  EXPECT_EQ(EVP_PKCS82PKEY(bad), nullptr);
+  const unsigned long first = ERR_peek_error();
+  EXPECT_EQ(ERR_GET_LIB(first), ERR_LIB_DH);
+  EXPECT_EQ(ERR_GET_FUNC(first), DH_F_DH_PRIV_DECODE);
+  EXPECT_EQ(ERR_GET_REASON(first), DH_R_DECODE_ERROR);
+  PKCS8_PRIV_KEY_INFO_free(bad);
+  PKCS8_PRIV_KEY_INFO_free(good);
 }
 
 }  // namespace

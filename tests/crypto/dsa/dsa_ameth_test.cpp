@@ -8,6 +8,7 @@
 #include "crypto/evp/pkey_local.h"
 #include "crypto/dsa/dsa_local.h"
 #include "dsa_support.h"
+#include "support/raised_error.h"
 #include "tolvane/asn1.h"
 #include "tolvane/bio.h"
 #include "tolvane/x509.h"
@@ -83,6 +84,24 @@ TEST_F(DsaAmethTest, PublicKeyRefusesOtherParameterTypes) {
   ERR_clear_error();
   EXPECT_EQ(key->ameth->pub_decode(out.get(), pub), 0);
   EXPECT_EQ(last_reason(), DSA_R_PARAMETER_ENCODING_ERROR);
+  X509_PUBKEY_free(pub);
+}
+
+// A public value that is not an INTEGER: the decoder's own function code,
+// reason and file.
+TEST_F(DsaAmethTest, PublicValueMustBeAnInteger) {
+  pkey_ptr key = generated_key();
+  X509_PUBKEY* pub = X509_PUBKEY_new();
+  auto* penc = static_cast<unsigned char*>(CRYPTO_malloc(3, __FILE__, __LINE__));
+  penc[0] = 4, penc[1] = 1, penc[2] = 5;
+  ASSERT_EQ(X509_PUBKEY_set0_param(pub, OBJ_nid2obj(EVP_PKEY_DSA), V_ASN1_UNDEF, nullptr, penc, 3),
+            1);
+  pkey_ptr out(EVP_PKEY_new());
+  ERR_clear_error();
+  EXPECT_EQ(key->ameth->pub_decode(out.get(), pub), 0);
+  EXPECT_EQ(qz_test::last_raised_error(),
+            (qz_test::raised_error{ERR_LIB_DSA, DSA_F_DSA_PUB_DECODE, DSA_R_DECODE_ERROR, "crypto/dsa/dsa_ameth"}));
+  EXPECT_EQ(EVP_PKEY_id(out.get()), EVP_PKEY_NONE);
   X509_PUBKEY_free(pub);
 }
 
