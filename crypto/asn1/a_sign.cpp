@@ -3,6 +3,7 @@
 // function in the older form.
 #include "crypto/asn1/ameth_local.h"
 #include "crypto/asn1/asn1_local.h"
+#include "crypto/asn1/asn1_object_record.h"
 #include "crypto/err/err_raise.h"
 #include "frame/callback.h"
 #include "tolvane/crypto.h"

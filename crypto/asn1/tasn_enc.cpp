@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "crypto/asn1/asn1_local.h"
+#include "crypto/asn1/asn1_object_record.h"
 #include "crypto/err/err_raise.h"
 #include "frame/callback.h"
 #include "tolvane/crypto.h"

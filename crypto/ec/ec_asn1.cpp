@@ -3,6 +3,7 @@
 // and the ECDSA signature, with the conversions to and from groups and keys.
 #include <cstring>
 
+#include "crypto/asn1/asn1_object_record.h"
 #include "crypto/asn1/item.h"
 #include "crypto/ec/ec_asn1_local.h"
 #include "tolvane/objects.h"

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "crypto/asn1/asn1_object_record.h"
 #include "crypto/asn1/oid_arc.h"
 #include "crypto/ctype.h"
 #include "crypto/err/err_raise.h"

@@ -1,6 +1,7 @@
 // Copying and ordering object records.
 #include <cstring>
 
+#include "crypto/asn1/asn1_object_record.h"
 #include "crypto/err/err_raise.h"
 #include "tolvane/crypto.h"
 #include "tolvane/objects.h"

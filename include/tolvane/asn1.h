@@ -138,15 +138,6 @@ typedef int ASN1_NULL;
 #define ASN1_OBJECT_FLAG_DYNAMIC_STRINGS 0x04
 #define ASN1_OBJECT_FLAG_DYNAMIC_DATA 0x08
 
-struct asn1_object_st {
-  const char* sn;
-  const char* ln;
-  int nid;
-  int length;
-  const unsigned char* data;
-  int flags;
-};
-
 /* A value of any type: the universal tag, -1 for none, -3 for a value held
  * as its whole non-universal encoding. */
 typedef struct asn1_type_st {

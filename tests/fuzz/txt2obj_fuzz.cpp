@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "crypto/asn1/asn1_object_record.h"
 #include "support/opener_fixture.h"
 #include "tolvane/asn1.h"
 #include "tolvane/err.h"

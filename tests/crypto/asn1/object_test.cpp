@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "crypto/asn1/asn1_object_record.h"
 #include "crypto/asn1/asn1_test_util.h"
 #include "support/opener_fixture.h"
 #include "tolvane/asn1.h"

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "crypto/asn1/asn1_object_record.h"
 #include "ec_support.h"
 #include "tolvane/objects.h"
 #include "tolvane/sha.h"

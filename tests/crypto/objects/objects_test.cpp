@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "crypto/asn1/asn1_object_record.h"
 #include "support/counting_allocator.h"
 #include "support/opener_fixture.h"
 #include "tolvane/asn1.h"

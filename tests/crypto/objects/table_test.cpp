@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "crypto/asn1/asn1_object_record.h"
 #include "support/opener_fixture.h"
 #include "tolvane/err.h"
 #include "tolvane/objects.h"
