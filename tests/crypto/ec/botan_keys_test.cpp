@@ -38,6 +38,14 @@ const encoding_case encodings[] = {
 qz_test::bytes point_of(const EC_KEY* key) {
   return encode_point(EC_KEY_get0_group(key), EC_KEY_get0_public_key(key), POINT_CONVERSION_UNCOMPRESSED);
 }
+
+// A fresh Botan key on the case's curve, written with its encodings.
+Botan::ECDSA_PrivateKey botan_key_for(const encoding_case& c, Botan::RandomNumberGenerator& rng) {
+  Botan::ECDSA_PrivateKey key(rng, Botan::EC_Group(c.curve));
+  key.set_parameter_encoding(c.params);
+  key.set_point_encoding(c.point);
+  return key;
+}
 #endif
 
 TEST_F(EcBotanKeysTest, PublicKeysTravelBothWays) {
@@ -47,9 +55,7 @@ TEST_F(EcBotanKeysTest, PublicKeysTravelBothWays) {
   Botan::AutoSeeded_RNG rng;
   for (const auto& c : encodings) {
     SCOPED_TRACE(std::string(c.curve) + " params " + std::to_string(c.params) + " point " + std::to_string(c.point));
-    Botan::ECDSA_PrivateKey theirs(rng, Botan::EC_Group(c.curve));
-    theirs.set_parameter_encoding(c.params);
-    theirs.set_point_encoding(c.point);
+    const Botan::ECDSA_PrivateKey theirs = botan_key_for(c, rng);
     const std::vector<uint8_t> spki = Botan::X509::BER_encode(theirs);
     const unsigned char* p = spki.data();
     pkey_ptr ours(d2i_PUBKEY(nullptr, &p, static_cast<long>(spki.size())));
@@ -83,9 +89,7 @@ TEST_F(EcBotanKeysTest, PrivateKeysTravelBothWays) {
   Botan::AutoSeeded_RNG rng;
   for (const auto& c : encodings) {
     SCOPED_TRACE(std::string(c.curve) + " params " + std::to_string(c.params) + " point " + std::to_string(c.point));
-    Botan::ECDSA_PrivateKey theirs(rng, Botan::EC_Group(c.curve));
-    theirs.set_parameter_encoding(c.params);
-    theirs.set_point_encoding(c.point);
+    const Botan::ECDSA_PrivateKey theirs = botan_key_for(c, rng);
     const Botan::secure_vector<uint8_t> der = Botan::PKCS8::BER_encode(theirs);
     const unsigned char* p = der.data();
     p8_ptr p8(d2i_PKCS8_PRIV_KEY_INFO(nullptr, &p, static_cast<long>(der.size())));
