@@ -92,6 +92,14 @@ AES_KEY aes_key() {
   return key;
 }
 
+// The GCM rows' context, with the key it points to.
+std::shared_ptr<std::pair<AES_KEY, GCM128_CONTEXT>> gcm_state(block128_f aes) {
+  auto state = std::make_shared<std::pair<AES_KEY, GCM128_CONTEXT>>();
+  state->first = aes_key();
+  CRYPTO_gcm128_init(&state->second, &state->first, aes);
+  return state;
+}
+
 void register_ours() {
   const auto aes = reinterpret_cast<block128_f>(AES_encrypt);
   add("AES-128-CBC", "ours", [aes] {
@@ -102,13 +110,19 @@ void register_ours() {
     };
   });
   add("AES-128-GCM", "ours", [aes] {
-    auto state = std::make_shared<std::pair<AES_KEY, GCM128_CONTEXT>>();
-    state->first = aes_key();
-    CRYPTO_gcm128_init(&state->second, &state->first, aes);
-    return [state](unsigned char* data, size_t size) {
+    return [state = gcm_state(aes)](unsigned char* data, size_t size) {
       GCM128_CONTEXT* gcm = &state->second;
       CRYPTO_gcm128_setiv(gcm, iv_bytes, 12);
       CRYPTO_gcm128_encrypt_ctr32(gcm, data, data, size, aes::ctr32_encrypt_blocks);
+      CRYPTO_gcm128_tag(gcm, data + size, 16);
+    };
+  });
+  // GHASH alone: the message as additional data only, as GMAC uses it.
+  add("GHASH", "ours", [aes] {
+    return [state = gcm_state(aes)](unsigned char* data, size_t size) {
+      GCM128_CONTEXT* gcm = &state->second;
+      CRYPTO_gcm128_setiv(gcm, iv_bytes, 12);
+      CRYPTO_gcm128_aad(gcm, data, size);
       CRYPTO_gcm128_tag(gcm, data + size, 16);
     };
   });
@@ -286,6 +300,7 @@ struct nettle_library {
   decltype(&nettle_ctr_crypt) ctr;
   decltype(&nettle_gcm_aes128_set_key) gcm_set_key;
   decltype(&nettle_gcm_aes128_set_iv) gcm_set_iv;
+  decltype(&nettle_gcm_aes128_update) gcm_update;
   decltype(&nettle_gcm_aes128_encrypt) gcm_encrypt;
   decltype(&nettle_gcm_aes128_digest) gcm_digest;
   decltype(&nettle_chacha_set_key) chacha_key;
@@ -333,6 +348,7 @@ nettle_library load_nettle(bool portable) {
   resolve(handle, n.ctr, "nettle_ctr_crypt");
   resolve(handle, n.gcm_set_key, "nettle_gcm_aes128_set_key");
   resolve(handle, n.gcm_set_iv, "nettle_gcm_aes128_set_iv");
+  resolve(handle, n.gcm_update, "nettle_gcm_aes128_update");
   resolve(handle, n.gcm_encrypt, "nettle_gcm_aes128_encrypt");
   resolve(handle, n.gcm_digest, "nettle_gcm_aes128_digest");
   resolve(handle, n.chacha_key, "nettle_chacha_set_key");
@@ -371,6 +387,15 @@ void register_nettle(const std::string& variant, const nettle_library n) {
     return [n, gcm](unsigned char* data, size_t size) {
       n.gcm_set_iv(gcm.get(), 12, iv_bytes);
       n.gcm_encrypt(gcm.get(), size, data, data);
+      n.gcm_digest(gcm.get(), 16, data + size);
+    };
+  });
+  add("GHASH", variant, [n] {
+    auto gcm = std::make_shared<gcm_aes128_ctx>();
+    n.gcm_set_key(gcm.get(), key_bytes);
+    return [n, gcm](unsigned char* data, size_t size) {
+      n.gcm_set_iv(gcm.get(), 12, iv_bytes);
+      n.gcm_update(gcm.get(), size, data);
       n.gcm_digest(gcm.get(), 16, data + size);
     };
   });

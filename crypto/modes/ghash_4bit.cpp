@@ -1,6 +1,12 @@
 // GHASH multiplication by H with a table of the sixteen multiples of H by
 // a nibble: 32 lookups per block, each followed by a 4-bit shift whose
 // spilled bits are reduced through rem_4bit.
+//
+// The accumulator lives in the target's own register width (two 64-bit or
+// four 32-bit words), so that a 32-bit target shifts across its words
+// instead of emulating 64-bit halves; the nibbles are read from the block
+// loaded as words, and the loop over blocks keeps the accumulator in
+// registers.
 #include <array>
 #include <cstdint>
 
@@ -26,32 +32,82 @@ constexpr std::array<std::uint32_t, 16> make_rem_4bit() {
 constexpr std::array<std::uint32_t, 16> rem_4bit = make_rem_4bit();
 static_assert(rem_4bit[1] == 0x1C200000 && rem_4bit[8] == 0xE1000000);
 
-struct u128 {
-  std::uint64_t hi, lo;
-};
+#if UINTPTR_MAX > 0xFFFFFFFFu
+using word = std::uint64_t;
+#else
+using word = std::uint32_t;
+#endif
+constexpr unsigned word_bits = 8 * sizeof(word);
+constexpr unsigned words = 128 / word_bits;
 
-void shift_in(u128& z, const GCM128_HTABLE_ENTRY& entry) {
-  const unsigned rem = z.lo & 0xf;
-  z.lo = z.hi << 60 | z.lo >> 4;
-  z.hi = (z.hi >> 4) ^ (std::uint64_t{rem_4bit[rem]} << 32);
-  z.hi ^= entry.hi;
-  z.lo ^= entry.lo;
-}
+// A 128-bit value in GCM's byte order: word 0 holds the first bytes, and
+// the last nibble of GHASH's bit order is the top of word 0.
+using value128 = std::array<word, words>;
 
-// X times H, X given as its 16 bytes.
-u128 multiply(const unsigned char x[16], const GCM128_HTABLE_ENTRY Htable[16]) {
-  u128 z{Htable[x[15] & 0xf].hi, Htable[x[15] & 0xf].lo};
-  shift_in(z, Htable[x[15] >> 4]);
-  for (int i = 14; i >= 0; --i) {
-    shift_in(z, Htable[x[i] & 0xf]);
-    shift_in(z, Htable[x[i] >> 4]);
+value128 entry_words(const GCM128_HTABLE_ENTRY& entry) {
+  constexpr unsigned per_half = words / 2;
+  value128 v;
+#pragma GCC unroll 4
+  for (unsigned i = 0; i < words; ++i) {
+    const std::uint64_t half = i < per_half ? entry.hi : entry.lo;
+    v[i] = static_cast<word>(half >> (word_bits * (per_half - 1 - i % per_half)));
   }
-  return z;
+  return v;
 }
 
-void store(unsigned char Xi[16], const u128& z) {
-  modes::store_be64(Xi, z.hi);
-  modes::store_be64(Xi + 8, z.lo);
+template <class W>
+W load_be(const unsigned char* p) {
+  if constexpr (sizeof(W) == 8) {
+    return modes::load_be64(p);
+  } else {
+    return modes::load_be32(p);
+  }
+}
+
+template <class W>
+void store_be(unsigned char* p, W v) {
+  if constexpr (sizeof(W) == 8) {
+    modes::store_be64(p, v);
+  } else {
+    modes::store_be32(p, v);
+  }
+}
+
+inline value128 load(const unsigned char bytes[16]) {
+  value128 v;
+#pragma GCC unroll 4
+  for (unsigned i = 0; i < words; ++i) v[i] = load_be<word>(bytes + sizeof(word) * i);
+  return v;
+}
+
+inline void store(unsigned char bytes[16], const value128& v) {
+#pragma GCC unroll 4
+  for (unsigned i = 0; i < words; ++i) store_be(bytes + sizeof(word) * i, v[i]);
+}
+
+// z = z shifted right by 4 bits with the spilled bits reduced, XOR entry.
+inline void shift_in(value128& z, const value128& entry) {
+  const unsigned spilled = z[words - 1] & 0xf;
+#pragma GCC unroll 4
+  for (unsigned i = words - 1; i > 0; --i) z[i] = z[i] >> 4 | z[i - 1] << (word_bits - 4);
+  z[0] = z[0] >> 4 ^ word{rem_4bit[spilled]} << (word_bits - 32);
+#pragma GCC unroll 4
+  for (unsigned i = 0; i < words; ++i) z[i] ^= entry[i];
+}
+
+// x times H. GHASH's nibble order, byte 15 low nibble first up to byte 0
+// high nibble, is the value's nibbles from the least significant up.
+// Unrolled whole: every nibble is then one shift and mask of a word.
+[[gnu::always_inline]] inline value128 multiply(const value128& x,
+                                                const GCM128_HTABLE_ENTRY Htable[16]) {
+  constexpr unsigned nibbles_per_word = word_bits / 4;
+  const auto nibble = [&x](unsigned k) {
+    return x[words - 1 - k / nibbles_per_word] >> (4 * (k % nibbles_per_word)) & 0xf;
+  };
+  value128 z = entry_words(Htable[nibble(0)]);
+#pragma GCC unroll 32
+  for (unsigned k = 1; k < 32; ++k) shift_in(z, entry_words(Htable[nibble(k)]));
+  return z;
 }
 
 }  // namespace
@@ -73,16 +129,17 @@ void gcm_init_4bit(GCM128_HTABLE_ENTRY Htable[16], const unsigned char H[16]) {
 }
 
 void gcm_gmult_4bit(unsigned char Xi[16], const GCM128_HTABLE_ENTRY Htable[16]) {
-  store(Xi, multiply(Xi, Htable));
+  store(Xi, multiply(load(Xi), Htable));
 }
 
 void gcm_ghash_4bit(unsigned char Xi[16], const GCM128_HTABLE_ENTRY Htable[16],
                     const unsigned char* in, size_t len) {
-  unsigned char x[16];
-  std::memcpy(x, Xi, 16);
+  value128 z = load(Xi);
   for (; len >= 16; len -= 16, in += 16) {
-    modes::xor_block_bytes(x, x, in);
-    store(x, multiply(x, Htable));
+    const value128 block = load(in);
+#pragma GCC unroll 4
+    for (unsigned i = 0; i < words; ++i) z[i] ^= block[i];
+    z = multiply(z, Htable);
   }
-  std::memcpy(Xi, x, 16);
+  store(Xi, z);
 }
