@@ -32,6 +32,7 @@ constexpr std::array<std::uint32_t, 16> make_rem_4bit() {
 constexpr std::array<std::uint32_t, 16> rem_4bit = make_rem_4bit();
 static_assert(rem_4bit[1] == 0x1C200000 && rem_4bit[8] == 0xE1000000);
 
+// The accumulator's word: as wide as the target's registers.
 #if UINTPTR_MAX > 0xFFFFFFFFu
 using word = std::uint64_t;
 #else
@@ -44,7 +45,7 @@ constexpr unsigned words = 128 / word_bits;
 // the last nibble of GHASH's bit order is the top of word 0.
 using value128 = std::array<word, words>;
 
-value128 entry_words(const GCM128_HTABLE_ENTRY& entry) {
+inline value128 entry_words(const GCM128_HTABLE_ENTRY& entry) {
   constexpr unsigned per_half = words / 2;
   value128 v;
 #pragma GCC unroll 4
