@@ -8,8 +8,10 @@
 // loaded as words, and the loop over blocks keeps the accumulator in
 // registers.
 #include <array>
+#include <bit>
 #include <cstdint>
 
+#include "crypto/byte_order.h"
 #include "crypto/modes/ghash.h"
 #include "crypto/modes/modes_local.h"
 
@@ -45,46 +47,51 @@ constexpr unsigned words = 128 / word_bits;
 // the last nibble of GHASH's bit order is the top of word 0.
 using value128 = std::array<word, words>;
 
-inline value128 entry_words(const GCM128_HTABLE_ENTRY& entry) {
-  constexpr unsigned per_half = words / 2;
-  value128 v;
-#pragma GCC unroll 4
-  for (unsigned i = 0; i < words; ++i) {
-    const std::uint64_t half = i < per_half ? entry.hi : entry.lo;
-    v[i] = static_cast<word>(half >> (word_bits * (per_half - 1 - i % per_half)));
-  }
-  return v;
-}
-
-template <class W>
-W load_be(const unsigned char* p) {
-  if constexpr (sizeof(W) == 8) {
-    return modes::load_be64(p);
-  } else {
-    return modes::load_be32(p);
-  }
-}
-
-template <class W>
-void store_be(unsigned char* p, W v) {
-  if constexpr (sizeof(W) == 8) {
-    modes::store_be64(p, v);
-  } else {
-    modes::store_be32(p, v);
-  }
-}
-
 inline value128 load(const unsigned char bytes[16]) {
   value128 v;
 #pragma GCC unroll 4
-  for (unsigned i = 0; i < words; ++i) v[i] = load_be<word>(bytes + sizeof(word) * i);
+  for (unsigned i = 0; i < words; ++i) v[i] = tolv::load_be<word>(bytes + sizeof(word) * i);
   return v;
 }
 
 inline void store(unsigned char bytes[16], const value128& v) {
 #pragma GCC unroll 4
-  for (unsigned i = 0; i < words; ++i) store_be(bytes + sizeof(word) * i, v[i]);
+  for (unsigned i = 0; i < words; ++i) tolv::store_be(bytes + sizeof(word) * i, v[i]);
 }
+
+// Where word i of an entry lies in memory: each entry is two native 64-bit
+// halves, high half first.
+constexpr unsigned entry_word_offset(unsigned i) {
+  constexpr unsigned per_half = words / 2;
+  const unsigned in_half = i % per_half;
+  const bool big_endian = std::endian::native == std::endian::big;
+  return 8 * (i / per_half) +
+         static_cast<unsigned>(sizeof(word)) * (big_endian ? in_half : per_half - 1 - in_half);
+}
+
+// The table read as one column per word. Each column's start is kept in a
+// register of its own, hidden from the optimiser, so that a word of an
+// entry is one indexed load: folded into one base with offsets, every
+// lookup would cost an extra address addition on a 32-bit PowerPC.
+struct table_columns {
+  explicit table_columns(const GCM128_HTABLE_ENTRY Htable[16]) {
+#pragma GCC unroll 4
+    for (unsigned i = 0; i < words; ++i) {
+      start[i] = reinterpret_cast<const unsigned char*>(Htable) + entry_word_offset(i);
+      __asm__("" : "+r"(start[i]));
+    }
+  }
+
+  value128 entry(unsigned nibble) const {
+    value128 v;
+#pragma GCC unroll 4
+    for (unsigned i = 0; i < words; ++i)
+      v[i] = tolv::load_native<word>(start[i] + sizeof(GCM128_HTABLE_ENTRY) * nibble);
+    return v;
+  }
+
+  const unsigned char* start[words];
+};
 
 // z = z shifted right by 4 bits with the spilled bits reduced, XOR entry.
 inline void shift_in(value128& z, const value128& entry) {
@@ -99,15 +106,14 @@ inline void shift_in(value128& z, const value128& entry) {
 // x times H. GHASH's nibble order, byte 15 low nibble first up to byte 0
 // high nibble, is the value's nibbles from the least significant up.
 // Unrolled whole: every nibble is then one shift and mask of a word.
-[[gnu::always_inline]] inline value128 multiply(const value128& x,
-                                                const GCM128_HTABLE_ENTRY Htable[16]) {
+[[gnu::always_inline]] inline value128 multiply(const value128& x, const table_columns& table) {
   constexpr unsigned nibbles_per_word = word_bits / 4;
   const auto nibble = [&x](unsigned k) {
     return x[words - 1 - k / nibbles_per_word] >> (4 * (k % nibbles_per_word)) & 0xf;
   };
-  value128 z = entry_words(Htable[nibble(0)]);
+  value128 z = table.entry(nibble(0));
 #pragma GCC unroll 32
-  for (unsigned k = 1; k < 32; ++k) shift_in(z, entry_words(Htable[nibble(k)]));
+  for (unsigned k = 1; k < 32; ++k) shift_in(z, table.entry(nibble(k)));
   return z;
 }
 
@@ -130,17 +136,18 @@ void gcm_init_4bit(GCM128_HTABLE_ENTRY Htable[16], const unsigned char H[16]) {
 }
 
 void gcm_gmult_4bit(unsigned char Xi[16], const GCM128_HTABLE_ENTRY Htable[16]) {
-  store(Xi, multiply(load(Xi), Htable));
+  store(Xi, multiply(load(Xi), table_columns(Htable)));
 }
 
 void gcm_ghash_4bit(unsigned char Xi[16], const GCM128_HTABLE_ENTRY Htable[16],
                     const unsigned char* in, size_t len) {
+  const table_columns table(Htable);
   value128 z = load(Xi);
   for (; len >= 16; len -= 16, in += 16) {
     const value128 block = load(in);
 #pragma GCC unroll 4
     for (unsigned i = 0; i < words; ++i) z[i] ^= block[i];
-    z = multiply(z, Htable);
+    z = multiply(z, table);
   }
   store(Xi, z);
 }
