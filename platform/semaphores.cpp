@@ -7,13 +7,17 @@
 // under a gate of the stand-in's own, an aligned word picked by the
 // record's address. An uncontended call takes its gate with one atomic
 // exchange and opens it with a plain store; a task that has to wait
-// sleeps on its gate's change count.
+// sleeps on its gate's change count. While the process has one thread
+// (the C library's own test, which it flips before a second thread
+// starts), no other task can be at a gate, and the gates are left alone.
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+
+#include <sys/single_threaded.h>
 
 #include "platform/exec_calls.h"
 #include "platform/lists.h"
@@ -61,6 +65,10 @@ class GateGuard {
 
  private:
   void close() {
+    taken_ = __libc_single_threaded == 0;
+    if (!taken_) {
+      return;
+    }
     while (gate_.closed.exchange(1, std::memory_order_acquire) != 0) {
       while (gate_.closed.load(std::memory_order_relaxed) != 0) {
         std::this_thread::yield();
@@ -68,6 +76,9 @@ class GateGuard {
     }
   }
   void open() {
+    if (!taken_) {
+      return;
+    }
     gate_.closed.store(0, std::memory_order_release);
     if (wake_after_open_) {
       wake_after_open_ = false;
@@ -76,6 +87,7 @@ class GateGuard {
   }
 
   Gate& gate_;
+  bool taken_ = false;
   bool wake_after_open_ = false;
 };
 
