@@ -3,9 +3,14 @@
 // (AllocPooled and FreePooled), beside the C library's malloc and free,
 // for block sizes below the pool's threshold and above it. Each call pair
 // frees what it took, with a few blocks held so that the pool is not empty.
+// The library serves programs of several tasks: the _two_tasks runs keep a
+// second thread alive, since the C library's locks skip their bus lock
+// while a process has only one thread.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <future>
+#include <thread>
 
 #include "bench/interleaved.h"
 #include "bench/opener.h"
@@ -21,6 +26,20 @@ void libc_malloc_free(size_t size) {
   benchmark::DoNotOptimize(p);
   std::free(p);
 }
+
+// A thread that waits, doing nothing, for as long as the record lives.
+class second_task {
+ public:
+  second_task() : thread_([stop = stop_.get_future()] { stop.wait(); }) {}
+  ~second_task() {
+    stop_.set_value();
+    thread_.join();
+  }
+
+ private:
+  std::promise<void> stop_;
+  std::thread thread_;
+};
 
 void BM_malloc_free(benchmark::State& state) {
   opener_for_benchmark opener;
@@ -66,4 +85,10 @@ void BM_pooled(benchmark::State& state) {
 
 BENCHMARK(BM_pooled)->Arg(16)->Arg(256)->Arg(4000)->Arg(16384);
 BENCHMARK(BM_malloc_free)->Arg(16)->Arg(256)->Arg(4000)->Arg(16384);
+
+void BM_malloc_free_two_tasks(benchmark::State& state) {
+  second_task other;
+  BM_malloc_free(state);
+}
+BENCHMARK(BM_malloc_free_two_tasks)->Arg(16)->Arg(256)->Arg(4000)->Arg(16384);
 BENCHMARK_MAIN();

@@ -4,8 +4,6 @@
 // and keep freed ones for reuse, as the platform's pools do.
 #pragma once
 
-#include <optional>
-
 #include "platform/types.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -30,9 +28,9 @@ void pool_blocks_delete(PoolBlocks* blocks);
 // passed the failure gate: the host allocations made here do not count
 // towards it.
 void* pool_blocks_take(PoolBlocks* blocks, uint32 size);
-// The size that block was taken with, or nothing when it is not a block
-// taken from these and not yet given back.
-std::optional<uint32> pool_blocks_size(PoolBlocks* blocks, void* block);
+// The size that block was taken with, or 0 when it is not a block taken
+// from these and not yet given back (no block is taken with 0 bytes).
+uint32 pool_blocks_size(PoolBlocks* blocks, void* block);
 void pool_blocks_give_back(PoolBlocks* blocks, void* block, uint32 size);
 
 }  // namespace standin

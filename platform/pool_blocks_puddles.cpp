@@ -142,10 +142,10 @@ void* pool_blocks_take(PoolBlocks* blocks, uint32 size) {
   return size <= blocks->threshold ? blocks->take_small(size) : blocks->take_large(size);
 }
 
-std::optional<uint32> pool_blocks_size(PoolBlocks* blocks, void* block) {
+uint32 pool_blocks_size(PoolBlocks* blocks, void* block) {
   const BlockHeader* header = header_of(block);
   if (header->pool != blocks || header->mark != taken_mark) {
-    return std::nullopt;
+    return 0;
   }
   return header->size;
 }

@@ -36,10 +36,10 @@ void* pool_blocks_take(PoolBlocks* blocks, uint32 size) {
   return block;
 }
 
-std::optional<uint32> pool_blocks_size(PoolBlocks* blocks, void* block) {
+uint32 pool_blocks_size(PoolBlocks* blocks, void* block) {
   auto found = blocks->sizes.find(block);
   if (found == blocks->sizes.end()) {
-    return std::nullopt;
+    return 0;
   }
   return found->second;
 }

@@ -91,14 +91,14 @@ void exec_free_pooled(ExecIFace*, APTR memory_pool, APTR memory, uint32 size) {
   if (memory == nullptr) {
     return;
   }
-  std::optional<uint32> taken = pool_blocks_size(pool, memory);
-  if (!taken) {
+  uint32 taken = pool_blocks_size(pool, memory);
+  if (taken == 0) {
     std::fprintf(stderr, "FreePooled: %p is not a block of pool %p\n", memory, memory_pool);
     std::abort();
   }
-  if (*taken != size) {
+  if (taken != size) {
     std::fprintf(stderr, "FreePooled: block %p of pool %p has %u bytes, freed as %u\n", memory,
-                 memory_pool, static_cast<unsigned>(*taken), static_cast<unsigned>(size));
+                 memory_pool, static_cast<unsigned>(taken), static_cast<unsigned>(size));
     std::abort();
   }
   pool_blocks_give_back(pool, memory, size);

@@ -3,12 +3,21 @@
 // holders' obtains, the queue count every outstanding obtain minus one
 // (-1: free), and a task that has to wait stands in the wait queue. The
 // fields may lie off their natural alignment on the platform, so they are
-// changed under one lock of the stand-in (the platform's Forbid) rather
-// than by atomic operations; waiters sleep on one condition.
-#include <condition_variable>
+// not changed by atomic operations: each semaphore's fields are changed
+// under a gate of the stand-in's own, an aligned word picked by the
+// record's address. An uncontended call takes its gate with one atomic
+// exchange and opens it with a plain store; a task that has to wait
+// sleeps on its gate's change count. While the process has one thread
+// (the C library's own test, which it flips before a second thread
+// starts), no other task can be at a gate, and the gates are left alone.
+#include <array>
+#include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
+#include <thread>
+
+#include <sys/single_threaded.h>
 
 #include "platform/exec_calls.h"
 #include "platform/lists.h"
@@ -16,8 +25,71 @@
 namespace standin {
 namespace {
 
-std::mutex semaphores_lock;
-std::condition_variable semaphores_changed;
+// A gate is held only while a call changes the fields, never while a task
+// holds the semaphore, so semaphores that share one do not wait on each
+// other. Each has a cache line of its own.
+struct alignas(64) Gate {
+  std::atomic<uint32> closed{0};
+  std::atomic<uint32> changes{0};
+};
+
+constexpr int gate_bits = 6;
+std::array<Gate, std::size_t{1} << gate_bits> gates;
+
+// Fibonacci hashing: the product's top bits depend on every address bit.
+Gate& gate_of(const SignalSemaphore* sem) {
+  auto address = static_cast<uint32>(reinterpret_cast<std::uintptr_t>(sem) >> 1);
+  return gates[(address * 0x9E3779B1u) >> (32 - gate_bits)];
+}
+
+class GateGuard {
+ public:
+  explicit GateGuard(const SignalSemaphore* sem) : gate_(gate_of(sem)) { close(); }
+  ~GateGuard() { open(); }
+  GateGuard(const GateGuard&) = delete;
+  GateGuard& operator=(const GateGuard&) = delete;
+
+  // Opens the gate and sleeps until another call has changed a semaphore
+  // of this gate since `seen`, then closes it again.
+  void wait_for_change(uint32 seen) {
+    open();
+    gate_.changes.wait(seen, std::memory_order_acquire);
+    close();
+  }
+  uint32 changes() const { return gate_.changes.load(std::memory_order_relaxed); }
+  // Called with the gate closed; the sleepers wake once it is open.
+  void announce_change() {
+    gate_.changes.fetch_add(1, std::memory_order_release);
+    wake_after_open_ = true;
+  }
+
+ private:
+  void close() {
+    taken_ = __libc_single_threaded == 0;
+    if (!taken_) {
+      return;
+    }
+    while (gate_.closed.exchange(1, std::memory_order_acquire) != 0) {
+      while (gate_.closed.load(std::memory_order_relaxed) != 0) {
+        std::this_thread::yield();
+      }
+    }
+  }
+  void open() {
+    if (!taken_) {
+      return;
+    }
+    gate_.closed.store(0, std::memory_order_release);
+    if (wake_after_open_) {
+      wake_after_open_ = false;
+      gate_.changes.notify_all();
+    }
+  }
+
+  Gate& gate_;
+  bool taken_ = false;
+  bool wake_after_open_ = false;
+};
 
 Task* current_task() { return exec_find_task(nullptr, nullptr); }
 
@@ -26,19 +98,21 @@ bool free_for_shared(const SignalSemaphore* sem) { return sem->ss_Owner == nullp
 
 // Waits in the semaphore's queue until the condition holds.
 template <class Condition>
-void wait_in_queue(std::unique_lock<std::mutex>& lock, SignalSemaphore* sem, Task* me, Condition free) {
+void wait_in_queue(GateGuard& guard, SignalSemaphore* sem, Task* me, Condition free) {
   SemaphoreRequest request{{nullptr, nullptr}, me};
   add_min_tail(&sem->ss_WaitQueue, &request.sr_Link);
-  semaphores_changed.wait(lock, [&] { return free(sem); });
+  while (!free(sem)) {
+    guard.wait_for_change(guard.changes());
+  }
   remove_min_node(&request.sr_Link);
 }
 
-void release_one(SignalSemaphore* sem) {
+void release_one(GateGuard& guard, SignalSemaphore* sem) {
   --sem->ss_QueueCount;
   if (--sem->ss_NestCount == 0) {
     sem->ss_Owner = nullptr;
     if (!min_list_empty(&sem->ss_WaitQueue)) {
-      semaphores_changed.notify_all();
+      guard.announce_change();
     }
   }
 }
@@ -51,7 +125,7 @@ void release_one(SignalSemaphore* sem) {
 }  // namespace
 
 void exec_init_semaphore(ExecIFace*, SignalSemaphore* sem) {
-  std::lock_guard guard(semaphores_lock);
+  GateGuard guard(sem);
   sem->ss_Link = {};
   sem->ss_NestCount = 0;
   new_min_list(&sem->ss_WaitQueue);
@@ -62,10 +136,10 @@ void exec_init_semaphore(ExecIFace*, SignalSemaphore* sem) {
 
 void exec_obtain_semaphore(ExecIFace*, SignalSemaphore* sem) {
   Task* me = current_task();
-  std::unique_lock lock(semaphores_lock);
+  GateGuard guard(sem);
   ++sem->ss_QueueCount;
   if (sem->ss_Owner != me && !free_for_exclusive(sem)) {
-    wait_in_queue(lock, sem, me, free_for_exclusive);
+    wait_in_queue(guard, sem, me, free_for_exclusive);
   }
   sem->ss_Owner = me;
   ++sem->ss_NestCount;
@@ -74,17 +148,17 @@ void exec_obtain_semaphore(ExecIFace*, SignalSemaphore* sem) {
 // The exclusive holder's shared obtains nest like its exclusive ones.
 void exec_obtain_semaphore_shared(ExecIFace*, SignalSemaphore* sem) {
   Task* me = current_task();
-  std::unique_lock lock(semaphores_lock);
+  GateGuard guard(sem);
   ++sem->ss_QueueCount;
   if (sem->ss_Owner != me && !free_for_shared(sem)) {
-    wait_in_queue(lock, sem, me, free_for_shared);
+    wait_in_queue(guard, sem, me, free_for_shared);
   }
   ++sem->ss_NestCount;
 }
 
 uint32 exec_attempt_semaphore(ExecIFace*, SignalSemaphore* sem) {
   Task* me = current_task();
-  std::lock_guard guard(semaphores_lock);
+  GateGuard guard(sem);
   if (sem->ss_Owner != me && !free_for_exclusive(sem)) {
     return 0;
   }
@@ -98,12 +172,12 @@ uint32 exec_attempt_semaphore(ExecIFace*, SignalSemaphore* sem) {
 // exclusive owner may release a shared obtain while one is outstanding.
 void exec_release_semaphore(ExecIFace*, SignalSemaphore* sem) {
   Task* me = current_task();
-  std::lock_guard guard(semaphores_lock);
+  GateGuard guard(sem);
   bool held = sem->ss_Owner == me || (sem->ss_Owner == nullptr && sem->ss_NestCount > 0);
   if (!held) {
     not_held(sem);
   }
-  release_one(sem);
+  release_one(guard, sem);
 }
 
 }  // namespace standin

@@ -124,6 +124,52 @@ TEST_F(Semaphore, ContendedObtainsKeepTheGuardedStateWhole) {
   EXPECT_EQ(torn, 0);
 }
 
+// More semaphores than the stand-in has gates, so that some share one: a
+// task waiting on one of them must sleep on through releases of the others
+// and wake for its own.
+TEST_F(Semaphore, WaitersOnManySemaphoresWakeEachForItsOwn) {
+  constexpr int count = 65;
+  std::vector<SignalSemaphore> sems(count);
+  for (SignalSemaphore& each : sems) {
+    exec->InitSemaphore(exec, &each);
+    exec->ObtainSemaphore(exec, &each);
+  }
+  std::vector<std::atomic<bool>> got(count);
+  std::vector<std::thread> waiters;
+  for (int i = 0; i < count; ++i) {
+    waiters.emplace_back([&, i] {
+      exec->ObtainSemaphore(exec, &sems[i]);
+      got[i] = true;
+      exec->ReleaseSemaphore(exec, &sems[i]);
+    });
+  }
+  auto deadline = std::chrono::steady_clock::now() + 20s;
+  for (SignalSemaphore& each : sems) {
+    while (std::atomic_ref(each.ss_QueueCount).load() < 1 && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_EQ(each.ss_QueueCount, 1) << "the holder and one waiter";
+  }
+  for (int i = 0; i < count; ++i) {
+    exec->ReleaseSemaphore(exec, &sems[i]);
+    while (!got[i] && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_TRUE(got[i]) << "waiter " << i;
+    if (i + 1 < count) {
+      EXPECT_FALSE(got[i + 1]) << "waiter " << i + 1 << " went on while its semaphore was held";
+    }
+  }
+  for (std::thread& waiter : waiters) {
+    waiter.join();
+  }
+  for (SignalSemaphore& each : sems) {
+    EXPECT_EQ(each.ss_QueueCount, -1);
+    EXPECT_EQ(each.ss_NestCount, 0);
+    EXPECT_EQ(each.ss_Owner, nullptr);
+  }
+}
+
 TEST_F(Semaphore, ReleasingWhatTheTaskDoesNotHoldStopsTheProgram) {
   EXPECT_DEATH(exec->ReleaseSemaphore(exec, &sem), "is not held by the calling task");
   std::atomic<bool> held{false};
