@@ -231,6 +231,7 @@ inline void round_lanes(const std::uint32_t* in, std::uint32_t* out, int i,
 }
 
 void flip_complemented(std::uint32_t* s) {
+#pragma GCC unroll 6
   for (int lane : complemented_lanes) {
     s[word(lane, 0)] = ~s[word(lane, 0)];
     s[word(lane, 1)] = ~s[word(lane, 1)];
