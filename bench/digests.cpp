@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/interleaved.h"
 #include "bench/throughput.h"
 #include "crypto/blake2/blake2.h"
 #include "frame/opener_data.h"
@@ -176,6 +177,28 @@ void run_peer(benchmark::State& state, const hash_fn& f, std::size_t size) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
 }
 
+// The Keccak digests beside Botan's portable path, timed interleaved: the
+// portable rates above come from another process, measured at another
+// moment. Botan's feature bits are cleared for the comparison only.
+void run_keccak_interleaved(benchmark::State& state, const hash_fn& ours,
+                            const std::string& botan_name, std::size_t size) {
+  unsigned char md[64];
+  const hash_fn botan = botan_hash(botan_name);
+  auto ours_once = [&] {
+    ours(input().data(), size, md);
+    benchmark::DoNotOptimize(md);
+  };
+  auto botan_once = [&] {
+    botan(input().data(), size, md);
+    benchmark::DoNotOptimize(md);
+  };
+  for (auto _ : state) ours_once();
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+  clear_botan_features();
+  report_interleaved(state, "vs_botan_portable", ours_once, botan_once);
+  Botan::CPUID::initialize();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -208,6 +231,19 @@ int main(int argc, char** argv) {
       if (a.sodium)
         benchmark::RegisterBenchmark(("sodium/" + suffix).c_str(), run_peer, a.sodium, size);
     }
+  const hash_fn sha3_256 = [](auto p, auto n, auto md) {
+    EVP_Digest(p, n, md, nullptr, EVP_sha3_256(), nullptr);
+  };
+  const hash_fn shake128 = [](auto p, auto n, auto md) {
+    EVP_Digest(p, n, md, nullptr, EVP_shake128(), nullptr);
+  };
+  for (std::size_t size : {sizes[1], sizes[2]}) {
+    const std::string suffix = "/" + std::to_string(size);
+    benchmark::RegisterBenchmark(("interleaved/SHA3-256" + suffix).c_str(), run_keccak_interleaved,
+                                 sha3_256, "SHA-3(256)", size);
+    benchmark::RegisterBenchmark(("interleaved/SHAKE128" + suffix).c_str(), run_keccak_interleaved,
+                                 shake128, "SHAKE-128(128)", size);
+  }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
