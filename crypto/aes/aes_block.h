@@ -21,6 +21,10 @@ inline void decrypt_block(const unsigned char in[16], unsigned char out[16], con
 void encrypt_blocks(const unsigned char* in, unsigned char* out, size_t blocks, const void* key);
 void decrypt_blocks(const unsigned char* in, unsigned char* out, size_t blocks, const void* key);
 
+// CBC encryption of whole blocks; ivec ends as the last ciphertext block.
+void cbc_encrypt_blocks(const unsigned char* in, unsigned char* out, size_t blocks,
+                        const AES_KEY* key, unsigned char ivec[16]);
+
 // Counter mode over whole blocks in the ctr128_f shape.
 void ctr32_encrypt_blocks(const unsigned char* in, unsigned char* out, size_t blocks,
                           const void* key, const unsigned char ivec[16]);

@@ -4,16 +4,19 @@
 // data-dependent working set is the 256 bytes of one S-box.
 //
 // Runs of independent blocks (counter blocks, ECB, CBC decryption) go
-// through the same rounds up to four states at a time (two on 32-bit
-// PowerPC), so that the S-box reads and column arithmetic of one block
-// overlap those of the others.
+// through several states at a time, so that the S-box reads and the
+// arithmetic of one block overlap those of the others: with 64-bit
+// registers four at a time in the row form of aes_row_pairs.h, otherwise
+// two at a time through the same rounds as single blocks.
 #include <cstdint>
 #include <cstring>
 
 #include "crypto/aes/aes_block.h"
 #include "crypto/aes/aes_local.h"
+#include "crypto/aes/aes_row_pairs.h"
 #include "crypto/aes/aes_tables.h"
 #include "tolvane/aes.h"
+#include "tolvane/crypto.h"
 
 namespace {
 
@@ -115,13 +118,9 @@ template <int N, int shift, std::uint32_t (*mixing)(std::uint32_t)>
   }
 }
 
-// Four states at a time need more registers than a 32-bit PowerPC has: the
-// columns of the others would go to the stack in every round.
-#if defined(__powerpc__) && !defined(__powerpc64__)
-constexpr int widest_run = 2;
-#else
-constexpr int widest_run = 4;
-#endif
+// A 64-bit register holds a row of two states; a 32-bit one a column of
+// one.
+constexpr bool rows_in_pairs = sizeof(std::uintptr_t) >= 8;
 
 // N consecutive blocks of in through the rounds into out; in may equal out.
 template <int N, bool encrypt>
@@ -136,13 +135,42 @@ void run_blocks(const unsigned char* in, unsigned char* out, const AES_KEY* key)
   for (int b = 0; b < N; ++b) store_block(out + 16 * b, s[b]);
 }
 
-// Runs of N blocks, then what is left in runs of half as many.
-template <int N, bool encrypt>
-void run_all(const unsigned char* in, unsigned char* out, size_t blocks, const AES_KEY* key) {
-  for (; blocks >= N; blocks -= N, in += 16 * N, out += 16 * N) {
-    run_blocks<N, encrypt>(in, out, key);
+// Two pairs of blocks at a time, then one pair, then a single block.
+template <bool encrypt>
+void run_in_row_pairs(const unsigned char* in, unsigned char* out, size_t blocks,
+                      const AES_KEY* key) {
+  if (blocks >= 2) {
+    const std::uint8_t* box = encrypt ? aes::sbox.data() : aes::inv_sbox.data();
+    aes::row_pairs::schedule ks;
+    aes::row_pairs::make_schedule(key, ks);
+    for (; blocks >= 4; blocks -= 4, in += 64, out += 64) {
+      aes::row_pairs::run<2, encrypt>(in, out, ks, box);
+    }
+    if (blocks >= 2) {
+      aes::row_pairs::run<1, encrypt>(in, out, ks, box);
+      blocks -= 2;
+      in += 32;
+      out += 32;
+    }
+    TOLVANE_cleanse(&ks, sizeof ks);
   }
-  if constexpr (N > 1) run_all<N / 2, encrypt>(in, out, blocks, key);
+  if (blocks != 0) run_blocks<1, encrypt>(in, out, key);
+}
+
+// Two blocks at a time, then the one left.
+template <bool encrypt>
+void run_in_twos(const unsigned char* in, unsigned char* out, size_t blocks, const AES_KEY* key) {
+  for (; blocks >= 2; blocks -= 2, in += 32, out += 32) run_blocks<2, encrypt>(in, out, key);
+  if (blocks != 0) run_blocks<1, encrypt>(in, out, key);
+}
+
+template <bool encrypt>
+void run_all(const unsigned char* in, unsigned char* out, size_t blocks, const AES_KEY* key) {
+  if constexpr (rows_in_pairs) {
+    run_in_row_pairs<encrypt>(in, out, blocks, key);
+  } else {
+    run_in_twos<encrypt>(in, out, blocks, key);
+  }
 }
 
 }  // namespace
@@ -158,11 +186,27 @@ extern "C" void AES_decrypt(const unsigned char* in, unsigned char* out, const A
 namespace aes {
 
 void encrypt_blocks(const unsigned char* in, unsigned char* out, size_t blocks, const void* key) {
-  run_all<widest_run, true>(in, out, blocks, static_cast<const AES_KEY*>(key));
+  run_all<true>(in, out, blocks, static_cast<const AES_KEY*>(key));
 }
 
 void decrypt_blocks(const unsigned char* in, unsigned char* out, size_t blocks, const void* key) {
-  run_all<widest_run, false>(in, out, blocks, static_cast<const AES_KEY*>(key));
+  run_all<false>(in, out, blocks, static_cast<const AES_KEY*>(key));
+}
+
+// The chaining value stays in the state between blocks: each block costs
+// its load, the rounds and its store.
+void cbc_encrypt_blocks(const unsigned char* in, unsigned char* out, size_t blocks,
+                        const AES_KEY* key, unsigned char ivec[16]) {
+  state chain[1];
+  load_block(ivec, chain[0]);
+  for (; blocks != 0; --blocks, in += 16, out += 16) {
+    state block;
+    load_block(in, block);
+    for (int i = 0; i < 4; ++i) chain[0][i] ^= block[i];
+    cipher_states<1, 1, aes::mix_column>(chain, aes::sbox.data(), key);
+    store_block(out, chain[0]);
+  }
+  store_block(ivec, chain[0]);
 }
 
 }  // namespace aes
