@@ -40,19 +40,25 @@ std::uint32_t from_big_endian(std::uint32_t w) {
     // Volatile, so that the compiler does not merge the bytes back into
     // word loads.
     const volatile unsigned char* p = in;
+#pragma GCC unroll 4
     for (int i = 0; i < 4; ++i, p += 4) {
       s[i] =
           std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
     }
     return;
   }
-  std::memcpy(s, in, 16);
-  for (int i = 0; i < 4; ++i) s[i] = from_big_endian(s[i]);
+#pragma GCC unroll 4
+  for (int i = 0; i < 4; ++i) {
+    std::uint32_t w;
+    std::memcpy(&w, in + 4 * i, 4);
+    s[i] = from_big_endian(w);
+  }
 }
 
 [[gnu::always_inline]] inline void store_block(unsigned char* out, const state& s) {
   if (needs_byte_access(out)) {
     volatile unsigned char* p = out;
+#pragma GCC unroll 4
     for (int i = 0; i < 4; ++i, p += 4) {
       p[0] = static_cast<unsigned char>(s[i] >> 24);
       p[1] = static_cast<unsigned char>(s[i] >> 16);
@@ -61,9 +67,11 @@ std::uint32_t from_big_endian(std::uint32_t w) {
     }
     return;
   }
-  std::uint32_t w[4];
-  for (int i = 0; i < 4; ++i) w[i] = from_big_endian(s[i]);
-  std::memcpy(out, w, 16);
+#pragma GCC unroll 4
+  for (int i = 0; i < 4; ++i) {
+    const std::uint32_t w = from_big_endian(s[i]);
+    std::memcpy(out + 4 * i, &w, 4);
+  }
 }
 
 // Row r of the result comes from the r-th argument: passing the columns in
@@ -99,6 +107,7 @@ template <int N, int shift, std::uint32_t (*mixing)(std::uint32_t)>
     return substitute(box, y[c], y[(c + shift) % 4], y[(c + 2 * shift) % 4],
                       y[(c + 3 * shift) % 4]);
   };
+#pragma GCC unroll 2
   for (int round = 1; round < rounds; ++round) {
     rk += 4;
     // Two states side by side still fit the registers; four interleaved
@@ -202,6 +211,7 @@ void cbc_encrypt_blocks(const unsigned char* in, unsigned char* out, size_t bloc
   for (; blocks != 0; --blocks, in += 16, out += 16) {
     state block;
     load_block(in, block);
+#pragma GCC unroll 4
     for (int i = 0; i < 4; ++i) chain[0][i] ^= block[i];
     cipher_states<1, 1, aes::mix_column>(chain, aes::sbox.data(), key);
     store_block(out, chain[0]);
