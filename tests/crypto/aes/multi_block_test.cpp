@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "crypto/aes/aes_block.h"
 #include "crypto/modes/blocks128.h"
@@ -101,6 +103,61 @@ TEST(AesMultiBlock, EqualsTheSingleBlockRoutines) {
           }
         }
       }
+    }
+  }
+}
+
+// Runs whose input or output comes up to the end of a page at an aligned
+// or odd address, or crosses it, where the word accesses of 32-bit
+// PowerPC give way to byte accesses: ECB both ways, counter mode and CBC
+// encryption against the block routines on aligned copies.
+TEST(AesMultiBlock, RunsAtAPageEnd) {
+  unsigned char key_bytes[16];
+  for (int i = 0; i < 16; ++i) key_bytes[i] = static_cast<unsigned char>(0x30 + i);
+  AES_KEY enc, dec;
+  AES_set_encrypt_key(key_bytes, 128, &enc);
+  AES_set_decrypt_key(key_bytes, 128, &dec);
+  constexpr size_t page = 4096, count = 5, n = 16 * count;
+  bytes input(n);
+  for (size_t i = 0; i < n; ++i) input[i] = static_cast<unsigned char>(i * 11 + 5);
+  unsigned char ivec[16];
+  for (int i = 0; i < 16; ++i) ivec[i] = static_cast<unsigned char>(0x70 + i);
+
+  bytes ecb_enc(n), ecb_dec(n), ctr(n), cbc(n);
+  unsigned char counter[16], chain[16];
+  std::memcpy(counter, ivec, 16);
+  std::memcpy(chain, ivec, 16);
+  for (size_t b = 0; b < n; b += 16) {
+    AES_encrypt(input.data() + b, ecb_enc.data() + b, &enc);
+    AES_decrypt(input.data() + b, ecb_dec.data() + b, &dec);
+    unsigned char stream[16];
+    AES_encrypt(counter, stream, &enc);
+    for (int i = 0; i < 16; ++i) ctr[b + i] = input[b + i] ^ stream[i];
+    increment_counter32(counter);
+    for (int i = 0; i < 16; ++i) chain[i] ^= input[b + i];
+    AES_encrypt(chain, chain, &enc);
+    std::memcpy(cbc.data() + b, chain, 16);
+  }
+
+  std::unique_ptr<unsigned char, decltype(&std::free)> pages(
+      static_cast<unsigned char*>(std::aligned_alloc(page, 3 * page)), &std::free);
+  for (const size_t in_offset : {page - n, page - n - 1, page - n + 1, page - n + 3}) {
+    for (const size_t out_offset : {2 * page - n, 2 * page - n - 3, 2 * page - n + 5}) {
+      unsigned char* in = pages.get() + in_offset;
+      unsigned char* out = pages.get() + out_offset;
+      const std::string where = std::to_string(in_offset) + " -> " + std::to_string(out_offset);
+      std::memcpy(in, input.data(), n);
+      aes::encrypt_blocks(in, out, count, &enc);
+      EXPECT_EQ(bytes(out, out + n), ecb_enc) << "ECB encryption, " << where;
+      aes::decrypt_blocks(in, out, count, &dec);
+      EXPECT_EQ(bytes(out, out + n), ecb_dec) << "ECB decryption, " << where;
+      aes::ctr32_encrypt_blocks(in, out, count, &enc, ivec);
+      EXPECT_EQ(bytes(out, out + n), ctr) << "CTR, " << where;
+      unsigned char iv[16];
+      std::memcpy(iv, ivec, 16);
+      AES_cbc_encrypt(in, out, n, &enc, iv, AES_ENCRYPT);
+      EXPECT_EQ(bytes(out, out + n), cbc) << "CBC encryption, " << where;
+      EXPECT_EQ(bytes(iv, iv + 16), bytes(cbc.end() - 16, cbc.end())) << "CBC IV, " << where;
     }
   }
 }
