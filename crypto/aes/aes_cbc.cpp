@@ -17,9 +17,10 @@ void cbc_decrypt(const unsigned char* in, unsigned char* out, size_t length, con
   constexpr size_t group = 32;
   unsigned char plain[16 * group];
   unsigned char next_iv[16];
+  aes::block_runs runs(key, false);
   while (length >= 16) {
     const size_t n = length / 16 < group ? length / 16 : group;
-    aes::decrypt_blocks(in, plain, n, key);
+    runs.run(in, plain, n);
     std::memcpy(next_iv, in + 16 * (n - 1), 16);
     for (size_t b = n - 1; b > 0; --b) xor_block(out + 16 * b, plain + 16 * b, in + 16 * (b - 1));
     xor_block(out, plain, ivec);

@@ -127,13 +127,11 @@ template <int N, int shift, std::uint32_t (*mixing)(std::uint32_t)>
   }
 }
 
-// A 64-bit register holds a row of two states; a 32-bit one a column of
-// one.
-constexpr bool rows_in_pairs = sizeof(std::uintptr_t) >= 8;
-
 // N consecutive blocks of in through the rounds into out; in may equal out.
+// Inlined into the loops over runs, which would otherwise save and restore
+// the registers of the rounds around every call.
 template <int N, bool encrypt>
-void run_blocks(const unsigned char* in, unsigned char* out, const AES_KEY* key) {
+[[gnu::always_inline]] inline void run_blocks(const unsigned char* in, unsigned char* out, const AES_KEY* key) {
   state s[N];
   for (int b = 0; b < N; ++b) load_block(in + 16 * b, s[b]);
   if constexpr (encrypt) {
@@ -147,21 +145,16 @@ void run_blocks(const unsigned char* in, unsigned char* out, const AES_KEY* key)
 // Two pairs of blocks at a time, then one pair, then a single block.
 template <bool encrypt>
 void run_in_row_pairs(const unsigned char* in, unsigned char* out, size_t blocks,
-                      const AES_KEY* key) {
+                      const AES_KEY* key, const aes::row_pairs::schedule& ks) {
+  const std::uint8_t* box = encrypt ? aes::sbox.data() : aes::inv_sbox.data();
+  for (; blocks >= 4; blocks -= 4, in += 64, out += 64) {
+    aes::row_pairs::run<2, encrypt>(in, out, ks, box);
+  }
   if (blocks >= 2) {
-    const std::uint8_t* box = encrypt ? aes::sbox.data() : aes::inv_sbox.data();
-    aes::row_pairs::schedule ks;
-    aes::row_pairs::make_schedule(key, ks);
-    for (; blocks >= 4; blocks -= 4, in += 64, out += 64) {
-      aes::row_pairs::run<2, encrypt>(in, out, ks, box);
-    }
-    if (blocks >= 2) {
-      aes::row_pairs::run<1, encrypt>(in, out, ks, box);
-      blocks -= 2;
-      in += 32;
-      out += 32;
-    }
-    TOLVANE_cleanse(&ks, sizeof ks);
+    aes::row_pairs::run<1, encrypt>(in, out, ks, box);
+    blocks -= 2;
+    in += 32;
+    out += 32;
   }
   if (blocks != 0) run_blocks<1, encrypt>(in, out, key);
 }
@@ -173,10 +166,17 @@ void run_in_twos(const unsigned char* in, unsigned char* out, size_t blocks, con
   if (blocks != 0) run_blocks<1, encrypt>(in, out, key);
 }
 
-template <bool encrypt>
-void run_all(const unsigned char* in, unsigned char* out, size_t blocks, const AES_KEY* key) {
-  if constexpr (rows_in_pairs) {
-    run_in_row_pairs<encrypt>(in, out, blocks, key);
+// The layout is a template parameter so that the row form is not compiled
+// where it is not used.
+template <bool encrypt, class Layout>
+void run_all(const unsigned char* in, unsigned char* out, size_t blocks, const AES_KEY* key,
+             Layout& layout, bool& laid_out) {
+  if constexpr (aes::rows_in_pairs) {
+    if (blocks >= 2 && !laid_out) {
+      aes::row_pairs::make_schedule(key, layout);
+      laid_out = true;
+    }
+    run_in_row_pairs<encrypt>(in, out, blocks, key, layout);
   } else {
     run_in_twos<encrypt>(in, out, blocks, key);
   }
@@ -194,12 +194,26 @@ extern "C" void AES_decrypt(const unsigned char* in, unsigned char* out, const A
 
 namespace aes {
 
+block_runs::block_runs(const AES_KEY* key, bool encrypt) : key_(key), encrypt_(encrypt) {}
+
+block_runs::~block_runs() {
+  if (laid_out_) TOLVANE_cleanse(&layout_, sizeof layout_);
+}
+
+void block_runs::run(const unsigned char* in, unsigned char* out, size_t blocks) {
+  if (encrypt_) {
+    run_all<true>(in, out, blocks, key_, layout_, laid_out_);
+  } else {
+    run_all<false>(in, out, blocks, key_, layout_, laid_out_);
+  }
+}
+
 void encrypt_blocks(const unsigned char* in, unsigned char* out, size_t blocks, const void* key) {
-  run_all<true>(in, out, blocks, static_cast<const AES_KEY*>(key));
+  block_runs(static_cast<const AES_KEY*>(key), true).run(in, out, blocks);
 }
 
 void decrypt_blocks(const unsigned char* in, unsigned char* out, size_t blocks, const void* key) {
-  run_all<false>(in, out, blocks, static_cast<const AES_KEY*>(key));
+  block_runs(static_cast<const AES_KEY*>(key), false).run(in, out, blocks);
 }
 
 // The chaining value stays in the state between blocks: each block costs
