@@ -27,7 +27,7 @@ void increment_counter32(unsigned char block[16]) {
 // decryption, at aligned and odd addresses and in place. The counter starts three below a 32-bit wrap, so that runs
 // of four or more cross it without carrying into the prefix.
 TEST(AesMultiBlock, EqualsTheSingleBlockRoutines) {
-  for (const int bits : {128, 256}) {
+  for (const int bits : {128, 192, 256}) {
     unsigned char key_bytes[32];
     for (int i = 0; i < 32; ++i) key_bytes[i] = static_cast<unsigned char>(i * 7 + bits);
     AES_KEY enc, dec;
