@@ -26,7 +26,8 @@ inline constexpr bool rows_in_pairs = sizeof(std::uintptr_t) >= 8;
 
 // One key in one direction for any number of runs of independent blocks:
 // with row pairs the round keys are laid out by the first run of two or
-// more blocks, and wiped when the object goes.
+// more blocks; they and the states between rounds are wiped when the
+// object goes.
 class block_runs {
  public:
   block_runs(const AES_KEY* key, bool encrypt);
@@ -41,8 +42,8 @@ class block_runs {
  private:
   const AES_KEY* key_;
   bool encrypt_;
-  bool laid_out_ = false;
-  std::conditional_t<rows_in_pairs, row_pairs::schedule, unsigned char> layout_;
+  bool keys_set_ = false;
+  std::conditional_t<rows_in_pairs, row_pairs::workspace, unsigned char> workspace_;
 };
 
 // One run through a block_runs of its own.

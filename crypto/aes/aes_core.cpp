@@ -145,7 +145,7 @@ template <int N, bool encrypt>
 // Two pairs of blocks at a time, then one pair, then a single block.
 template <bool encrypt>
 void run_in_row_pairs(const unsigned char* in, unsigned char* out, size_t blocks,
-                      const AES_KEY* key, const aes::row_pairs::schedule& ks) {
+                      const AES_KEY* key, aes::row_pairs::workspace& ks) {
   const std::uint8_t* box = encrypt ? aes::sbox.data() : aes::inv_sbox.data();
   for (; blocks >= 4; blocks -= 4, in += 64, out += 64) {
     aes::row_pairs::run<2, encrypt>(in, out, ks, box);
@@ -166,17 +166,17 @@ void run_in_twos(const unsigned char* in, unsigned char* out, size_t blocks, con
   if (blocks != 0) run_blocks<1, encrypt>(in, out, key);
 }
 
-// The layout is a template parameter so that the row form is not compiled
-// where it is not used.
-template <bool encrypt, class Layout>
+// The workspace is a template parameter so that the row form is not
+// compiled where it is not used.
+template <bool encrypt, class Workspace>
 void run_all(const unsigned char* in, unsigned char* out, size_t blocks, const AES_KEY* key,
-             Layout& layout, bool& laid_out) {
+             Workspace& workspace, bool& keys_set) {
   if constexpr (aes::rows_in_pairs) {
-    if (blocks >= 2 && !laid_out) {
-      aes::row_pairs::make_schedule(key, layout);
-      laid_out = true;
+    if (blocks >= 2 && !keys_set) {
+      aes::row_pairs::set_keys(key, workspace);
+      keys_set = true;
     }
-    run_in_row_pairs<encrypt>(in, out, blocks, key, layout);
+    run_in_row_pairs<encrypt>(in, out, blocks, key, workspace);
   } else {
     run_in_twos<encrypt>(in, out, blocks, key);
   }
@@ -197,14 +197,14 @@ namespace aes {
 block_runs::block_runs(const AES_KEY* key, bool encrypt) : key_(key), encrypt_(encrypt) {}
 
 block_runs::~block_runs() {
-  if (laid_out_) TOLVANE_cleanse(&layout_, sizeof layout_);
+  if (keys_set_) TOLVANE_cleanse(&workspace_, sizeof workspace_);
 }
 
 void block_runs::run(const unsigned char* in, unsigned char* out, size_t blocks) {
   if (encrypt_) {
-    run_all<true>(in, out, blocks, key_, layout_, laid_out_);
+    run_all<true>(in, out, blocks, key_, workspace_, keys_set_);
   } else {
-    run_all<false>(in, out, blocks, key_, layout_, laid_out_);
+    run_all<false>(in, out, blocks, key_, workspace_, keys_set_);
   }
 }
 

@@ -7,8 +7,10 @@
 // (column order, in memory order) and the last round writes them back in
 // that order, so the blocks are never transposed.
 //
-// The round keys are laid out the same way once per run; that layout holds
-// key material and is wiped when the run ends.
+// The round keys are laid out the same way once per run, beside the room
+// for the states between rounds: both are wiped when the run ends (the
+// state before the last round and the output block give the last round
+// key).
 #pragma once
 
 #include <cstddef>
@@ -23,13 +25,15 @@ namespace aes::row_pairs {
 
 using word = std::uint64_t;
 
-// Round key r of the column-ordered blocks (first and last rounds) and of
-// the row words (the rounds between), both lanes alike.
-struct schedule {
+// The round keys for the column-ordered blocks (first and last rounds)
+// and for the row words (the rounds between), both lanes alike, and the
+// states of up to two pairs between rounds.
+struct workspace {
   int rounds;
   word first[4];
   word last[4];
   word rows[13][4];
+  alignas(8) unsigned char states[2][32];
 };
 
 // Byte r of column word c of a round key.
@@ -54,7 +58,7 @@ inline void rows_of(const std::uint32_t* rk, word (&out)[4]) {
   }
 }
 
-inline void make_schedule(const AES_KEY* key, schedule& ks) {
+inline void set_keys(const AES_KEY* key, workspace& ks) {
   ks.rounds = key->rounds;
   columns_of(key->rd_key, ks.first);
   for (int round = 1; round < ks.rounds; ++round) rows_of(key->rd_key + 4 * round, ks.rows[round - 1]);
@@ -110,9 +114,10 @@ template <class At>
 // the equivalent inverse cipher (InvShiftRows). in may equal out.
 template <int pairs, bool encrypt>
 [[gnu::always_inline]] inline void run(const unsigned char* in, unsigned char* out,
-                                       const schedule& ks, const std::uint8_t* box) {
+                                       workspace& ks, const std::uint8_t* box) {
+  static_assert(pairs <= 2);
   constexpr int shift = encrypt ? 1 : 3;
-  alignas(8) unsigned char state[pairs][32];
+  auto& state = ks.states;
   for (int p = 0; p < pairs; ++p) {
     for (int w = 0; w < 4; ++w) {
       word x;
