@@ -16,6 +16,11 @@ inline void encrypt_block(const unsigned char in[16], unsigned char out[16], con
   AES_encrypt(in, out, static_cast<const AES_KEY*>(key));
 }
 
+// AES_encrypt as a call encrypt(in, out), for the feedback mode loops.
+inline auto encrypt_call(const AES_KEY* key) {
+  return [key](const unsigned char* in, unsigned char* out) { AES_encrypt(in, out, key); };
+}
+
 inline void decrypt_block(const unsigned char in[16], unsigned char out[16], const void* key) {
   AES_decrypt(in, out, static_cast<const AES_KEY*>(key));
 }
