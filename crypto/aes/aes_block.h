@@ -6,7 +6,6 @@
 #include <type_traits>
 
 #include "crypto/aes/aes_row_pairs.h"
-
 #include "tolvane/aes.h"
 #include "tolvane/modes.h"
 

@@ -131,7 +131,8 @@ template <int N, int shift, std::uint32_t (*mixing)(std::uint32_t)>
 // Inlined into the loops over runs, which would otherwise save and restore
 // the registers of the rounds around every call.
 template <int N, bool encrypt>
-[[gnu::always_inline]] inline void run_blocks(const unsigned char* in, unsigned char* out, const AES_KEY* key) {
+[[gnu::always_inline]] inline void run_blocks(const unsigned char* in, unsigned char* out,
+                                              const AES_KEY* key) {
   state s[N];
   for (int b = 0; b < N; ++b) load_block(in + 16 * b, s[b]);
   if constexpr (encrypt) {

@@ -7,10 +7,10 @@
 // (column order, in memory order) and the last round writes them back in
 // that order, so the blocks are never transposed.
 //
-// The round keys are laid out the same way once per run, beside the room
-// for the states between rounds: both are wiped when the run ends (the
-// state before the last round and the output block give the last round
-// key).
+// The round keys are laid out the same way once per key and call
+// (aes::block_runs), beside the room for the states between rounds: both
+// are wiped when the call ends (the state before the last round and the
+// output block give the last round key).
 #pragma once
 
 #include <cstddef>
@@ -49,6 +49,7 @@ inline void columns_of(const std::uint32_t* rk, word (&out)[4]) {
   for (int j = 0; j < 16; ++j) bytes[j] = bytes[16 + j] = key_byte(rk, j / 4, j % 4);
 }
 
+// Row word r has byte r of column c at 4 * lane + c.
 inline void rows_of(const std::uint32_t* rk, word (&out)[4]) {
   auto* bytes = reinterpret_cast<unsigned char*>(out);
 #pragma GCC unroll 16
@@ -61,7 +62,8 @@ inline void rows_of(const std::uint32_t* rk, word (&out)[4]) {
 inline void set_keys(const AES_KEY* key, workspace& ks) {
   ks.rounds = key->rounds;
   columns_of(key->rd_key, ks.first);
-  for (int round = 1; round < ks.rounds; ++round) rows_of(key->rd_key + 4 * round, ks.rows[round - 1]);
+  for (int round = 1; round < ks.rounds; ++round)
+    rows_of(key->rd_key + 4 * round, ks.rows[round - 1]);
   columns_of(key->rd_key + 4 * ks.rounds, ks.last);
 }
 
@@ -113,8 +115,8 @@ template <class At>
 // pairs * 2 consecutive blocks; shift 1 for the cipher (ShiftRows), 3 for
 // the equivalent inverse cipher (InvShiftRows). in may equal out.
 template <int pairs, bool encrypt>
-[[gnu::always_inline]] inline void run(const unsigned char* in, unsigned char* out,
-                                       workspace& ks, const std::uint8_t* box) {
+[[gnu::always_inline]] inline void run(const unsigned char* in, unsigned char* out, workspace& ks,
+                                       const std::uint8_t* box) {
   static_assert(pairs <= 2);
   constexpr int shift = encrypt ? 1 : 3;
   auto& state = ks.states;
@@ -134,16 +136,14 @@ template <int pairs, bool encrypt>
         // From the blocks in column order: byte 16 * lane + 4 * column + row.
 #pragma GCC unroll 4
         for (int i = 0; i < 4; ++i) {
-          r[i] = gather(box, state[p], [i](int k) {
-            return 16 * (k / 4) + 4 * ((k % 4 + shift * i) % 4) + i;
-          });
+          r[i] = gather(box, state[p],
+                        [i](int k) { return 16 * (k / 4) + 4 * ((k % 4 + shift * i) % 4) + i; });
         }
       } else {
 #pragma GCC unroll 4
         for (int i = 0; i < 4; ++i) {
-          r[i] = gather(box, state[p], [i](int k) {
-            return 8 * i + 4 * (k / 4) + (k % 4 + shift * i) % 4;
-          });
+          r[i] = gather(box, state[p],
+                        [i](int k) { return 8 * i + 4 * (k / 4) + (k % 4 + shift * i) % 4; });
         }
       }
       if constexpr (encrypt) {

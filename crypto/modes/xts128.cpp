@@ -41,7 +41,8 @@ void xts_groups(const XTS128_CONTEXT* ctx, blocks128_f run, const unsigned char*
       multiply_by_x(tweak);
     }
     frame::invoke_callback(run, x, x, n, ctx->key1);
-    for (size_t i = 0; i < n; ++i) modes::xor_block_bytes(out + 16 * i, x + 16 * i, tweaks + 16 * i);
+    for (size_t i = 0; i < n; ++i)
+      modes::xor_block_bytes(out + 16 * i, x + 16 * i, tweaks + 16 * i);
     len -= 16 * n;
     inp += 16 * n;
     out += 16 * n;

@@ -24,8 +24,9 @@ void increment_counter32(unsigned char block[16]) {
 // The multi-block routines against one AES_encrypt or AES_decrypt per
 // block, for every count from 1 to 9 blocks (each grouping of fours, twos
 // and ones) and counts around the groups of counter mode and CBC
-// decryption, at aligned and odd addresses and in place. The counter starts three below a 32-bit wrap, so that runs
-// of four or more cross it without carrying into the prefix.
+// decryption, at aligned and odd addresses and in place. The counter
+// starts three below a 32-bit wrap, so that runs of four or more cross it
+// without carrying into the prefix.
 TEST(AesMultiBlock, EqualsTheSingleBlockRoutines) {
   for (const int bits : {128, 192, 256}) {
     unsigned char key_bytes[32];
