@@ -83,8 +83,8 @@ void add(const std::string& algorithm, const std::string& implementation, Make m
   side_by_side::add(message_sizes, algorithm, implementation, make);
 }
 
-// Ours. Counter mode and GCM run on the multi-block counter routine, as
-// the AES records do.
+// Ours. Counter mode and GCM run on the multi-block counter routine and
+// CBC on AES's own CBC routine, as the AES records do.
 
 AES_KEY aes_key() {
   AES_KEY key;
@@ -102,11 +102,11 @@ std::shared_ptr<std::pair<AES_KEY, GCM128_CONTEXT>> gcm_state(block128_f aes) {
 
 void register_ours() {
   const auto aes = reinterpret_cast<block128_f>(AES_encrypt);
-  add("AES-128-CBC", "ours", [aes] {
-    return [key = aes_key(), aes](unsigned char* data, size_t size) {
+  add("AES-128-CBC", "ours", [] {
+    return [key = aes_key()](unsigned char* data, size_t size) {
       unsigned char iv[16];
       std::memcpy(iv, iv_bytes, 16);
-      CRYPTO_cbc128_encrypt(data, data, size, &key, iv, aes);
+      AES_cbc_encrypt(data, data, size, &key, iv, AES_ENCRYPT);
     };
   });
   add("AES-128-GCM", "ours", [aes] {

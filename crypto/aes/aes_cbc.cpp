@@ -9,20 +9,25 @@ void xor_block(unsigned char* out, const unsigned char* a, const unsigned char* 
   for (int i = 0; i < 16; ++i) out[i] = a[i] ^ b[i];
 }
 
-// Decryption has no chain between the block operations: groups of four
-// blocks are decrypted together, the rest (and a partial tail) by the
-// generic routine. Each group is finished last block first, so that in
-// may equal out.
+// Decryption has no chain between the block operations: the whole blocks
+// are decrypted in groups, a partial tail by the generic routine. Each
+// group is finished last block first, so that in may equal out.
 void cbc_decrypt(const unsigned char* in, unsigned char* out, size_t length, const AES_KEY* key,
                  unsigned char* ivec) {
-  unsigned char plain[64];
+  constexpr size_t group = 32;
+  unsigned char plain[16 * group];
   unsigned char next_iv[16];
-  for (; length >= 64; length -= 64, in += 64, out += 64) {
-    aes::decrypt_blocks(in, plain, 4, key);
-    std::memcpy(next_iv, in + 48, 16);
-    for (int b = 3; b > 0; --b) xor_block(out + 16 * b, plain + 16 * b, in + 16 * (b - 1));
+  aes::block_runs runs(key, false);
+  while (length >= 16) {
+    const size_t n = length / 16 < group ? length / 16 : group;
+    runs.run(in, plain, n);
+    std::memcpy(next_iv, in + 16 * (n - 1), 16);
+    for (size_t b = n - 1; b > 0; --b) xor_block(out + 16 * b, plain + 16 * b, in + 16 * (b - 1));
     xor_block(out, plain, ivec);
     std::memcpy(ivec, next_iv, 16);
+    length -= 16 * n;
+    in += 16 * n;
+    out += 16 * n;
   }
   TOLVANE_cleanse(plain, sizeof plain);
   if (length != 0) CRYPTO_cbc128_decrypt(in, out, length, key, ivec, aes::decrypt_block);
@@ -33,7 +38,13 @@ void cbc_decrypt(const unsigned char* in, unsigned char* out, size_t length, con
 extern "C" void AES_cbc_encrypt(const unsigned char* in, unsigned char* out, size_t length,
                                 const AES_KEY* key, unsigned char* ivec, const int enc) {
   if (enc) {
-    CRYPTO_cbc128_encrypt(in, out, length, key, ivec, aes::encrypt_block);
+    // A partial tail goes to the generic routine, which pads it with zeros.
+    const size_t whole = length / 16;
+    aes::cbc_encrypt_blocks(in, out, whole, key, ivec);
+    if (length % 16 != 0) {
+      CRYPTO_cbc128_encrypt(in + 16 * whole, out + 16 * whole, length % 16, key, ivec,
+                            aes::encrypt_block);
+    }
   } else {
     cbc_decrypt(in, out, length, key, ivec);
   }

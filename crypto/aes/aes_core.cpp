@@ -4,16 +4,19 @@
 // data-dependent working set is the 256 bytes of one S-box.
 //
 // Runs of independent blocks (counter blocks, ECB, CBC decryption) go
-// through the same rounds up to four states at a time (two on 32-bit
-// PowerPC), so that the S-box reads and column arithmetic of one block
-// overlap those of the others.
+// through several states at a time, so that the S-box reads and the
+// arithmetic of one block overlap those of the others: with 64-bit
+// registers four at a time in the row form of aes_row_pairs.h, otherwise
+// two at a time through the same rounds as single blocks.
 #include <cstdint>
 #include <cstring>
 
 #include "crypto/aes/aes_block.h"
 #include "crypto/aes/aes_local.h"
+#include "crypto/aes/aes_row_pairs.h"
 #include "crypto/aes/aes_tables.h"
 #include "tolvane/aes.h"
+#include "tolvane/crypto.h"
 
 namespace {
 
@@ -37,19 +40,25 @@ std::uint32_t from_big_endian(std::uint32_t w) {
     // Volatile, so that the compiler does not merge the bytes back into
     // word loads.
     const volatile unsigned char* p = in;
+#pragma GCC unroll 4
     for (int i = 0; i < 4; ++i, p += 4) {
       s[i] =
           std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
     }
     return;
   }
-  std::memcpy(s, in, 16);
-  for (int i = 0; i < 4; ++i) s[i] = from_big_endian(s[i]);
+#pragma GCC unroll 4
+  for (int i = 0; i < 4; ++i) {
+    std::uint32_t w;
+    std::memcpy(&w, in + 4 * i, 4);
+    s[i] = from_big_endian(w);
+  }
 }
 
 [[gnu::always_inline]] inline void store_block(unsigned char* out, const state& s) {
   if (needs_byte_access(out)) {
     volatile unsigned char* p = out;
+#pragma GCC unroll 4
     for (int i = 0; i < 4; ++i, p += 4) {
       p[0] = static_cast<unsigned char>(s[i] >> 24);
       p[1] = static_cast<unsigned char>(s[i] >> 16);
@@ -58,9 +67,11 @@ std::uint32_t from_big_endian(std::uint32_t w) {
     }
     return;
   }
-  std::uint32_t w[4];
-  for (int i = 0; i < 4; ++i) w[i] = from_big_endian(s[i]);
-  std::memcpy(out, w, 16);
+#pragma GCC unroll 4
+  for (int i = 0; i < 4; ++i) {
+    const std::uint32_t w = from_big_endian(s[i]);
+    std::memcpy(out + 4 * i, &w, 4);
+  }
 }
 
 // Row r of the result comes from the r-th argument: passing the columns in
@@ -96,6 +107,7 @@ template <int N, int shift, std::uint32_t (*mixing)(std::uint32_t)>
     return substitute(box, y[c], y[(c + shift) % 4], y[(c + 2 * shift) % 4],
                       y[(c + 3 * shift) % 4]);
   };
+#pragma GCC unroll 2
   for (int round = 1; round < rounds; ++round) {
     rk += 4;
     // Two states side by side still fit the registers; four interleaved
@@ -115,17 +127,12 @@ template <int N, int shift, std::uint32_t (*mixing)(std::uint32_t)>
   }
 }
 
-// Four states at a time need more registers than a 32-bit PowerPC has: the
-// columns of the others would go to the stack in every round.
-#if defined(__powerpc__) && !defined(__powerpc64__)
-constexpr int widest_run = 2;
-#else
-constexpr int widest_run = 4;
-#endif
-
 // N consecutive blocks of in through the rounds into out; in may equal out.
+// Inlined into the loops over runs, which would otherwise save and restore
+// the registers of the rounds around every call.
 template <int N, bool encrypt>
-void run_blocks(const unsigned char* in, unsigned char* out, const AES_KEY* key) {
+[[gnu::always_inline]] inline void run_blocks(const unsigned char* in, unsigned char* out,
+                                              const AES_KEY* key) {
   state s[N];
   for (int b = 0; b < N; ++b) load_block(in + 16 * b, s[b]);
   if constexpr (encrypt) {
@@ -136,13 +143,44 @@ void run_blocks(const unsigned char* in, unsigned char* out, const AES_KEY* key)
   for (int b = 0; b < N; ++b) store_block(out + 16 * b, s[b]);
 }
 
-// Runs of N blocks, then what is left in runs of half as many.
-template <int N, bool encrypt>
-void run_all(const unsigned char* in, unsigned char* out, size_t blocks, const AES_KEY* key) {
-  for (; blocks >= N; blocks -= N, in += 16 * N, out += 16 * N) {
-    run_blocks<N, encrypt>(in, out, key);
+// Two pairs of blocks at a time, then one pair, then a single block.
+template <bool encrypt>
+void run_in_row_pairs(const unsigned char* in, unsigned char* out, size_t blocks,
+                      const AES_KEY* key, aes::row_pairs::workspace& ks) {
+  const std::uint8_t* box = encrypt ? aes::sbox.data() : aes::inv_sbox.data();
+  for (; blocks >= 4; blocks -= 4, in += 64, out += 64) {
+    aes::row_pairs::run<2, encrypt>(in, out, ks, box);
   }
-  if constexpr (N > 1) run_all<N / 2, encrypt>(in, out, blocks, key);
+  if (blocks >= 2) {
+    aes::row_pairs::run<1, encrypt>(in, out, ks, box);
+    blocks -= 2;
+    in += 32;
+    out += 32;
+  }
+  if (blocks != 0) run_blocks<1, encrypt>(in, out, key);
+}
+
+// Two blocks at a time, then the one left.
+template <bool encrypt>
+void run_in_twos(const unsigned char* in, unsigned char* out, size_t blocks, const AES_KEY* key) {
+  for (; blocks >= 2; blocks -= 2, in += 32, out += 32) run_blocks<2, encrypt>(in, out, key);
+  if (blocks != 0) run_blocks<1, encrypt>(in, out, key);
+}
+
+// The workspace is a template parameter so that the row form is not
+// compiled where it is not used.
+template <bool encrypt, class Workspace>
+void run_all(const unsigned char* in, unsigned char* out, size_t blocks, const AES_KEY* key,
+             Workspace& workspace, bool& keys_set) {
+  if constexpr (aes::rows_in_pairs) {
+    if (blocks >= 2 && !keys_set) {
+      aes::row_pairs::set_keys(key, workspace);
+      keys_set = true;
+    }
+    run_in_row_pairs<encrypt>(in, out, blocks, key, workspace);
+  } else {
+    run_in_twos<encrypt>(in, out, blocks, key);
+  }
 }
 
 }  // namespace
@@ -157,12 +195,43 @@ extern "C" void AES_decrypt(const unsigned char* in, unsigned char* out, const A
 
 namespace aes {
 
+block_runs::block_runs(const AES_KEY* key, bool encrypt) : key_(key), encrypt_(encrypt) {}
+
+block_runs::~block_runs() {
+  if (keys_set_) TOLVANE_cleanse(&workspace_, sizeof workspace_);
+}
+
+void block_runs::run(const unsigned char* in, unsigned char* out, size_t blocks) {
+  if (encrypt_) {
+    run_all<true>(in, out, blocks, key_, workspace_, keys_set_);
+  } else {
+    run_all<false>(in, out, blocks, key_, workspace_, keys_set_);
+  }
+}
+
 void encrypt_blocks(const unsigned char* in, unsigned char* out, size_t blocks, const void* key) {
-  run_all<widest_run, true>(in, out, blocks, static_cast<const AES_KEY*>(key));
+  block_runs(static_cast<const AES_KEY*>(key), true).run(in, out, blocks);
 }
 
 void decrypt_blocks(const unsigned char* in, unsigned char* out, size_t blocks, const void* key) {
-  run_all<widest_run, false>(in, out, blocks, static_cast<const AES_KEY*>(key));
+  block_runs(static_cast<const AES_KEY*>(key), false).run(in, out, blocks);
+}
+
+// The chaining value stays in the state between blocks: each block costs
+// its load, the rounds and its store.
+void cbc_encrypt_blocks(const unsigned char* in, unsigned char* out, size_t blocks,
+                        const AES_KEY* key, unsigned char ivec[16]) {
+  state chain[1];
+  load_block(ivec, chain[0]);
+  for (; blocks != 0; --blocks, in += 16, out += 16) {
+    state block;
+    load_block(in, block);
+#pragma GCC unroll 4
+    for (int i = 0; i < 4; ++i) chain[0][i] ^= block[i];
+    cipher_states<1, 1, aes::mix_column>(chain, aes::sbox.data(), key);
+    store_block(out, chain[0]);
+  }
+  store_block(ivec, chain[0]);
 }
 
 }  // namespace aes

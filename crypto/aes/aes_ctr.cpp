@@ -1,5 +1,5 @@
-// Counter mode over whole blocks: the counter blocks of a run are made
-// four at a time and encrypted together.
+// Counter mode over whole blocks: the counter blocks of a run are made in
+// groups and each group is encrypted in one multi-block call.
 #include <cstdint>
 #include <cstring>
 
@@ -21,17 +21,18 @@ namespace aes {
 
 void ctr32_encrypt_blocks(const unsigned char* in, unsigned char* out, size_t blocks,
                           const void* key, const unsigned char ivec[16]) {
-  constexpr size_t group = 4;
+  constexpr size_t group = 32;
   alignas(8) unsigned char stream[16 * group];
   std::uint32_t counter = std::uint32_t{ivec[12]} << 24 | std::uint32_t{ivec[13]} << 16 |
                           std::uint32_t{ivec[14]} << 8 | ivec[15];
+  block_runs runs(static_cast<const AES_KEY*>(key), true);
   while (blocks != 0) {
     const size_t n = blocks < group ? blocks : group;
     for (size_t i = 0; i < n; ++i) {
       std::memcpy(stream + 16 * i, ivec, 12);
       store_be32(stream + 16 * i + 12, counter++);
     }
-    encrypt_blocks(stream, stream, n, key);
+    runs.run(stream, stream, n);
     for (size_t i = 0; i < 16 * n; i += 8) {
       std::uint64_t x, k;
       std::memcpy(&x, in + i, 8);

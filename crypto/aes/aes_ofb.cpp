@@ -1,6 +1,8 @@
+// OFB with AES_encrypt called directly.
 #include "crypto/aes/aes_block.h"
+#include "crypto/modes/ofb128.h"
 
 extern "C" void AES_ofb128_encrypt(const unsigned char* in, unsigned char* out, size_t length,
                                    const AES_KEY* key, unsigned char* ivec, int* num) {
-  CRYPTO_ofb128_encrypt(in, out, length, key, ivec, num, aes::encrypt_block);
+  modes::ofb::crypt(in, out, length, ivec, num, aes::encrypt_call(key));
 }

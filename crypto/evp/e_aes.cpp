@@ -3,6 +3,7 @@
 // and the family's error raise.
 #include <cstring>
 
+#include "crypto/aes/aes_block.h"
 #include "crypto/err/err_raise.h"
 #include "crypto/evp/e_block128_modes.h"
 #include "crypto/evp/e_aes_local.h"
@@ -51,6 +52,28 @@ int aes_ecb(EVP_CIPHER_CTX* ctx, unsigned char* out, const unsigned char* in, si
   return 1;
 }
 
+void aes_ofb(const unsigned char* in, unsigned char* out, size_t len, const AES_KEY* key,
+             unsigned char* ivec, int* num, int) {
+  AES_ofb128_encrypt(in, out, len, key, ivec, num);
+}
+
+// The portable AES runs CFB and OFB through AES's own routines, which call
+// its block function directly; another implementation goes through the
+// generic mode routines.
+template <int (*generic)(EVP_CIPHER_CTX*, unsigned char*, const unsigned char*, size_t),
+          void (*own)(const unsigned char*, unsigned char*, size_t, const AES_KEY*,
+                      unsigned char*, int*, int)>
+int aes_feedback(EVP_CIPHER_CTX* ctx, unsigned char* out, const unsigned char* in, size_t len) {
+  const auto* dat = aes_state<EVP_AES_KEY>(ctx);
+  if (dat->block != aes::encrypt_block) return generic(ctx, out, in, len);
+  own(in, out, len, &dat->ks.ks, ctx->iv, &ctx->num, ctx->encrypt);
+  return 1;
+}
+
+constexpr auto aes_cfb = aes_feedback<block128_modes::cfb<EVP_AES_KEY>, AES_cfb128_encrypt>;
+constexpr auto aes_cfb8 = aes_feedback<block128_modes::cfb8<EVP_AES_KEY>, AES_cfb8_encrypt>;
+constexpr auto aes_ofb128 = aes_feedback<block128_modes::ofb<EVP_AES_KEY>, aes_ofb>;
+
 constexpr std::uint32_t asn1 = EVP_CIPH_FLAG_DEFAULT_ASN1;
 
 template <int (*cipher)(EVP_CIPHER_CTX*, unsigned char*, const unsigned char*, size_t)>
@@ -73,17 +96,17 @@ constexpr EVP_CIPHER aes_192_cbc =
 constexpr EVP_CIPHER aes_256_cbc =
     classic<block128_modes::cbc<EVP_AES_KEY>>(427, 16, 32, 16, EVP_CIPH_CBC_MODE | asn1);
 constexpr EVP_CIPHER aes_128_ofb =
-    classic<block128_modes::ofb<EVP_AES_KEY>>(420, 1, 16, 16, EVP_CIPH_OFB_MODE | asn1);
+    classic<aes_ofb128>(420, 1, 16, 16, EVP_CIPH_OFB_MODE | asn1);
 constexpr EVP_CIPHER aes_192_ofb =
-    classic<block128_modes::ofb<EVP_AES_KEY>>(424, 1, 24, 16, EVP_CIPH_OFB_MODE | asn1);
+    classic<aes_ofb128>(424, 1, 24, 16, EVP_CIPH_OFB_MODE | asn1);
 constexpr EVP_CIPHER aes_256_ofb =
-    classic<block128_modes::ofb<EVP_AES_KEY>>(428, 1, 32, 16, EVP_CIPH_OFB_MODE | asn1);
+    classic<aes_ofb128>(428, 1, 32, 16, EVP_CIPH_OFB_MODE | asn1);
 constexpr EVP_CIPHER aes_128_cfb =
-    classic<block128_modes::cfb<EVP_AES_KEY>>(421, 1, 16, 16, EVP_CIPH_CFB_MODE | asn1);
+    classic<aes_cfb>(421, 1, 16, 16, EVP_CIPH_CFB_MODE | asn1);
 constexpr EVP_CIPHER aes_192_cfb =
-    classic<block128_modes::cfb<EVP_AES_KEY>>(425, 1, 24, 16, EVP_CIPH_CFB_MODE | asn1);
+    classic<aes_cfb>(425, 1, 24, 16, EVP_CIPH_CFB_MODE | asn1);
 constexpr EVP_CIPHER aes_256_cfb =
-    classic<block128_modes::cfb<EVP_AES_KEY>>(429, 1, 32, 16, EVP_CIPH_CFB_MODE | asn1);
+    classic<aes_cfb>(429, 1, 32, 16, EVP_CIPH_CFB_MODE | asn1);
 constexpr EVP_CIPHER aes_128_cfb1 =
     classic<block128_modes::cfb1<EVP_AES_KEY>>(650, 1, 16, 16, EVP_CIPH_CFB_MODE);
 constexpr EVP_CIPHER aes_192_cfb1 =
@@ -91,11 +114,11 @@ constexpr EVP_CIPHER aes_192_cfb1 =
 constexpr EVP_CIPHER aes_256_cfb1 =
     classic<block128_modes::cfb1<EVP_AES_KEY>>(652, 1, 32, 16, EVP_CIPH_CFB_MODE);
 constexpr EVP_CIPHER aes_128_cfb8 =
-    classic<block128_modes::cfb8<EVP_AES_KEY>>(653, 1, 16, 16, EVP_CIPH_CFB_MODE);
+    classic<aes_cfb8>(653, 1, 16, 16, EVP_CIPH_CFB_MODE);
 constexpr EVP_CIPHER aes_192_cfb8 =
-    classic<block128_modes::cfb8<EVP_AES_KEY>>(654, 1, 24, 16, EVP_CIPH_CFB_MODE);
+    classic<aes_cfb8>(654, 1, 24, 16, EVP_CIPH_CFB_MODE);
 constexpr EVP_CIPHER aes_256_cfb8 =
-    classic<block128_modes::cfb8<EVP_AES_KEY>>(655, 1, 32, 16, EVP_CIPH_CFB_MODE);
+    classic<aes_cfb8>(655, 1, 32, 16, EVP_CIPH_CFB_MODE);
 constexpr EVP_CIPHER aes_128_ctr =
     classic<block128_modes::ctr<EVP_AES_KEY>>(904, 1, 16, 16, EVP_CIPH_CTR_MODE);
 constexpr EVP_CIPHER aes_192_ctr =

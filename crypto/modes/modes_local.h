@@ -58,4 +58,12 @@ inline void encrypt_block(block128_f block, const unsigned char* in, unsigned ch
   frame::invoke_callback(block, in, out, key);
 }
 
+// The same as a call encrypt(in, out), for the mode loops that also serve
+// the library's own ciphers with direct calls.
+inline auto block_call(block128_f block, const void* key) {
+  return [block, key](const unsigned char* in, unsigned char* out) {
+    encrypt_block(block, in, out, key);
+  };
+}
+
 }  // namespace modes

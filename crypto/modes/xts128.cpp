@@ -25,23 +25,27 @@ void xts_block(const XTS128_CONTEXT* ctx, const unsigned char* in, unsigned char
   modes::xor_block_bytes(out, x, t);
 }
 
-// Groups of four blocks through run while more than four remain, so that
-// the last block and the stealing stay with the block-at-a-time path; the
-// tweak ends as the one of the first block left.
+// Groups of up to sixteen blocks through run, always leaving one whole
+// block, so that the last block and the stealing stay with the
+// block-at-a-time path; the tweak ends as the one of the first block left.
 void xts_groups(const XTS128_CONTEXT* ctx, blocks128_f run, const unsigned char*& inp,
                 unsigned char*& out, size_t& len, unsigned char tweak[16]) {
-  constexpr size_t group = 4;
+  constexpr size_t group = 16;
   unsigned char tweaks[16 * group];
   unsigned char x[16 * group];
-  for (; len > 16 * group; len -= 16 * group, inp += 16 * group, out += 16 * group) {
-    for (size_t i = 0; i < group; ++i) {
+  while (len >= 32) {
+    const size_t n = len / 16 - 1 < group ? len / 16 - 1 : group;
+    for (size_t i = 0; i < n; ++i) {
       std::memcpy(tweaks + 16 * i, tweak, 16);
       modes::xor_block_bytes(x + 16 * i, inp + 16 * i, tweak);
       multiply_by_x(tweak);
     }
-    frame::invoke_callback(run, x, x, group, ctx->key1);
-    for (size_t i = 0; i < group; ++i)
+    frame::invoke_callback(run, x, x, n, ctx->key1);
+    for (size_t i = 0; i < n; ++i)
       modes::xor_block_bytes(out + 16 * i, x + 16 * i, tweaks + 16 * i);
+    len -= 16 * n;
+    inp += 16 * n;
+    out += 16 * n;
   }
   TOLVANE_cleanse(x, sizeof x);
   TOLVANE_cleanse(tweaks, sizeof tweaks);
