@@ -1,13 +1,12 @@
 #include <cstring>
 
 #include "crypto/aes/aes_block.h"
+#include "crypto/modes/modes_local.h"
 #include "tolvane/crypto.h"
 
 namespace {
 
-void xor_block(unsigned char* out, const unsigned char* a, const unsigned char* b) {
-  for (int i = 0; i < 16; ++i) out[i] = a[i] ^ b[i];
-}
+using modes::xor_block_bytes;
 
 // Decryption has no chain between the block operations: the whole blocks
 // are decrypted in groups, a partial tail by the generic routine. Each
@@ -22,8 +21,10 @@ void cbc_decrypt(const unsigned char* in, unsigned char* out, size_t length, con
     const size_t n = length / 16 < group ? length / 16 : group;
     runs.run(in, plain, n);
     std::memcpy(next_iv, in + 16 * (n - 1), 16);
-    for (size_t b = n - 1; b > 0; --b) xor_block(out + 16 * b, plain + 16 * b, in + 16 * (b - 1));
-    xor_block(out, plain, ivec);
+    for (size_t b = n - 1; b > 0; --b) {
+      xor_block_bytes(out + 16 * b, plain + 16 * b, in + 16 * (b - 1));
+    }
+    xor_block_bytes(out, plain, ivec);
     std::memcpy(ivec, next_iv, 16);
     length -= 16 * n;
     in += 16 * n;

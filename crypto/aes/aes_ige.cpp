@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "crypto/modes/modes_local.h"
 #include "tolvane/aes.h"
 
 namespace {
@@ -14,9 +15,7 @@ struct chain {
   unsigned char p[16];  // previous plaintext block
 };
 
-void xor16(unsigned char* out, const unsigned char* a, const unsigned char* b) {
-  for (int i = 0; i < 16; ++i) out[i] = a[i] ^ b[i];
-}
+using modes::xor_block_bytes;
 
 // One IGE pass over blocks whole blocks, first to last or last to first.
 void ige_pass(const unsigned char* in, unsigned char* out, size_t blocks, const AES_KEY* key,
@@ -26,15 +25,15 @@ void ige_pass(const unsigned char* in, unsigned char* out, size_t blocks, const 
     unsigned char x[16], y[16];
     std::memcpy(x, in + at, 16);
     if (encrypting) {
-      xor16(y, x, state.c);
+      xor_block_bytes(y, x, state.c);
       AES_encrypt(y, y, key);
-      xor16(y, y, state.p);
+      xor_block_bytes(y, y, state.p);
       std::memcpy(state.c, y, 16);
       std::memcpy(state.p, x, 16);
     } else {
-      xor16(y, x, state.p);
+      xor_block_bytes(y, x, state.p);
       AES_decrypt(y, y, key);
-      xor16(y, y, state.c);
+      xor_block_bytes(y, y, state.c);
       std::memcpy(state.c, x, 16);
       std::memcpy(state.p, y, 16);
     }
