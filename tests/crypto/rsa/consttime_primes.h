@@ -3,6 +3,8 @@
 // pycryptodome's getPrime.
 #pragma once
 
+#include <ostream>
+
 namespace rsa_test {
 
 struct prime_pair {
@@ -10,6 +12,8 @@ struct prime_pair {
   const char* p;
   const char* q;
 };
+
+inline void PrintTo(const prime_pair& primes, std::ostream* os) { *os << primes.bits << "-bit primes"; }
 
 inline constexpr prime_pair consttime_primes[] = {
     {1024,

@@ -99,8 +99,9 @@ rsa_test::rsa_ptr key_from_primes(const rsa_test::prime_pair& primes) {
 class RsaConstantTimeCrtTest : public rsa_test::RsaOpenerTest,
                                public ::testing::WithParamInterface<rsa_test::prime_pair> {};
 
+// Outside memcheck the test still checks the path's unchecked result, which
+// the result check would otherwise mend in silence.
 TEST_P(RsaConstantTimeCrtTest, CrtDoesNotBranchOnTheKey) {
-  SKIP_UNLESS_MEMCHECK();
   rsa_test::rsa_ptr rsa = key_from_primes(GetParam());
   ASSERT_EQ(RSA_bits(rsa.get()), GetParam().bits);
   RSA_blinding_off(rsa.get());
