@@ -16,14 +16,18 @@ int pkey_cmac_init(EVP_PKEY_CTX* ctx) {
   return 1;
 }
 
-int pkey_cmac_copy(EVP_PKEY_CTX* dst, EVP_PKEY_CTX* src) {
-  if (!pkey_cmac_init(dst)) return 0;
-  return CMAC_CTX_copy(state(dst), state(src)) ? 1 : 0;
-}
-
 void pkey_cmac_cleanup(EVP_PKEY_CTX* ctx) {
   CMAC_CTX_free(state(ctx));
   ctx->data = nullptr;
+}
+
+// A failed copy releases the state it made: the duplicate is then freed
+// without the method's clean-up.
+int pkey_cmac_copy(EVP_PKEY_CTX* dst, EVP_PKEY_CTX* src) {
+  if (!pkey_cmac_init(dst)) return 0;
+  if (CMAC_CTX_copy(state(dst), state(src))) return 1;
+  pkey_cmac_cleanup(dst);
+  return 0;
 }
 
 int pkey_cmac_keygen(EVP_PKEY_CTX* ctx, EVP_PKEY* pkey) {

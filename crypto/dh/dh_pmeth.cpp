@@ -60,8 +60,8 @@ void pkey_dh_cleanup(EVP_PKEY_CTX* ctx) {
   ctx->data = nullptr;
 }
 
-int pkey_dh_copy(EVP_PKEY_CTX* dst, EVP_PKEY_CTX* src) {
-  if (!pkey_dh_init(dst)) return 0;
+// The settings of src into the fresh state of dst.
+bool copy_settings(EVP_PKEY_CTX* dst, EVP_PKEY_CTX* src) {
   const DH_PKEY_CTX* from = state_of(src);
   DH_PKEY_CTX* to = state_of(dst);
   to->prime_len = from->prime_len;
@@ -73,16 +73,25 @@ int pkey_dh_copy(EVP_PKEY_CTX* dst, EVP_PKEY_CTX* src) {
   to->rfc5114_param = from->rfc5114_param;
   to->param_nid = from->param_nid;
   to->kdf_type = from->kdf_type;
-  if (from->kdf_oid != nullptr && (to->kdf_oid = OBJ_dup(from->kdf_oid)) == nullptr) return 0;
+  if (from->kdf_oid != nullptr && (to->kdf_oid = OBJ_dup(from->kdf_oid)) == nullptr) return false;
   to->kdf_md = from->kdf_md;
   if (from->kdf_ukm != nullptr) {
     to->kdf_ukm = static_cast<unsigned char*>(
         CRYPTO_memdup(from->kdf_ukm, from->kdf_ukmlen, source_path, __LINE__));
-    if (to->kdf_ukm == nullptr) return 0;
+    if (to->kdf_ukm == nullptr) return false;
     to->kdf_ukmlen = from->kdf_ukmlen;
   }
   to->kdf_outlen = from->kdf_outlen;
-  return 1;
+  return true;
+}
+
+// A failed copy releases the state it made: the duplicate is then freed
+// without the method's clean-up.
+int pkey_dh_copy(EVP_PKEY_CTX* dst, EVP_PKEY_CTX* src) {
+  if (!pkey_dh_init(dst)) return 0;
+  if (copy_settings(dst, src)) return 1;
+  pkey_dh_cleanup(dst);
+  return 0;
 }
 
 int pkey_dh_ctrl(EVP_PKEY_CTX* ctx, int type, int p1, void* p2) {

@@ -8,11 +8,14 @@ namespace {
 
 EVP_MD_CTX* digest_of(BIO* b) { return static_cast<EVP_MD_CTX*>(b->ptr); }
 
-// A context whose digest was never set has nothing to feed: that fails
-// rather than calling through an empty slot.
 bool feed(EVP_MD_CTX* ctx, const void* data, int n) {
-  return EVP_MD_CTX_md(ctx) != nullptr && EVP_DigestUpdate(ctx, data, static_cast<size_t>(n)) > 0;
+  return EVP_DigestUpdate(ctx, data, static_cast<size_t>(n)) > 0;
 }
+
+// A context whose digest was never set has nothing to feed: data is
+// refused before it passes the filter, so that none is lost or passed on
+// twice when the caller tries again.
+bool can_digest(BIO* b, EVP_MD_CTX* ctx) { return !b->init || EVP_MD_CTX_md(ctx) != nullptr; }
 
 int md_new(BIO* b) {
   EVP_MD_CTX* ctx = EVP_MD_CTX_new();
@@ -33,6 +36,10 @@ int md_free(BIO* b) {
 int md_read(BIO* b, char* out, int outl) {
   EVP_MD_CTX* ctx = digest_of(b);
   if (out == nullptr || ctx == nullptr || b->next_bio == nullptr) return 0;
+  if (!can_digest(b, ctx)) {
+    BIO_clear_retry_flags(b);
+    return -1;
+  }
   const int got = BIO_read(b->next_bio, out, outl);
   if (b->init && got > 0 && !feed(ctx, out, got)) return -1;
   BIO_clear_retry_flags(b);
@@ -44,6 +51,10 @@ int md_write(BIO* b, const char* in, int inl) {
   if (in == nullptr || inl <= 0) return 0;
   EVP_MD_CTX* ctx = digest_of(b);
   if (ctx == nullptr || b->next_bio == nullptr) return 0;
+  if (!can_digest(b, ctx)) {
+    BIO_clear_retry_flags(b);
+    return 0;
+  }
   const int written = BIO_write(b->next_bio, in, inl);
   if (b->init && written > 0 && !feed(ctx, in, written)) {
     BIO_clear_retry_flags(b);

@@ -45,7 +45,7 @@ int aes_wrap_cipher(EVP_CIPHER_CTX* ctx, unsigned char* out, const unsigned char
   if (!pad && inlen % 8 != 0) return -1;
   if (is_partially_overlapping(out, in, static_cast<int>(inlen))) {
     aes_raise(EVP_F_AES_WRAP_CIPHER, EVP_R_PARTIALLY_OVERLAPPING_BUFFERS);
-    return 0;
+    return -1;
   }
   if (out == nullptr) {
     if (!ctx->encrypt) return static_cast<int>(inlen - 8);

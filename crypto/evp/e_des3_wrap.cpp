@@ -77,7 +77,7 @@ int des_ede3_wrap_cipher(EVP_CIPHER_CTX* ctx, unsigned char* out, const unsigned
   if (is_partially_overlapping(out, in, static_cast<int>(inl))) {
     err_raise(ERR_LIB_EVP, EVP_F_DES_EDE3_WRAP_CIPHER, EVP_R_PARTIALLY_OVERLAPPING_BUFFERS,
               "crypto/evp/e_des3_wrap");
-    return 0;
+    return -1;
   }
   return ctx->encrypt ? des_ede3_wrap(ctx, out, in, inl) : des_ede3_unwrap(ctx, out, in, inl);
 }

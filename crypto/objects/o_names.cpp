@@ -73,9 +73,17 @@ void o_names_init() {
   // The library's clean-up, which frees the registry and its lock, runs
   // only once the library was initialised.
   if (!TOLVANE_init_crypto(0, nullptr)) return;
+  // A failed set-up keeps neither part: the clean-up frees the lock only
+  // with the table.
   *names_lh = TOLVANE_LH_new(obj_name_hash, obj_name_cmp);
+  if (*names_lh == nullptr) return;
   *obj_lock = CRYPTO_THREAD_lock_new();
-  *init_result = *names_lh != nullptr && *obj_lock != nullptr;
+  if (*obj_lock == nullptr) {
+    TOLVANE_LH_free(*names_lh);
+    *names_lh = nullptr;
+    return;
+  }
+  *init_result = 1;
 }
 
 // The set-up has run and the registry has not been cleaned up since.

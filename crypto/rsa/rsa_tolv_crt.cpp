@@ -23,14 +23,25 @@ bool cache_prime_contexts(RSA* rsa, BN_CTX* ctx) {
   return true;
 }
 
+// The Montgomery product of operands at the modulus width, for every word
+// count: where the word-level routine declines a count, the general
+// product would compare secret halves.
+bool mont_mul(BIGNUM* r, const BIGNUM* a, const BIGNUM* b, BN_MONT_CTX* mont, BN_CTX* ctx) {
+  return bn_mul_mont_consttime_fixed_top(r, a, b, mont, ctx);
+}
+
+bool to_mont(BIGNUM* r, const BIGNUM* a, BN_MONT_CTX* mont, BN_CTX* ctx) {
+  return mont_mul(r, a, &mont->RR, mont, ctx);
+}
+
 // I mod p by a conversion out of and back into p's Montgomery form, which
 // needs no division: I < n < p * R.
 bool reduce_by_montgomery(BIGNUM* r, const BIGNUM* I, BN_MONT_CTX* mont, BN_CTX* ctx) {
-  return bn_from_mont_fixed_top(r, I, mont, ctx) && bn_to_mont_fixed_top(r, r, mont, ctx);
+  return bn_from_mont_fixed_top(r, I, mont, ctx) && to_mont(r, r, mont, ctx);
 }
 
-// a at n's word length with zero words on top, so that the Montgomery
-// product takes its fixed-size path.
+// a at the given word length with zero words on top, so that the
+// Montgomery product takes its fixed-size path.
 bool widen(BIGNUM* r, const BIGNUM* a, int words) {
   if (bn_wexpand(r, words) == nullptr) return false;
   const BN_ULONG* src = bn_get_words(a);
@@ -43,22 +54,22 @@ bool widen(BIGNUM* r, const BIGNUM* a, int words) {
 }
 
 // Every step at fixed lengths and without branches on the values: the
-// exponentiations keep their results unnormalised, and the product with q
-// is a Montgomery product modulo n (exact, as r1 * q < n) rather than a
+// exponentiations keep their results unnormalised, every product is a
+// Montgomery product of operands at the modulus width, and the product
+// with q is one modulo n (exact, as r1 * q < n) rather than a
 // multiplication whose Karatsuba split compares secret halves.
 bool crt_consttime(BIGNUM* r0, const BIGNUM* I, RSA* rsa, BN_CTX* ctx, BIGNUM* r1, BIGNUM* m1,
-                   BIGNUM* wide_q) {
+                   BIGNUM* wide) {
   int words = bn_get_top(rsa->n);
+  int p_words = bn_get_top(rsa->p);
   return reduce_by_montgomery(m1, I, rsa->mont_q, ctx) &&
          bn_mod_exp_mont_fixed_top(m1, m1, rsa->dmq1, rsa->q, ctx, rsa->mont_q) &&
          reduce_by_montgomery(r1, I, rsa->mont_p, ctx) &&
          bn_mod_exp_mont_fixed_top(r1, r1, rsa->dmp1, rsa->p, ctx, rsa->mont_p) &&
-         bn_mod_sub_fixed_top(r1, r1, m1, rsa->p) &&
-         bn_to_mont_fixed_top(r1, r1, rsa->mont_p, ctx) &&
-         bn_mul_mont_fixed_top(r1, r1, rsa->iqmp, rsa->mont_p, ctx) && widen(r1, r1, words) &&
-         widen(wide_q, rsa->q, words) && bn_to_mont_fixed_top(r1, r1, rsa->mont_n, ctx) &&
-         bn_mul_mont_fixed_top(r0, r1, wide_q, rsa->mont_n, ctx) &&
-         bn_mod_add_fixed_top(r0, r0, m1, rsa->n);
+         bn_mod_sub_fixed_top(r1, r1, m1, rsa->p) && to_mont(r1, r1, rsa->mont_p, ctx) &&
+         widen(wide, rsa->iqmp, p_words) && mont_mul(r1, r1, wide, rsa->mont_p, ctx) &&
+         widen(r1, r1, words) && widen(wide, rsa->q, words) && to_mont(r1, r1, rsa->mont_n, ctx) &&
+         mont_mul(r0, r1, wide, rsa->mont_n, ctx) && bn_mod_add_fixed_top(r0, r0, m1, rsa->n);
 }
 
 bool reduce(BIGNUM* r, const BIGNUM* a, const BIGNUM* m, BN_CTX* ctx) {
@@ -153,8 +164,9 @@ int mod_exp_in_frame(BIGNUM* r0, const BIGNUM* I, RSA* rsa, BN_CTX* ctx) {
   if ((rsa->flags & RSA_FLAG_CACHE_MONT_N) &&
       BN_MONT_CTX_set_locked(&rsa->mont_n, rsa->lock, rsa->n, ctx) == nullptr)
     return 0;
-  // The product with q is taken modulo n in Montgomery form.
-  consttime = consttime && rsa->mont_n != nullptr;
+  // The product with q is taken modulo n in Montgomery form, and the
+  // coefficient is taken at p's width (it is below p in a sound key).
+  consttime = consttime && rsa->mont_n != nullptr && bn_get_top(rsa->iqmp) <= bn_get_top(rsa->p);
   bool computed = consttime ? crt_consttime(r0, I, rsa, ctx, r1, m1, r2)
                             : crt_general(r0, I, rsa, ctx, r1, r2, m1);
   if (!computed) return 0;

@@ -4,6 +4,7 @@
 // controls.
 #include <string>
 
+#include "support/counting_allocator.h"
 #include "support/mac_sign.h"
 #include "support/opener_fixture.h"
 #include "support/vector_files.h"
@@ -260,6 +261,42 @@ TEST_F(Cmac, FinalsBetweenUpdatesAndTheDigestControl) {
   EXPECT_EQ(bytes(tag, tag + 16), cmac(EVP_aes_128_cbc(), key, text_bytes("xyz")));
   EVP_MD_CTX_free(mctx);
   qz_test::expect_short_buffer_refused(pkey, nullptr, text_bytes("message"));
+  EVP_PKEY_free(pkey);
+}
+
+// A final through a duplicate of the key method's state leaves nothing
+// behind at any failed allocation, and the caller's context goes on.
+using CmacAllocationTest = qz_test::OpenerTest;
+
+TEST_F(CmacAllocationTest, FailedFinalsLeaveNothingBehind) {
+  using qz_test::counting_allocator;
+  ASSERT_TRUE(counting_allocator::install());
+  const bytes key = unhex("2b7e151628aed2a6abf7158809cf4f3c");
+  EVP_PKEY* pkey = EVP_PKEY_new_CMAC_key(nullptr, key.data(), key.size(), EVP_aes_128_cbc());
+  ASSERT_NE(pkey, nullptr);
+  EVP_MD_CTX* mctx = EVP_MD_CTX_new();
+  ASSERT_EQ(EVP_DigestSignInit(mctx, nullptr, nullptr, nullptr, pkey), 1);
+  ASSERT_EQ(EVP_DigestUpdate(mctx, "abc", 3), 1);
+  // The error queue exists before allocations fail.
+  ERR_put_error(ERR_LIB_EVP, 0, ERR_R_MALLOC_FAILURE, "test", 1);
+  ERR_clear_error();
+  unsigned char tag[16];
+  for (int succeeding = 0;; ++succeeding) {
+    const int before = counting_allocator::live_blocks;
+    std::size_t len = sizeof tag;
+    counting_allocator::allocations_left = succeeding;
+    const int ok = EVP_DigestSignFinal(mctx, tag, &len);
+    counting_allocator::allocations_left = -1;
+    ERR_clear_error();
+    EXPECT_EQ(counting_allocator::live_blocks, before) << succeeding;
+    if (ok == 1) {
+      EXPECT_EQ(bytes(tag, tag + len), cmac(EVP_aes_128_cbc(), key, text_bytes("abc")));
+      // The context, its state and the state's cipher context each failed once.
+      EXPECT_GE(succeeding, 3);
+      break;
+    }
+  }
+  EVP_MD_CTX_free(mctx);
   EVP_PKEY_free(pkey);
 }
 

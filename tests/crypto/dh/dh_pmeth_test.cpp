@@ -6,6 +6,7 @@
 
 #include "crypto/evp/pkey_local.h"
 #include "dh_support.h"
+#include "support/counting_allocator.h"
 #include "support/test_random.h"
 #include "tolvane/evp.h"
 #include "tolvane/objects.h"
@@ -190,6 +191,44 @@ TEST_F(DhPmethTest, DeriveNeedsBothKeys) {
   ERR_clear_error();
   EXPECT_LE(EVP_PKEY_derive(ctx.get(), nullptr, &len), 0);
   EXPECT_EQ(last_reason(), DH_R_KEYS_NOT_SET);
+}
+
+// A copy that fails at any allocation leaves nothing behind: the duplicate
+// is freed without the method's clean-up, so the method releases its own.
+using DhPmethAllocationTest = qz_test::OpenerTest;
+
+TEST_F(DhPmethAllocationTest, FailedCopiesLeaveNothingBehind) {
+  using qz_test::counting_allocator;
+  ASSERT_TRUE(counting_allocator::install());
+  ctx_ptr ctx(EVP_PKEY_CTX_new_id(EVP_PKEY_DH, nullptr));
+  ASSERT_NE(ctx, nullptr);
+  ASSERT_EQ(EVP_PKEY_paramgen_init(ctx.get()), 1);
+  // An identifier outside the built-in table, so that the copy makes its own.
+  ASSERT_EQ(EVP_PKEY_CTX_ctrl(ctx.get(), -1, -1, EVP_PKEY_CTRL_DH_KDF_OID, 0,
+                              OBJ_txt2obj("1.2.3.4.5.6.7", 1)),
+            1);
+  auto* ukm = static_cast<unsigned char*>(CRYPTO_zalloc(8, __FILE__, __LINE__));
+  ASSERT_EQ(EVP_PKEY_CTX_ctrl(ctx.get(), -1, -1, EVP_PKEY_CTRL_DH_KDF_UKM, 8, ukm), 1);
+  // The error queue exists before allocations fail.
+  EXPECT_EQ(EVP_PKEY_CTX_ctrl(ctx.get(), -1, -1, -12345, 0, nullptr), -2);
+  ERR_clear_error();
+  for (int succeeding = 0;; ++succeeding) {
+    const int before = counting_allocator::live_blocks;
+    counting_allocator::allocations_left = succeeding;
+    ctx_ptr copy(EVP_PKEY_CTX_dup(ctx.get()));
+    counting_allocator::allocations_left = -1;
+    if (copy != nullptr) {
+      unsigned char* got = nullptr;
+      EXPECT_EQ(EVP_PKEY_CTX_ctrl(copy.get(), -1, -1, EVP_PKEY_CTRL_GET_DH_KDF_UKM, 0, &got), 8);
+      EXPECT_NE(got, ukm);
+      // The context, the state, the identifier, its bytes and the ukm each
+      // failed once.
+      EXPECT_GE(succeeding, 5);
+      break;
+    }
+    ERR_clear_error();
+    EXPECT_EQ(counting_allocator::live_blocks, before) << succeeding;
+  }
 }
 
 }  // namespace

@@ -159,4 +159,23 @@ TEST_F(AesXtsWrap, WrapSizesAndTheAllowFlag) {
   EXPECT_NE(ERR_get_error(), 0u);
 }
 
+// Partially overlapping buffers are refused as a failed update, for
+// wrapping and unwrapping, with and without padding.
+TEST_F(AesXtsWrap, WrapRefusesPartiallyOverlappingBuffers) {
+  const bytes key(16, 0x31);
+  for (const EVP_CIPHER* cipher : {EVP_aes_128_wrap(), EVP_aes_128_wrap_pad()}) {
+    for (int encrypt : {1, 0}) {
+      ctx_guard g;
+      EVP_CIPHER_CTX_set_flags(g.ctx, EVP_CIPHER_CTX_FLAG_WRAP_ALLOW);
+      ASSERT_EQ(EVP_CipherInit_ex(g.ctx, cipher, nullptr, key.data(), nullptr, encrypt), 1);
+      bytes buf(64, 7);
+      int outl = -1;
+      ERR_clear_error();
+      EXPECT_EQ(EVP_CipherUpdate(g.ctx, buf.data() + 8, &outl, buf.data(), 24), 0) << encrypt;
+      EXPECT_EQ(ERR_GET_REASON(ERR_get_error()), EVP_R_PARTIALLY_OVERLAPPING_BUFFERS) << encrypt;
+      EXPECT_EQ(buf, bytes(64, 7)) << encrypt;
+    }
+  }
+}
+
 }  // namespace

@@ -246,13 +246,23 @@ TEST_F(DigestFilterTest, PassesDataThroughAndDigestsIt) {
   BIO_free_all(reader);
 }
 
+// Refused before the data passes the filter: nothing is taken from the
+// next BIO or handed to it, so a retry loses or repeats nothing.
 TEST_F(DigestFilterTest, WithoutADigestDataIsRefused) {
   BIO* chain = BIO_push(BIO_new(BIO_f_md()), source("some data"));
   char buf[40];
   EXPECT_EQ(BIO_read(chain, buf, sizeof(buf)), -1);
   EXPECT_EQ(BIO_gets(chain, buf, sizeof(buf)), -1);
   EXPECT_EQ(BIO_write(chain, "x", 1), 0);
+  EXPECT_EQ(BIO_read(BIO_next(chain), buf, sizeof(buf)), 9) << "the data is still there";
   BIO_free_all(chain);
+
+  BIO* sink = BIO_new(BIO_s_mem());
+  BIO* writer = BIO_push(BIO_new(BIO_f_md()), sink);
+  EXPECT_EQ(BIO_write(writer, "data", 4), 0);
+  EXPECT_EQ(BIO_ctrl_pending(sink), 0u);
+  EXPECT_FALSE(BIO_should_retry(writer));
+  BIO_free_all(writer);
 }
 
 }  // namespace

@@ -194,6 +194,20 @@ TEST_F(DesRecords, KeyWrapRoundTripsWithAFreshIvEachTime) {
   }
 }
 
+// Partially overlapping buffers are refused as a failed update.
+TEST_F(DesRecords, KeyWrapRefusesPartiallyOverlappingBuffers) {
+  for (bool wrap : {true, false}) {
+    wrap_context w(kek, wrap);
+    ASSERT_TRUE(w.ok);
+    bytes buf(64, 7);
+    int outl = -1;
+    ERR_clear_error();
+    EXPECT_EQ(EVP_CipherUpdate(w.g.ctx, buf.data() + 8, &outl, buf.data(), 24), 0) << wrap;
+    EXPECT_EQ(ERR_GET_REASON(ERR_get_error()), EVP_R_PARTIALLY_OVERLAPPING_BUFFERS) << wrap;
+    EXPECT_EQ(buf, bytes(64, 7)) << wrap;
+  }
+}
+
 TEST_F(DesRecords, KeyWrapRefusesTamperingAndBadLengths) {
   for (size_t i = 0; i < wrapped.size(); i += 7) {
     wrap_context u(kek, false);
@@ -211,7 +225,7 @@ TEST_F(DesRecords, KeyWrapRefusesTamperingAndBadLengths) {
   EXPECT_EQ(w.run(out, cek.data(), 12), -1);
   // An output that runs into the input without being it.
   bytes buf(64);
-  EXPECT_EQ(w.run(buf.data() + 8, buf.data(), 24), 0);
+  EXPECT_EQ(w.run(buf.data() + 8, buf.data(), 24), -1);
   EXPECT_EQ(ERR_GET_REASON(ERR_get_error()), EVP_R_PARTIALLY_OVERLAPPING_BUFFERS);
   // Without the context's permission the record is refused.
   aes_evp::ctx_guard g;

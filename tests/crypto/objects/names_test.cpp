@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "support/counting_allocator.h"
 #include "support/opener_fixture.h"
 #include "tolvane/err.h"
 #include "tolvane/lhash.h"
@@ -159,6 +160,33 @@ TEST_F(NameRegistryTest, EachOpenerHasItsOwnRegistry) {
   EXPECT_EQ(seen, nullptr);
   EXPECT_EQ(type, 5);
   EXPECT_EQ(OBJ_NAME_new_index(nullptr, nullptr, nullptr), 5);
+}
+
+// The first use of the registry in an opener, failing at any allocation,
+// leaves nothing behind once the opener closes.
+TEST_F(NameRegistryTest, FailedSetUpsLeaveNothingBehind) {
+  using qz_test::counting_allocator;
+  for (int succeeding = 0;; ++succeeding) {
+    const StandinCounts held = standin_counts();
+    int added;
+    {
+      qz_test::opener_copy fresh;
+      frame::opener_data_scope scope(fresh.base());
+      ASSERT_TRUE(counting_allocator::install());
+      counting_allocator::allocations_left = succeeding;
+      added = OBJ_NAME_add("SHA256", md, sha256_record);
+      counting_allocator::allocations_left = -1;
+      if (added == 1) EXPECT_EQ(OBJ_NAME_get("sha256", md), sha256_record);
+    }
+    EXPECT_EQ(counting_allocator::live_blocks, 0) << succeeding;
+    EXPECT_EQ(standin_counts().semaphores, held.semaphores) << succeeding;
+    EXPECT_EQ(standin_counts().allocations, held.allocations) << succeeding;
+    if (added == 1) {
+      // The table, its buckets and the entry each failed once.
+      EXPECT_GE(succeeding, 3);
+      break;
+    }
+  }
 }
 
 }  // namespace

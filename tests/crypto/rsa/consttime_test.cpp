@@ -1,8 +1,10 @@
 // Run under valgrind's memcheck (see tests/CMakeLists.txt): the decrypted
 // block is marked undefined, so any branch or address that depends on it is
 // reported as an error.
+#include <string>
 #include <vector>
 
+#include "consttime_primes.h"
 #include "crypto/bn/bn_record.h"
 #include "crypto/evp/pkey_local.h"
 #include "pkey_support.h"
@@ -66,9 +68,42 @@ void mark_words(const BIGNUM* b, bool secret) {
 void mark_words(const BIGNUM*, bool) {}
 #endif
 
-TEST_F(RsaConstantTimeTest, CrtDoesNotBranchOnTheKey) {
-  SKIP_UNLESS_MEMCHECK();
-  rsa_test::rsa_ptr rsa = rsa_test::generated_key(1024);
+// A two-prime key with its CRT values from the given primes.
+rsa_test::rsa_ptr key_from_primes(const rsa_test::prime_pair& primes) {
+  BN_CTX* ctx = BN_CTX_new();
+  BIGNUM* p = rsa_test::hex_bn(primes.p);
+  BIGNUM* q = rsa_test::hex_bn(primes.q);
+  BIGNUM *n = BN_new(), *e = BN_new(), *phi = BN_new(), *dmp1 = BN_new(), *dmq1 = BN_new();
+  rsa_test::bn_ptr p1(BN_dup(p)), q1(BN_dup(q));
+  BN_sub_word(p1.get(), 1);
+  BN_sub_word(q1.get(), 1);
+  BN_set_word(e, RSA_F4);
+  BN_mul(n, p, q, ctx);
+  BN_mul(phi, p1.get(), q1.get(), ctx);
+  BIGNUM* d = BN_mod_inverse(nullptr, e, phi, ctx);
+  BN_nnmod(dmp1, d, p1.get(), ctx);
+  BN_nnmod(dmq1, d, q1.get(), ctx);
+  BIGNUM* iqmp = BN_mod_inverse(nullptr, q, p, ctx);
+  rsa_test::rsa_ptr rsa(RSA_new());
+  EXPECT_EQ(RSA_set0_key(rsa.get(), n, e, d), 1);
+  EXPECT_EQ(RSA_set0_factors(rsa.get(), p, q), 1);
+  EXPECT_EQ(RSA_set0_crt_params(rsa.get(), dmp1, dmq1, iqmp), 1);
+  BN_free(phi);
+  BN_CTX_free(ctx);
+  return rsa;
+}
+
+// At every modulus length, whether or not its primes' word count suits the
+// word-level Montgomery routine (2112, 2240 and 3000 bits: 33, 35 and 47
+// words of 32 bits).
+class RsaConstantTimeCrtTest : public rsa_test::RsaOpenerTest,
+                               public ::testing::WithParamInterface<rsa_test::prime_pair> {};
+
+// Outside memcheck the test still checks the path's unchecked result, which
+// the result check would otherwise mend in silence.
+TEST_P(RsaConstantTimeCrtTest, CrtDoesNotBranchOnTheKey) {
+  rsa_test::rsa_ptr rsa = key_from_primes(GetParam());
+  ASSERT_EQ(RSA_bits(rsa.get()), GetParam().bits);
   RSA_blinding_off(rsa.get());
   int num = RSA_size(rsa.get());
   block in(static_cast<size_t>(num), 0x3c), out(in.size());
@@ -98,6 +133,9 @@ TEST_F(RsaConstantTimeTest, CrtDoesNotBranchOnTheKey) {
   EXPECT_EQ(BN_cmp(r.get(), expected.get()), 0);
   BN_CTX_free(ctx);
 }
+
+INSTANTIATE_TEST_SUITE_P(Lengths, RsaConstantTimeCrtTest, ::testing::ValuesIn(rsa_test::consttime_primes),
+                         [](const auto& info) { return std::to_string(info.param.bits); });
 
 }  // namespace
 
