@@ -7,7 +7,7 @@
 // measured in the same run right after ours (above 1: ours is faster).
 // The peers run their default paths; ours is portable code. Botan is asked
 // for its own implementation ("base"): Debian's build would otherwise hand
-// ECDSA and ECDH to the system's OpenSSL, which is no peer of ours.
+// ECDSA and ECDH to the preinstalled toolkit, which is no peer of ours.
 #include <benchmark/benchmark.h>
 
 #include <botan/auto_rng.h>
