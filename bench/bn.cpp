@@ -34,6 +34,7 @@
 #include "bench/bn_operands.h"
 #include "bench/interleaved.h"
 #include "bench/opener.h"
+#include "bench/ratio_legend.h"
 #include "crypto/bn/bn_local.h"
 #include "platform/standin.h"
 #include "tolvane/bn.h"
@@ -154,4 +155,4 @@ BENCHMARK(BM_mul)->Arg(2048)->Arg(4096)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_mont_mul)->ArgsProduct({{2048, 4096}, {0, 1}})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_div)->Arg(256)->Arg(2048)->Arg(4096)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_gcd)->Arg(256)->Arg(2048)->Unit(benchmark::kMicrosecond);
-BENCHMARK_MAIN();
+QZ_BENCHMARK_MAIN()

@@ -1,7 +1,7 @@
 // Ciphers and MACs side by side with nettle, Botan and libsodium, each peer
 // on its default path and on its portable path, plus the cost of calling a
 // block function through frame::invoke_callback. The summary at the end
-// gives ours / peer for every algorithm and message size (below 1: ours is
+// gives vs_<peer> for every algorithm and message size (above 1: ours is
 // faster); absolute times on these shared machines mean little.
 //
 // nettle reads NETTLE_FAT_OVERRIDE once, when it is loaded, so its portable
@@ -244,8 +244,8 @@ void register_call() {
 }
 
 // The AES records through a cipher context, one message per IV as an
-// application sends them: the ratio ours/evp is the core's time over the
-// context's, the cost of the EVP layer.
+// application sends them: vs_evp is the context's time over the core's,
+// the cost of the EVP layer.
 std::shared_ptr<EVP_CIPHER_CTX> evp_context(const EVP_CIPHER* cipher) {
   std::shared_ptr<EVP_CIPHER_CTX> ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
   EVP_EncryptInit_ex(ctx.get(), cipher, nullptr, key_bytes, iv_bytes);

@@ -20,6 +20,7 @@
 
 #include "crypto/ec/curve25519.h"
 #include "bench/peer_timing.h"
+#include "bench/ratio_legend.h"
 
 namespace {
 
@@ -36,7 +37,8 @@ void BM_x25519_derive(benchmark::State& state) {
   for (auto _ : state) ours();
   const std::int64_t n = state.iterations();
   const double t_ours = seconds_per_call(n, ours);
-  state.counters["vs_sodium"] = seconds_per_call(n, [&] { (void)crypto_scalarmult(out, private_key, peer); }) / t_ours;
+  state.counters["vs_sodium"] =
+      seconds_per_call(n, [&] { benchmark::DoNotOptimize(crypto_scalarmult(out, private_key, peer)); }) / t_ours;
   state.counters["vs_nettle"] = seconds_per_call(n, [&] { nettle_curve25519_mul(out, private_key, peer); }) / t_ours;
   state.counters["vs_botan"] = seconds_per_call(n, [&] { Botan::curve25519_donna(out, private_key, peer); }) / t_ours;
 }
@@ -134,4 +136,4 @@ BENCHMARK(BM_x25519_million_steps)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+QZ_BENCHMARK_MAIN()

@@ -15,6 +15,7 @@
 
 #include "crypto/ec/curve448/curve448.h"
 #include "bench/peer_timing.h"
+#include "bench/ratio_legend.h"
 
 namespace {
 
@@ -109,4 +110,4 @@ BENCHMARK(BM_x448_million_steps)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+QZ_BENCHMARK_MAIN()

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bench/peer_timing.h"
+#include "bench/ratio_legend.h"
 #include "frame/opener_data.h"
 #include "tolvane/dh.h"
 
@@ -100,4 +101,4 @@ void BM_ffdhe2048_agreement(benchmark::State& state) {
 
 BENCHMARK(BM_ffdhe2048_keygen)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ffdhe2048_agreement)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+QZ_BENCHMARK_MAIN()

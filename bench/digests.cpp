@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "bench/interleaved.h"
+#include "bench/ratio_legend.h"
 #include "bench/throughput.h"
 #include "crypto/blake2/blake2.h"
 #include "frame/opener_data.h"
@@ -153,8 +154,24 @@ rates portable_peer_rates() {
   return r;
 }
 
-void run_ours(benchmark::State& state, const hash_fn& f, std::size_t size,
-              std::map<std::string, double> peers) {
+// Every peer's rates, measured once, when the first of our benchmarks runs
+// (a filter that selects none of them measures nothing).
+const rates& peer_rates() {
+  static const rates measured = [] {
+    rates r = portable_peer_rates();
+    for (const auto& [k, v] : measure_peers("")) r[k] = v;
+    for (const auto& a : algorithms())
+      for (std::size_t size : sizes)
+        if (a.sodium) r[key("sodium", a.name, size)] = rate(a.sodium, size);
+    return r;
+  }();
+  return measured;
+}
+
+void run_ours(benchmark::State& state, const hash_fn& f, const char* algo, std::size_t size) {
+  std::map<std::string, double> peers;
+  for (const char* p : {"nettle", "nettle_portable", "botan", "botan_portable", "sodium"})
+    if (auto it = peer_rates().find(key(p, algo, size)); it != peer_rates().end()) peers[p] = it->second;
   unsigned char md[64];
   auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
@@ -211,20 +228,10 @@ int main(int argc, char** argv) {
   // SHA-3 goes through the digest records, which need an opener's data.
   qz_test::opener_copy copy;
   frame::opener_data_scope scope{copy.base()};
-  rates peer_rates = portable_peer_rates();
-  for (const auto& [k, v] : measure_peers("")) peer_rates[k] = v;
-  for (const auto& a : algorithms())
-    for (std::size_t size : sizes)
-      if (a.sodium) peer_rates[key("sodium", a.name, size)] = rate(a.sodium, size);
-
   for (const auto& a : algorithms())
     for (std::size_t size : sizes) {
-      std::map<std::string, double> peers;
-      for (const char* p : {"nettle", "nettle_portable", "botan", "botan_portable", "sodium"})
-        if (auto it = peer_rates.find(key(p, a.name, size)); it != peer_rates.end())
-          peers[p] = it->second;
       std::string suffix = std::string(a.name) + "/" + std::to_string(size);
-      benchmark::RegisterBenchmark(("ours/" + suffix).c_str(), run_ours, a.ours, size, peers);
+      benchmark::RegisterBenchmark(("ours/" + suffix).c_str(), run_ours, a.ours, a.name, size);
       if (a.nettle)
         benchmark::RegisterBenchmark(("nettle/" + suffix).c_str(), run_peer, a.nettle, size);
       benchmark::RegisterBenchmark(("botan/" + suffix).c_str(), run_peer, botan_hash(a.botan), size);
@@ -245,7 +252,5 @@ int main(int argc, char** argv) {
                                  shake128, "SHAKE-128(128)", size);
   }
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return bench::run_with_legend();
 }

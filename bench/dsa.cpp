@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench/peer_timing.h"
+#include "bench/ratio_legend.h"
 #include "tolvane/dsa.h"
 #include "tolvane/evp.h"
 
@@ -121,4 +122,4 @@ void BM_dsa2048_verify(benchmark::State& state) {
 
 BENCHMARK(BM_dsa2048_sign)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_dsa2048_verify)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+QZ_BENCHMARK_MAIN()

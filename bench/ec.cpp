@@ -7,7 +7,7 @@
 // measured in the same run right after ours (above 1: ours is faster).
 // The peers run their default paths; ours is portable code. Botan is asked
 // for its own implementation ("base"): Debian's build would otherwise hand
-// ECDSA and ECDH to the system's OpenSSL, which is no peer of ours.
+// ECDSA and ECDH to the preinstalled toolkit, which is no peer of ours.
 #include <benchmark/benchmark.h>
 
 #include <botan/auto_rng.h>
@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "bench/peer_timing.h"
+#include "bench/ratio_legend.h"
 #include "tolvane/ec.h"
 
 namespace {
@@ -192,4 +193,4 @@ void BM_ecdh(benchmark::State& state) {
 BENCHMARK(BM_ecdsa_sign)->ArgNames({"curve", "method"})->Args({0, 0})->Args({0, 1})->Args({1, 0})->Args({1, 1});
 BENCHMARK(BM_ecdsa_verify)->ArgNames({"curve", "method"})->Args({0, 0})->Args({0, 1})->Args({1, 0})->Args({1, 1})->Args({2, 0});
 BENCHMARK(BM_ecdh)->ArgNames({"curve", "method"})->Args({0, 0})->Args({0, 1});
-BENCHMARK_MAIN();
+QZ_BENCHMARK_MAIN()

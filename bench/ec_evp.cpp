@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench/peer_timing.h"
+#include "bench/ratio_legend.h"
 #include "tolvane/ec.h"
 #include "tolvane/evp.h"
 #include "tolvane/sha.h"
@@ -108,4 +109,4 @@ void BM_ecdh_binary(benchmark::State& state) {
 BENCHMARK(BM_ecdsa_sign_evp);
 BENCHMARK(BM_ecdsa_verify_evp);
 BENCHMARK(BM_ecdh_binary)->ArgName("nid")->Arg(730)->Arg(729);
-BENCHMARK_MAIN();
+QZ_BENCHMARK_MAIN()

@@ -6,8 +6,9 @@
 // The contenders are measured interleaved, round by round, in one process,
 // so that a noisy neighbour on these shared machines hits them alike; the
 // best rate of each is kept. The counters of evp/SHA-256/<size> are the
-// ratios evp / core (the layer's overhead: 1 is none), evp / nettle,
-// evp / botan and evp / botan_portable (above 1: ours is faster). Botan
+// context's rate over the core's (vs_core, the layer's overhead: 1 is
+// none), nettle's, Botan's and Botan's portable one's (above 1: ours is
+// faster). Botan
 // chooses its SHA-256 code per call, so its portable runs clear its CPU
 // feature bits and restore them afterwards.
 #include <benchmark/benchmark.h>
@@ -20,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ratio_legend.h"
 #include "bench/throughput.h"
 #include "frame/opener_data.h"
 #include "support/opener_fixture.h"
@@ -115,8 +117,14 @@ std::map<std::string, double> interleaved_rates(const std::vector<contender>& li
   return best;
 }
 
-void run_evp(benchmark::State& state, const digest_fn& evp, std::size_t size,
-             std::map<std::string, double> rates) {
+// The contenders' rates are measured once per size, when its benchmark
+// first runs (a filter that selects none measures nothing).
+void run_evp(benchmark::State& state, const std::vector<contender>& list, std::size_t size) {
+  static std::map<std::size_t, std::map<std::string, double>> measured;
+  auto found = measured.find(size);
+  if (found == measured.end()) found = measured.emplace(size, interleaved_rates(list, size)).first;
+  std::map<std::string, double>& rates = found->second;
+  const digest_fn& evp = list[0].run;
   unsigned char md[32];
   for (auto _ : state) {
     evp(input().data(), size, md);
@@ -138,12 +146,10 @@ int main(int argc, char** argv) {
   {
     const std::vector<contender> list = contenders(ctx);
     for (std::size_t size : sizes) {
-      benchmark::RegisterBenchmark(("evp/SHA-256/" + std::to_string(size)).c_str(), run_evp,
-                                   list[0].run, size, interleaved_rates(list, size));
+      benchmark::RegisterBenchmark(("evp/SHA-256/" + std::to_string(size)).c_str(), run_evp, list, size);
     }
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    bench::run_with_legend();
   }
   EVP_MD_CTX_free(ctx);
   return 0;

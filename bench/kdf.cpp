@@ -1,8 +1,8 @@
 // Password-based key derivation side by side with nettle, Botan and
 // libsodium in one run: PBKDF2-HMAC-SHA256 with 10000 iterations and scrypt
 // with N = 16384, r = 8, p = 1, each deriving 16 bytes from a 16-byte pass
-// phrase and a 16-byte salt. The summary gives ours / peer (below 1: ours
-// is faster). nettle has no scrypt.
+// phrase and a 16-byte salt. The summary gives vs_<peer> (above 1: ours is
+// faster). nettle has no scrypt.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -86,8 +86,8 @@ void register_sodium() {
   if (sodium_init() < 0) std::exit(1);
   side_by_side::add(pass_sizes, "scrypt", "sodium", [] {
     return [](unsigned char* data, size_t size) {
-      crypto_pwhash_scryptsalsa208sha256_ll(data, size, salt, sizeof salt, scrypt_n, scrypt_r, scrypt_p, data + size,
-                                            16);
+      benchmark::DoNotOptimize(crypto_pwhash_scryptsalsa208sha256_ll(data, size, salt, sizeof salt, scrypt_n,
+                                                                     scrypt_r, scrypt_p, data + size, 16));
     };
   });
 }

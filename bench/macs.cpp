@@ -2,8 +2,8 @@
 // with nettle, Botan and libsodium in one run: HMAC-SHA256 (one-shot HMAC)
 // at 64 and 8192 bytes; Poly1305 (its state) and ChaCha20-Poly1305 (a
 // cipher context: IV, additional data, data, final, tag) at 1350 and 16384
-// bytes. The summary gives ours / peer per algorithm and size (below 1:
-// ours is faster). nettle's Poly1305 is left out: its interface offers
+// bytes. The summary gives vs_<peer> per algorithm and size (above 1: ours
+// is faster). nettle's Poly1305 is left out: its interface offers
 // Poly1305-AES only.
 #include <benchmark/benchmark.h>
 

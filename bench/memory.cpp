@@ -14,6 +14,7 @@
 
 #include "bench/interleaved.h"
 #include "bench/opener.h"
+#include "bench/ratio_legend.h"
 #include "platform/exec_calls.h"
 #include "platform/pools.h"
 #include "platform/standin.h"
@@ -91,4 +92,4 @@ void BM_malloc_free_two_tasks(benchmark::State& state) {
   BM_malloc_free(state);
 }
 BENCHMARK(BM_malloc_free_two_tasks)->Arg(16)->Arg(256)->Arg(4000)->Arg(16384);
-BENCHMARK_MAIN();
+QZ_BENCHMARK_MAIN()

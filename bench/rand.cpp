@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ratio_legend.h"
 #include "frame/opener_data.h"
 #include "support/opener_fixture.h"
 #include "tolvane/rand.h"
@@ -47,8 +48,22 @@ double rate(const draw_fn& f, std::size_t size) {
   return static_cast<double>(calls * size) / elapsed.count();
 }
 
-void run(benchmark::State& state, const draw_fn& f, std::size_t size,
-         const std::map<std::string, double>& peers) {
+// The peers' rates at a size, measured once, when our benchmark of that
+// size first runs (a filter that selects none measures nothing).
+const std::map<std::string, double>& peer_rates(std::size_t size) {
+  static std::map<std::size_t, std::map<std::string, double>> measured;
+  auto found = measured.find(size);
+  if (found == measured.end()) {
+    found = measured.emplace(size, std::map<std::string, double>{{"getrandom", rate(host_getrandom, size)},
+                                                                 {"sodium", rate(sodium_draw, size)}})
+                .first;
+  }
+  return found->second;
+}
+
+// Ours compares itself with the peers; their own rows do not.
+void run(benchmark::State& state, const draw_fn& f, std::size_t size, bool ours) {
+  const std::map<std::string, double> peers = ours ? peer_rates(size) : std::map<std::string, double>{};
   std::vector<unsigned char> out(size);
   auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
@@ -73,17 +88,11 @@ int main(int argc, char** argv) {
     if (RAND_bytes(out, static_cast<int>(n)) != 1) std::abort();
   };
   for (std::size_t size : sizes) {
-    std::map<std::string, double> peers = {{"getrandom", rate(host_getrandom, size)},
-                                           {"sodium", rate(sodium_draw, size)}};
     const std::string suffix = "/" + std::to_string(size);
-    benchmark::RegisterBenchmark(("ours" + suffix).c_str(), run, ours, size, peers);
-    benchmark::RegisterBenchmark(("getrandom" + suffix).c_str(), run, draw_fn(host_getrandom), size,
-                                 std::map<std::string, double>{});
-    benchmark::RegisterBenchmark(("sodium" + suffix).c_str(), run, draw_fn(sodium_draw), size,
-                                 std::map<std::string, double>{});
+    benchmark::RegisterBenchmark(("ours" + suffix).c_str(), run, ours, size, true);
+    benchmark::RegisterBenchmark(("getrandom" + suffix).c_str(), run, draw_fn(host_getrandom), size, false);
+    benchmark::RegisterBenchmark(("sodium" + suffix).c_str(), run, draw_fn(sodium_draw), size, false);
   }
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return bench::run_with_legend();
 }

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "bench/peer_timing.h"
+#include "bench/ratio_legend.h"
 #include "frame/globals.h"
 #include "platform/standin.h"
 #include "tolvane/rsa.h"
@@ -166,4 +167,4 @@ void BM_rsa_keygen(benchmark::State& state) {
 BENCHMARK(BM_rsa_keygen)->Arg(2048)->Iterations(8)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-BENCHMARK_MAIN();
+QZ_BENCHMARK_MAIN()

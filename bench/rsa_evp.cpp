@@ -3,15 +3,15 @@
 // and EVP_PKEY_verify against RSA_sign and RSA_verify) and PSS with a
 // 32-byte salt (against the PSS encoding and the raw key operation).
 //
-// The counter direct_over_evp is the direct call's time / the layer's time
-// in the same run (below 1: the layer costs that much more); the layer
-// adds its context set-up and control dispatch around the same key
-// operation.
+// The counter vs_direct is the direct call's time / the layer's time in
+// the same run (below 1: the layer costs that much more); the layer adds
+// its context set-up and control dispatch around the same key operation.
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
 #include "bench/peer_timing.h"
+#include "bench/ratio_legend.h"
 #include "tolvane/evp.h"
 #include "tolvane/rsa.h"
 
@@ -72,7 +72,7 @@ void BM_rsa2048_evp_sign(benchmark::State& state) {
       benchmark::DoNotOptimize(RSA_private_encrypt(256, em.data(), sig.data(), k.rsa, RSA_PAD_NONE));
     }
   });
-  state.counters["direct_over_evp"] = t_direct / t_evp;
+  state.counters["vs_direct"] = t_direct / t_evp;
   EVP_PKEY_CTX_free(ctx);
 }
 BENCHMARK(BM_rsa2048_evp_sign)->Arg(RSA_PAD_PKCS1)->Arg(RSA_PAD_PSS)->Unit(benchmark::kMicrosecond);
@@ -99,11 +99,11 @@ void BM_rsa2048_evp_verify(benchmark::State& state) {
       benchmark::DoNotOptimize(RSA_verify_PKCS1_PSS_mgf1(k.rsa, digest, EVP_sha256(), nullptr, em.data(), 32));
     }
   });
-  state.counters["direct_over_evp"] = t_direct / t_evp;
+  state.counters["vs_direct"] = t_direct / t_evp;
   EVP_PKEY_CTX_free(ctx);
 }
 BENCHMARK(BM_rsa2048_evp_verify)->Arg(RSA_PAD_PKCS1)->Arg(RSA_PAD_PSS)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+QZ_BENCHMARK_MAIN()

@@ -1,7 +1,7 @@
 // What the side-by-side benchmarks share: registering a message function
 // of each implementation for each message size, the check that every
 // implementation gives ours' bytes before anything is timed, and the
-// reporter that prints ours / peer at the end.
+// reporter that prints the ratios at the end.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -13,6 +13,8 @@
 #include <map>
 #include <string>
 #include <vector>
+
+#include "bench/ratio_legend.h"
 
 namespace side_by_side {
 
@@ -76,10 +78,11 @@ inline void check_agreement() {
 }
 
 // Keeps every run's time per iteration and prints the ratios after the
-// usual console output, from the median of the repetitions when there are
-// several (--benchmark_repetitions, best with
-// --benchmark_enable_random_interleaving against drift).
-class ratio_reporter : public benchmark::ConsoleReporter {
+// usual output, from the median of the repetitions when there are several
+// (--benchmark_repetitions, best with --benchmark_enable_random_interleaving
+// against drift). The calling rows compare each way of calling with the
+// direct call.
+class ratio_reporter : public bench::legend_reporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
@@ -87,7 +90,7 @@ class ratio_reporter : public benchmark::ConsoleReporter {
         times_[run.run_name.str()].push_back(run.GetAdjustedCPUTime());
       }
     }
-    ConsoleReporter::ReportRuns(runs);
+    legend_reporter::ReportRuns(runs);
   }
 
   void print_ratios() const {
@@ -100,20 +103,23 @@ class ratio_reporter : public benchmark::ConsoleReporter {
       table[name.substr(0, a)][std::stoul(name.substr(b + 1))][name.substr(a + 1, b - a - 1)] =
           sorted[sorted.size() / 2];
     }
-    std::printf("\nours / peer (time per message; below 1 means ours is faster)\n");
+    bool heading = false;
     for (const auto& [algorithm, by_size] : table) {
       for (const auto& [size, by_impl] : by_size) {
         const bool calls = algorithm.rfind("call-", 0) == 0;
         const std::string base = calls ? "direct" : "ours";
         const auto reference = by_impl.find(base);
-        if (reference == by_impl.end()) continue;
+        // A row needs its reference and something to set beside it.
+        if (reference == by_impl.end() || by_impl.size() < 2) continue;
+        if (!heading) std::printf("\nvs_<x> per algorithm and size, from the time per message\n");
+        heading = true;
         std::printf("%-12s %6zu B ", algorithm.c_str(), size);
         for (const auto& [impl, time] : by_impl) {
           if (impl == base) continue;
           if (calls) {
-            std::printf("  %s/direct %.3f", impl.c_str(), time / reference->second);
+            std::printf("  %s vs_direct %.3f", impl.c_str(), reference->second / time);
           } else {
-            std::printf("  ours/%s %.2f", impl.c_str(), reference->second / time);
+            std::printf("  vs_%s %.2f", impl.c_str(), time / reference->second);
           }
         }
         std::printf("\n");

@@ -2,8 +2,8 @@
 #include "frame/fatal_report.h"
 #include "tolvane/fatal.h"
 
+#include "frame/arglist_operations.h"
 #include "frame/runtime_report.h"
-#include "tolvane/bio.h"
 
 extern "C" void TOLVANE_show_fatal(const char* format, ...) {
   char message[512];
@@ -11,7 +11,7 @@ extern "C" void TOLVANE_show_fatal(const char* format, ...) {
   args.mode = ARGLIST_NATIVE;
   va_start(args.list.native, format);
   // A longer message is cut; the buffer ends with a NUL either way.
-  BIO_vsnprintf(message, sizeof(message), format, &args);
+  BIO_vsnprintf_arglist(message, sizeof(message), format, &args);
   va_end(args.list.native);
   show_internal_error(message, "Abort");
 }

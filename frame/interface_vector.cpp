@@ -3,6 +3,7 @@
 // its kind; every other slot reaches the shared reserved stub.
 #include "frame/interface_vector.h"
 
+#include "frame/arglist_operations.h"
 #include "frame/slot_abi.h"
 #include "frame/stubs.h"
 #include "frame/interface_operations.h"
@@ -37,10 +38,12 @@ struct checked_forward : frame::stubs::forward<Op> {};
 #define QZ_BIND_STACK_ARGS(name, extra) QZ_FORWARD(stack_args, name, extra)
 #define QZ_BIND_NO_RETURN(name, extra) reinterpret_cast<APTR>(&frame::stubs::no_return<&name>::call),
 #define QZ_BIND_WIDENING(name, mask) reinterpret_cast<APTR>(&frame::stubs::widening<&name, mask>::call),
+// Both forms of a variadic operation reach its implementation over an
+// argument list; the public header declares the array form as called.
 #define QZ_BIND_ARRAY_FORM(name, fixed) \
-  reinterpret_cast<APTR>(&frame::stubs::array_form<&name, fixed>::call),
+  reinterpret_cast<APTR>(&frame::stubs::array_form<&name##_arglist, fixed>::call),
 #define QZ_BIND_VARIADIC_TWIN(name, fixed) \
-  reinterpret_cast<APTR>(&frame::stubs::variadic_twin<&name, fixed>::call),
+  reinterpret_cast<APTR>(&frame::stubs::variadic_twin<&name##_arglist, fixed>::call),
 #define QZ_BIND_TAGLIST_TWIN(name, extra) \
   reinterpret_cast<APTR>(&frame::stubs::taglist_twin<&name>::call),
 #define QZ_BIND_FRAME_OP(name, extra) reinterpret_cast<APTR>(&frame::stubs::frame_op<&name>::call),

@@ -19,6 +19,7 @@
 #include "bench/bn_operands.h"
 #include "bench/interleaved.h"
 #include "bench/opener.h"
+#include "bench/ratio_legend.h"
 #include "tolvane/bn.h"
 
 namespace {
@@ -124,4 +125,4 @@ void BM_mod_exp(benchmark::State& state) {
 BENCHMARK(BM_mul)->ArgsProduct({{2048, 4096}, {0, 1}})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_mont_mul)->ArgsProduct({{2048, 4096}, {0, 1}})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_mod_exp)->ArgsProduct({{2048, 4096}, {1, 0}})->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+QZ_BENCHMARK_MAIN()

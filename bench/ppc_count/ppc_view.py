@@ -72,7 +72,7 @@ def table(rows):
     for index, primitive, back_end, _, figure in rows:
         if index > 0 and (primitive not in best or figure < best[primitive][1]):
             best[primitive] = (back_end, figure)
-    lines = [("primitive", "back end", "ours instr/unit", "peer", "peer instr/unit", "ratio")]
+    lines = [("primitive", "back end", "ours instr/unit", "peer", "peer instr/unit", "vs_peer")]
     ours = [row for row in rows if row[0] == 0]
     first_seen = {}
     for row in ours:
@@ -82,7 +82,7 @@ def table(rows):
         peer, peer_figure = best.get(primitive, ("", None))
         lines.append((name, back_end, figure_text(figure, unit), peer,
                       "" if peer_figure is None else figure_text(peer_figure, unit),
-                      "" if peer_figure is None else f"{figure / peer_figure:.2f}"))
+                      "" if peer_figure is None or figure == 0 else f"{peer_figure / figure:.2f}"))
     widths = [max(len(line[i]) for line in lines) for i in range(len(lines[0]))]
     out = []
     for line in lines:
@@ -93,7 +93,8 @@ def table(rows):
              for index, primitive, back_end, unit, figure in rows if index > 0]
     if peers:
         out += ["", "every peer measured (instr/unit):", *peers]
-    out += ["", "ratio: ours / best peer (below 1: ours executes fewer instructions)"]
+    out += ["", "vs_peer: the best peer's instructions / ours, our speed as a multiple of its"
+                " (above 1: ours executes fewer instructions)"]
     return "\n".join(out)
 
 
@@ -109,7 +110,9 @@ def main():
         rows = measure(config, args.only, {"byte": args.bytes, "operation": args.operations})
     except RuntimeError as failure:
         sys.exit(f"ppc view: {failure}")
-    print(table(rows) if rows else f"no ppc workload matches '{args.only}'")
+    if not rows:
+        return  # nothing matches the pattern: nothing to show
+    print(table(rows))
     for reason in config.get("missing", []):
         print(f"peer not built for ppc, not measured: {reason}")
 

@@ -2,6 +2,7 @@
 #include <climits>
 
 #include "crypto/bio/b_print_local.h"
+#include "frame/arglist_operations.h"
 #include "tolvane/bio.h"
 
 namespace {
@@ -33,7 +34,7 @@ class arglist_copy {
 
 }  // namespace
 
-extern "C" int BIO_vprintf(BIO* bio, const char* format, ArgListRecord* args) {
+extern "C" int BIO_vprintf_arglist(BIO* bio, const char* format, ArgListRecord* args) {
   if (format == nullptr) return -1;
   char stack_buffer[2048];
   char* heap = nullptr;
@@ -54,12 +55,12 @@ extern "C" int BIO_printf(BIO* bio, const char* format, ...) {
   ArgListRecord args{};
   args.mode = ARGLIST_NATIVE;
   va_start(args.list.native, format);
-  int ret = BIO_vprintf(bio, format, &args);
+  int ret = BIO_vprintf_arglist(bio, format, &args);
   va_end(args.list.native);
   return ret;
 }
 
-extern "C" int BIO_vsnprintf(char* buf, size_t n, const char* format, ArgListRecord* args) {
+extern "C" int BIO_vsnprintf_arglist(char* buf, size_t n, const char* format, ArgListRecord* args) {
   if (format == nullptr) {
     if (buf != nullptr && n > 0) buf[0] = '\0';
     return -1;
@@ -82,7 +83,7 @@ extern "C" int BIO_snprintf(char* buf, size_t n, const char* format, ...) {
   ArgListRecord args{};
   args.mode = ARGLIST_NATIVE;
   va_start(args.list.native, format);
-  int ret = BIO_vsnprintf(buf, n, format, &args);
+  int ret = BIO_vsnprintf_arglist(buf, n, format, &args);
   va_end(args.list.native);
   return ret;
 }

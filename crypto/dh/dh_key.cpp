@@ -14,7 +14,7 @@ constexpr const char source_path[] = "crypto/dh/dh_key";
 // are bounded.
 constexpr int private_value_draws = 100;
 
-bool modulus_too_large(const DH* dh) { return BN_num_bits(dh->p) > OPENSSL_DH_MAX_MODULUS_BITS; }
+bool modulus_too_large(const DH* dh) { return BN_num_bits(dh->p) > TOLVANE_DH_MAX_MODULUS_BITS; }
 
 BN_MONT_CTX* cached_mont_p(DH* dh, BN_CTX* ctx) {
   return BN_MONT_CTX_set_locked(&dh->mont_p, dh->lock, dh->p, ctx);

@@ -205,7 +205,7 @@ int do_verify(const unsigned char* dgst, int dgst_len, DSA_SIG* sig, DSA* dsa) {
     dsa_raise(DSA_F_DSA_DO_VERIFY, DSA_R_BAD_Q_VALUE, source_path);
     return -1;
   }
-  if (BN_num_bits(dsa->p) > OPENSSL_DSA_MAX_MODULUS_BITS) {
+  if (BN_num_bits(dsa->p) > TOLVANE_DSA_MAX_MODULUS_BITS) {
     dsa_raise(DSA_F_DSA_DO_VERIFY, DSA_R_MODULUS_TOO_LARGE, source_path);
     return -1;
   }

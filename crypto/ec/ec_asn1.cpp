@@ -529,7 +529,7 @@ EC_GROUP* EC_GROUP_new_from_ecparameters(const ECPARAMETERS* params) {
         raise(func, ERR_R_EC_LIB);
         goto fail;
       }
-      EC_GROUP_set_asn1_flag(named, OPENSSL_EC_EXPLICIT_CURVE);
+      EC_GROUP_set_asn1_flag(named, TOLVANE_EC_EXPLICIT_CURVE);
       if (params->curve->seed == nullptr) EC_GROUP_set_seed(named, nullptr, 0);
       EC_GROUP_free(ret);
       ret = named;
@@ -564,14 +564,14 @@ EC_GROUP* EC_GROUP_new_from_ecpkparameters(const ECPKPARAMETERS* params) {
         raise(func, EC_R_EC_GROUP_NEW_BY_NAME_FAILURE);
         return nullptr;
       }
-      EC_GROUP_set_asn1_flag(ret, OPENSSL_EC_NAMED_CURVE);
+      EC_GROUP_set_asn1_flag(ret, TOLVANE_EC_NAMED_CURVE);
       return ret;
     case 1:
       if ((ret = EC_GROUP_new_from_ecparameters(params->value.parameters)) == nullptr) {
         raise(func, ERR_R_EC_LIB);
         return nullptr;
       }
-      EC_GROUP_set_asn1_flag(ret, OPENSSL_EC_EXPLICIT_CURVE);
+      EC_GROUP_set_asn1_flag(ret, TOLVANE_EC_EXPLICIT_CURVE);
       return ret;
     case 2:
       return nullptr;

@@ -55,7 +55,7 @@ EC_GROUP* EC_GROUP_new(const EC_METHOD* meth) {
       return nullptr;
     }
   }
-  group->asn1_flag = OPENSSL_EC_NAMED_CURVE;
+  group->asn1_flag = TOLVANE_EC_NAMED_CURVE;
   group->point_conversion_form = POINT_CONVERSION_UNCOMPRESSED;
   if (!ec_call(meth->group_init, group)) {
     BN_free(group->order);

@@ -7,6 +7,7 @@
 #include "crypto/err/errno_preserver.h"
 #include "crypto/init_steps.h"
 #include "frame/arglist.h"
+#include "frame/arglist_operations.h"
 #include "frame/opener_data.h"
 
 namespace {
@@ -271,7 +272,7 @@ void err_attach_owned_text(char* text) {
   set_error_data(es, text, ERR_TXT_MALLOCED | ERR_TXT_STRING);
 }
 
-extern "C" void ERR_add_error_vdata(int count, ArgListRecord* args) {
+extern "C" void ERR_add_error_vdata_arglist(int count, ArgListRecord* args) {
   errno_preserver keep_errno;
   err_add_error_texts(
       count, [args] { return static_cast<const char*>(frame::arglist_next_pointer(args)); });
@@ -281,7 +282,7 @@ extern "C" void ERR_add_error_data(int count, ...) {
   ArgListRecord args{};
   args.mode = ARGLIST_NATIVE;
   va_start(args.list.native, count);
-  ERR_add_error_vdata(count, &args);
+  ERR_add_error_vdata_arglist(count, &args);
   va_end(args.list.native);
 }
 

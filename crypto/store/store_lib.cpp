@@ -6,6 +6,7 @@
 
 #include "crypto/ctype.h"
 #include "crypto/store/store_local.h"
+#include "frame/arglist_operations.h"
 #include "frame/callback.h"
 
 struct tolv_store_ctx_st {
@@ -81,7 +82,7 @@ extern "C" TOLV_STORE_CTX* TOLV_STORE_open(const char* uri, const UI_METHOD* ui_
   return ctx;
 }
 
-extern "C" int TOLV_STORE_vctrl(TOLV_STORE_CTX* ctx, int cmd, ArgListRecord* args) {
+extern "C" int TOLV_STORE_vctrl_arglist(TOLV_STORE_CTX* ctx, int cmd, ArgListRecord* args) {
   if (ctx->loader->ctrl == nullptr) return 0;
   ArgListRecord copy{};
   copy.mode = args->mode;
@@ -99,7 +100,7 @@ extern "C" int TOLV_STORE_ctrl(TOLV_STORE_CTX* ctx, int cmd, ...) {
   ArgListRecord args{};
   args.mode = ARGLIST_NATIVE;
   va_start(args.list.native, cmd);
-  const int ret = TOLV_STORE_vctrl(ctx, cmd, &args);
+  const int ret = TOLV_STORE_vctrl_arglist(ctx, cmd, &args);
   va_end(args.list.native);
   return ret;
 }

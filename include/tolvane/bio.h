@@ -7,7 +7,6 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "tolvane/arglist.h"
 #include "tolvane/crypto.h"
 
 #ifdef __cplusplus
@@ -471,10 +470,12 @@ int BIO_dgram_non_fatal_error(int error);
 
 /* ---- Formatted output ---- */
 
+/* The array forms take the format's values as an array of words as wide as
+ * a pointer (tolvane/arglist.h says how values are laid out). */
 int BIO_printf(BIO* bio, const char* format, ...);
-int BIO_vprintf(BIO* bio, const char* format, ArgListRecord* args);
+int BIO_vprintf(BIO* bio, const char* format, const uintptr_t* words);
 int BIO_snprintf(char* buf, size_t n, const char* format, ...);
-int BIO_vsnprintf(char* buf, size_t n, const char* format, ArgListRecord* args);
+int BIO_vsnprintf(char* buf, size_t n, const char* format, const uintptr_t* words);
 
 /* ---- Hex dump ---- */
 

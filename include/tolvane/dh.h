@@ -14,7 +14,7 @@ extern "C" {
 typedef struct dh_method DH_METHOD;
 
 #define DH_FLAG_CACHE_MONT_P 0x01
-#define OPENSSL_DH_MAX_MODULUS_BITS 10000
+#define TOLVANE_DH_MAX_MODULUS_BITS 10000
 
 #define DH_GENERATOR_2 2
 #define DH_GENERATOR_5 5

@@ -16,7 +16,7 @@ typedef struct dsa_method DSA_METHOD;
 typedef struct DSA_SIG_st DSA_SIG;
 
 #define DSA_FLAG_CACHE_MONT_P 0x01
-#define OPENSSL_DSA_MAX_MODULUS_BITS 10000
+#define TOLVANE_DSA_MAX_MODULUS_BITS 10000
 
 /* Controls of the DSA key method. */
 #define EVP_PKEY_CTRL_DSA_PARAMGEN_BITS (0x1000 + 1)

@@ -34,8 +34,6 @@ typedef struct {
   const char* comment;
 } EC_builtin_curve;
 
-#define OPENSSL_EC_EXPLICIT_CURVE 0x000
-#define OPENSSL_EC_NAMED_CURVE 0x001
 #define TOLVANE_EC_EXPLICIT_CURVE 0x000
 #define TOLVANE_EC_NAMED_CURVE 0x001
 

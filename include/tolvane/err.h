@@ -5,8 +5,6 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "tolvane/arglist.h"
-
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -164,8 +162,8 @@ int ERR_clear_last_mark(void);
 void ERR_set_error_data(char* data, int flags);
 /* Attaches the concatenation of count texts (NULL reads "<NULL>"). */
 void ERR_add_error_data(int count, ...);
-/* The same with the texts taken from an argument list. */
-void ERR_add_error_vdata(int count, ArgListRecord* args);
+/* The same with the texts as an array of pointer-wide words. */
+void ERR_add_error_vdata(int count, const uintptr_t* words);
 
 
 /* ---- Texts ---- */

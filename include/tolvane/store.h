@@ -47,7 +47,8 @@ typedef TOLV_STORE_INFO* (*TOLV_STORE_post_process_info_fn)(TOLV_STORE_INFO* inf
 TOLV_STORE_CTX* TOLV_STORE_open(const char* uri, const UI_METHOD* ui_method, void* ui_data,
                                 TOLV_STORE_post_process_info_fn post_process, void* post_process_data);
 int TOLV_STORE_ctrl(TOLV_STORE_CTX* ctx, int cmd, ...);
-int TOLV_STORE_vctrl(TOLV_STORE_CTX* ctx, int cmd, ArgListRecord* args);
+/* The command's arguments as an array of pointer-wide words. */
+int TOLV_STORE_vctrl(TOLV_STORE_CTX* ctx, int cmd, const uintptr_t* words);
 int TOLV_STORE_expect(TOLV_STORE_CTX* ctx, int expected_type);
 int TOLV_STORE_supports_search(TOLV_STORE_CTX* ctx, int search_type);
 int TOLV_STORE_find(TOLV_STORE_CTX* ctx, const TOLV_STORE_SEARCH* search);

@@ -30,24 +30,22 @@ struct widening_call<R(P...), mask, std::index_sequence<i...>> {
   using type = R (*)(QuorzaIFace*, word<((mask >> i) & 1u) != 0, P>...);
 };
 
-// The array form takes the fixed arguments, then the array of argument
-// words; its variadic twin the fixed arguments, then the variable ones.
+// The array form is declared as it is called: the fixed arguments, then
+// the array of argument words; its variadic twin takes the fixed arguments,
+// then the variable ones.
 template <class F, unsigned fixed>
-struct list_call;
-template <class R, class F1, class L>
-struct list_call<R(F1, L), 1> {
-  using array = R (*)(QuorzaIFace*, F1, const uintptr_t*);
-  using variadic = R (*)(QuorzaIFace*, F1, ...);
+struct variadic_call;
+template <class R, class F1>
+struct variadic_call<R(F1, const uintptr_t*), 1> {
+  using type = R (*)(QuorzaIFace*, F1, ...);
 };
-template <class R, class F1, class F2, class L>
-struct list_call<R(F1, F2, L), 2> {
-  using array = R (*)(QuorzaIFace*, F1, F2, const uintptr_t*);
-  using variadic = R (*)(QuorzaIFace*, F1, F2, ...);
+template <class R, class F1, class F2>
+struct variadic_call<R(F1, F2, const uintptr_t*), 2> {
+  using type = R (*)(QuorzaIFace*, F1, F2, ...);
 };
-template <class R, class F1, class F2, class F3, class L>
-struct list_call<R(F1, F2, F3, L), 3> {
-  using array = R (*)(QuorzaIFace*, F1, F2, F3, const uintptr_t*);
-  using variadic = R (*)(QuorzaIFace*, F1, F2, F3, ...);
+template <class R, class F1, class F2, class F3>
+struct variadic_call<R(F1, F2, F3, const uintptr_t*), 3> {
+  using type = R (*)(QuorzaIFace*, F1, F2, F3, ...);
 };
 
 template <class F>
@@ -65,10 +63,9 @@ constexpr std::size_t arity<R(P...)> = sizeof...(P);
 #define QUORZA_WIDENING(member, op, mask)                                                         \
   QUORZA_EXPECT(member, widening_call<decltype(::op), mask,                                       \
                                       std::make_index_sequence<arity<decltype(::op)>>>::type)
-#define QUORZA_ARRAY_FORM(member, op, fixed) \
-  QUORZA_EXPECT(member, list_call<decltype(::op), fixed>::array)
+#define QUORZA_ARRAY_FORM(member, op, fixed) QUORZA_EXPECT(member, interface_call<decltype(::op)>::type)
 #define QUORZA_VARIADIC_TWIN(member, op, fixed) \
-  QUORZA_EXPECT(member, list_call<decltype(::op), fixed>::variadic)
+  QUORZA_EXPECT(member, variadic_call<decltype(::op), fixed>::type)
 #include "interfaces/quorza_member_kinds.inc"
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/arglist_operations.h"
 #include "tolvane/bio.h"
 
 namespace {
@@ -40,14 +41,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The caller's buffer is exactly n bytes, so that an overrun shows.
   char* buf = static_cast<char*>(std::malloc(n == 0 ? 1 : n));
   args.list.array = words.data();
-  int ret = BIO_vsnprintf(n == 0 ? nullptr : buf, n, format.c_str(), &args);
+  int ret = BIO_vsnprintf_arglist(n == 0 ? nullptr : buf, n, format.c_str(), &args);
   if (n > 0 && std::memchr(buf, '\0', n) == nullptr) std::abort();
   if (ret >= 0 && (static_cast<size_t>(ret) >= n || std::strlen(buf) != static_cast<size_t>(ret))) std::abort();
   std::free(buf);
 
   if (!has_huge_width(format)) {
     args.list.array = words.data();
-    BIO_vprintf(nullptr, format.c_str(), &args);
+    BIO_vprintf_arglist(nullptr, format.c_str(), &args);
   }
   std::memcpy(cell, "cell\0\0\0\0\0\0\0\0\0\0\0", cell_size);
   return 0;

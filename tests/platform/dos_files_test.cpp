@@ -108,7 +108,7 @@ TEST_F(DosFilesTest, AddPartJoinsPaths) {
     const char* path;
     const char* name;
     const char* joined;
-  } cases[] = {{"Quorza:", "openssl.cnf", "Quorza:openssl.cnf"},
+  } cases[] = {{"Quorza:", "tolvane.cnf", "Quorza:tolvane.cnf"},
                {"Quorza:certs", "ca.pem", "Quorza:certs/ca.pem"},
                {"Quorza:certs/", "ca.pem", "Quorza:certs/ca.pem"},
                {"", "file", "file"},

@@ -47,8 +47,8 @@ class Table(unittest.TestCase):
                 (0, "SHA-256", "ppc", "byte", 20.0), (1, "SHA-256", "nettle", "byte", 50.0),
                 (2, "SHA-256", "libsodium", "byte", 25.0)]
         lines = ppc_view.table(rows).splitlines()
-        self.assertRegex(lines[1], r"^SHA-256 +portable +40\.00 +libsodium +25\.00 +1\.60$")
-        self.assertRegex(lines[2], r"^SHA-256 +ppc +20\.00 +libsodium +25\.00 +0\.80$")
+        self.assertRegex(lines[1], r"^SHA-256 +portable +40\.00 +libsodium +25\.00 +0\.62$")
+        self.assertRegex(lines[2], r"^SHA-256 +ppc +20\.00 +libsodium +25\.00 +1\.25$")
         self.assertRegex(lines[3], r"^MD5 +portable +10\.00$")
 
 

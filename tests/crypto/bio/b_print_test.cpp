@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/arglist_operations.h"
 #include "support/opener_fixture.h"
 #include "tolvane/bio.h"
 #include "tolvane/err.h"
@@ -219,7 +220,7 @@ std::string array_format(const char* fmt, const std::vector<uintptr_t>& words) {
   record.list.array = words.data();
   record.mode = ARGLIST_ARRAY;
   char buf[128];
-  int n = BIO_vsnprintf(buf, sizeof(buf), fmt, &record);
+  int n = BIO_vsnprintf_arglist(buf, sizeof(buf), fmt, &record);
   EXPECT_EQ(record.list.array, words.data()) << "the caller's record is not advanced";
   return n < 0 ? "<fail>" : std::string(buf, static_cast<size_t>(n));
 }

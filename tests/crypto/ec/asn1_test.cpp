@@ -34,7 +34,7 @@ TEST_F(EcAsn1Test, NamedAndExplicitParameters) {
   EXPECT_EQ(back->from_explicit_params, 0);
   // Explicit parameters of a built-in curve come back as that curve, still
   // explicit; without the seed the result has none.
-  EC_GROUP_set_asn1_flag(named.get(), OPENSSL_EC_EXPLICIT_CURVE);
+  EC_GROUP_set_asn1_flag(named.get(), TOLVANE_EC_EXPLICIT_CURVE);
   const qz_test::bytes explicit_der = der_of_group(named.get());
   ASSERT_GT(explicit_der.size(), 200U);
   EXPECT_EQ(explicit_der[0], 0x30);
@@ -70,7 +70,7 @@ TEST_F(EcAsn1Test, NamedAndExplicitParameters) {
 
 TEST_F(EcAsn1Test, ExplicitParameterLimits) {
   group_ptr named(EC_GROUP_new_by_curve_name(415));
-  EC_GROUP_set_asn1_flag(named.get(), OPENSSL_EC_EXPLICIT_CURVE);
+  EC_GROUP_set_asn1_flag(named.get(), TOLVANE_EC_EXPLICIT_CURVE);
   const struct {
     const char* what;
     int prime_bits;  // 0: the curve's own prime

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "crypto/err/err_local.h"
+#include "frame/arglist_operations.h"
 #include "support/opener_fixture.h"
 #include "tolvane/crypto.h"
 #include "tolvane/err.h"
@@ -173,7 +174,7 @@ TEST_F(ErrQueueTest, DataFromAnArrayArgumentList) {
   ArgListRecord args{};
   args.list.array = words;
   args.mode = ARGLIST_ARRAY;
-  ERR_add_error_vdata(2, &args);
+  ERR_add_error_vdata_arglist(2, &args);
   const char* data;
   ERR_get_error_line_data(nullptr, nullptr, &data, nullptr);
   EXPECT_STREQ(data, "leftright");

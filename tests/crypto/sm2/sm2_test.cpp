@@ -1,6 +1,7 @@
 // SM2: the signature example of GB/T 32918 (its Fp-256 test curve, Z and
 // e), the range and DER rules of verification, encryption on the SM2 curve
 // with every refusal of decryption, and the ciphertext's buffer rules.
+#include <algorithm>
 #include <cstring>
 
 #include "crypto/ec/ec_support.h"
@@ -134,8 +135,10 @@ TEST_F(Sm2Test, OnlyExactDerSignatures) {
   EXPECT_EQ(sm2_verify_der(digest.data(), 32, trailing.data(), static_cast<int>(trailing.size()), key.get()), -1);
   EXPECT_EQ(last_sm2_error(), (sm2_error{SM2_F_SM2_VERIFY_DER, SM2_R_INVALID_ENCODING}));
   // The outer length in long form: 30 81 len.
-  std::vector<std::uint8_t> long_form = {0x30, 0x81, sig[1]};
-  long_form.insert(long_form.end(), sig.begin() + 2, sig.end());
+  std::vector<std::uint8_t> long_form(sig.size() + 1);
+  long_form[0] = 0x30;
+  long_form[1] = 0x81;
+  std::copy(sig.begin() + 1, sig.end(), long_form.begin() + 2);
   EXPECT_EQ(sm2_verify_der(digest.data(), 32, long_form.data(), static_cast<int>(long_form.size()), key.get()), -1);
   EXPECT_EQ(last_sm2_error(), (sm2_error{SM2_F_SM2_VERIFY_DER, SM2_R_INVALID_ENCODING}));
   const qz_test::bytes truncated(sig.begin(), sig.begin() + 10);
