@@ -41,8 +41,8 @@ add_custom_command(
            ${QZ_GENERATED}/inline4/quorza.h ${QZ_GENERATED}/m68k/entries.inc
     COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/bind-slots
             ${CMAKE_SOURCE_DIR}/frame/slot_table.inc ${QZ_GENERATED} ${QZ_OPERATION_HEADERS}
-    DEPENDS ${CMAKE_SOURCE_DIR}/tools/bind-slots ${CMAKE_SOURCE_DIR}/frame/slot_table.inc
-            ${QZ_OPERATION_HEADERS}
+    DEPENDS ${CMAKE_SOURCE_DIR}/tools/bind-slots ${CMAKE_SOURCE_DIR}/tools/declarations.py
+            ${CMAKE_SOURCE_DIR}/frame/slot_table.inc ${QZ_OPERATION_HEADERS}
     COMMENT "Binding the interface slots")
 list(APPEND QZ_LIBRARY_SOURCES ${QZ_GENERATED}/frame/slot_bindings.inc)
 

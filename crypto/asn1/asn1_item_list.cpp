@@ -1,10 +1,9 @@
 // The items that can be found by name: a fixed list of 144 accessors in
 // the order of their names. Items of families that have not landed are
 // referenced weakly and read as absent until their family defines them.
-#include "crypto/asn1/asn1_item_list.h"
-
 #include <cstring>
 
+#include "tolvane/asn1.h"
 #include "tolvane/asn1t.h"
 
 #define QZ_ITEM_PENDING __attribute__((weak, visibility("hidden")))
@@ -270,12 +269,12 @@ static_assert(item_count == 144);
 
 }  // namespace
 
-extern "C" const ASN1_ITEM* ASN1_ITEM_by_index(size_t i) {
+extern "C" const ASN1_ITEM* ASN1_ITEM_get(size_t i) {
   if (i >= static_cast<size_t>(item_count) || item_list[i] == nullptr) return nullptr;
   return item_list[i]();
 }
 
-extern "C" const ASN1_ITEM* ASN1_ITEM_by_name(const char* name) {
+extern "C" const ASN1_ITEM* ASN1_ITEM_lookup(const char* name) {
   for (ASN1_ITEM_EXP* accessor : item_list) {
     if (accessor == nullptr) continue;
     const ASN1_ITEM* it = accessor();

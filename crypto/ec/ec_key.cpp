@@ -303,7 +303,7 @@ int EC_KEY_get_flags(const EC_KEY* key) { return key->flags; }
 void EC_KEY_set_flags(EC_KEY* key, int flags) { key->flags |= flags; }
 void EC_KEY_clear_flags(EC_KEY* key, int flags) { key->flags &= ~flags; }
 
-int EC_KEY_from_explicit_params(const EC_KEY* key) {
+int EC_KEY_decoded_from_explicit_params(const EC_KEY* key) {
   if (key == nullptr || key->group == nullptr) return -1;
   return key->group->from_explicit_params;
 }

@@ -325,7 +325,3 @@ int ec_GF2m_simple_set_compressed_coordinates(const EC_GROUP*, EC_POINT*, const 
 // Draws of a random scalar (key, nonce) before a run of zero results is
 // taken for a broken random source.
 constexpr int EC_MAX_DRAWS = 100;
-
-// 1 when the key's group was given with explicit parameters (it has no
-// curve name), 0 when named, -1 without a group.
-extern "C" int EC_KEY_from_explicit_params(const EC_KEY* key);

@@ -122,7 +122,8 @@ int ec_GFp_mont_field_mul(const EC_GROUP* group, BIGNUM* r, const BIGNUM* a, con
     ec_raise(EC_F_EC_GFP_MONT_FIELD_MUL, EC_R_NOT_INITIALIZED, source_path);
     return 0;
   }
-  return BN_mod_mul_montgomery(r, a, b, field_mont(group), ctx);
+  ec_scratch scratch(ctx);
+  return scratch && BN_mod_mul_montgomery(r, a, b, field_mont(group), scratch.get());
 }
 
 int ec_GFp_mont_field_sqr(const EC_GROUP* group, BIGNUM* r, const BIGNUM* a, BN_CTX* ctx) {
@@ -130,7 +131,8 @@ int ec_GFp_mont_field_sqr(const EC_GROUP* group, BIGNUM* r, const BIGNUM* a, BN_
     ec_raise(EC_F_EC_GFP_MONT_FIELD_SQR, EC_R_NOT_INITIALIZED, source_path);
     return 0;
   }
-  return BN_mod_mul_montgomery(r, a, a, field_mont(group), ctx);
+  ec_scratch scratch(ctx);
+  return scratch && BN_mod_mul_montgomery(r, a, a, field_mont(group), scratch.get());
 }
 
 // x^(p-2): the exponent is public, so every x takes the same steps.
@@ -157,7 +159,8 @@ int ec_GFp_mont_field_encode(const EC_GROUP* group, BIGNUM* r, const BIGNUM* a, 
     ec_raise(EC_F_EC_GFP_MONT_FIELD_ENCODE, EC_R_NOT_INITIALIZED, source_path);
     return 0;
   }
-  return BN_to_montgomery(r, a, field_mont(group), ctx);
+  ec_scratch scratch(ctx);
+  return scratch && BN_to_montgomery(r, a, field_mont(group), scratch.get());
 }
 
 int ec_GFp_mont_field_decode(const EC_GROUP* group, BIGNUM* r, const BIGNUM* a, BN_CTX* ctx) {
@@ -165,7 +168,8 @@ int ec_GFp_mont_field_decode(const EC_GROUP* group, BIGNUM* r, const BIGNUM* a, 
     ec_raise(EC_F_EC_GFP_MONT_FIELD_DECODE, EC_R_NOT_INITIALIZED, source_path);
     return 0;
   }
-  return BN_from_montgomery(r, a, field_mont(group), ctx);
+  ec_scratch scratch(ctx);
+  return scratch && BN_from_montgomery(r, a, field_mont(group), scratch.get());
 }
 
 int ec_GFp_mont_field_set_to_one(const EC_GROUP* group, BIGNUM* r, BN_CTX*) {

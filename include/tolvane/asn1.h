@@ -389,6 +389,16 @@ const ASN1_ITEM* ZUINT64_item(void);
 const ASN1_ITEM* LONG_item(void);
 const ASN1_ITEM* ZLONG_item(void);
 
+/* ---- The list of items ---- */
+
+/* By type name (byte comparison), or by index 0 to 143; null for any other
+ * name or index, and for an item whose family is not part of the library.
+ * ASN1_ITEM_by_name and ASN1_ITEM_by_index are the same operations. */
+const ASN1_ITEM* ASN1_ITEM_lookup(const char* name);
+const ASN1_ITEM* ASN1_ITEM_get(size_t i);
+#define ASN1_ITEM_by_name ASN1_ITEM_lookup
+#define ASN1_ITEM_by_index ASN1_ITEM_get
+
 /* ---- Packing and ANY values that carry bytes ---- */
 
 /* The value's encoding in an OCTET STRING: the one at *oct when given, else

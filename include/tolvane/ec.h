@@ -481,6 +481,11 @@ int EC_KEY_precompute_mult(EC_KEY* key, BN_CTX* ctx);
 int EC_KEY_get_flags(const EC_KEY* key);
 void EC_KEY_set_flags(EC_KEY* key, int flags);
 void EC_KEY_clear_flags(EC_KEY* key, int flags);
+/* 1 when the key's curve was decoded from explicit parameters, 0 when it was
+ * named, -1 for a null key or a key without a curve.
+ * EC_KEY_from_explicit_params is the same operation. */
+int EC_KEY_decoded_from_explicit_params(const EC_KEY* key);
+#define EC_KEY_from_explicit_params EC_KEY_decoded_from_explicit_params
 size_t EC_KEY_key2buf(const EC_KEY* key, point_conversion_form_t form, unsigned char** pbuf,
                       BN_CTX* ctx);
 int EC_KEY_oct2key(EC_KEY* key, const unsigned char* buf, size_t len, BN_CTX* ctx);
@@ -550,9 +555,10 @@ void EC_KEY_METHOD_get_verify(const EC_KEY_METHOD* meth,
 /* ---- ECDH ---- */
 int ECDH_compute_key(void* out, size_t outlen, const EC_POINT* pub_key, const EC_KEY* ecdh,
                      void* (*kdf)(const void* in, size_t inlen, void* out, size_t* outlen));
-/* The X9.63 key derivation (the interface's name for it). */
+/* The X9.63 key derivation; ECDH_KDF_X9_63 is the same operation. */
 int ECDH_KDF_X9_62(unsigned char* out, size_t outlen, const unsigned char* Z, size_t Zlen,
                    const unsigned char* sinfo, size_t sinfolen, const EVP_MD* md);
+#define ECDH_KDF_X9_63 ECDH_KDF_X9_62
 
 /* ---- DER forms of parameters and keys ---- */
 const ASN1_ITEM* ECPARAMETERS_item(void);

@@ -2,7 +2,10 @@
    installed layout: it opens quorza_v111e.library through the stand-in's
    start-up calls and calls one operation of each kind of argument through
    the interface, checking each result against a value computed elsewhere;
-   app_stacks.c adds a typed stack through the inline forms. */
+   app_stacks.c adds a typed stack through the inline forms, app_getters.c
+   the getters that answer a function pointer. The build adds
+   declared_calls.c, every operation of the public headers through its
+   inline form, whose slots are looked at here. */
 #include <stdio.h>
 #include <string.h>
 
@@ -14,12 +17,45 @@ struct QuorzaIFace* IQuorza;
 
 static int failures;
 
-/* app_stacks.c, which calls through the inline forms. */
+/* app_stacks.c and app_getters.c, which call through the inline forms. */
 int typed_stack_round(void);
+int method_getters_round(void);
+
+/* declared_calls.c: the i-th declared operation, NULL past the last. */
+const char* declared_operation(size_t i, long* member, int* called);
 
 static void check(int ok, const char* what) {
   printf("%s: %s\n", ok ? "ok" : "FAILED", what);
   if (!ok) failures++;
+}
+
+/* Every operation of the public headers has an inline form, which the
+   compiler checked against the declaration, and its slot answers with its
+   own stub: not the reserved one that slot 5 holds. */
+static void check_declared_operations(void) {
+  APTR reserved = QUORZA_SLOT(IQuorza, 5);
+  const char* name;
+  long member;
+  int called;
+  int missing = 0;
+  size_t i;
+  for (i = 0; (name = declared_operation(i, &member, &called)) != NULL; i++) {
+    APTR entry = NULL;
+    const char* fault = NULL;
+    if (member >= 0) memcpy(&entry, (const char*)IQuorza + member, sizeof entry);
+    if (member < 0) {
+      fault = "has no slot";
+    } else if (!called) {
+      fault = "has no typed member and no inline form";
+    } else if (entry == NULL || entry == reserved) {
+      fault = "answers with the reserved stub";
+    }
+    if (fault != NULL) {
+      printf("FAILED: %s %s\n", name, fault);
+      missing++;
+    }
+  }
+  check(i > 0 && missing == 0, "every declared operation answers through its slot");
 }
 
 struct digest_walk {
@@ -113,6 +149,8 @@ int main(int argc, char** argv) {
   check(walk.seen_sha256 && walk.calls > 10, "EVP_MD_do_all");
 
   check(typed_stack_round(), "a typed stack with the application's compare and free functions");
+  check(method_getters_round(), "the getters of the method records answer the application's functions");
+  check_declared_operations();
 
   standin_DropInterface((struct Interface*)IQuorza);
   standin_CloseLibrary(QuorzaBase);

@@ -1,7 +1,6 @@
 // The Netscape certificate sequence, with and without the certificate code.
 #include <gtest/gtest.h>
 
-#include "crypto/asn1/asn1_item_list.h"
 #include "crypto/asn1/asn1_test_util.h"
 #include "support/opener_fixture.h"
 #include "tolvane/objects.h"

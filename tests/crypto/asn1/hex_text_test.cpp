@@ -3,7 +3,6 @@
 
 #include <string>
 
-#include "crypto/asn1/asn1_item_list.h"
 #include "crypto/asn1/asn1_test_util.h"
 #include "support/opener_fixture.h"
 #include "tolvane/asn1.h"

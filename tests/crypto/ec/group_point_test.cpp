@@ -181,6 +181,32 @@ TEST_F(EcGroupPointTest, FieldInversionAndMontgomeryForm) {
   EXPECT_EQ(last_ec_error(), (ec_error{EC_F_EC_GFP_MONT_FIELD_MUL, EC_R_NOT_INITIALIZED}));
 }
 
+// Without a context the Montgomery field operations make their own and
+// answer as with one.
+TEST_F(EcGroupPointTest, MontgomeryFieldWithoutContext) {
+  ctx_ptr ctx(BN_CTX_new());
+  group_ptr g(EC_GROUP_new_by_curve_name(415));
+  ASSERT_EQ(EC_GROUP_method_of(g.get()), EC_GFp_mont_method());
+  const EC_METHOD* m = g->method;
+  bn_ptr a = hex("6B17D1F2E12C4247F8BCE6E563A440F277037D812DEB33A0F4A13945D898C296");
+  bn_ptr b = hex("4FE342E2FE1A7F9B8EE7EB4A7C0F9E162BCE33576B315ECECBB6406837BF51F5");
+  bn_ptr with(BN_new()), without(BN_new());
+  const auto same = [&](const char* what) {
+    EXPECT_EQ(BN_cmp(with.get(), without.get()), 0) << what;
+  };
+  ASSERT_TRUE(ec_call(m->field_mul, g.get(), with.get(), a.get(), b.get(), ctx.get()));
+  ASSERT_TRUE(ec_call(m->field_mul, g.get(), without.get(), a.get(), b.get(), nullptr));
+  same("field_mul");
+  ASSERT_TRUE(ec_call(m->field_sqr, g.get(), with.get(), a.get(), ctx.get()));
+  ASSERT_TRUE(ec_call(m->field_sqr, g.get(), without.get(), a.get(), nullptr));
+  same("field_sqr");
+  ASSERT_TRUE(ec_call(m->field_encode, g.get(), with.get(), a.get(), ctx.get()));
+  ASSERT_TRUE(ec_call(m->field_encode, g.get(), without.get(), a.get(), nullptr));
+  same("field_encode");
+  ASSERT_TRUE(ec_call(m->field_decode, g.get(), without.get(), with.get(), nullptr));
+  EXPECT_EQ(BN_cmp(without.get(), a.get()), 0) << "field_decode";
+}
+
 TEST_F(EcGroupPointTest, GeneratorOrderAndCofactor) {
   ctx_ptr ctx(BN_CTX_new());
   group_ptr named(EC_GROUP_new_by_curve_name(415));

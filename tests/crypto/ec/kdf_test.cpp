@@ -42,8 +42,9 @@ TEST_F(EcKdfTest, DerivesTheKnownKeys) {
 }
 
 TEST_F(EcKdfTest, RefusesLengthsBeyondTheLimit) {
+  // ECDH_KDF_X9_63 is ECDH_KDF_X9_62 under the derivation's own name.
   unsigned char z[4] = {1, 2, 3, 4}, out[4];
-  EXPECT_EQ(ECDH_KDF_X9_62(out, sizeof(out), z, (size_t{1} << 30) + 1, nullptr, 0, EVP_sha256()), 0);
+  EXPECT_EQ(ECDH_KDF_X9_63(out, sizeof(out), z, (size_t{1} << 30) + 1, nullptr, 0, EVP_sha256()), 0);
 }
 
 }  // namespace
