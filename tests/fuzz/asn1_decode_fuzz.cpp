@@ -1,6 +1,6 @@
 // Fuzz target of the header codec and the item decoder: every input is read
-// as headers and decoded as each item; what decodes is encoded, decoded and
-// encoded again, and the two encodings must agree.
+// as headers and decoded as each item; what decodes is encoded, and that
+// encoding must decode and encode to the same bytes again.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -60,16 +60,15 @@ void round_trip(const unsigned char* data, size_t size, const ASN1_ITEM* it) {
   ASN1_item_free(v, it);
   if (len1 <= 0) return;
   p = first;
+  // What was decoded encodes to DER that decodes again, and encodes the same
+  // way once more.
   ASN1_VALUE* w = ASN1_item_d2i(nullptr, &p, len1, it);
-  if (w != nullptr) {
-    unsigned char* second = nullptr;
-    int len2 = ASN1_item_i2d(w, &second, it);
-    // A value decoded from its own encoding encodes the same way again.
-    if (len2 != len1 || std::memcmp(first, second, static_cast<size_t>(len1)) != 0)
-      std::abort();
-    CRYPTO_free(second, __FILE__, __LINE__);
-    ASN1_item_free(w, it);
-  }
+  if (w == nullptr || p != first + len1) std::abort();
+  unsigned char* second = nullptr;
+  int len2 = ASN1_item_i2d(w, &second, it);
+  if (len2 != len1 || std::memcmp(first, second, static_cast<size_t>(len1)) != 0) std::abort();
+  CRYPTO_free(second, __FILE__, __LINE__);
+  ASN1_item_free(w, it);
   CRYPTO_free(first, __FILE__, __LINE__);
 }
 
