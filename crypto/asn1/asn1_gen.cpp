@@ -259,7 +259,8 @@ int fill_value(ASN1_TYPE* atmp, const char* str, int format, int utype, bool* wi
         return ASN1_R_OBJECT_NOT_ASCII_FORMAT;
       }
       atmp->value.object = OBJ_txt2obj(str, 0);
-      return atmp->value.object != nullptr ? 0 : ASN1_R_ILLEGAL_OBJECT;
+      // A known name without an identifier (such as "HMAC") has no encoding.
+      return atmp->value.object != nullptr && OBJ_length(atmp->value.object) > 0 ? 0 : ASN1_R_ILLEGAL_OBJECT;
     case V_ASN1_UTCTIME:
     case V_ASN1_GENERALIZEDTIME:
       if (format != format_ascii) {

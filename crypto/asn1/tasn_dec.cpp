@@ -330,7 +330,14 @@ int asn1_d2i_ex_primitive(ASN1_VALUE** pval, const unsigned char** in, long inle
       raise(ASN1_F_ASN1_D2I_EX_PRIMITIVE, ERR_R_NESTED_ASN1_ERROR);
       return 0;
     }
-    if (oclass != V_ASN1_UNIVERSAL) utype = V_ASN1_OTHER;
+    if (oclass != V_ASN1_UNIVERSAL) {
+      utype = V_ASN1_OTHER;
+    } else if (utype == V_ASN1_EOC) {
+      // Universal tag 0 marks the end of contents and is never a value: a
+      // value of type 0 would encode as that marker.
+      raise(ASN1_F_ASN1_D2I_EX_PRIMITIVE, ASN1_R_UNEXPECTED_EOC);
+      return 0;
+    }
   }
   if (tag == -1) {
     tag = utype;

@@ -94,6 +94,10 @@ int asn1_ex_i2c(ASN1_VALUE** pval, unsigned char* cout, int* putype, const ASN1_
   int utype;
   if (it->itype == ASN1_ITYPE_MSTRING) {
     utype = reinterpret_cast<ASN1_STRING*>(*pval)->type;
+    // A negative INTEGER or ENUMERATED keeps its sign in the type: the tag
+    // is the type without it, the content the signed value.
+    if ((utype & ~V_ASN1_NEG) == V_ASN1_INTEGER || (utype & ~V_ASN1_NEG) == V_ASN1_ENUMERATED)
+      utype &= ~V_ASN1_NEG;
     *putype = utype;
   } else if (it->utype == V_ASN1_ANY) {
     auto* typ = reinterpret_cast<ASN1_TYPE*>(*pval);

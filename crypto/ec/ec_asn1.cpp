@@ -486,13 +486,16 @@ EC_GROUP* EC_GROUP_new_from_ecparameters(const ECPARAMETERS* params) {
     goto fail;
   }
   if ((point = EC_POINT_new(ret)) == nullptr) goto fail;
-  EC_GROUP_set_point_conversion_form(
-      ret, static_cast<point_conversion_form_t>(params->base->data[0] & ~0x01));
   if (!EC_POINT_oct2point(ret, point, params->base->data,
                           static_cast<size_t>(params->base->length), nullptr)) {
     raise(func, ERR_R_EC_LIB);
     goto fail;
   }
+  // The form comes from a base point that decoded; the point at infinity
+  // (a lone 0x00) names no form and leaves the default.
+  if (const int form = params->base->data[0] & ~0x01;
+      form == POINT_CONVERSION_COMPRESSED || form == POINT_CONVERSION_UNCOMPRESSED || form == POINT_CONVERSION_HYBRID)
+    EC_GROUP_set_point_conversion_form(ret, static_cast<point_conversion_form_t>(form));
   if ((order = ASN1_INTEGER_to_BN(params->order, nullptr)) == nullptr) {
     raise(func, ERR_R_ASN1_LIB);
     goto fail;

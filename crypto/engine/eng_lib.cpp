@@ -37,9 +37,21 @@ ENGINE_CLEANUP_ITEM* int_cleanup_item(void (*cb)()) {
   return item;
 }
 
-bool cleanup_stack_ready() {
-  if (*cleanup_stack == nullptr) *cleanup_stack = TOLVANE_sk_new_null();
-  return *cleanup_stack != nullptr;
+// Places a new item at the front or the back of the list (made on first
+// use); false, with "malloc failure" raised, when either allocation fails.
+bool cleanup_add(void (*cb)(), bool first) {
+  if (*cleanup_stack == nullptr && (*cleanup_stack = TOLVANE_sk_new_null()) == nullptr) {
+    raise(ENGINE_F_INT_CLEANUP_ITEM, ERR_R_MALLOC_FAILURE);
+    return false;
+  }
+  ENGINE_CLEANUP_ITEM* item = int_cleanup_item(cb);
+  if (item == nullptr) return false;
+  if ((first ? TOLVANE_sk_insert(*cleanup_stack, item, 0) : TOLVANE_sk_push(*cleanup_stack, item)) <= 0) {
+    raise(ENGINE_F_INT_CLEANUP_ITEM, ERR_R_MALLOC_FAILURE);
+    CRYPTO_free(item, source_path, __LINE__);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -171,21 +183,9 @@ extern "C" void* ENGINE_get_ex_data(const ENGINE* e, int idx) {
 
 extern "C" void* ENGINE_get_static_state(void) { return &*internal_static_state; }
 
-void engine_cleanup_add_first(void (*cb)()) {
-  if (!cleanup_stack_ready()) return;
-  ENGINE_CLEANUP_ITEM* item = int_cleanup_item(cb);
-  if (item != nullptr && TOLVANE_sk_insert(*cleanup_stack, item, 0) <= 0) {
-    CRYPTO_free(item, source_path, __LINE__);
-  }
-}
+bool engine_cleanup_add_first(void (*cb)()) { return cleanup_add(cb, true); }
 
-void engine_cleanup_add_last(void (*cb)()) {
-  if (!cleanup_stack_ready()) return;
-  ENGINE_CLEANUP_ITEM* item = int_cleanup_item(cb);
-  if (item != nullptr && TOLVANE_sk_push(*cleanup_stack, item) <= 0) {
-    CRYPTO_free(item, source_path, __LINE__);
-  }
-}
+bool engine_cleanup_add_last(void (*cb)()) { return cleanup_add(cb, false); }
 
 void engine_cleanup_int() {
   if (*cleanup_stack != nullptr) {

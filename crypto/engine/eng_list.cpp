@@ -27,9 +27,9 @@ bool engine_list_add(ENGINE* e) {
       raise(ENGINE_F_ENGINE_LIST_ADD, ENGINE_R_INTERNAL_LIST_ERROR);
       return false;
     }
+    if (!engine_cleanup_add_last(engine_list_cleanup)) return false;
     *engine_list_head = e;
     e->prev = nullptr;
-    engine_cleanup_add_last(engine_list_cleanup);
   } else {
     for (ENGINE* it = *engine_list_head; it != nullptr; it = it->next) {
       if (std::strcmp(it->id, e->id) == 0) {

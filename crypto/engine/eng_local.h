@@ -60,9 +60,11 @@ int engine_unlocked_finish(ENGINE* e, bool release_lock);
 // Drops one structural reference; the locked form expects the lock held.
 int engine_free_util(ENGINE* e, bool unlocked);
 
-// The clean-up list run by engine_cleanup_int, front first.
-void engine_cleanup_add_first(void (*cb)());
-void engine_cleanup_add_last(void (*cb)());
+// The clean-up list run by engine_cleanup_int, front first. A false
+// return ("malloc failure" raised) means the callback was not added: the
+// caller keeps nothing that only the callback would release.
+bool engine_cleanup_add_first(void (*cb)());
+bool engine_cleanup_add_last(void (*cb)());
 void engine_cleanup_int();
 
 // Engine tables (eng_table.cpp): a hash of piles by identifier.

@@ -82,7 +82,11 @@ int engine_table_register(ENGINE_TABLE** table, void (*cleanup)(), ENGINE* e, co
   if (*table == nullptr) {
     *table = TOLVANE_LH_new(pile_hash, pile_cmp);
     if (*table == nullptr) goto end;
-    engine_cleanup_add_first(cleanup);
+    if (!engine_cleanup_add_first(cleanup)) {
+      TOLVANE_LH_free(*table);
+      *table = nullptr;
+      goto end;
+    }
   }
   for (int i = 0; i < num_nids; ++i) {
     ENGINE_PILE* pile = find_pile(*table, nids[i]);

@@ -1,6 +1,6 @@
 // Fuzz target of the header codec and the item decoder: every input is read
-// as headers and decoded as each item; what decodes is encoded, decoded and
-// encoded again, and the two encodings must agree.
+// as headers and decoded as each item; what decodes is encoded, and that
+// encoding must decode and encode to the same bytes again.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -59,17 +59,28 @@ void round_trip(const unsigned char* data, size_t size, const ASN1_ITEM* it) {
   int len1 = ASN1_item_i2d(v, &first, it);
   ASN1_item_free(v, it);
   if (len1 <= 0) return;
+  // What was decoded encodes to bytes that decode again, to their end, and
+  // encode the same way once more. The one refusal allowed: an ANY keeps
+  // the bytes of a SEQUENCE or a tagged value as read, and the header
+  // reader wants one octet after a long-form length, which such a value
+  // may not have once it ends a definite-length encoding.
+  ERR_clear_error();
   p = first;
   ASN1_VALUE* w = ASN1_item_d2i(nullptr, &p, len1, it);
-  if (w != nullptr) {
-    unsigned char* second = nullptr;
-    int len2 = ASN1_item_i2d(w, &second, it);
-    // A value decoded from its own encoding encodes the same way again.
-    if (len2 != len1 || std::memcmp(first, second, static_cast<size_t>(len1)) != 0)
-      std::abort();
-    CRYPTO_free(second, __FILE__, __LINE__);
-    ASN1_item_free(w, it);
+  if (w == nullptr) {
+    bool header_at_end = false;
+    for (unsigned long e; (e = ERR_get_error()) != 0;)
+      header_at_end |= ERR_GET_REASON(e) == ASN1_R_HEADER_TOO_LONG;
+    if (!header_at_end) std::abort();
+    CRYPTO_free(first, __FILE__, __LINE__);
+    return;
   }
+  if (p != first + len1) std::abort();
+  unsigned char* second = nullptr;
+  int len2 = ASN1_item_i2d(w, &second, it);
+  if (len2 != len1 || std::memcmp(first, second, static_cast<size_t>(len1)) != 0) std::abort();
+  CRYPTO_free(second, __FILE__, __LINE__);
+  ASN1_item_free(w, it);
   CRYPTO_free(first, __FILE__, __LINE__);
 }
 

@@ -1,6 +1,8 @@
 // Algorithm identifiers, the digest-info pair and the validity period.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "crypto/asn1/asn1_test_util.h"
 #include "support/opener_fixture.h"
 #include "tolvane/evp.h"
@@ -143,6 +145,38 @@ TEST_F(AlgorTest, RecordsRoundTrip) {
   const unsigned char* p = missing.data();
   EXPECT_EQ(d2i_X509_SIG(nullptr, &p, static_cast<long>(missing.size())), nullptr);
   EXPECT_TRUE(queue_has(ASN1_R_FIELD_MISSING));
+}
+
+// Universal tag 0 is the end-of-contents marker and never a value: an ANY
+// holding it, primitive or constructed, empty or not, fails the decode at
+// that element (a value of type 0 would encode as the marker itself), and
+// a value that the decode was given is released.
+TEST_F(AlgorTest, EndOfContentsIsNoParameter) {
+  const std::string sha256 = sha256_oid;
+  for (const std::string der : {"30 0D " + sha256 + " 20 00", "30 0F " + sha256 + " 20 02 05 00",
+                                "30 0E " + sha256 + " 00 01 FF"}) {
+    const bytes in = hex(der);
+    const unsigned char* p = in.data();
+    X509_ALGOR* a = X509_ALGOR_new();
+    EXPECT_EQ(d2i_X509_ALGOR(&a, &p, static_cast<long>(in.size())), nullptr) << der;
+    EXPECT_EQ(a, nullptr) << der;
+    EXPECT_EQ(ERR_GET_FUNC(ERR_peek_error()), ASN1_F_ASN1_D2I_EX_PRIMITIVE) << der;
+    EXPECT_EQ(drain_reasons().at(0), ASN1_R_UNEXPECTED_EOC) << der;
+  }
+  for (const char* der : {"00 00", "20 00", "20 02 05 00"}) {
+    const bytes in = hex(der);
+    const unsigned char* p = in.data();
+    EXPECT_EQ(d2i_ASN1_TYPE(nullptr, &p, static_cast<long>(in.size())), nullptr) << der;
+    EXPECT_EQ(drain_reasons().at(0), ASN1_R_UNEXPECTED_EOC) << der;
+  }
+  // A context-specific tag 0 is a value like any other.
+  const bytes tagged = hex("30 0F " + sha256 + " A0 02 05 00");
+  const unsigned char* p = tagged.data();
+  X509_ALGOR* a = d2i_X509_ALGOR(nullptr, &p, static_cast<long>(tagged.size()));
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->parameter->type, V_ASN1_OTHER);
+  EXPECT_EQ(encode(i2d_X509_ALGOR, a), tagged);
+  X509_ALGOR_free(a);
 }
 
 }  // namespace

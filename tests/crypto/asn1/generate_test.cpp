@@ -201,6 +201,29 @@ TEST_F(GenerateTest, WrapperAndSectionDepth) {
   ERR_clear_error();
 }
 
+TEST_F(GenerateTest, NameWithoutObjectIdentifierIsAnIllegalObject) {
+  // "HMAC" names an object that has no identifier, so nothing to encode:
+  // alone, tagged, wrapped or as an element of a section, through the
+  // configuration entry and the extension context's entry.
+  load("[elements]\nalg = OID:HMAC\n");
+  X509V3_CTX v3 = {};
+  X509V3_set_nconf(&v3, conf_);
+  for (const char* str : {"OID:HMAC", "IMP:1,OBJECT:HMAC", "EXP:0,OID:HMAC", "SEQUENCE:elements"}) {
+    for (bool through_v3 : {false, true}) {
+      ASN1_TYPE* t = through_v3 ? ASN1_generate_v3(str, &v3) : ASN1_generate_nconf(str, conf_);
+      EXPECT_EQ(t, nullptr) << str;
+      ASN1_TYPE_free(t);
+      const char* data = nullptr;
+      int flags = 0;
+      const unsigned long e = ERR_get_error_line_data(nullptr, nullptr, &data, &flags);
+      EXPECT_EQ(ERR_GET_FUNC(e), ASN1_F_ASN1_STR2TYPE) << str;
+      EXPECT_EQ(ERR_GET_REASON(e), ASN1_R_ILLEGAL_OBJECT) << str;
+      EXPECT_STREQ((flags & ERR_TXT_STRING) ? data : "", "string=HMAC") << str;
+      EXPECT_EQ(drain(), (std::vector<std::pair<int, int>>{})) << str;
+    }
+  }
+}
+
 TEST_F(GenerateTest, ExtensionContextWithoutDatabase) {
   X509V3_CTX ctx = {};
   EXPECT_EQ(ASN1_generate_v3("SEQUENCE:any", &ctx), nullptr);

@@ -500,6 +500,35 @@ TEST_F(ItemTest, BuiltInItems) {
   TOLVANE_sk_free(sk);
 }
 
+// A multi-type string that read a signed ENUMERATED (the value type of a
+// name entry takes it) keeps the sign in its type, writes it back as the
+// ENUMERATED it was and prints the signed value.
+TEST_F(ItemTest, MultiTypeStringKeepsASignedEnumerated) {
+  const struct {
+    const char* der;
+    int type;
+    const char* printed;
+  } cases[] = {
+      {"0A 01 FF", V_ASN1_NEG_ENUMERATED, "-1"},
+      {"0A 02 FF 7F", V_ASN1_NEG_ENUMERATED, "-129"},
+      {"0A 01 80", V_ASN1_NEG_ENUMERATED, "-128"},
+      {"0A 02 00 80", V_ASN1_ENUMERATED, "128"},
+  };
+  BIO* out = BIO_new(BIO_s_mem());
+  for (const auto& c : cases) {
+    const bytes in = hex(c.der);
+    const unsigned char* p = in.data();
+    ASN1_PRINTABLE* s = d2i_ASN1_PRINTABLE(nullptr, &p, static_cast<long>(in.size()));
+    ASSERT_NE(s, nullptr) << c.der;
+    EXPECT_EQ(ASN1_STRING_type(s), c.type) << c.der;
+    EXPECT_EQ(der_of(s, ASN1_PRINTABLE_item()), in) << c.der;
+    ASSERT_EQ(ASN1_item_print(out, reinterpret_cast<ASN1_VALUE*>(s), 0, ASN1_PRINTABLE_item(), nullptr), 1);
+    EXPECT_EQ(take_text(out), "ASN1_PRINTABLE: " + std::string(c.printed) + "\n") << c.der;
+    ASN1_PRINTABLE_free(s);
+  }
+  BIO_free(out);
+}
+
 TEST_F(ItemTest, IndependentDecoderAcceptsOurDer) {
   // Under qemu-user too, std::system starts the host's shell and tools.
   if (std::system("command -v dumpasn1 > /dev/null") != 0)

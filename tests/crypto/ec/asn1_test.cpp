@@ -68,6 +68,34 @@ TEST_F(EcAsn1Test, NamedAndExplicitParameters) {
   EXPECT_EQ(drain_errors(), 1);
 }
 
+// Explicit P-256 parameters whose base point starts 0x24 (0x04 with bit 5
+// set): not a point form, so the base point does not decode and no form is
+// taken from it (the sanitizer build reports an out-of-range form).
+TEST_F(EcAsn1Test, BasePointOfNoFormFailsTheParameters) {
+  const qz_test::bytes der = qz_test::unhex(
+      "3081e0020101302c06072a8648ce3d0101022100ffffffff000000010000000000000000"
+      "00000000ffffffffffffffffffffffff30440420ffffffff000000010000000000000000"
+      "00000000fffffffffffffffffffffffc04205ac635d8aa3a93e7b3ebbd55769886bc651d"
+      "06b0cc53b0f63bce3c3e27d2604b0441246b17d1f2e12c4247f8bce6e563a440f277037d"
+      "812deb33a0f4a13945d898c2964fe342e2fe1a7f9b8ee7eb4a7c0f9e162bce33576b315e"
+      "cecbb6406837bf51f5022100ffffffff00000000ffffffffffffffffbce6faada7179e84"
+      "f3b9cac2fc632551020101");
+  ERR_clear_error();
+  EXPECT_EQ(group_of_der(der), nullptr);
+  const unsigned long first = ERR_peek_error();
+  EXPECT_EQ(ERR_GET_REASON(first), EC_R_INVALID_ENCODING);
+  EXPECT_EQ(last_ec_error(), (ec_error{EC_F_D2I_ECPKPARAMETERS, EC_R_PKPARAMETERS2GROUP_FAILURE}));
+  ERR_clear_error();
+  // The same bytes with the 0x04 form decode to the curve, uncompressed.
+  qz_test::bytes good = der;
+  good[good.size() - 103] = 0x04;
+  ASSERT_EQ(good[good.size() - 104], 0x41);
+  group_ptr g = group_of_der(good);
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(EC_GROUP_get_curve_name(g.get()), 415);
+  EXPECT_EQ(EC_GROUP_get_point_conversion_form(g.get()), POINT_CONVERSION_UNCOMPRESSED);
+}
+
 TEST_F(EcAsn1Test, ExplicitParameterLimits) {
   group_ptr named(EC_GROUP_new_by_curve_name(415));
   EC_GROUP_set_asn1_flag(named.get(), TOLVANE_EC_EXPLICIT_CURVE);
