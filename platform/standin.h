@@ -86,8 +86,9 @@ void standin_set_gmt_offset(int minutes);
 void standin_set_timezone_offset(int minutes);
 
 // What GetCPUInfoTags answers: the processor family (GCIT_Family) and the
-// vector unit (GCIT_VectorUnit). By default the ppc target reports family 3
-// with AltiVec, the host family 0 without a vector unit.
+// vector unit (GCIT_VectorUnit). By default the ppc target reports the
+// processor it runs on (platform/cpu_info.h), the host family 0 without a
+// vector unit.
 void standin_set_cpu(uint32 family, uint32 vector_unit);
 
 // Names that the socket library's gethostbyname resolves, besides numeric

@@ -26,27 +26,4 @@ TEST_F(Tasks, AtomicAddReturnsTheNewValue) {
   EXPECT_EQ(exec->AtomicAdd(exec, &word, -1), 0xFFFFFFFFu);
 }
 
-TEST_F(Tasks, CpuInfoAnswersFamilyAndVectorUnit) {
-  uint32 family = 99;
-  uint32 vector_unit = 99;
-  const TagItem questions[] = {{GCIT_Family, reinterpret_cast<std::uintptr_t>(&family)},
-                               {GCIT_VectorUnit, reinterpret_cast<std::uintptr_t>(&vector_unit)},
-                               {TAG_DONE, 0}};
-  exec->GetCPUInfoTags(exec, questions);
-#ifdef __powerpc__
-  EXPECT_EQ(family, 3u);
-  EXPECT_EQ(vector_unit, VECTORTYPE_ALTIVEC);
-#else
-  EXPECT_EQ(family, 0u);
-  EXPECT_EQ(vector_unit, 0u);
-#endif
-  uint32 default_family = family;
-  uint32 default_vector_unit = vector_unit;
-  standin_set_cpu(5, VECTORTYPE_ALTIVEC);
-  exec->GetCPUInfoTags(exec, questions);
-  EXPECT_EQ(family, 5u);
-  EXPECT_EQ(vector_unit, VECTORTYPE_ALTIVEC);
-  standin_set_cpu(default_family, default_vector_unit);
-}
-
 }  // namespace

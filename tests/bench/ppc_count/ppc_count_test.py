@@ -3,6 +3,7 @@ length exactly, and the view measures a workload of ours with a tiny N.
 
 usage: ppc_count_test.py CONFIG (ppc_view.json of the ppc build)"""
 import json
+import os
 import pathlib
 import sys
 import unittest
@@ -27,6 +28,10 @@ class PluginCount(unittest.TestCase):
             ppc_view.Counter(CONFIG).count(CONFIG["loop"], 0)
 
 
+# Ours are counted on each back end, the AltiVec ones too: the model that
+# the emulator runs (QEMU_CPU, cmake/ppc-emulator) must be the G4.
+@unittest.skipUnless(os.environ.get("QEMU_CPU", "7450") == "7450",
+                     "the view runs the AltiVec forms, which only the 7450 model here has")
 class View(unittest.TestCase):
     def test_ours_and_each_peer_built_get_a_plausible_figure(self):
         rows = ppc_view.measure(CONFIG, "^ChaCha20$", {"byte": 256, "operation": 1})

@@ -6,6 +6,7 @@
 #include "crypto/aes/aes_backend.h"
 #include "crypto/ppc_arch.h"
 #include "support/opener_fixture.h"
+#include "support/processor_model.h"
 #include "support/vector_files.h"
 #ifdef QZ_PPC_ASM
 #include "crypto/aes/vpaes.h"
@@ -61,6 +62,10 @@ TEST_F(AesBackend, EveryBackendAgreesWithThePortableAes) {
        "8ea2b7ca516745bfeafc49904b496089"},
   };
   for (std::uint32_t word : {0u, static_cast<std::uint32_t>(PPC_ALTIVEC)}) {
+    if (word == PPC_ALTIVEC && qz_test::altivec_forms_cannot_run()) {
+      *TOLVANE_ppccap_P = saved;
+      GTEST_SKIP() << qz_test::no_altivec_unit;
+    }
     *TOLVANE_ppccap_P = word;
     const aes_backend& b = aes_select_backend();
     for (const auto& v : fips197) {
@@ -112,9 +117,16 @@ TEST_F(AesBackend, EveryBackendAgreesWithThePortableAes) {
 }
 
 #ifdef QZ_PPC_ASM
+class Vpaes : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (qz_test::altivec_forms_cannot_run()) GTEST_SKIP() << qz_test::no_altivec_unit;
+  }
+};
+
 // Random keys and blocks of every size, at every misalignment of in and
 // out, against the portable AES.
-TEST(Vpaes, MatchesThePortableAesAtAnyAlignment) {
+TEST_F(Vpaes, MatchesThePortableAesAtAnyAlignment) {
   unsigned state = 12345;
   auto next = [&] {
     state = state * 1103515245u + 12345u;
@@ -153,7 +165,7 @@ TEST(Vpaes, MatchesThePortableAesAtAnyAlignment) {
 
 // CBC takes whole blocks only: of 40 bytes it processes 32 and leaves the
 // last 8 of out untouched; below 16 it does nothing.
-TEST(Vpaes, CbcIgnoresAPartialBlock) {
+TEST_F(Vpaes, CbcIgnoresAPartialBlock) {
   const bytes key(16, 0x42);
   AES_KEY enc;
   vpaes_set_encrypt_key(key.data(), 128, &enc);
@@ -172,7 +184,7 @@ TEST(Vpaes, CbcIgnoresAPartialBlock) {
   EXPECT_EQ(iv, ref_iv);
 }
 
-TEST(Vpaes, KeySetupRefusesWhatWouldNotFit) {
+TEST_F(Vpaes, KeySetupRefusesWhatWouldNotFit) {
   const bytes key(64, 1);
   AES_KEY schedule;
   for (int bits : {0, 64, 160, 512}) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "crypto/ppc_arch.h"
+#include "support/processor_model.h"
 #include "support/vector_files.h"
 
 #ifdef QZ_HAVE_PEER_SODIUM
@@ -50,11 +51,16 @@ struct named_form {
   chacha_fn fn;
 };
 
-// Every form this build has, and the dispatcher under each capability.
+// Every form this build has, and the dispatcher under each capability. On
+// a processor without AltiVec the test checks the integer forms and is
+// reported skipped for the AltiVec ones.
 std::vector<named_form> forms() {
-  std::vector<named_form> all = {{"int", ChaCha20_ctr32_int},
-                                 {"dispatch(0)", dispatch_integer},
-                                 {"dispatch(altivec)", dispatch_altivec}};
+  std::vector<named_form> all = {{"int", ChaCha20_ctr32_int}, {"dispatch(0)", dispatch_integer}};
+  if (qz_test::altivec_forms_cannot_run()) {
+    [] { GTEST_SKIP() << qz_test::no_altivec_unit << " (the AltiVec forms)"; }();
+    return all;
+  }
+  all.push_back({"dispatch(altivec)", dispatch_altivec});
 #ifdef QZ_PPC_ASM
   all.push_back({"vmx", ChaCha20_ctr32_vmx});
 #endif
@@ -175,6 +181,7 @@ TEST(ChaCha20, CounterWrapsWithoutCarry) {
 #ifdef QZ_PPC_ASM
 // The vector form keeps the ABI: v20-v31 and VRSAVE come back as they were.
 TEST(ChaCha20, VectorFormKeepsCalleeSavedVectorRegisters) {
+  if (qz_test::altivec_forms_cannot_run()) GTEST_SKIP() << qz_test::no_altivec_unit;
   alignas(16) std::uint32_t before[12][4], after[12][4] = {};
   for (int i = 0; i < 12; ++i) {
     for (int j = 0; j < 4; ++j)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "crypto/ppc_arch.h"
+#include "support/processor_model.h"
 #include "support/vector_files.h"
 #include "tolvane/evp.h"
 
@@ -92,11 +93,16 @@ inline void check_wycheproof_cbc_pkcs5(const std::string& family, const char* fi
 
 // Runs f once with each AES implementation the capability word can select
 // (on a build without vector back ends both runs take the portable one),
-// and restores the word.
+// and restores the word. On a processor without AltiVec the test is
+// reported skipped after the portable run.
 template <class F>
 void for_each_implementation(F&& f) {
   const std::uint32_t saved = *TOLVANE_ppccap_P;
   for (std::uint32_t word : {0u, static_cast<std::uint32_t>(PPC_ALTIVEC)}) {
+    if (word == PPC_ALTIVEC && qz_test::altivec_forms_cannot_run()) {
+      *TOLVANE_ppccap_P = saved;
+      GTEST_SKIP() << qz_test::no_altivec_unit << " (the vector AES run)";
+    }
     *TOLVANE_ppccap_P = word;
     f(word);
   }

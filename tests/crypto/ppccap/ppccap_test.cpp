@@ -15,8 +15,29 @@ struct cpu_case {
   std::uint32_t expected;
 };
 
-class CapabilityTest : public qz_test::OpenerTest,
-                       public ::testing::WithParamInterface<cpu_case> {};
+// The tests change what the platform answers; the answer of the processor
+// they run on comes back after each.
+class CpuAnswerTest : public qz_test::OpenerTest {
+ protected:
+  void SetUp() override {
+    OpenerTest::SetUp();
+    const TagItem questions[] = {{GCIT_Family, reinterpret_cast<std::uintptr_t>(&family_)},
+                                 {GCIT_VectorUnit, reinterpret_cast<std::uintptr_t>(&vector_unit_)},
+                                 {TAG_DONE, 0}};
+    ExecIFace* exec = standin_exec();
+    exec->GetCPUInfoTags(exec, questions);
+  }
+  void TearDown() override {
+    standin_set_cpu(family_, vector_unit_);
+    OpenerTest::TearDown();
+  }
+
+ private:
+  uint32 family_ = 0;
+  uint32 vector_unit_ = 0;
+};
+
+class CapabilityTest : public CpuAnswerTest, public ::testing::WithParamInterface<cpu_case> {};
 
 TEST_P(CapabilityTest, ProbeSetsTheBitsOfTheCpu) {
   const cpu_case& c = GetParam();
@@ -36,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
                       cpu_case{3, VECTORTYPE_ALTIVEC, 50, 99, PPC_FPU},
                       cpu_case{0, 2, 53, 0, PPC_FPU}));
 
-using CapabilityInitTest = qz_test::OpenerTest;
+using CapabilityInitTest = CpuAnswerTest;
 
 // The base step of initialisation runs the probe, in each opener once.
 TEST_F(CapabilityInitTest, InitialisationProbesPerOpener) {
