@@ -93,7 +93,7 @@ set_source_files_properties(${CMAKE_SOURCE_DIR}/crypto/cversion.cpp PROPERTIES
 # The Montgomery columns are dot products, which the compiler turns into
 # vector code only with a cost model that allows a scalar remainder loop.
 set_source_files_properties(${CMAKE_SOURCE_DIR}/crypto/bn/bn_mont_words.cpp PROPERTIES
-    COMPILE_OPTIONS -fvect-cost-model=cheap)
+    COMPILE_OPTIONS $<$<CXX_COMPILER_ID:GNU>:-fvect-cost-model=cheap>)
 target_include_directories(quorza_objects PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/include
                            ${QZ_GENERATED})
 target_compile_options(quorza_objects PRIVATE ${QZ_LIBRARY_FLAGS})

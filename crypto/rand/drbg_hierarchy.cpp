@@ -1,14 +1,11 @@
 // The opener's DRBG hierarchy: one master seeded from the platform source,
 // and for every task that asks a public and a private DRBG seeded from the
 // master; and the built-in random method that draws from it.
-#include "crypto/err/err_raise.h"
 #include "crypto/init_steps.h"
 #include "crypto/rand/rand_local.h"
 #include "frame/opener_data.h"
 
 namespace {
-
-constexpr const char* source_path = "crypto/rand/drbg_lib";
 
 OPENER_GLOBAL(RAND_DRBG*, master_drbg, nullptr);
 OPENER_GLOBAL(CRYPTO_THREAD_LOCAL, private_drbg_key, 0);
