@@ -363,6 +363,26 @@ int X509_NAME_digest(const X509_NAME* data, const EVP_MD* type, unsigned char* m
 X509* d2i_X509_bio(BIO* bp, X509** x509);
 int i2d_X509_bio(BIO* bp, X509* x509);
 
+/* The kind of a certificate's key, what it may do and what signed it. */
+#define EVP_PK_RSA 0x0001
+#define EVP_PK_DSA 0x0002
+#define EVP_PK_DH 0x0004
+#define EVP_PK_EC 0x0008
+#define EVP_PKT_SIGN 0x0010
+#define EVP_PKT_ENC 0x0020
+#define EVP_PKT_EXCH 0x0040
+#define EVP_PKS_RSA 0x0100
+#define EVP_PKS_DSA 0x0200
+#define EVP_PKS_EC 0x0400
+/* The bits for pkey, or the certificate's own key when pkey is NULL. */
+int X509_certificate_type(const X509* x, const EVP_PKEY* pkey);
+
+/* The Suite B check of a chain (the leaf x, or the chain's first element
+ * when x is NULL) under the verification flags 0x10000 (128-bit level:
+ * P-256), 0x20000 (192-bit: P-384) or both: 0, or the verification code,
+ * the depth at fault stored through perror_depth. */
+int X509_chain_check_suiteb(int* perror_depth, X509* x, STACK_OF(X509)* chain, unsigned long flags);
+
 /* ---- Holder records of the PEM reader ---- */
 
 /* A private key as read from a PEM stream. */

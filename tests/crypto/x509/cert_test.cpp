@@ -346,3 +346,38 @@ TEST_F(CertTest, BadInputGivesErrorsNotCrashes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CertTest, KeyTypesAndSuiteB) {
+  NEED_CERTTOOL();
+  cert_ptr rsa_leaf = decode(x509_test::fixture("rsa", "leaf")), rsa_ca = decode(x509_test::fixture("rsa", "ca"));
+  cert_ptr ec_leaf = decode(x509_test::fixture("ecdsa", "leaf")), ec_ca = decode(x509_test::fixture("ecdsa", "ca"));
+  cert_ptr ed_leaf = decode(x509_test::fixture("ed25519", "leaf"));
+  ASSERT_TRUE(rsa_leaf && rsa_ca && ec_leaf && ec_ca && ed_leaf);
+  EXPECT_EQ(X509_certificate_type(rsa_leaf.get(), nullptr), 0x131);
+  EXPECT_EQ(X509_certificate_type(ec_leaf.get(), nullptr), 0x458);
+  EXPECT_EQ(X509_certificate_type(ed_leaf.get(), nullptr), 0x10);
+  EXPECT_EQ(X509_certificate_type(ec_leaf.get(), X509_get0_pubkey(rsa_leaf.get())), 0x431)
+      << "an RSA key in a certificate signed with ECDSA";
+  EXPECT_EQ(X509_certificate_type(nullptr, nullptr), 0);
+
+  auto check = [](X509* leaf, X509* ca, unsigned long flags, bool with_leaf) {
+    STACK_OF(X509)* chain = sk_X509_new_null();
+    sk_X509_push(chain, leaf);
+    sk_X509_push(chain, ca);
+    int depth = -7;
+    const int rv = X509_chain_check_suiteb(&depth, with_leaf ? leaf : nullptr, chain, flags);
+    sk_X509_free(chain);
+    return std::make_pair(rv, depth);
+  };
+  EXPECT_EQ(check(rsa_leaf.get(), rsa_ca.get(), 0, true), std::make_pair(0, -7)) << "no Suite B flag";
+  EXPECT_EQ(check(rsa_leaf.get(), rsa_ca.get(), 0x30000, true), std::make_pair(57, 0));
+  EXPECT_EQ(check(ec_leaf.get(), ec_ca.get(), 0x10000, true), std::make_pair(0, -7));
+  EXPECT_EQ(check(ec_leaf.get(), ec_ca.get(), 0x30000, false), std::make_pair(0, -7));
+  EXPECT_EQ(check(ec_leaf.get(), ec_ca.get(), 0x20000, true), std::make_pair(60, 0)) << "P-256 at the 192-bit level";
+  EXPECT_EQ(check(ec_leaf.get(), rsa_ca.get(), 0x10000, true), std::make_pair(57, 1));
+  EXPECT_EQ(X509_chain_check_suiteb(nullptr, ec_leaf.get(), nullptr, 0x10000), 0);
+}
+
+}  // namespace
