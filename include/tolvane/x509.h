@@ -362,6 +362,32 @@ int X509_pubkey_digest(const X509* data, const EVP_MD* type, unsigned char* md, 
 int X509_NAME_digest(const X509_NAME* data, const EVP_MD* type, unsigned char* md, unsigned int* len);
 X509* d2i_X509_bio(BIO* bp, X509** x509);
 int i2d_X509_bio(BIO* bp, X509* x509);
+/* Keys and key information as DER on streams; the writers wipe the
+ * encoding of a private key once written. */
+RSA* d2i_RSAPrivateKey_bio(BIO* bp, RSA** rsa);
+int i2d_RSAPrivateKey_bio(BIO* bp, RSA* rsa);
+RSA* d2i_RSAPublicKey_bio(BIO* bp, RSA** rsa);
+int i2d_RSAPublicKey_bio(BIO* bp, RSA* rsa);
+RSA* d2i_RSA_PUBKEY_bio(BIO* bp, RSA** rsa);
+int i2d_RSA_PUBKEY_bio(BIO* bp, RSA* rsa);
+DSA* d2i_DSAPrivateKey_bio(BIO* bp, DSA** dsa);
+int i2d_DSAPrivateKey_bio(BIO* bp, DSA* dsa);
+DSA* d2i_DSA_PUBKEY_bio(BIO* bp, DSA** dsa);
+int i2d_DSA_PUBKEY_bio(BIO* bp, DSA* dsa);
+EC_KEY* d2i_EC_PUBKEY_bio(BIO* bp, EC_KEY** eckey);
+int i2d_EC_PUBKEY_bio(BIO* bp, EC_KEY* eckey);
+EC_KEY* d2i_ECPrivateKey_bio(BIO* bp, EC_KEY** eckey);
+int i2d_ECPrivateKey_bio(BIO* bp, EC_KEY* eckey);
+X509_SIG* d2i_PKCS8_bio(BIO* bp, X509_SIG** p8);
+int i2d_PKCS8_bio(BIO* bp, X509_SIG* p8);
+PKCS8_PRIV_KEY_INFO* d2i_PKCS8_PRIV_KEY_INFO_bio(BIO* bp, PKCS8_PRIV_KEY_INFO** p8inf);
+int i2d_PKCS8_PRIV_KEY_INFO_bio(BIO* bp, PKCS8_PRIV_KEY_INFO* p8inf);
+EVP_PKEY* d2i_PrivateKey_bio(BIO* bp, EVP_PKEY** a);
+int i2d_PrivateKey_bio(BIO* bp, EVP_PKEY* pkey);
+EVP_PKEY* d2i_PUBKEY_bio(BIO* bp, EVP_PKEY** a);
+int i2d_PUBKEY_bio(BIO* bp, EVP_PKEY* pkey);
+/* The key as PKCS#8 private-key information. */
+int i2d_PKCS8PrivateKeyInfo_bio(BIO* bp, EVP_PKEY* key);
 
 /* The kind of a certificate's key, what it may do and what signed it. */
 #define EVP_PK_RSA 0x0001

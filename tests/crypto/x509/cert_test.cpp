@@ -17,6 +17,7 @@
 #include "tolvane/err.h"
 #include "tolvane/evp.h"
 #include "tolvane/objects.h"
+#include "tolvane/rsa.h"
 #include "tolvane/x509.h"
 
 namespace {
@@ -378,6 +379,48 @@ TEST_F(CertTest, KeyTypesAndSuiteB) {
   EXPECT_EQ(check(ec_leaf.get(), ec_ca.get(), 0x20000, true), std::make_pair(60, 0)) << "P-256 at the 192-bit level";
   EXPECT_EQ(check(ec_leaf.get(), rsa_ca.get(), 0x10000, true), std::make_pair(57, 1));
   EXPECT_EQ(X509_chain_check_suiteb(nullptr, ec_leaf.get(), nullptr, 0x10000), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CertTest, KeysTravelThroughStreams) {
+  NEED_CERTTOOL();
+  for (const char* kind : {"rsa", "ecdsa", "dsa", "ed25519"}) {
+    SCOPED_TRACE(kind);
+    pkey_ptr key = private_key(x509_test::fixture(kind, "leaf-key"));
+    ASSERT_NE(key, nullptr);
+    BIO* mem = BIO_new(BIO_s_mem());
+    ASSERT_EQ(i2d_PrivateKey_bio(mem, key.get()), 1);
+    ASSERT_EQ(i2d_PUBKEY_bio(mem, key.get()), 1);
+    ASSERT_EQ(i2d_PKCS8PrivateKeyInfo_bio(mem, key.get()), 1);
+    pkey_ptr priv(d2i_PrivateKey_bio(mem, nullptr));
+    pkey_ptr pub(d2i_PUBKEY_bio(mem, nullptr));
+    PKCS8_PRIV_KEY_INFO* p8 = d2i_PKCS8_PRIV_KEY_INFO_bio(mem, nullptr);
+    ASSERT_NE(priv, nullptr);
+    ASSERT_NE(pub, nullptr);
+    ASSERT_NE(p8, nullptr);
+    EXPECT_EQ(EVP_PKEY_cmp(priv.get(), key.get()), 1);
+    EXPECT_EQ(EVP_PKEY_cmp(pub.get(), key.get()), 1);
+    pkey_ptr from_p8(EVP_PKCS82PKEY(p8));
+    EXPECT_EQ(EVP_PKEY_cmp(from_p8.get(), key.get()), 1);
+    PKCS8_PRIV_KEY_INFO_free(p8);
+    EXPECT_EQ(d2i_PUBKEY_bio(mem, nullptr), nullptr) << "nothing left";
+    BIO_free(mem);
+    ERR_clear_error();
+  }
+  pkey_ptr rsa = private_key(x509_test::fixture("rsa", "leaf-key"));
+  BIO* mem = BIO_new(BIO_s_mem());
+  ASSERT_EQ(i2d_RSAPrivateKey_bio(mem, EVP_PKEY_get0_RSA(rsa.get())), 1);
+  ASSERT_EQ(i2d_RSA_PUBKEY_bio(mem, EVP_PKEY_get0_RSA(rsa.get())), 1);
+  RSA* priv = d2i_RSAPrivateKey_bio(mem, nullptr);
+  RSA* pub = d2i_RSA_PUBKEY_bio(mem, nullptr);
+  EXPECT_NE(priv, nullptr);
+  EXPECT_NE(pub, nullptr);
+  RSA_free(priv);
+  RSA_free(pub);
+  BIO_free(mem);
 }
 
 }  // namespace
