@@ -1,12 +1,13 @@
 // Certificates made by GnuTLS's certtool from templates, once per build
-// tree (in x509_certtool/ under the test's working directory): for each key
-// type a self-signed CA and a leaf it signed, with their keys, as DER.
+// tree (in x509_certtool/ beside the test program): for each key type a
+// self-signed CA and a leaf it signed, with their keys, as DER.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -62,7 +63,10 @@ inline void write_bytes(const std::string& path, const bytes& b) {
 inline const std::string& fixture_dir() {
   static const std::string dir = [] {
     if (!have_certtool()) return std::string();
-    const std::string d = "x509_certtool/";
+    std::error_code ec;
+    const std::filesystem::path program = std::filesystem::canonical("/proc/self/exe", ec);
+    if (ec) return std::string();
+    const std::string d = (program.parent_path() / "x509_certtool").string() + "/";
     if (std::ifstream(d + "done").good()) return d;
     if (!run_quiet("mkdir -p " + d)) return std::string();
     write_text(d + "ca.tmpl", ca_template);
