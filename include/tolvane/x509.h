@@ -12,6 +12,9 @@ extern "C" {
 
 /* ---- Small records shared by the PKI formats ---- */
 
+/* Lists of object identifiers: trust settings, extended key usage. */
+DEFINE_STACK_OF(ASN1_OBJECT);
+
 /* An algorithm identifier: the algorithm and its optional parameter. */
 struct X509_algor_st {
   ASN1_OBJECT* algorithm;
@@ -103,6 +106,308 @@ typedef struct X509_name_st X509_NAME;
 typedef struct X509_name_entry_st X509_NAME_ENTRY;
 DEFINE_STACK_OF(X509);
 DEFINE_STACK_OF(X509_NAME);
+DEFINE_STACK_OF(X509_NAME_ENTRY);
+
+/* ---- Distinguished names ---- */
+
+const ASN1_ITEM* X509_NAME_item(void);
+const ASN1_ITEM* X509_NAME_ENTRY_item(void);
+/* One relative distinguished name: a SET OF entries. */
+const ASN1_ITEM* X509_NAME_ENTRIES_item(void);
+X509_NAME* X509_NAME_new(void);
+void X509_NAME_free(X509_NAME* a);
+X509_NAME* X509_NAME_dup(X509_NAME* a);
+/* Reads at most 1 MiB; the name keeps the bytes it was read from. */
+X509_NAME* d2i_X509_NAME(X509_NAME** a, const unsigned char** in, long len);
+/* Re-encodes a changed name first. */
+int i2d_X509_NAME(X509_NAME* a, unsigned char** out);
+X509_NAME_ENTRY* X509_NAME_ENTRY_new(void);
+void X509_NAME_ENTRY_free(X509_NAME_ENTRY* a);
+X509_NAME_ENTRY* X509_NAME_ENTRY_dup(X509_NAME_ENTRY* a);
+X509_NAME_ENTRY* d2i_X509_NAME_ENTRY(X509_NAME_ENTRY** a, const unsigned char** in, long len);
+int i2d_X509_NAME_ENTRY(X509_NAME_ENTRY* a, unsigned char** out);
+
+/* Stores a copy of name at *xn (freeing the old one); 1 or 0. */
+int X509_NAME_set(X509_NAME** xn, X509_NAME* name);
+/* The name's DER, refreshed when changed; 0 when it cannot be encoded. */
+int X509_NAME_get0_der(X509_NAME* nm, const unsigned char** pder, size_t* pderlen);
+
+int X509_NAME_entry_count(const X509_NAME* name);
+X509_NAME_ENTRY* X509_NAME_get_entry(const X509_NAME* name, int loc);
+/* The first index after lastpos with that object; -1 none, -2 unknown NID. */
+int X509_NAME_get_index_by_NID(X509_NAME* name, int nid, int lastpos);
+int X509_NAME_get_index_by_OBJ(X509_NAME* name, const ASN1_OBJECT* obj, int lastpos);
+/* The first value with that object, NUL-terminated in buf (cut to len - 1
+ * bytes); without buf its length. -1 when there is none. */
+int X509_NAME_get_text_by_NID(X509_NAME* name, int nid, char* buf, int len);
+int X509_NAME_get_text_by_OBJ(X509_NAME* name, const ASN1_OBJECT* obj, char* buf, int len);
+/* Takes the entry out; the caller owns it. */
+X509_NAME_ENTRY* X509_NAME_delete_entry(X509_NAME* name, int loc);
+/* Inserts a copy at loc (-1: at the end). set 0 starts a new RDN, -1 joins
+ * the RDN before, other values the RDN at loc. */
+int X509_NAME_add_entry(X509_NAME* name, const X509_NAME_ENTRY* ne, int loc, int set);
+int X509_NAME_add_entry_by_OBJ(X509_NAME* name, const ASN1_OBJECT* obj, int type, const unsigned char* bytes,
+                               int len, int loc, int set);
+int X509_NAME_add_entry_by_NID(X509_NAME* name, int nid, int type, const unsigned char* bytes, int len, int loc,
+                               int set);
+int X509_NAME_add_entry_by_txt(X509_NAME* name, const char* field, int type, const unsigned char* bytes, int len,
+                               int loc, int set);
+/* Fill *ne, or a new entry when ne or *ne is NULL (stored back through ne). */
+X509_NAME_ENTRY* X509_NAME_ENTRY_create_by_OBJ(X509_NAME_ENTRY** ne, const ASN1_OBJECT* obj, int type,
+                                               const unsigned char* bytes, int len);
+X509_NAME_ENTRY* X509_NAME_ENTRY_create_by_NID(X509_NAME_ENTRY** ne, int nid, int type,
+                                               const unsigned char* bytes, int len);
+X509_NAME_ENTRY* X509_NAME_ENTRY_create_by_txt(X509_NAME_ENTRY** ne, const char* field, int type,
+                                               const unsigned char* bytes, int len);
+int X509_NAME_ENTRY_set_object(X509_NAME_ENTRY* ne, const ASN1_OBJECT* obj);
+/* An MBSTRING_ type picks the string type for the entry's object; -1 keeps
+ * the type, -2 takes the narrowest printable one; len -1: strlen. */
+int X509_NAME_ENTRY_set_data(X509_NAME_ENTRY* ne, int type, const unsigned char* bytes, int len);
+ASN1_OBJECT* X509_NAME_ENTRY_get_object(const X509_NAME_ENTRY* ne);
+ASN1_STRING* X509_NAME_ENTRY_get_data(const X509_NAME_ENTRY* ne);
+/* The index of the entry's RDN. */
+int X509_NAME_ENTRY_set(const X509_NAME_ENTRY* ne);
+
+/* Compares the canonical forms (case, blanks and string type of text
+ * values do not count); -2 when a name cannot be encoded. */
+int X509_NAME_cmp(const X509_NAME* a, const X509_NAME* b);
+/* SHA-1 of the canonical form, its first four bytes little-endian. */
+unsigned long X509_NAME_hash(X509_NAME* x);
+/* MD5 of the DER, its first four bytes little-endian. */
+unsigned long X509_NAME_hash_old(X509_NAME* x);
+/* "/type=value" per entry, into buf (len bytes) or, without buf, a new
+ * text; NULL on failure. */
+char* X509_NAME_oneline(const X509_NAME* a, char* buf, int size);
+/* The one-line form with ", " between the entries; 1 or 0. */
+int X509_NAME_print(BIO* bp, const X509_NAME* name, int obase);
+
+/* ---- Extensions ---- */
+
+/* An object, a critical flag and the DER of the value. Extension lists are
+ * stacks of them that own their elements. */
+typedef struct X509_extension_st X509_EXTENSION;
+DEFINE_STACK_OF(X509_EXTENSION);
+typedef STACK_OF(X509_EXTENSION) X509_EXTENSIONS;
+
+const ASN1_ITEM* X509_EXTENSION_item(void);
+const ASN1_ITEM* X509_EXTENSIONS_item(void);
+X509_EXTENSION* X509_EXTENSION_new(void);
+void X509_EXTENSION_free(X509_EXTENSION* a);
+X509_EXTENSION* X509_EXTENSION_dup(X509_EXTENSION* a);
+X509_EXTENSION* d2i_X509_EXTENSION(X509_EXTENSION** a, const unsigned char** in, long len);
+int i2d_X509_EXTENSION(X509_EXTENSION* a, unsigned char** out);
+X509_EXTENSIONS* d2i_X509_EXTENSIONS(X509_EXTENSIONS** a, const unsigned char** in, long len);
+int i2d_X509_EXTENSIONS(X509_EXTENSIONS* a, unsigned char** out);
+
+/* Fill *ex, or a new extension when ex or *ex is NULL (stored back through
+ * ex): a copy of the object and of the data's bytes. */
+X509_EXTENSION* X509_EXTENSION_create_by_OBJ(X509_EXTENSION** ex, const ASN1_OBJECT* obj, int crit,
+                                             ASN1_OCTET_STRING* data);
+X509_EXTENSION* X509_EXTENSION_create_by_NID(X509_EXTENSION** ex, int nid, int crit, ASN1_OCTET_STRING* data);
+int X509_EXTENSION_set_object(X509_EXTENSION* ex, const ASN1_OBJECT* obj);
+int X509_EXTENSION_set_critical(X509_EXTENSION* ex, int crit);
+int X509_EXTENSION_set_data(X509_EXTENSION* ex, ASN1_OCTET_STRING* data);
+ASN1_OBJECT* X509_EXTENSION_get_object(X509_EXTENSION* ex);
+ASN1_OCTET_STRING* X509_EXTENSION_get_data(X509_EXTENSION* ne);
+/* 1 when critical, else 0. */
+int X509_EXTENSION_get_critical(const X509_EXTENSION* ex);
+
+/* 0 for a NULL list. */
+int X509v3_get_ext_count(const STACK_OF(X509_EXTENSION)* x);
+/* The first index after lastpos with that object; -1 none, -2 unknown NID. */
+int X509v3_get_ext_by_NID(const STACK_OF(X509_EXTENSION)* x, int nid, int lastpos);
+int X509v3_get_ext_by_OBJ(const STACK_OF(X509_EXTENSION)* x, const ASN1_OBJECT* obj, int lastpos);
+/* The first index after lastpos that is critical (crit nonzero) or not. */
+int X509v3_get_ext_by_critical(const STACK_OF(X509_EXTENSION)* x, int crit, int lastpos);
+X509_EXTENSION* X509v3_get_ext(const STACK_OF(X509_EXTENSION)* x, int loc);
+/* Takes the extension out; the caller owns it. */
+X509_EXTENSION* X509v3_delete_ext(STACK_OF(X509_EXTENSION)* x, int loc);
+/* Inserts a copy at loc (out of range: at the end), creating the list at
+ * *x when there is none; the list or NULL (a list passed in stays as it
+ * was). */
+STACK_OF(X509_EXTENSION)* X509v3_add_ext(STACK_OF(X509_EXTENSION)** x, X509_EXTENSION* ex, int loc);
+
+/* ---- Certificates ---- */
+
+/* The to-be-signed part and the trust settings of a certificate. */
+typedef struct x509_cinf_st X509_CINF;
+typedef struct x509_cert_aux_st X509_CERT_AUX;
+
+const ASN1_ITEM* X509_item(void);
+/* A new certificate holds one reference. */
+X509* X509_new(void);
+/* Drops a reference; the last one frees the certificate. */
+void X509_free(X509* a);
+X509* X509_dup(X509* a);
+/* The certificate keeps the DER of its to-be-signed part until signed. */
+X509* d2i_X509(X509** a, const unsigned char** in, long len);
+int i2d_X509(X509* a, unsigned char** out);
+/* 1 when a reference was added to one that already had one. */
+int X509_up_ref(X509* x);
+const ASN1_ITEM* X509_CINF_item(void);
+X509_CINF* X509_CINF_new(void);
+void X509_CINF_free(X509_CINF* a);
+X509_CINF* d2i_X509_CINF(X509_CINF** a, const unsigned char** in, long len);
+int i2d_X509_CINF(X509_CINF* a, unsigned char** out);
+/* Encodes the to-be-signed part afresh, not from the DER it was read from. */
+int i2d_re_X509_tbs(X509* x, unsigned char** pp);
+const ASN1_ITEM* X509_CERT_AUX_item(void);
+X509_CERT_AUX* X509_CERT_AUX_new(void);
+void X509_CERT_AUX_free(X509_CERT_AUX* a);
+X509_CERT_AUX* d2i_X509_CERT_AUX(X509_CERT_AUX** a, const unsigned char** in, long len);
+int i2d_X509_CERT_AUX(X509_CERT_AUX* a, unsigned char** out);
+/* The certificate followed by its trust settings, when it has any. */
+X509* d2i_X509_AUX(X509** a, const unsigned char** pp, long length);
+int i2d_X509_AUX(X509* a, unsigned char** pp);
+
+int X509_set_ex_data(X509* r, int idx, void* arg);
+void* X509_get_ex_data(X509* r, int idx);
+
+/* Version 0 is version 1 (the field is then left out). */
+long X509_get_version(const X509* x);
+int X509_set_version(X509* x, long version);
+ASN1_INTEGER* X509_get_serialNumber(X509* x);
+const ASN1_INTEGER* X509_get0_serialNumber(const X509* x);
+int X509_set_serialNumber(X509* x, ASN1_INTEGER* serial);
+X509_NAME* X509_get_issuer_name(const X509* x);
+X509_NAME* X509_get_subject_name(const X509* x);
+/* Store copies of the name. */
+int X509_set_issuer_name(X509* x, X509_NAME* name);
+int X509_set_subject_name(X509* x, X509_NAME* name);
+const ASN1_TIME* X509_get0_notBefore(const X509* x);
+const ASN1_TIME* X509_get0_notAfter(const X509* x);
+/* The same fields, to be changed in place. */
+ASN1_TIME* X509_getm_notBefore(const X509* x);
+ASN1_TIME* X509_getm_notAfter(const X509* x);
+int X509_set1_notBefore(X509* x, const ASN1_TIME* tm);
+int X509_set1_notAfter(X509* x, const ASN1_TIME* tm);
+X509_PUBKEY* X509_get_X509_PUBKEY(const X509* x);
+/* The key without a reference; NULL when it could not be decoded. */
+EVP_PKEY* X509_get0_pubkey(const X509* x);
+/* The key with a new reference. */
+EVP_PKEY* X509_get_pubkey(X509* x);
+int X509_set_pubkey(X509* x, EVP_PKEY* pkey);
+ASN1_BIT_STRING* X509_get0_pubkey_bitstr(const X509* x);
+const STACK_OF(X509_EXTENSION)* X509_get0_extensions(const X509* x);
+void X509_get0_uids(const X509* x, const ASN1_BIT_STRING** piuid, const ASN1_BIT_STRING** psuid);
+/* The algorithm inside the signed part. */
+const X509_ALGOR* X509_get0_tbs_sigalg(const X509* x);
+/* The signature and the algorithm beside it. */
+void X509_get0_signature(const ASN1_BIT_STRING** psig, const X509_ALGOR** palg, const X509* x);
+int X509_get_signature_nid(const X509* x);
+int X509_get_signature_type(const X509* x);
+/* The signature facts that the extension cache computes; 1 when valid. */
+int X509_get_signature_info(X509* x, int* mdnid, int* pknid, int* secbits, uint32_t* flags);
+
+/* Trust settings: the record is made on first need. */
+int X509_trusted(const X509* x);
+/* NULL bytes remove the value; len -1: strlen. */
+int X509_alias_set1(X509* x, const unsigned char* name, int len);
+int X509_keyid_set1(X509* x, const unsigned char* id, int len);
+unsigned char* X509_alias_get0(X509* x, int* len);
+unsigned char* X509_keyid_get0(X509* x, int* len);
+/* Appends a copy; a NULL object only makes the (empty) trust list. */
+int X509_add1_trust_object(X509* x, const ASN1_OBJECT* obj);
+int X509_add1_reject_object(X509* x, const ASN1_OBJECT* obj);
+void X509_trust_clear(X509* x);
+void X509_reject_clear(X509* x);
+STACK_OF(ASN1_OBJECT)* X509_get0_trust_objects(X509* x);
+STACK_OF(ASN1_OBJECT)* X509_get0_reject_objects(X509* x);
+
+/* The certificate's extension list, over the X509v3_ operations; changes
+ * are signed with the certificate. */
+int X509_get_ext_count(const X509* x);
+int X509_get_ext_by_NID(const X509* x, int nid, int lastpos);
+int X509_get_ext_by_OBJ(const X509* x, const ASN1_OBJECT* obj, int lastpos);
+int X509_get_ext_by_critical(const X509* x, int crit, int lastpos);
+X509_EXTENSION* X509_get_ext(const X509* x, int loc);
+X509_EXTENSION* X509_delete_ext(X509* x, int loc);
+int X509_add_ext(X509* x, X509_EXTENSION* ex, int loc);
+/* The decoded value of the extension of that NID (through its method). */
+void* X509_get_ext_d2i(const X509* x, int nid, int* crit, int* idx);
+int X509_add1_ext_i2d(X509* x, int nid, void* value, int crit, unsigned long flags);
+
+/* ---- Comparison, search and key checks ---- */
+
+/* 0 when equal: the fingerprints, then the signed parts as now encoded (a
+ * certificate that cannot be encoded equals no other). */
+int X509_cmp(const X509* a, const X509* b);
+int X509_issuer_and_serial_cmp(const X509* a, const X509* b);
+int X509_issuer_name_cmp(const X509* a, const X509* b);
+int X509_subject_name_cmp(const X509* a, const X509* b);
+/* MD5 of the issuer's one-line text and the serial's bytes, little-endian. */
+unsigned long X509_issuer_and_serial_hash(X509* a);
+unsigned long X509_issuer_name_hash(X509* x);
+unsigned long X509_subject_name_hash(X509* x);
+unsigned long X509_issuer_name_hash_old(X509* x);
+unsigned long X509_subject_name_hash_old(X509* x);
+X509* X509_find_by_issuer_and_serial(STACK_OF(X509)* sk, X509_NAME* name, ASN1_INTEGER* serial);
+X509* X509_find_by_subject(STACK_OF(X509)* sk, X509_NAME* name);
+/* 1 when k is the private half of the certificate's key. */
+int X509_check_private_key(const X509* x, const EVP_PKEY* k);
+/* A new stack of the same certificates, each with one more reference. */
+STACK_OF(X509)* X509_chain_up_ref(STACK_OF(X509)* chain);
+
+/* ---- Signing, digests and stream coding ---- */
+
+/* Sign the current content (the saved encoding is dropped): the
+ * signature's length, or 0. */
+int X509_sign(X509* x, EVP_PKEY* pkey, const EVP_MD* md);
+int X509_sign_ctx(X509* x, EVP_MD_CTX* ctx);
+/* 1 valid, 0 invalid (also when the two algorithm fields differ), -1 error. */
+int X509_verify(X509* a, EVP_PKEY* r);
+int X509_digest(const X509* data, const EVP_MD* type, unsigned char* md, unsigned int* len);
+/* The digest of the public key's bit string content. */
+int X509_pubkey_digest(const X509* data, const EVP_MD* type, unsigned char* md, unsigned int* len);
+int X509_NAME_digest(const X509_NAME* data, const EVP_MD* type, unsigned char* md, unsigned int* len);
+X509* d2i_X509_bio(BIO* bp, X509** x509);
+int i2d_X509_bio(BIO* bp, X509* x509);
+/* Keys and key information as DER on streams; the writers wipe the
+ * encoding of a private key once written. */
+RSA* d2i_RSAPrivateKey_bio(BIO* bp, RSA** rsa);
+int i2d_RSAPrivateKey_bio(BIO* bp, RSA* rsa);
+RSA* d2i_RSAPublicKey_bio(BIO* bp, RSA** rsa);
+int i2d_RSAPublicKey_bio(BIO* bp, RSA* rsa);
+RSA* d2i_RSA_PUBKEY_bio(BIO* bp, RSA** rsa);
+int i2d_RSA_PUBKEY_bio(BIO* bp, RSA* rsa);
+DSA* d2i_DSAPrivateKey_bio(BIO* bp, DSA** dsa);
+int i2d_DSAPrivateKey_bio(BIO* bp, DSA* dsa);
+DSA* d2i_DSA_PUBKEY_bio(BIO* bp, DSA** dsa);
+int i2d_DSA_PUBKEY_bio(BIO* bp, DSA* dsa);
+EC_KEY* d2i_EC_PUBKEY_bio(BIO* bp, EC_KEY** eckey);
+int i2d_EC_PUBKEY_bio(BIO* bp, EC_KEY* eckey);
+EC_KEY* d2i_ECPrivateKey_bio(BIO* bp, EC_KEY** eckey);
+int i2d_ECPrivateKey_bio(BIO* bp, EC_KEY* eckey);
+X509_SIG* d2i_PKCS8_bio(BIO* bp, X509_SIG** p8);
+int i2d_PKCS8_bio(BIO* bp, X509_SIG* p8);
+PKCS8_PRIV_KEY_INFO* d2i_PKCS8_PRIV_KEY_INFO_bio(BIO* bp, PKCS8_PRIV_KEY_INFO** p8inf);
+int i2d_PKCS8_PRIV_KEY_INFO_bio(BIO* bp, PKCS8_PRIV_KEY_INFO* p8inf);
+EVP_PKEY* d2i_PrivateKey_bio(BIO* bp, EVP_PKEY** a);
+int i2d_PrivateKey_bio(BIO* bp, EVP_PKEY* pkey);
+EVP_PKEY* d2i_PUBKEY_bio(BIO* bp, EVP_PKEY** a);
+int i2d_PUBKEY_bio(BIO* bp, EVP_PKEY* pkey);
+/* The key as PKCS#8 private-key information. */
+int i2d_PKCS8PrivateKeyInfo_bio(BIO* bp, EVP_PKEY* key);
+
+/* The kind of a certificate's key, what it may do and what signed it. */
+#define EVP_PK_RSA 0x0001
+#define EVP_PK_DSA 0x0002
+#define EVP_PK_DH 0x0004
+#define EVP_PK_EC 0x0008
+#define EVP_PKT_SIGN 0x0010
+#define EVP_PKT_ENC 0x0020
+#define EVP_PKT_EXCH 0x0040
+#define EVP_PKS_RSA 0x0100
+#define EVP_PKS_DSA 0x0200
+#define EVP_PKS_EC 0x0400
+/* The bits for pkey, or the certificate's own key when pkey is NULL. */
+int X509_certificate_type(const X509* x, const EVP_PKEY* pkey);
+
+/* The Suite B check of a chain (the leaf x, or the chain's first element
+ * when x is NULL) under the verification flags 0x10000 (128-bit level:
+ * P-256), 0x20000 (192-bit: P-384) or both: 0, or the verification code,
+ * the depth at fault stored through perror_depth. */
+int X509_chain_check_suiteb(int* perror_depth, X509* x, STACK_OF(X509)* chain, unsigned long flags);
 
 /* ---- Holder records of the PEM reader ---- */
 
