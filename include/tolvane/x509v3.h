@@ -16,20 +16,111 @@ int X509V3_add_value(const char* name, const char* value, STACK_OF(CONF_VALUE)**
 /* Frees the record's name, value and section and the record. */
 void X509V3_conf_free(CONF_VALUE* val);
 
+int X509V3_add_value_uchar(const char* name, const unsigned char* value, STACK_OF(CONF_VALUE)** extlist);
+/* Appends "TRUE" or "FALSE"; the _nf form appends nothing for 0 (and gives 1). */
+int X509V3_add_value_bool(const char* name, int asn1_bool, STACK_OF(CONF_VALUE)** extlist);
+int X509V3_add_value_bool_nf(const char* name, int asn1_bool, STACK_OF(CONF_VALUE)** extlist);
+/* The integer's text (nothing, and 1, for a NULL integer). */
+int X509V3_add_value_int(const char* name, const ASN1_INTEGER* aint, STACK_OF(CONF_VALUE)** extlist);
+
 /* 1 with 0xFF or 0 stored for the accepted true and false words, else 0. */
 int X509V3_get_value_bool(const CONF_VALUE* value, int* asn1_bool);
 /* "name:value, name, ..." into a new list of records, or NULL. */
 STACK_OF(CONF_VALUE)* X509V3_parse_list(const char* line);
 
-/* ---- Integer text ---- */
+/* ---- IP addresses from text ---- */
+
+/* A new 4- or 16-byte string; NULL (no error) when the text is no address. */
+ASN1_OCTET_STRING* a2i_IPADDRESS(const char* ipasc);
+/* "address/mask": address then mask (8 or 32 bytes), both of one kind. */
+ASN1_OCTET_STRING* a2i_IPADDRESS_NC(const char* ipasc);
+
+/* ---- Extension methods ---- */
 
 typedef struct v3_ext_method X509V3_EXT_METHOD;
+struct v3_ext_ctx;
+
+typedef void* (*X509V3_EXT_NEW)(void);
+typedef void (*X509V3_EXT_FREE)(void* ext);
+typedef void* (*X509V3_EXT_D2I)(void* ext, const unsigned char** in, long len);
+typedef int (*X509V3_EXT_I2D)(void* ext, unsigned char** out);
+typedef STACK_OF(CONF_VALUE)* (*X509V3_EXT_I2V)(const X509V3_EXT_METHOD* method, void* ext,
+                                               STACK_OF(CONF_VALUE)* extlist);
+typedef void* (*X509V3_EXT_V2I)(const X509V3_EXT_METHOD* method, struct v3_ext_ctx* ctx,
+                                STACK_OF(CONF_VALUE)* values);
+typedef char* (*X509V3_EXT_I2S)(const X509V3_EXT_METHOD* method, void* ext);
+typedef void* (*X509V3_EXT_S2I)(const X509V3_EXT_METHOD* method, struct v3_ext_ctx* ctx, const char* str);
+typedef int (*X509V3_EXT_I2R)(const X509V3_EXT_METHOD* method, void* ext, BIO* out, int indent);
+typedef void* (*X509V3_EXT_R2I)(const X509V3_EXT_METHOD* method, struct v3_ext_ctx* ctx, const char* str);
+
+/* How one extension's value is decoded, encoded, printed and read from
+ * text. With it set, the item does the first four jobs. */
+struct v3_ext_method {
+  int ext_nid;
+  int ext_flags;
+  ASN1_ITEM_EXP* it;
+  X509V3_EXT_NEW ext_new;
+  X509V3_EXT_FREE ext_free;
+  X509V3_EXT_D2I d2i;
+  X509V3_EXT_I2D i2d;
+  X509V3_EXT_I2S i2s;
+  X509V3_EXT_S2I s2i;
+  X509V3_EXT_I2V i2v;
+  X509V3_EXT_V2I v2i;
+  X509V3_EXT_I2R i2r;
+  X509V3_EXT_R2I r2i;
+  void* usr_data;
+};
+
+/* ext_flags */
+#define X509V3_EXT_DYNAMIC 0x1
+#define X509V3_EXT_MULTILINE 0x4
+
+/* The built-in table first, then the methods added (kept in NID order);
+ * NULL when neither has one. */
+const X509V3_EXT_METHOD* X509V3_EXT_get_nid(int nid);
+/* Adds a record by reference; it must outlive the list. */
+int X509V3_EXT_add(X509V3_EXT_METHOD* ext);
+/* Adds each record up to one whose ext_nid is -1; 0 at the first failure. */
+int X509V3_EXT_add_list(X509V3_EXT_METHOD* extlist);
+/* Adds a copy of nid_from's method under nid_to, owned by the list. */
+int X509V3_EXT_add_alias(int nid_to, int nid_from);
+/* Frees the added list and the copies in it. */
+void X509V3_EXT_cleanup(void);
+/* 1: the built-in table is always there. */
+int X509V3_add_standard_extensions(void);
+
+/* ---- Basic constraints and bit-string extensions ---- */
+
+typedef struct BASIC_CONSTRAINTS_st {
+  int ca;
+  ASN1_INTEGER* pathlen;
+} BASIC_CONSTRAINTS;
+
+BASIC_CONSTRAINTS* BASIC_CONSTRAINTS_new(void);
+void BASIC_CONSTRAINTS_free(BASIC_CONSTRAINTS* a);
+BASIC_CONSTRAINTS* d2i_BASIC_CONSTRAINTS(BASIC_CONSTRAINTS** a, const unsigned char** in, long len);
+int i2d_BASIC_CONSTRAINTS(BASIC_CONSTRAINTS* a, unsigned char** out);
+const ASN1_ITEM* BASIC_CONSTRAINTS_item(void);
+
+/* The set bits by the long names of the method's bit table; a bit string
+ * from names (short or long) of that table. */
+STACK_OF(CONF_VALUE)* i2v_ASN1_BIT_STRING(X509V3_EXT_METHOD* method, ASN1_BIT_STRING* bits,
+                                         STACK_OF(CONF_VALUE)* extlist);
+ASN1_BIT_STRING* v2i_ASN1_BIT_STRING(X509V3_EXT_METHOD* method, struct v3_ext_ctx* ctx,
+                                     STACK_OF(CONF_VALUE)* nval);
+
+/* ---- Integer text ---- */
+
 /* Decimal text below 128 bits, else "0x" (or "-0x") and upper-case hex; a
  * new string, or NULL (also for a NULL value). The method is not used. */
 char* i2s_ASN1_INTEGER(X509V3_EXT_METHOD* method, const ASN1_INTEGER* a);
 char* i2s_ASN1_ENUMERATED(X509V3_EXT_METHOD* method, const ASN1_ENUMERATED* a);
 /* Decimal or "0x" hexadecimal text with an optional "-" to a new INTEGER. */
 ASN1_INTEGER* s2i_ASN1_INTEGER(X509V3_EXT_METHOD* method, const char* value);
+/* The pair's value as an integer (*aint owned by the caller); 0 with the
+ * pair as error data when it is not one. */
+int X509V3_get_value_int(const CONF_VALUE* value, ASN1_INTEGER** aint);
 
 /* ---- Extension context and its configuration database ---- */
 
