@@ -6,19 +6,6 @@
 #include "tolvane/objects.h"
 #include "tolvane/x509.h"
 
-#define QZ_X509_PENDING __attribute__((weak, visibility("hidden")))
-
-// The certificate code's name operations. Only that code makes names, so
-// while it is not linked no name can be passed here.
-extern "C" {
-int X509_NAME_entry_count(const X509_NAME* name) QZ_X509_PENDING;
-X509_NAME_ENTRY* X509_NAME_get_entry(const X509_NAME* name, int loc) QZ_X509_PENDING;
-ASN1_OBJECT* X509_NAME_ENTRY_get_object(const X509_NAME_ENTRY* ne) QZ_X509_PENDING;
-ASN1_STRING* X509_NAME_ENTRY_get_data(const X509_NAME_ENTRY* ne) QZ_X509_PENDING;
-int X509_NAME_ENTRY_set(const X509_NAME_ENTRY* ne) QZ_X509_PENDING;
-int X509_NAME_print(BIO* bp, const X509_NAME* name, int obase) QZ_X509_PENDING;
-}
-
 namespace {
 
 // Field names are padded to these widths with XN_FLAG_FN_ALIGN.
@@ -130,7 +117,6 @@ int do_name_ex(asn1_char_io* io, void* arg, const X509_NAME* name, int indent, u
 
 extern "C" int X509_NAME_print_ex(BIO* out, const X509_NAME* nm, int indent, unsigned long flags) {
   // Without the certificate code there are no names to print.
-  if (flags == XN_FLAG_COMPAT) return X509_NAME_print != nullptr ? X509_NAME_print(out, nm, indent) : -1;
-  if (X509_NAME_entry_count == nullptr) return -1;
+  if (flags == XN_FLAG_COMPAT) return X509_NAME_print(out, nm, indent);
   return do_name_ex(asn1_send_bio_chars, out, nm, indent, flags);
 }

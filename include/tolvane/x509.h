@@ -12,6 +12,9 @@ extern "C" {
 
 /* ---- Small records shared by the PKI formats ---- */
 
+/* Lists of object identifiers: trust settings, extended key usage. */
+DEFINE_STACK_OF(ASN1_OBJECT);
+
 /* An algorithm identifier: the algorithm and its optional parameter. */
 struct X509_algor_st {
   ASN1_OBJECT* algorithm;
@@ -103,6 +106,126 @@ typedef struct X509_name_st X509_NAME;
 typedef struct X509_name_entry_st X509_NAME_ENTRY;
 DEFINE_STACK_OF(X509);
 DEFINE_STACK_OF(X509_NAME);
+DEFINE_STACK_OF(X509_NAME_ENTRY);
+
+/* ---- Distinguished names ---- */
+
+const ASN1_ITEM* X509_NAME_item(void);
+const ASN1_ITEM* X509_NAME_ENTRY_item(void);
+/* One relative distinguished name: a SET OF entries. */
+const ASN1_ITEM* X509_NAME_ENTRIES_item(void);
+X509_NAME* X509_NAME_new(void);
+void X509_NAME_free(X509_NAME* a);
+X509_NAME* X509_NAME_dup(X509_NAME* a);
+/* Reads at most 1 MiB; the name keeps the bytes it was read from. */
+X509_NAME* d2i_X509_NAME(X509_NAME** a, const unsigned char** in, long len);
+/* Re-encodes a changed name first. */
+int i2d_X509_NAME(X509_NAME* a, unsigned char** out);
+X509_NAME_ENTRY* X509_NAME_ENTRY_new(void);
+void X509_NAME_ENTRY_free(X509_NAME_ENTRY* a);
+X509_NAME_ENTRY* X509_NAME_ENTRY_dup(X509_NAME_ENTRY* a);
+X509_NAME_ENTRY* d2i_X509_NAME_ENTRY(X509_NAME_ENTRY** a, const unsigned char** in, long len);
+int i2d_X509_NAME_ENTRY(X509_NAME_ENTRY* a, unsigned char** out);
+
+/* Stores a copy of name at *xn (freeing the old one); 1 or 0. */
+int X509_NAME_set(X509_NAME** xn, X509_NAME* name);
+/* The name's DER, refreshed when changed; 0 when it cannot be encoded. */
+int X509_NAME_get0_der(X509_NAME* nm, const unsigned char** pder, size_t* pderlen);
+
+int X509_NAME_entry_count(const X509_NAME* name);
+X509_NAME_ENTRY* X509_NAME_get_entry(const X509_NAME* name, int loc);
+/* The first index after lastpos with that object; -1 none, -2 unknown NID. */
+int X509_NAME_get_index_by_NID(X509_NAME* name, int nid, int lastpos);
+int X509_NAME_get_index_by_OBJ(X509_NAME* name, const ASN1_OBJECT* obj, int lastpos);
+/* The first value with that object, NUL-terminated in buf (cut to len - 1
+ * bytes); without buf its length. -1 when there is none. */
+int X509_NAME_get_text_by_NID(X509_NAME* name, int nid, char* buf, int len);
+int X509_NAME_get_text_by_OBJ(X509_NAME* name, const ASN1_OBJECT* obj, char* buf, int len);
+/* Takes the entry out; the caller owns it. */
+X509_NAME_ENTRY* X509_NAME_delete_entry(X509_NAME* name, int loc);
+/* Inserts a copy at loc (-1: at the end). set 0 starts a new RDN, -1 joins
+ * the RDN before, other values the RDN at loc. */
+int X509_NAME_add_entry(X509_NAME* name, const X509_NAME_ENTRY* ne, int loc, int set);
+int X509_NAME_add_entry_by_OBJ(X509_NAME* name, const ASN1_OBJECT* obj, int type, const unsigned char* bytes,
+                               int len, int loc, int set);
+int X509_NAME_add_entry_by_NID(X509_NAME* name, int nid, int type, const unsigned char* bytes, int len, int loc,
+                               int set);
+int X509_NAME_add_entry_by_txt(X509_NAME* name, const char* field, int type, const unsigned char* bytes, int len,
+                               int loc, int set);
+/* Fill *ne, or a new entry when ne or *ne is NULL (stored back through ne). */
+X509_NAME_ENTRY* X509_NAME_ENTRY_create_by_OBJ(X509_NAME_ENTRY** ne, const ASN1_OBJECT* obj, int type,
+                                               const unsigned char* bytes, int len);
+X509_NAME_ENTRY* X509_NAME_ENTRY_create_by_NID(X509_NAME_ENTRY** ne, int nid, int type,
+                                               const unsigned char* bytes, int len);
+X509_NAME_ENTRY* X509_NAME_ENTRY_create_by_txt(X509_NAME_ENTRY** ne, const char* field, int type,
+                                               const unsigned char* bytes, int len);
+int X509_NAME_ENTRY_set_object(X509_NAME_ENTRY* ne, const ASN1_OBJECT* obj);
+/* An MBSTRING_ type picks the string type for the entry's object; -1 keeps
+ * the type, -2 takes the narrowest printable one; len -1: strlen. */
+int X509_NAME_ENTRY_set_data(X509_NAME_ENTRY* ne, int type, const unsigned char* bytes, int len);
+ASN1_OBJECT* X509_NAME_ENTRY_get_object(const X509_NAME_ENTRY* ne);
+ASN1_STRING* X509_NAME_ENTRY_get_data(const X509_NAME_ENTRY* ne);
+/* The index of the entry's RDN. */
+int X509_NAME_ENTRY_set(const X509_NAME_ENTRY* ne);
+
+/* Compares the canonical forms (case, blanks and string type of text
+ * values do not count); -2 when a name cannot be encoded. */
+int X509_NAME_cmp(const X509_NAME* a, const X509_NAME* b);
+/* SHA-1 of the canonical form, its first four bytes little-endian. */
+unsigned long X509_NAME_hash(X509_NAME* x);
+/* MD5 of the DER, its first four bytes little-endian. */
+unsigned long X509_NAME_hash_old(X509_NAME* x);
+/* "/type=value" per entry, into buf (len bytes) or, without buf, a new
+ * text; NULL on failure. */
+char* X509_NAME_oneline(const X509_NAME* a, char* buf, int size);
+/* The one-line form with ", " between the entries; 1 or 0. */
+int X509_NAME_print(BIO* bp, const X509_NAME* name, int obase);
+
+/* ---- Extensions ---- */
+
+/* An object, a critical flag and the DER of the value. Extension lists are
+ * stacks of them that own their elements. */
+typedef struct X509_extension_st X509_EXTENSION;
+DEFINE_STACK_OF(X509_EXTENSION);
+typedef STACK_OF(X509_EXTENSION) X509_EXTENSIONS;
+
+const ASN1_ITEM* X509_EXTENSION_item(void);
+const ASN1_ITEM* X509_EXTENSIONS_item(void);
+X509_EXTENSION* X509_EXTENSION_new(void);
+void X509_EXTENSION_free(X509_EXTENSION* a);
+X509_EXTENSION* X509_EXTENSION_dup(X509_EXTENSION* a);
+X509_EXTENSION* d2i_X509_EXTENSION(X509_EXTENSION** a, const unsigned char** in, long len);
+int i2d_X509_EXTENSION(X509_EXTENSION* a, unsigned char** out);
+X509_EXTENSIONS* d2i_X509_EXTENSIONS(X509_EXTENSIONS** a, const unsigned char** in, long len);
+int i2d_X509_EXTENSIONS(X509_EXTENSIONS* a, unsigned char** out);
+
+/* Fill *ex, or a new extension when ex or *ex is NULL (stored back through
+ * ex): a copy of the object and of the data's bytes. */
+X509_EXTENSION* X509_EXTENSION_create_by_OBJ(X509_EXTENSION** ex, const ASN1_OBJECT* obj, int crit,
+                                             ASN1_OCTET_STRING* data);
+X509_EXTENSION* X509_EXTENSION_create_by_NID(X509_EXTENSION** ex, int nid, int crit, ASN1_OCTET_STRING* data);
+int X509_EXTENSION_set_object(X509_EXTENSION* ex, const ASN1_OBJECT* obj);
+int X509_EXTENSION_set_critical(X509_EXTENSION* ex, int crit);
+int X509_EXTENSION_set_data(X509_EXTENSION* ex, ASN1_OCTET_STRING* data);
+ASN1_OBJECT* X509_EXTENSION_get_object(X509_EXTENSION* ex);
+ASN1_OCTET_STRING* X509_EXTENSION_get_data(X509_EXTENSION* ne);
+/* 1 when critical, else 0. */
+int X509_EXTENSION_get_critical(const X509_EXTENSION* ex);
+
+/* 0 for a NULL list. */
+int X509v3_get_ext_count(const STACK_OF(X509_EXTENSION)* x);
+/* The first index after lastpos with that object; -1 none, -2 unknown NID. */
+int X509v3_get_ext_by_NID(const STACK_OF(X509_EXTENSION)* x, int nid, int lastpos);
+int X509v3_get_ext_by_OBJ(const STACK_OF(X509_EXTENSION)* x, const ASN1_OBJECT* obj, int lastpos);
+/* The first index after lastpos that is critical (crit nonzero) or not. */
+int X509v3_get_ext_by_critical(const STACK_OF(X509_EXTENSION)* x, int crit, int lastpos);
+X509_EXTENSION* X509v3_get_ext(const STACK_OF(X509_EXTENSION)* x, int loc);
+/* Takes the extension out; the caller owns it. */
+X509_EXTENSION* X509v3_delete_ext(STACK_OF(X509_EXTENSION)* x, int loc);
+/* Inserts a copy at loc (out of range: at the end), creating the list at
+ * *x when there is none; the list or NULL (a list passed in stays as it
+ * was). */
+STACK_OF(X509_EXTENSION)* X509v3_add_ext(STACK_OF(X509_EXTENSION)** x, X509_EXTENSION* ex, int loc);
 
 /* ---- Holder records of the PEM reader ---- */
 

@@ -1,7 +1,5 @@
-// Names printed under the name flags, over a name record of the test's own
-// (the certificate code, which owns names, is not linked into this
-// program): a table of forms, and the RFC 2253 form beside GnuTLS' view of
-// the same DER names.
+// Names printed under the name flags: a table of forms, and the RFC 2253
+// form beside GnuTLS' view of the same DER names.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -15,43 +13,12 @@
 #include "tolvane/objects.h"
 #include "tolvane/x509.h"
 
-// The name record and the five accessors the printer walks it by.
-struct X509_name_entry_st {
-  ASN1_OBJECT* object;
-  ASN1_STRING* value;
-  int set;
-};
-struct X509_name_st {
-  std::vector<X509_NAME_ENTRY> entries;
-};
-
-extern "C" {
-int X509_NAME_entry_count(const X509_NAME* name) {
-  return name == nullptr ? 0 : static_cast<int>(name->entries.size());
-}
-X509_NAME_ENTRY* X509_NAME_get_entry(const X509_NAME* name, int loc) {
-  if (name == nullptr || loc < 0 || loc >= X509_NAME_entry_count(name)) return nullptr;
-  return const_cast<X509_NAME_ENTRY*>(&name->entries[static_cast<size_t>(loc)]);
-}
-ASN1_OBJECT* X509_NAME_ENTRY_get_object(const X509_NAME_ENTRY* ne) { return ne == nullptr ? nullptr : ne->object; }
-ASN1_STRING* X509_NAME_ENTRY_get_data(const X509_NAME_ENTRY* ne) { return ne == nullptr ? nullptr : ne->value; }
-int X509_NAME_ENTRY_set(const X509_NAME_ENTRY* ne) { return ne->set; }
-// The older printer stays the certificate code's.
-int X509_NAME_print(BIO* bp, const X509_NAME* name, int obase) __attribute__((weak));
-}
-
 namespace {
 
 using namespace asn1_test;
 
 struct name_deleter {
-  void operator()(X509_NAME* name) const {
-    for (auto& e : name->entries) {
-      ASN1_OBJECT_free(e.object);
-      ASN1_STRING_free(e.value);
-    }
-    delete name;
-  }
+  void operator()(X509_NAME* name) const { X509_NAME_free(name); }
 };
 using name_ptr = std::unique_ptr<X509_NAME, name_deleter>;
 
@@ -66,12 +33,12 @@ using rdn = std::vector<attribute>;
 bytes text(const char* s) { return bytes(s, s + std::char_traits<char>::length(s)); }
 
 name_ptr make_name(const std::vector<rdn>& rdns) {
-  name_ptr name(new X509_NAME);
-  for (size_t set = 0; set < rdns.size(); ++set) {
-    for (const auto& a : rdns[set]) {
-      ASN1_STRING* value = ASN1_STRING_type_new(a.type);
-      ASN1_STRING_set(value, a.value.data(), static_cast<int>(a.value.size()));
-      name->entries.push_back({OBJ_txt2obj(a.field, 0), value, static_cast<int>(set)});
+  name_ptr name(X509_NAME_new());
+  for (const auto& r : rdns) {
+    for (size_t i = 0; i < r.size(); ++i) {
+      EXPECT_EQ(X509_NAME_add_entry_by_txt(name.get(), r[i].field, r[i].type, r[i].value.data(),
+                                           static_cast<int>(r[i].value.size()), -1, i == 0 ? 0 : -1),
+                1);
     }
   }
   return name;
@@ -161,7 +128,10 @@ TEST_F(NamePrintTest, EmptyNamesBadFlagsAndFailedWrites) {
   EXPECT_EQ(print(name.get(), 0, 5UL << 16).second, -1);
   EXPECT_EQ(print(name.get(), 0, ASN1_STRFLGS_ESC_2253).second, -1);
   // A value the string printer refuses fails the name.
-  name_ptr bad = make_name({{{"CN", V_ASN1_BMPSTRING, hex("00 41 00")}}});
+  // (Set in place: copying an entry into a name decodes it, which refuses it.)
+  name_ptr bad = make_name({{{"CN", V_ASN1_BMPSTRING, hex("00 41")}}});
+  const bytes odd = hex("00 41 00");
+  ASSERT_EQ(X509_NAME_ENTRY_set_data(X509_NAME_get_entry(bad.get(), 0), V_ASN1_BMPSTRING, odd.data(), 3), 1);
   ERR_clear_error();
   EXPECT_EQ(print(bad.get(), 0, XN_FLAG_ONELINE).second, -1);
   EXPECT_TRUE(queue_has(ASN1_R_INVALID_BMPSTRING_LENGTH));
@@ -171,8 +141,11 @@ TEST_F(NamePrintTest, EmptyNamesBadFlagsAndFailedWrites) {
   EXPECT_EQ(X509_NAME_print_ex(read_only, name.get(), 0, XN_FLAG_ONELINE), -1);
   EXPECT_EQ(X509_NAME_print_ex(read_only, name.get(), 2, XN_FLAG_ONELINE), -1);
   BIO_free(read_only);
-  // Flags 0 are the older printer's, which comes with the certificate code.
-  if (X509_NAME_print == nullptr) EXPECT_EQ(print(name.get(), 0, XN_FLAG_COMPAT).second, -1);
+  // Flags 0 are the older printer's: 1 for success.
+  BIO* mem = BIO_new(BIO_s_mem());
+  EXPECT_EQ(X509_NAME_print_ex(mem, name.get(), 0, XN_FLAG_COMPAT), 1);
+  EXPECT_EQ(take_text(mem), "CN=abc");
+  BIO_free(mem);
   ERR_clear_error();
 }
 
