@@ -31,3 +31,8 @@ int a2i_ipadd(unsigned char* ipout, const char* ipasc);
 // decode. The free matching it.
 void* x509v3_ext_value_d2i(const X509V3_EXT_METHOD* method, const ASN1_OCTET_STRING* data);
 void x509v3_ext_value_free(const X509V3_EXT_METHOD* method, void* value);
+
+// The revocation reasons by bit (the table ends with bit -1), and a reason
+// set printed under its title: the long names of the set bits, or "<EMPTY>".
+extern const BIT_STRING_BITNAME x509v3_reason_flags[];
+int print_reasons(BIO* out, const char* rname, ASN1_BIT_STRING* rflags, int indent);
