@@ -447,6 +447,23 @@ STACK_OF(CONF_VALUE)* i2v_ASN1_BIT_STRING(X509V3_EXT_METHOD* method, ASN1_BIT_ST
 ASN1_BIT_STRING* v2i_ASN1_BIT_STRING(X509V3_EXT_METHOD* method, struct v3_ext_ctx* ctx,
                                      STACK_OF(CONF_VALUE)* nval);
 
+/* ---- String, integer and key-usage-list extensions ---- */
+
+/* A NUL-terminated copy; NULL (no error) for a NULL or empty string. */
+char* i2s_ASN1_IA5STRING(X509V3_EXT_METHOD* method, ASN1_IA5STRING* ia5);
+ASN1_IA5STRING* s2i_ASN1_IA5STRING(X509V3_EXT_METHOD* method, X509V3_CTX* ctx, const char* str);
+
+typedef BIT_STRING_BITNAME ENUMERATED_NAMES;
+/* The name of the value in the method's table, else its number. */
+char* i2s_ASN1_ENUMERATED_TABLE(X509V3_EXT_METHOD* method, const ASN1_ENUMERATED* aint);
+
+typedef STACK_OF(ASN1_OBJECT) EXTENDED_KEY_USAGE;
+EXTENDED_KEY_USAGE* EXTENDED_KEY_USAGE_new(void);
+void EXTENDED_KEY_USAGE_free(EXTENDED_KEY_USAGE* a);
+EXTENDED_KEY_USAGE* d2i_EXTENDED_KEY_USAGE(EXTENDED_KEY_USAGE** a, const unsigned char** in, long len);
+int i2d_EXTENDED_KEY_USAGE(EXTENDED_KEY_USAGE* a, unsigned char** out);
+const ASN1_ITEM* EXTENDED_KEY_USAGE_item(void);
+
 /* ---- Integer text ---- */
 
 /* Decimal text below 128 bits, else "0x" (or "-0x") and upper-case hex; a
