@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "crypto/err/err_raise.h"
+#include "crypto/x509v3/v3_local.h"
 #include "tolvane/asn1.h"
 #include "tolvane/bn.h"
 #include "tolvane/crypto.h"
@@ -82,4 +83,24 @@ extern "C" ASN1_INTEGER* s2i_ASN1_INTEGER(X509V3_EXT_METHOD* /*method*/, const c
   BN_free(bn);
   if (ret == nullptr) raise(X509V3_F_S2I_ASN1_INTEGER, X509V3_R_BN_TO_ASN1_INTEGER_ERROR);
   return ret;
+}
+
+extern "C" int X509V3_add_value_int(const char* name, const ASN1_INTEGER* aint,
+                                    STACK_OF(CONF_VALUE)** extlist) {
+  if (aint == nullptr) return 1;
+  char* text = i2s_ASN1_INTEGER(nullptr, aint);
+  if (text == nullptr) return 0;
+  const int ret = X509V3_add_value(name, text, extlist);
+  CRYPTO_free(text, source_path, __LINE__);
+  return ret;
+}
+
+extern "C" int X509V3_get_value_int(const CONF_VALUE* value, ASN1_INTEGER** aint) {
+  ASN1_INTEGER* itmp = s2i_ASN1_INTEGER(nullptr, value->value);
+  if (itmp == nullptr) {
+    x509v3_conf_err(value);
+    return 0;
+  }
+  *aint = itmp;
+  return 1;
 }

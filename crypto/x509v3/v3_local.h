@@ -1,7 +1,38 @@
 // Helpers the X.509 v3 code shares.
 #pragma once
 
+#include <cstddef>
+
 #include "tolvane/conf.h"
+#include "tolvane/x509v3.h"
 
 // Frees a list of name/value records and the records (a null list is fine).
 void x509v3_conf_list_free(STACK_OF(CONF_VALUE)* list);
+
+// Appends (name, value) with at most len bytes of the value; a NUL before
+// the value's last byte is refused. 1, or 0 with *extlist as it was.
+int x509v3_add_len_value(const char* name, const char* value, std::size_t len,
+                         STACK_OF(CONF_VALUE)** extlist);
+int x509v3_add_len_value_uchar(const char* name, const unsigned char* value, std::size_t len,
+                               STACK_OF(CONF_VALUE)** extlist);
+
+// Attaches the rejected pair to the newest error: "section:", the section,
+// ",name:", the name, ",value:", the value.
+void x509v3_conf_err(const CONF_VALUE* val);
+
+// 0 when name is prefix, or prefix followed by "." and anything.
+int name_cmp(const char* name, const char* cmp);
+
+// The address of the text into ipout: 4 (IPv4), 16 (IPv6) or 0.
+int a2i_ipadd(unsigned char* ipout, const char* ipasc);
+
+// A fresh value from an extension's DER through the method's item or its
+// decoder (bytes after the value are not examined); null when it does not
+// decode. The free matching it.
+void* x509v3_ext_value_d2i(const X509V3_EXT_METHOD* method, const ASN1_OCTET_STRING* data);
+void x509v3_ext_value_free(const X509V3_EXT_METHOD* method, void* value);
+
+// The revocation reasons by bit (the table ends with bit -1), and a reason
+// set printed under its title: the long names of the set bits, or "<EMPTY>".
+extern const BIT_STRING_BITNAME x509v3_reason_flags[];
+int print_reasons(BIO* out, const char* rname, ASN1_BIT_STRING* rflags, int indent);

@@ -13,38 +13,6 @@ constexpr const char source_path[] = "crypto/x509v3/v3_utl";
 
 void raise(int func, int reason) { err_raise(ERR_LIB_X509V3, func, reason, source_path); }
 
-// Appends (name, value) with value limited to length bytes; a NUL inside the
-// value other than a single last byte is refused.
-int x509v3_add_len_value(const char* name, const char* value, std::size_t length,
-                         STACK_OF(CONF_VALUE)** extlist) {
-  const bool list_was_null = *extlist == nullptr;
-  char* tname = nullptr;
-  char* tvalue = nullptr;
-  CONF_VALUE* vtmp = nullptr;
-  if (name != nullptr && (tname = CRYPTO_strdup(name, source_path, __LINE__)) == nullptr) goto err;
-  if (value != nullptr && length > 0) {
-    if (std::memchr(value, '\0', length - 1) != nullptr) goto err;
-    tvalue = CRYPTO_strndup(value, length, source_path, __LINE__);
-    if (tvalue == nullptr) goto err;
-  }
-  vtmp = static_cast<CONF_VALUE*>(CRYPTO_malloc(sizeof(CONF_VALUE), source_path, __LINE__));
-  if (vtmp == nullptr) goto err;
-  if (list_was_null && (*extlist = sk_CONF_VALUE_new_null()) == nullptr) goto err;
-  *vtmp = CONF_VALUE{nullptr, tname, tvalue};
-  if (!sk_CONF_VALUE_push(*extlist, vtmp)) goto err;
-  return 1;
-err:
-  raise(X509V3_F_X509V3_ADD_LEN_VALUE, ERR_R_MALLOC_FAILURE);
-  if (list_was_null) {
-    sk_CONF_VALUE_free(*extlist);
-    *extlist = nullptr;
-  }
-  CRYPTO_free(vtmp, source_path, __LINE__);
-  CRYPTO_free(tname, source_path, __LINE__);
-  CRYPTO_free(tvalue, source_path, __LINE__);
-  return 0;
-}
-
 bool is_space(char c) { return tolv_isspace(static_cast<unsigned char>(c)) != 0; }
 
 // Trims white space in place; null when nothing is left.
@@ -81,23 +49,90 @@ struct list_scanner {
     }
     if (in_value) {
       in_value = false;
-      return X509V3_add_value(pending_name, text, &values) != 0;
+      return append(pending_name, text);
     }
     if (opens_value) {
       pending_name = text;
       in_value = true;
       return true;
     }
-    return X509V3_add_value(text, nullptr, &values) != 0;
+    return append(text, nullptr);
+  }
+
+  // A pair that cannot be appended fails the parse: no list with one lost.
+  bool append(const char* name, const char* value) {
+    if (X509V3_add_value(name, value, &values)) return true;
+    raise(X509V3_F_X509V3_PARSE_LIST, ERR_R_MALLOC_FAILURE);
+    return false;
   }
 };
 
 }  // namespace
 
+int x509v3_add_len_value(const char* name, const char* value, std::size_t length,
+                         STACK_OF(CONF_VALUE)** extlist) {
+  const bool list_was_null = *extlist == nullptr;
+  char* tname = nullptr;
+  char* tvalue = nullptr;
+  CONF_VALUE* vtmp = nullptr;
+  if (name != nullptr && (tname = CRYPTO_strdup(name, source_path, __LINE__)) == nullptr) goto err;
+  if (value != nullptr && length > 0) {
+    if (std::memchr(value, '\0', length - 1) != nullptr) goto err;
+    tvalue = CRYPTO_strndup(value, length, source_path, __LINE__);
+    if (tvalue == nullptr) goto err;
+  }
+  vtmp = static_cast<CONF_VALUE*>(CRYPTO_malloc(sizeof(CONF_VALUE), source_path, __LINE__));
+  if (vtmp == nullptr) goto err;
+  if (list_was_null && (*extlist = sk_CONF_VALUE_new_null()) == nullptr) goto err;
+  *vtmp = CONF_VALUE{nullptr, tname, tvalue};
+  if (!sk_CONF_VALUE_push(*extlist, vtmp)) goto err;
+  return 1;
+err:
+  raise(X509V3_F_X509V3_ADD_LEN_VALUE, ERR_R_MALLOC_FAILURE);
+  if (list_was_null) {
+    sk_CONF_VALUE_free(*extlist);
+    *extlist = nullptr;
+  }
+  CRYPTO_free(vtmp, source_path, __LINE__);
+  CRYPTO_free(tname, source_path, __LINE__);
+  CRYPTO_free(tvalue, source_path, __LINE__);
+  return 0;
+}
+
+int x509v3_add_len_value_uchar(const char* name, const unsigned char* value, std::size_t length,
+                               STACK_OF(CONF_VALUE)** extlist) {
+  return x509v3_add_len_value(name, reinterpret_cast<const char*>(value), length, extlist);
+}
+
+void x509v3_conf_err(const CONF_VALUE* val) {
+  ERR_add_error_data(6, "section:", val->section, ",name:", val->name, ",value:", val->value);
+}
+
+int name_cmp(const char* name, const char* cmp) {
+  const std::size_t len = std::strlen(cmp);
+  const int ret = std::strncmp(name, cmp, len);
+  if (ret != 0) return ret;
+  const char c = name[len];
+  return c == '\0' || c == '.' ? 0 : 1;
+}
+
 void x509v3_conf_list_free(STACK_OF(CONF_VALUE)* list) { sk_CONF_VALUE_pop_free(list, X509V3_conf_free); }
 
 extern "C" int X509V3_add_value(const char* name, const char* value, STACK_OF(CONF_VALUE)** extlist) {
   return x509v3_add_len_value(name, value, value != nullptr ? std::strlen(value) : 0, extlist);
+}
+
+extern "C" int X509V3_add_value_uchar(const char* name, const unsigned char* value,
+                                      STACK_OF(CONF_VALUE)** extlist) {
+  return X509V3_add_value(name, reinterpret_cast<const char*>(value), extlist);
+}
+
+extern "C" int X509V3_add_value_bool(const char* name, int asn1_bool, STACK_OF(CONF_VALUE)** extlist) {
+  return X509V3_add_value(name, asn1_bool ? "TRUE" : "FALSE", extlist);
+}
+
+extern "C" int X509V3_add_value_bool_nf(const char* name, int asn1_bool, STACK_OF(CONF_VALUE)** extlist) {
+  return asn1_bool ? X509V3_add_value(name, "TRUE", extlist) : 1;
 }
 
 extern "C" void X509V3_conf_free(CONF_VALUE* conf) {
@@ -121,7 +156,7 @@ extern "C" int X509V3_get_value_bool(const CONF_VALUE* value, int* asn1_bool) {
     return 1;
   }
   raise(X509V3_F_X509V3_GET_VALUE_BOOL, X509V3_R_INVALID_BOOLEAN_STRING);
-  ERR_add_error_data(6, "section:", value->section, ",name:", value->name, ",value:", value->value);
+  x509v3_conf_err(value);
   return 0;
 }
 

@@ -5,6 +5,7 @@
 #include "tolvane/asn1.h"
 #include "tolvane/conf.h"
 #include "tolvane/safestack.h"
+#include "tolvane/x509.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -16,20 +17,79 @@ int X509V3_add_value(const char* name, const char* value, STACK_OF(CONF_VALUE)**
 /* Frees the record's name, value and section and the record. */
 void X509V3_conf_free(CONF_VALUE* val);
 
+int X509V3_add_value_uchar(const char* name, const unsigned char* value, STACK_OF(CONF_VALUE)** extlist);
+/* Appends "TRUE" or "FALSE"; the _nf form appends nothing for 0 (and gives 1). */
+int X509V3_add_value_bool(const char* name, int asn1_bool, STACK_OF(CONF_VALUE)** extlist);
+int X509V3_add_value_bool_nf(const char* name, int asn1_bool, STACK_OF(CONF_VALUE)** extlist);
+/* The integer's text (nothing, and 1, for a NULL integer). */
+int X509V3_add_value_int(const char* name, const ASN1_INTEGER* aint, STACK_OF(CONF_VALUE)** extlist);
+
 /* 1 with 0xFF or 0 stored for the accepted true and false words, else 0. */
 int X509V3_get_value_bool(const CONF_VALUE* value, int* asn1_bool);
 /* "name:value, name, ..." into a new list of records, or NULL. */
 STACK_OF(CONF_VALUE)* X509V3_parse_list(const char* line);
 
-/* ---- Integer text ---- */
+/* ---- IP addresses from text ---- */
+
+/* A new 4- or 16-byte string; NULL (no error) when the text is no address. */
+ASN1_OCTET_STRING* a2i_IPADDRESS(const char* ipasc);
+/* "address/mask": address then mask (8 or 32 bytes), both of one kind. */
+ASN1_OCTET_STRING* a2i_IPADDRESS_NC(const char* ipasc);
+
+/* ---- Extension methods ---- */
 
 typedef struct v3_ext_method X509V3_EXT_METHOD;
-/* Decimal text below 128 bits, else "0x" (or "-0x") and upper-case hex; a
- * new string, or NULL (also for a NULL value). The method is not used. */
-char* i2s_ASN1_INTEGER(X509V3_EXT_METHOD* method, const ASN1_INTEGER* a);
-char* i2s_ASN1_ENUMERATED(X509V3_EXT_METHOD* method, const ASN1_ENUMERATED* a);
-/* Decimal or "0x" hexadecimal text with an optional "-" to a new INTEGER. */
-ASN1_INTEGER* s2i_ASN1_INTEGER(X509V3_EXT_METHOD* method, const char* value);
+struct v3_ext_ctx;
+
+typedef void* (*X509V3_EXT_NEW)(void);
+typedef void (*X509V3_EXT_FREE)(void* ext);
+typedef void* (*X509V3_EXT_D2I)(void* ext, const unsigned char** in, long len);
+typedef int (*X509V3_EXT_I2D)(void* ext, unsigned char** out);
+typedef STACK_OF(CONF_VALUE)* (*X509V3_EXT_I2V)(const X509V3_EXT_METHOD* method, void* ext,
+                                               STACK_OF(CONF_VALUE)* extlist);
+typedef void* (*X509V3_EXT_V2I)(const X509V3_EXT_METHOD* method, struct v3_ext_ctx* ctx,
+                                STACK_OF(CONF_VALUE)* values);
+typedef char* (*X509V3_EXT_I2S)(const X509V3_EXT_METHOD* method, void* ext);
+typedef void* (*X509V3_EXT_S2I)(const X509V3_EXT_METHOD* method, struct v3_ext_ctx* ctx, const char* str);
+typedef int (*X509V3_EXT_I2R)(const X509V3_EXT_METHOD* method, void* ext, BIO* out, int indent);
+typedef void* (*X509V3_EXT_R2I)(const X509V3_EXT_METHOD* method, struct v3_ext_ctx* ctx, const char* str);
+
+/* How one extension's value is decoded, encoded, printed and read from
+ * text. With it set, the item does the first four jobs. */
+struct v3_ext_method {
+  int ext_nid;
+  int ext_flags;
+  ASN1_ITEM_EXP* it;
+  X509V3_EXT_NEW ext_new;
+  X509V3_EXT_FREE ext_free;
+  X509V3_EXT_D2I d2i;
+  X509V3_EXT_I2D i2d;
+  X509V3_EXT_I2S i2s;
+  X509V3_EXT_S2I s2i;
+  X509V3_EXT_I2V i2v;
+  X509V3_EXT_V2I v2i;
+  X509V3_EXT_I2R i2r;
+  X509V3_EXT_R2I r2i;
+  void* usr_data;
+};
+
+/* ext_flags */
+#define X509V3_EXT_DYNAMIC 0x1
+#define X509V3_EXT_MULTILINE 0x4
+
+/* The built-in table first, then the methods added (kept in NID order);
+ * NULL when neither has one. */
+const X509V3_EXT_METHOD* X509V3_EXT_get_nid(int nid);
+/* Adds a record by reference; it must outlive the list. */
+int X509V3_EXT_add(X509V3_EXT_METHOD* ext);
+/* Adds each record up to one whose ext_nid is -1; 0 at the first failure. */
+int X509V3_EXT_add_list(X509V3_EXT_METHOD* extlist);
+/* Adds a copy of nid_from's method under nid_to, owned by the list. */
+int X509V3_EXT_add_alias(int nid_to, int nid_from);
+/* Frees the added list and the copies in it. */
+void X509V3_EXT_cleanup(void);
+/* 1: the built-in table is always there. */
+int X509V3_add_standard_extensions(void);
 
 /* ---- Extension context and its configuration database ---- */
 
@@ -62,6 +122,359 @@ char* X509V3_get_string(X509V3_CTX* ctx, const char* name, const char* section);
 STACK_OF(CONF_VALUE)* X509V3_get_section(X509V3_CTX* ctx, const char* section);
 void X509V3_string_free(X509V3_CTX* ctx, char* str);
 void X509V3_section_free(X509V3_CTX* ctx, STACK_OF(CONF_VALUE)* section);
+
+/* ---- General names ---- */
+
+typedef struct otherName_st {
+  ASN1_OBJECT* type_id;
+  ASN1_TYPE* value;
+} OTHERNAME;
+
+typedef struct EDIPartyName_st {
+  ASN1_STRING* nameAssigner;
+  ASN1_STRING* partyName;
+} EDIPARTYNAME;
+
+#define GEN_OTHERNAME 0
+#define GEN_EMAIL 1
+#define GEN_DNS 2
+#define GEN_X400 3
+#define GEN_DIRNAME 4
+#define GEN_EDIPARTY 5
+#define GEN_URI 6
+#define GEN_IPADD 7
+#define GEN_RID 8
+
+typedef struct GENERAL_NAME_st {
+  int type;
+  union {
+    char* ptr;
+    OTHERNAME* otherName;
+    ASN1_IA5STRING* rfc822Name;
+    ASN1_IA5STRING* dNSName;
+    ASN1_STRING* x400Address;
+    X509_NAME* directoryName;
+    EDIPARTYNAME* ediPartyName;
+    ASN1_IA5STRING* uniformResourceIdentifier;
+    ASN1_OCTET_STRING* iPAddress;
+    ASN1_OBJECT* registeredID;
+    /* the same under shorter names */
+    ASN1_OCTET_STRING* ip;
+    X509_NAME* dirn;
+    ASN1_IA5STRING* ia5;
+    ASN1_OBJECT* rid;
+    ASN1_TYPE* other;
+  } d;
+} GENERAL_NAME;
+
+DEFINE_STACK_OF(GENERAL_NAME);
+typedef STACK_OF(GENERAL_NAME) GENERAL_NAMES;
+DEFINE_STACK_OF(GENERAL_NAMES);
+
+GENERAL_NAME* GENERAL_NAME_new(void);
+void GENERAL_NAME_free(GENERAL_NAME* a);
+GENERAL_NAME* d2i_GENERAL_NAME(GENERAL_NAME** a, const unsigned char** in, long len);
+int i2d_GENERAL_NAME(GENERAL_NAME* a, unsigned char** out);
+const ASN1_ITEM* GENERAL_NAME_item(void);
+GENERAL_NAME* GENERAL_NAME_dup(GENERAL_NAME* a);
+/* 0 when equal (bytewise for the strings), non-zero otherwise; -1 for
+ * different kinds. */
+int GENERAL_NAME_cmp(GENERAL_NAME* a, GENERAL_NAME* b);
+
+GENERAL_NAMES* GENERAL_NAMES_new(void);
+void GENERAL_NAMES_free(GENERAL_NAMES* a);
+GENERAL_NAMES* d2i_GENERAL_NAMES(GENERAL_NAMES** a, const unsigned char** in, long len);
+int i2d_GENERAL_NAMES(GENERAL_NAMES* a, unsigned char** out);
+const ASN1_ITEM* GENERAL_NAMES_item(void);
+
+OTHERNAME* OTHERNAME_new(void);
+void OTHERNAME_free(OTHERNAME* a);
+OTHERNAME* d2i_OTHERNAME(OTHERNAME** a, const unsigned char** in, long len);
+int i2d_OTHERNAME(OTHERNAME* a, unsigned char** out);
+const ASN1_ITEM* OTHERNAME_item(void);
+int OTHERNAME_cmp(OTHERNAME* a, OTHERNAME* b);
+
+EDIPARTYNAME* EDIPARTYNAME_new(void);
+void EDIPARTYNAME_free(EDIPARTYNAME* a);
+EDIPARTYNAME* d2i_EDIPARTYNAME(EDIPARTYNAME** a, const unsigned char** in, long len);
+int i2d_EDIPARTYNAME(EDIPARTYNAME* a, unsigned char** out);
+const ASN1_ITEM* EDIPARTYNAME_item(void);
+
+/* The name takes the value over (an old value is not freed). */
+void GENERAL_NAME_set0_value(GENERAL_NAME* a, int type, void* value);
+/* The value, lent; NULL for a type outside 0 to 8. */
+void* GENERAL_NAME_get0_value(const GENERAL_NAME* a, int* ptype);
+int GENERAL_NAME_set0_othername(GENERAL_NAME* gen, ASN1_OBJECT* oid, ASN1_TYPE* value);
+int GENERAL_NAME_get0_otherName(const GENERAL_NAME* gen, ASN1_OBJECT** poid, ASN1_TYPE** pvalue);
+
+/* ---- Extensions and their values ---- */
+
+/* The method of the extension's object, NULL for an unknown object. */
+const X509V3_EXT_METHOD* X509V3_EXT_get(X509_EXTENSION* ext);
+/* A new value decoded from the extension, or NULL (unknown, undecodable). */
+void* X509V3_EXT_d2i(X509_EXTENSION* ext);
+/* The value of the extension of nid in the list. Without idx, *crit is -1
+ * when absent and -2 when present more than once; with idx the search
+ * starts after *idx and leaves the position found there (-1: none). */
+void* X509V3_get_d2i(const STACK_OF(X509_EXTENSION)* x, int nid, int* crit, int* idx);
+
+#define X509V3_ADD_OP_MASK 0xfUL
+#define X509V3_ADD_DEFAULT 0UL
+#define X509V3_ADD_APPEND 1UL
+#define X509V3_ADD_REPLACE 2UL
+#define X509V3_ADD_REPLACE_EXISTING 3UL
+#define X509V3_ADD_KEEP_EXISTING 4UL
+#define X509V3_ADD_DELETE 5UL
+#define X509V3_ADD_SILENT 0x10
+/* 1 done, 0 refused (or the value not encodable), -1 a list operation failed. */
+int X509V3_add1_i2d(STACK_OF(X509_EXTENSION)** x, int nid, void* value, int crit, unsigned long flags);
+
+/* Unknown or undecodable extensions in the printers */
+#define X509V3_EXT_UNKNOWN_MASK (0xfUL << 16)
+#define X509V3_EXT_DEFAULT 0UL
+#define X509V3_EXT_ERROR_UNKNOWN (1UL << 16)
+#define X509V3_EXT_PARSE_UNKNOWN (2UL << 16)
+#define X509V3_EXT_DUMP_UNKNOWN (3UL << 16)
+
+void X509V3_EXT_val_prn(BIO* out, STACK_OF(CONF_VALUE)* val, int indent, int ml);
+/* 1, or 0 when the value could not be printed (flag says what happens to
+ * extensions without a method or a decodable value). */
+int X509V3_EXT_print(BIO* out, X509_EXTENSION* ext, unsigned long flag, int indent);
+int X509V3_extensions_print(BIO* out, const char* title, const STACK_OF(X509_EXTENSION)* exts,
+                            unsigned long flag, int indent);
+
+/* ---- Extensions from configuration text ---- */
+
+/* "critical," first, then "DER:" or "ASN1:" for a ready encoding, else the
+ * short name's method over the value ("@section" for a list method). */
+X509_EXTENSION* X509V3_EXT_nconf(CONF* conf, X509V3_CTX* ctx, const char* name, const char* value);
+X509_EXTENSION* X509V3_EXT_nconf_nid(CONF* conf, X509V3_CTX* ctx, int ext_nid, const char* value);
+X509_EXTENSION* X509V3_EXT_conf(TOLVANE_LHASH* conf, X509V3_CTX* ctx, const char* name, const char* value);
+X509_EXTENSION* X509V3_EXT_conf_nid(TOLVANE_LHASH* conf, X509V3_CTX* ctx, int ext_nid, const char* value);
+/* The value encoded through the NID's method into a new extension. */
+X509_EXTENSION* X509V3_EXT_i2d(int ext_nid, int crit, void* ext_struc);
+/* Each pair of the section as an extension appended to *sk (when sk is
+ * given); with the context's flags X509V3_CTX_REPLACE, earlier ones of
+ * the same object go first. */
+int X509V3_EXT_add_nconf_sk(CONF* conf, X509V3_CTX* ctx, const char* section, STACK_OF(X509_EXTENSION)** sk);
+void X509V3_set_ctx(X509V3_CTX* ctx, X509* issuer, X509* subject, struct X509_req_st* req, X509_CRL* crl,
+                    int flags);
+
+/* ---- Authority key identifier, distribution points ---- */
+
+typedef struct AUTHORITY_KEYID_st {
+  ASN1_OCTET_STRING* keyid;
+  GENERAL_NAMES* issuer;
+  ASN1_INTEGER* serial;
+} AUTHORITY_KEYID;
+
+AUTHORITY_KEYID* AUTHORITY_KEYID_new(void);
+void AUTHORITY_KEYID_free(AUTHORITY_KEYID* a);
+AUTHORITY_KEYID* d2i_AUTHORITY_KEYID(AUTHORITY_KEYID** a, const unsigned char** in, long len);
+int i2d_AUTHORITY_KEYID(AUTHORITY_KEYID* a, unsigned char** out);
+const ASN1_ITEM* AUTHORITY_KEYID_item(void);
+
+typedef struct DIST_POINT_NAME_st {
+  int type; /* 0 full name, 1 name relative to the CRL issuer */
+  union {
+    GENERAL_NAMES* fullname;
+    STACK_OF(X509_NAME_ENTRY)* relativename;
+  } name;
+  X509_NAME* dpname; /* the full directory name, not encoded */
+} DIST_POINT_NAME;
+
+typedef struct DIST_POINT_st {
+  DIST_POINT_NAME* distpoint;
+  ASN1_BIT_STRING* reasons;
+  GENERAL_NAMES* CRLissuer;
+  int dp_reasons; /* the reason flags, cached */
+} DIST_POINT;
+
+DEFINE_STACK_OF(DIST_POINT);
+typedef STACK_OF(DIST_POINT) CRL_DIST_POINTS;
+
+typedef struct ISSUING_DIST_POINT_st {
+  DIST_POINT_NAME* distpoint;
+  int onlyuser;
+  int onlyCA;
+  ASN1_BIT_STRING* onlysomereasons;
+  int indirectCRL;
+  int onlyattr;
+} ISSUING_DIST_POINT;
+
+DIST_POINT_NAME* DIST_POINT_NAME_new(void);
+void DIST_POINT_NAME_free(DIST_POINT_NAME* a);
+DIST_POINT_NAME* d2i_DIST_POINT_NAME(DIST_POINT_NAME** a, const unsigned char** in, long len);
+int i2d_DIST_POINT_NAME(DIST_POINT_NAME* a, unsigned char** out);
+const ASN1_ITEM* DIST_POINT_NAME_item(void);
+DIST_POINT* DIST_POINT_new(void);
+void DIST_POINT_free(DIST_POINT* a);
+DIST_POINT* d2i_DIST_POINT(DIST_POINT** a, const unsigned char** in, long len);
+int i2d_DIST_POINT(DIST_POINT* a, unsigned char** out);
+const ASN1_ITEM* DIST_POINT_item(void);
+CRL_DIST_POINTS* CRL_DIST_POINTS_new(void);
+void CRL_DIST_POINTS_free(CRL_DIST_POINTS* a);
+CRL_DIST_POINTS* d2i_CRL_DIST_POINTS(CRL_DIST_POINTS** a, const unsigned char** in, long len);
+int i2d_CRL_DIST_POINTS(CRL_DIST_POINTS* a, unsigned char** out);
+const ASN1_ITEM* CRL_DIST_POINTS_item(void);
+ISSUING_DIST_POINT* ISSUING_DIST_POINT_new(void);
+void ISSUING_DIST_POINT_free(ISSUING_DIST_POINT* a);
+ISSUING_DIST_POINT* d2i_ISSUING_DIST_POINT(ISSUING_DIST_POINT** a, const unsigned char** in, long len);
+int i2d_ISSUING_DIST_POINT(ISSUING_DIST_POINT* a, unsigned char** out);
+const ASN1_ITEM* ISSUING_DIST_POINT_item(void);
+
+/* ---- Professional admissions ---- */
+
+DEFINE_STACK_OF(ASN1_STRING);
+
+typedef struct NamingAuthority_st {
+  ASN1_OBJECT* namingAuthorityId;
+  ASN1_IA5STRING* namingAuthorityUrl;
+  ASN1_STRING* namingAuthorityText; /* DirectoryString */
+} NAMING_AUTHORITY;
+
+typedef struct ProfessionInfo_st {
+  NAMING_AUTHORITY* namingAuthority;
+  STACK_OF(ASN1_STRING)* professionItems; /* of DirectoryString */
+  STACK_OF(ASN1_OBJECT)* professionOIDs;
+  ASN1_PRINTABLESTRING* registrationNumber;
+  ASN1_OCTET_STRING* addProfessionInfo;
+} PROFESSION_INFO;
+
+DEFINE_STACK_OF(PROFESSION_INFO);
+typedef STACK_OF(PROFESSION_INFO) PROFESSION_INFOS;
+
+typedef struct Admissions_st {
+  GENERAL_NAME* admissionAuthority;
+  NAMING_AUTHORITY* namingAuthority;
+  PROFESSION_INFOS* professionInfos;
+} ADMISSIONS;
+
+DEFINE_STACK_OF(ADMISSIONS);
+
+typedef struct AdmissionSyntax_st {
+  GENERAL_NAME* admissionAuthority;
+  STACK_OF(ADMISSIONS)* contentsOfAdmissions;
+} ADMISSION_SYNTAX;
+
+NAMING_AUTHORITY* NAMING_AUTHORITY_new(void);
+void NAMING_AUTHORITY_free(NAMING_AUTHORITY* a);
+NAMING_AUTHORITY* d2i_NAMING_AUTHORITY(NAMING_AUTHORITY** a, const unsigned char** in, long len);
+int i2d_NAMING_AUTHORITY(NAMING_AUTHORITY* a, unsigned char** out);
+const ASN1_ITEM* NAMING_AUTHORITY_item(void);
+PROFESSION_INFO* PROFESSION_INFO_new(void);
+void PROFESSION_INFO_free(PROFESSION_INFO* a);
+PROFESSION_INFO* d2i_PROFESSION_INFO(PROFESSION_INFO** a, const unsigned char** in, long len);
+int i2d_PROFESSION_INFO(PROFESSION_INFO* a, unsigned char** out);
+const ASN1_ITEM* PROFESSION_INFO_item(void);
+ADMISSIONS* ADMISSIONS_new(void);
+void ADMISSIONS_free(ADMISSIONS* a);
+ADMISSIONS* d2i_ADMISSIONS(ADMISSIONS** a, const unsigned char** in, long len);
+int i2d_ADMISSIONS(ADMISSIONS* a, unsigned char** out);
+const ASN1_ITEM* ADMISSIONS_item(void);
+ADMISSION_SYNTAX* ADMISSION_SYNTAX_new(void);
+void ADMISSION_SYNTAX_free(ADMISSION_SYNTAX* a);
+ADMISSION_SYNTAX* d2i_ADMISSION_SYNTAX(ADMISSION_SYNTAX** a, const unsigned char** in, long len);
+int i2d_ADMISSION_SYNTAX(ADMISSION_SYNTAX* a, unsigned char** out);
+const ASN1_ITEM* ADMISSION_SYNTAX_item(void);
+
+/* get0 lends the field; set0 frees the old value and takes the new one. */
+const ASN1_OBJECT* NAMING_AUTHORITY_get0_authorityId(const NAMING_AUTHORITY* n);
+const ASN1_IA5STRING* NAMING_AUTHORITY_get0_authorityURL(const NAMING_AUTHORITY* n);
+const ASN1_STRING* NAMING_AUTHORITY_get0_authorityText(const NAMING_AUTHORITY* n);
+void NAMING_AUTHORITY_set0_authorityId(NAMING_AUTHORITY* n, ASN1_OBJECT* namingAuthorityId);
+void NAMING_AUTHORITY_set0_authorityURL(NAMING_AUTHORITY* n, ASN1_IA5STRING* namingAuthorityUrl);
+void NAMING_AUTHORITY_set0_authorityText(NAMING_AUTHORITY* n, ASN1_STRING* namingAuthorityText);
+const GENERAL_NAME* ADMISSION_SYNTAX_get0_admissionAuthority(const ADMISSION_SYNTAX* as);
+void ADMISSION_SYNTAX_set0_admissionAuthority(ADMISSION_SYNTAX* as, GENERAL_NAME* aa);
+const STACK_OF(ADMISSIONS)* ADMISSION_SYNTAX_get0_contentsOfAdmissions(const ADMISSION_SYNTAX* as);
+void ADMISSION_SYNTAX_set0_contentsOfAdmissions(ADMISSION_SYNTAX* as, STACK_OF(ADMISSIONS)* a);
+const GENERAL_NAME* ADMISSIONS_get0_admissionAuthority(const ADMISSIONS* a);
+void ADMISSIONS_set0_admissionAuthority(ADMISSIONS* a, GENERAL_NAME* aa);
+const NAMING_AUTHORITY* ADMISSIONS_get0_namingAuthority(const ADMISSIONS* a);
+void ADMISSIONS_set0_namingAuthority(ADMISSIONS* a, NAMING_AUTHORITY* na);
+const PROFESSION_INFOS* ADMISSIONS_get0_professionInfos(const ADMISSIONS* a);
+void ADMISSIONS_set0_professionInfos(ADMISSIONS* a, PROFESSION_INFOS* pi);
+const ASN1_OCTET_STRING* PROFESSION_INFO_get0_addProfessionInfo(const PROFESSION_INFO* pi);
+void PROFESSION_INFO_set0_addProfessionInfo(PROFESSION_INFO* pi, ASN1_OCTET_STRING* aos);
+const NAMING_AUTHORITY* PROFESSION_INFO_get0_namingAuthority(const PROFESSION_INFO* pi);
+void PROFESSION_INFO_set0_namingAuthority(PROFESSION_INFO* pi, NAMING_AUTHORITY* na);
+const STACK_OF(ASN1_STRING)* PROFESSION_INFO_get0_professionItems(const PROFESSION_INFO* pi);
+void PROFESSION_INFO_set0_professionItems(PROFESSION_INFO* pi, STACK_OF(ASN1_STRING)* as);
+const STACK_OF(ASN1_OBJECT)* PROFESSION_INFO_get0_professionOIDs(const PROFESSION_INFO* pi);
+void PROFESSION_INFO_set0_professionOIDs(PROFESSION_INFO* pi, STACK_OF(ASN1_OBJECT)* po);
+const ASN1_PRINTABLESTRING* PROFESSION_INFO_get0_registrationNumber(const PROFESSION_INFO* pi);
+void PROFESSION_INFO_set0_registrationNumber(PROFESSION_INFO* pi, ASN1_PRINTABLESTRING* rn);
+
+/* ---- General names as text ---- */
+
+STACK_OF(CONF_VALUE)* i2v_GENERAL_NAME(X509V3_EXT_METHOD* method, GENERAL_NAME* gen, STACK_OF(CONF_VALUE)* ret);
+STACK_OF(CONF_VALUE)* i2v_GENERAL_NAMES(X509V3_EXT_METHOD* method, GENERAL_NAMES* gen, STACK_OF(CONF_VALUE)* extlist);
+/* One line, no line end; 1. */
+int GENERAL_NAME_print(BIO* out, GENERAL_NAME* gen);
+/* A name of the type from its value text (into out when given); with is_nc
+ * an IP address carries its mask. */
+GENERAL_NAME* a2i_GENERAL_NAME(GENERAL_NAME* out, const X509V3_EXT_METHOD* method, X509V3_CTX* ctx, int gen_type,
+                               const char* value, int is_nc);
+/* The type from the pair's key (email, URI, DNS, RID, IP, dirName, otherName,
+ * each also with "." and a suffix). */
+GENERAL_NAME* v2i_GENERAL_NAME_ex(GENERAL_NAME* out, const X509V3_EXT_METHOD* method, X509V3_CTX* ctx,
+                                  CONF_VALUE* cnf, int is_nc);
+GENERAL_NAME* v2i_GENERAL_NAME(const X509V3_EXT_METHOD* method, X509V3_CTX* ctx, CONF_VALUE* cnf);
+GENERAL_NAMES* v2i_GENERAL_NAMES(const X509V3_EXT_METHOD* method, X509V3_CTX* ctx, STACK_OF(CONF_VALUE)* nval);
+
+/* Adds the pairs to the name: "+type" joins the previous entry's RDN, and
+ * a prefix up to ".", ":" or "," is dropped from the type. */
+int X509V3_NAME_from_section(X509_NAME* nm, STACK_OF(CONF_VALUE)* dn_sk, unsigned long chtype);
+
+/* ---- Basic constraints and bit-string extensions ---- */
+
+typedef struct BASIC_CONSTRAINTS_st {
+  int ca;
+  ASN1_INTEGER* pathlen;
+} BASIC_CONSTRAINTS;
+
+BASIC_CONSTRAINTS* BASIC_CONSTRAINTS_new(void);
+void BASIC_CONSTRAINTS_free(BASIC_CONSTRAINTS* a);
+BASIC_CONSTRAINTS* d2i_BASIC_CONSTRAINTS(BASIC_CONSTRAINTS** a, const unsigned char** in, long len);
+int i2d_BASIC_CONSTRAINTS(BASIC_CONSTRAINTS* a, unsigned char** out);
+const ASN1_ITEM* BASIC_CONSTRAINTS_item(void);
+
+/* The set bits by the long names of the method's bit table; a bit string
+ * from names (short or long) of that table. */
+STACK_OF(CONF_VALUE)* i2v_ASN1_BIT_STRING(X509V3_EXT_METHOD* method, ASN1_BIT_STRING* bits,
+                                         STACK_OF(CONF_VALUE)* extlist);
+ASN1_BIT_STRING* v2i_ASN1_BIT_STRING(X509V3_EXT_METHOD* method, struct v3_ext_ctx* ctx,
+                                     STACK_OF(CONF_VALUE)* nval);
+
+/* ---- String, integer and key-usage-list extensions ---- */
+
+/* A NUL-terminated copy; NULL (no error) for a NULL or empty string. */
+char* i2s_ASN1_IA5STRING(X509V3_EXT_METHOD* method, ASN1_IA5STRING* ia5);
+ASN1_IA5STRING* s2i_ASN1_IA5STRING(X509V3_EXT_METHOD* method, X509V3_CTX* ctx, const char* str);
+
+typedef BIT_STRING_BITNAME ENUMERATED_NAMES;
+/* The name of the value in the method's table, else its number. */
+char* i2s_ASN1_ENUMERATED_TABLE(X509V3_EXT_METHOD* method, const ASN1_ENUMERATED* aint);
+
+typedef STACK_OF(ASN1_OBJECT) EXTENDED_KEY_USAGE;
+EXTENDED_KEY_USAGE* EXTENDED_KEY_USAGE_new(void);
+void EXTENDED_KEY_USAGE_free(EXTENDED_KEY_USAGE* a);
+EXTENDED_KEY_USAGE* d2i_EXTENDED_KEY_USAGE(EXTENDED_KEY_USAGE** a, const unsigned char** in, long len);
+int i2d_EXTENDED_KEY_USAGE(EXTENDED_KEY_USAGE* a, unsigned char** out);
+const ASN1_ITEM* EXTENDED_KEY_USAGE_item(void);
+
+/* ---- Integer text ---- */
+
+/* Decimal text below 128 bits, else "0x" (or "-0x") and upper-case hex; a
+ * new string, or NULL (also for a NULL value). The method is not used. */
+char* i2s_ASN1_INTEGER(X509V3_EXT_METHOD* method, const ASN1_INTEGER* a);
+char* i2s_ASN1_ENUMERATED(X509V3_EXT_METHOD* method, const ASN1_ENUMERATED* a);
+/* Decimal or "0x" hexadecimal text with an optional "-" to a new INTEGER. */
+ASN1_INTEGER* s2i_ASN1_INTEGER(X509V3_EXT_METHOD* method, const char* value);
+/* The pair's value as an integer (*aint owned by the caller); 0 with the
+ * pair as error data when it is not one. */
+int X509V3_get_value_int(const CONF_VALUE* value, ASN1_INTEGER** aint);
 
 /* ---- Errors (library 34) ---- */
 

@@ -129,6 +129,62 @@ TEST_F(V3UtlTest, GetValueBoolAcceptsOnlyTheExactWords) {
   }
 }
 
+TEST_F(V3UtlTest, ValueAppendersOfBooleansAndIntegers) {
+  STACK_OF(CONF_VALUE)* list = nullptr;
+  EXPECT_EQ(X509V3_add_value_bool_nf("off", 0, &list), 1);
+  EXPECT_EQ(list, nullptr);
+  EXPECT_EQ(X509V3_add_value_int("none", nullptr, &list), 1);
+  EXPECT_EQ(list, nullptr);
+  ASN1_INTEGER* i = s2i_ASN1_INTEGER(nullptr, "-0x10");
+  ASSERT_NE(i, nullptr);
+  const unsigned char text[] = "u";
+  EXPECT_EQ(X509V3_add_value_bool("a", 0xff, &list), 1);
+  EXPECT_EQ(X509V3_add_value_bool("b", 0, &list), 1);
+  EXPECT_EQ(X509V3_add_value_bool_nf("c", 1, &list), 1);
+  EXPECT_EQ(X509V3_add_value_int("d", i, &list), 1);
+  EXPECT_EQ(X509V3_add_value_uchar("e", text, &list), 1);
+  ASN1_INTEGER_free(i);
+  EXPECT_EQ(pairs(list), "a=TRUE;b=FALSE;c=TRUE;d=-16;e=u;");
+}
+
+TEST_F(V3UtlTest, LengthLimitedValueToleratesOnlyALastNul) {
+  STACK_OF(CONF_VALUE)* list = nullptr;
+  ASSERT_EQ(x509v3_add_len_value("n", "ab", 3, &list), 1);
+  ASSERT_EQ(x509v3_add_len_value("m", "abcd", 2, &list), 1);
+  EXPECT_EQ(pairs(list), "n=ab;m=ab;");
+  list = nullptr;
+  EXPECT_EQ(x509v3_add_len_value("n", "a\0b", 3, &list), 0);
+  EXPECT_EQ(list, nullptr);
+  EXPECT_EQ(ERR_get_error(), x509v3_error(X509V3_F_X509V3_ADD_LEN_VALUE, ERR_R_MALLOC_FAILURE));
+}
+
+TEST_F(V3UtlTest, GetValueIntKeepsThePairWithItsError) {
+  char name[] = "n";
+  char good[] = "0x1F";
+  char bad[] = "12a";
+  CONF_VALUE ok{nullptr, name, good};
+  ASN1_INTEGER* i = nullptr;
+  ASSERT_EQ(X509V3_get_value_int(&ok, &i), 1);
+  EXPECT_EQ(ASN1_INTEGER_get(i), 31);
+  ASN1_INTEGER_free(i);
+  i = nullptr;
+  CONF_VALUE refused{nullptr, name, bad};
+  EXPECT_EQ(X509V3_get_value_int(&refused, &i), 0);
+  EXPECT_EQ(i, nullptr);
+  const char* data = nullptr;
+  EXPECT_EQ(ERR_get_error_line_data(nullptr, nullptr, &data, nullptr),
+            x509v3_error(X509V3_F_S2I_ASN1_INTEGER, X509V3_R_BN_DEC2BN_ERROR));
+  EXPECT_STREQ(data, "section:<NULL>,name:n,value:12a");
+}
+
+TEST_F(V3UtlTest, NameCmpAcceptsADottedSuffix) {
+  EXPECT_EQ(name_cmp("email", "email"), 0);
+  EXPECT_EQ(name_cmp("email.1", "email"), 0);
+  EXPECT_EQ(name_cmp("emailx", "email"), 1);
+  EXPECT_LT(name_cmp("emai", "email"), 0);
+  EXPECT_GT(name_cmp("fmail", "email"), 0);
+}
+
 TEST_F(V3UtlTest, ErrorTextsLoadOnce) {
   ASSERT_EQ(ERR_load_X509V3_strings(), 1);
   ASSERT_EQ(ERR_load_X509V3_strings(), 1);

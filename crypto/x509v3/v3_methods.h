@@ -1,0 +1,62 @@
+// The method records of the built-in extension table, each defined by the
+// code of its extension. Records whose code has not landed are referenced
+// weakly: their entries of the table read as absent (the extension has no
+// method, so it prints raw and the extension cache flags it where it
+// matters). When the code of one lands, its record binds in the library with
+// no other change; it takes the weak marker off its line here so that unit
+// tests, which link only what is referenced strongly, pull it in too.
+#pragma once
+
+#include "tolvane/x509v3.h"
+
+#define QZ_V3_PENDING __attribute__((weak, visibility("hidden")))
+
+extern "C" {
+extern const X509V3_EXT_METHOD v3_nscert;
+extern const X509V3_EXT_METHOD v3_ns_base_url;
+extern const X509V3_EXT_METHOD v3_ns_revocation_url;
+extern const X509V3_EXT_METHOD v3_ns_ca_revocation_url;
+extern const X509V3_EXT_METHOD v3_ns_renewal_url;
+extern const X509V3_EXT_METHOD v3_ns_ca_policy_url;
+extern const X509V3_EXT_METHOD v3_ns_ssl_server_name;
+extern const X509V3_EXT_METHOD v3_ns_comment;
+extern const X509V3_EXT_METHOD v3_skey_id QZ_V3_PENDING;
+extern const X509V3_EXT_METHOD v3_key_usage;
+extern const X509V3_EXT_METHOD v3_pkey_usage_period QZ_V3_PENDING;
+extern const X509V3_EXT_METHOD v3_alt_subject;
+extern const X509V3_EXT_METHOD v3_alt_issuer;
+extern const X509V3_EXT_METHOD v3_bcons;
+extern const X509V3_EXT_METHOD v3_crl_num;
+extern const X509V3_EXT_METHOD v3_cpols QZ_V3_PENDING;
+extern const X509V3_EXT_METHOD v3_akey_id QZ_V3_PENDING;
+extern const X509V3_EXT_METHOD v3_crld QZ_V3_PENDING;
+extern const X509V3_EXT_METHOD v3_ext_ku;
+extern const X509V3_EXT_METHOD v3_delta_crl;
+extern const X509V3_EXT_METHOD v3_crl_reason;
+extern const X509V3_EXT_METHOD v3_crl_invdate QZ_V3_PENDING;
+extern const X509V3_EXT_METHOD v3_sxnet QZ_V3_PENDING;
+extern const X509V3_EXT_METHOD v3_info QZ_V3_PENDING;
+extern const X509V3_EXT_METHOD v3_addr QZ_V3_PENDING;
+extern const X509V3_EXT_METHOD v3_asid QZ_V3_PENDING;
+extern const X509V3_EXT_METHOD v3_ocsp_nonce QZ_V3_PENDING;
+extern const X509V3_EXT_METHOD v3_ocsp_crlid QZ_V3_PENDING;
+extern const X509V3_EXT_METHOD v3_ocsp_accresp;
+extern const X509V3_EXT_METHOD v3_ocsp_nocheck QZ_V3_PENDING;
+extern const X509V3_EXT_METHOD v3_ocsp_acutoff QZ_V3_PENDING;
+extern const X509V3_EXT_METHOD v3_ocsp_serviceloc QZ_V3_PENDING;
+extern const X509V3_EXT_METHOD v3_sinfo QZ_V3_PENDING;
+extern const X509V3_EXT_METHOD v3_policy_constraints QZ_V3_PENDING;
+extern const X509V3_EXT_METHOD v3_crl_hold QZ_V3_PENDING;
+extern const X509V3_EXT_METHOD v3_pci QZ_V3_PENDING;
+extern const X509V3_EXT_METHOD v3_name_constraints QZ_V3_PENDING;
+extern const X509V3_EXT_METHOD v3_policy_mappings QZ_V3_PENDING;
+extern const X509V3_EXT_METHOD v3_inhibit_anyp;
+extern const X509V3_EXT_METHOD v3_idp QZ_V3_PENDING;
+extern const X509V3_EXT_METHOD v3_alt_certificate_issuer;
+extern const X509V3_EXT_METHOD v3_freshest_crl QZ_V3_PENDING;
+extern const X509V3_EXT_METHOD v3_ct_precert_scts QZ_V3_PENDING;
+extern const X509V3_EXT_METHOD v3_ct_precert_poison QZ_V3_PENDING;
+extern const X509V3_EXT_METHOD v3_ct_cert_scts QZ_V3_PENDING;
+extern const X509V3_EXT_METHOD v3_tls_feature QZ_V3_PENDING;
+extern const X509V3_EXT_METHOD v3_admission;
+}

@@ -1,0 +1,42 @@
+// asn1crypto (Debian's python3 package) as the independent reader of the
+// DER the extension code writes.
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace qz_test {
+
+inline bool asn1crypto_available() {
+  return std::system("/usr/bin/python3 -c 'import asn1crypto' 2>/dev/null") == 0;
+}
+
+inline std::string hex_of(const std::vector<unsigned char>& der) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char b : der) {
+    out += digits[b >> 4];
+    out += digits[b & 15];
+  }
+  return out;
+}
+
+// The output of a python expression over `der` (the bytes as a bytes
+// object), with asn1crypto's x509 and core modules imported; "" on failure.
+inline std::string asn1crypto_eval(const std::string& expression, const std::vector<unsigned char>& der) {
+  const std::string command = "/usr/bin/python3 -c \"from asn1crypto import x509, core\n"
+                              "der = bytes.fromhex('" + hex_of(der) + "')\n"
+                              "print(" + expression + ")\" 2>/dev/null";
+  FILE* p = popen(command.c_str(), "r");
+  if (p == nullptr) return "";
+  std::string out;
+  char buf[256];
+  while (std::fgets(buf, sizeof buf, p) != nullptr) out += buf;
+  if (pclose(p) != 0) return "";
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
+}
+
+}  // namespace qz_test

@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "peer_decode.h"
+#include "support/opener_fixture.h"
+#include "tolvane/bio.h"
+#include "tolvane/conf.h"
+#include "tolvane/err.h"
+#include "tolvane/objects.h"
+#include "tolvane/x509.h"
+#include "tolvane/x509v3.h"
+
+namespace {
+
+unsigned long x509v3_error(int func, int reason) { return ERR_PACK(ERR_LIB_X509V3, func, reason); }
+
+class V3ConfTest : public qz_test::OpenerTest {
+ protected:
+  void SetUp() override {
+    qz_test::OpenerTest::SetUp();
+    conf_ = NCONF_new(nullptr);
+    const char text[] =
+        "[dir_sect]\nC = SE\nO = Org\n1.OU = A\n2.OU = B\n+CN = multi\n"
+        "[bc_sect]\nCA = TRUE\npathlen = 3\n"
+        "[exts1]\nbasicConstraints = CA:FALSE\nkeyUsage = digitalSignature\n"
+        "[exts2]\nbasicConstraints = critical,CA:TRUE\n";
+    BIO* in = BIO_new_mem_buf(text, -1);
+    long eline = 0;
+    ASSERT_EQ(NCONF_load_bio(conf_, in, &eline), 1);
+    BIO_free(in);
+    X509V3_set_ctx(&ctx_, nullptr, nullptr, nullptr, nullptr, 0);
+    X509V3_set_nconf(&ctx_, conf_);
+  }
+  void TearDown() override {
+    NCONF_free(conf_);
+    qz_test::OpenerTest::TearDown();
+  }
+
+  // The extension's critical flag and value bytes, or "<null>".
+  std::string make(const char* name, const char* value, std::vector<unsigned char>* der = nullptr) {
+    X509_EXTENSION* ext = X509V3_EXT_nconf(conf_, &ctx_, name, value);
+    if (ext == nullptr) return "<null>";
+    const ASN1_OCTET_STRING* data = X509_EXTENSION_get_data(ext);
+    const unsigned char* p = ASN1_STRING_get0_data(data);
+    std::vector<unsigned char> bytes(p, p + ASN1_STRING_length(data));
+    if (der != nullptr) *der = bytes;
+    const std::string out = std::string(X509_EXTENSION_get_critical(ext) ? "critical " : "") + qz_test::hex_of(bytes);
+    X509_EXTENSION_free(ext);
+    return out;
+  }
+
+  CONF* conf_ = nullptr;
+  X509V3_CTX ctx_{};
+};
+
+TEST_F(V3ConfTest, ValuesThroughTheMethods) {
+  const struct {
+    const char* name;
+    const char* value;
+    const char* ext;
+  } cases[] = {
+      {"basicConstraints", "critical,  CA:TRUE", "critical 30030101ff"},
+      {"basicConstraints", "CA:FALSE", "3000"},
+      {"basicConstraints", "@bc_sect", "30060101ff020103"},
+      {"basicConstraints", "DER:critical,CA:TRUE", "<null>"},
+      {"keyUsage", "digitalSignature, keyCertSign", "03020284"},
+      {"nsCertType", "critical,server", "critical 03020640"},
+      {"1.2.3.4", "DER:01:02:03", "010203"},
+      {"basicConstraints", "critical,DER:3000", "critical 3000"},
+      {"nsComment", "ASN1:UTF8:hi", "0c026869"},
+      {"subjectAltName", "DNS.1:a.example, DNS.2:b.example", "30168209612e6578616d706c658209622e6578616d706c65"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(make(c.name, c.value), c.ext) << c.name << " = " << c.value;
+    ERR_clear_error();
+  }
+}
+
+TEST_F(V3ConfTest, AlternativeNamesDecodeInAsn1crypto) {
+  std::vector<unsigned char> der;
+  ASSERT_NE(make("subjectAltName",
+                 "email:x@example.com, URI:http://u.example/, IP:192.168.0.1, IP:::1, RID:1.2.3, "
+                 "otherName:1.2.3.4;UTF8String:some text, dirName:dir_sect",
+                 &der),
+            "<null>");
+  if (!qz_test::asn1crypto_available()) GTEST_SKIP() << "asn1crypto is not at hand";
+  EXPECT_EQ(qz_test::asn1crypto_eval(
+                "[(g.name, g.native if g.name != 'other_name' else (g.chosen['type_id'].dotted, "
+                "g.chosen['value'].native)) for g in x509.GeneralNames.load(der)]",
+                der),
+            "[('rfc822_name', 'x@example.com'), ('uniform_resource_identifier', 'http://u.example/'), "
+            "('ip_address', '192.168.0.1'), ('ip_address', '::1'), ('registered_id', '1.2.3'), "
+            "('other_name', ('1.2.3.4', 'some text')), ('directory_name', OrderedDict([('country_name', 'SE'), "
+            "('organization_name', 'Org'), ('organizational_unit_name', ['A', 'B']), ('common_name', 'multi')]))]");
+}
+
+TEST_F(V3ConfTest, RefusalsCarryTheirReasons) {
+  const struct {
+    const char* name;
+    const char* value;
+    unsigned long first;
+  } cases[] = {
+      {"X509v3 Basic Constraints", "CA:TRUE", x509v3_error(X509V3_F_DO_EXT_NCONF, X509V3_R_UNKNOWN_EXTENSION_NAME)},
+      {"nameConstraints", "permitted;DNS:x", x509v3_error(X509V3_F_DO_EXT_NCONF, X509V3_R_UNKNOWN_EXTENSION)},
+      {"basicConstraints", "@no_such", x509v3_error(X509V3_F_DO_EXT_NCONF, X509V3_R_INVALID_EXTENSION_STRING)},
+      {"subjectAltName", "dns:a", x509v3_error(X509V3_F_V2I_GENERAL_NAME_EX, X509V3_R_UNSUPPORTED_OPTION)},
+      {"subjectAltName", "IP:1.2.3.4 x", x509v3_error(X509V3_F_A2I_GENERAL_NAME, X509V3_R_BAD_IP_ADDRESS)},
+      {"subjectAltName", "otherName:1.2.3", x509v3_error(X509V3_F_A2I_GENERAL_NAME, X509V3_R_OTHERNAME_ERROR)},
+      {"subjectAltName", "dirName:no_such", x509v3_error(X509V3_F_DO_DIRNAME, X509V3_R_SECTION_NOT_FOUND)},
+      {"subjectAltName", "email:copy", x509v3_error(X509V3_F_COPY_EMAIL, X509V3_R_NO_SUBJECT_DETAILS)},
+      {"issuerAltName", "issuer:copy", x509v3_error(X509V3_F_COPY_ISSUER, X509V3_R_NO_ISSUER_DETAILS)},
+      {"1.2.x", "DER:01", x509v3_error(X509V3_F_V3_GENERIC_EXTENSION, X509V3_R_EXTENSION_NAME_ERROR)},
+      {"1.2.3", "DER:0g", x509v3_error(X509V3_F_V3_GENERIC_EXTENSION, X509V3_R_EXTENSION_VALUE_ERROR)},
+  };
+  for (const auto& c : cases) {
+    ERR_clear_error();
+    EXPECT_EQ(make(c.name, c.value), "<null>") << c.name << " = " << c.value;
+    unsigned long first = 0, e;
+    // The first X509V3 entry is the cause.
+    while ((e = ERR_get_error()) != 0) {
+      if (first == 0 && ERR_GET_LIB(e) == ERR_LIB_X509V3) first = e;
+    }
+    EXPECT_EQ(first, c.first) << c.name << " = " << c.value;
+  }
+}
+
+TEST_F(V3ConfTest, TestContextCopiesNothing) {
+  ctx_.flags = X509V3_CTX_TEST;
+  EXPECT_EQ(make("subjectAltName", "email:copy, DNS:a"), "3003820161");
+  EXPECT_EQ(make("issuerAltName", "issuer:copy"), "3000");
+}
+
+TEST_F(V3ConfTest, SectionsAddToAListAndReplaceOnRequest) {
+  STACK_OF(X509_EXTENSION)* exts = nullptr;
+  ASSERT_EQ(X509V3_EXT_add_nconf_sk(conf_, &ctx_, "exts1", &exts), 1);
+  ASSERT_EQ(X509V3_EXT_add_nconf_sk(conf_, &ctx_, "exts2", &exts), 1);
+  EXPECT_EQ(sk_X509_EXTENSION_num(exts), 3);
+  sk_X509_EXTENSION_pop_free(exts, X509_EXTENSION_free);
+  exts = nullptr;
+  ctx_.flags = X509V3_CTX_REPLACE;
+  ASSERT_EQ(X509V3_EXT_add_nconf_sk(conf_, &ctx_, "exts1", &exts), 1);
+  ASSERT_EQ(X509V3_EXT_add_nconf_sk(conf_, &ctx_, "exts2", &exts), 1);
+  ASSERT_EQ(sk_X509_EXTENSION_num(exts), 2);
+  X509_EXTENSION* bc = sk_X509_EXTENSION_value(exts, 1);
+  EXPECT_EQ(OBJ_obj2nid(X509_EXTENSION_get_object(bc)), NID_X509v3_Basic_Constraints);
+  EXPECT_EQ(X509_EXTENSION_get_critical(bc), 1);
+  sk_X509_EXTENSION_pop_free(exts, X509_EXTENSION_free);
+  EXPECT_EQ(X509V3_EXT_add_nconf_sk(conf_, &ctx_, "no_such", nullptr), 0);
+  ERR_clear_error();
+}
+
+}  // namespace
