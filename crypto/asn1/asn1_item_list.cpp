@@ -101,8 +101,8 @@ const ASN1_ITEM* SXNETID_item(void) QZ_ITEM_PENDING;
 const ASN1_ITEM* SXNET_item(void) QZ_ITEM_PENDING;
 const ASN1_ITEM* USERNOTICE_item(void) QZ_ITEM_PENDING;
 const ASN1_ITEM* X509_ATTRIBUTE_item(void);
-const ASN1_ITEM* X509_CERT_AUX_item(void) QZ_ITEM_PENDING;
-const ASN1_ITEM* X509_CINF_item(void) QZ_ITEM_PENDING;
+const ASN1_ITEM* X509_CERT_AUX_item(void);
+const ASN1_ITEM* X509_CINF_item(void);
 const ASN1_ITEM* X509_CRL_INFO_item(void) QZ_ITEM_PENDING;
 const ASN1_ITEM* X509_CRL_item(void) QZ_ITEM_PENDING;
 const ASN1_ITEM* X509_EXTENSIONS_item(void);
@@ -113,7 +113,7 @@ const ASN1_ITEM* X509_PUBKEY_item(void);
 const ASN1_ITEM* X509_REQ_INFO_item(void) QZ_ITEM_PENDING;
 const ASN1_ITEM* X509_REQ_item(void) QZ_ITEM_PENDING;
 const ASN1_ITEM* X509_REVOKED_item(void) QZ_ITEM_PENDING;
-const ASN1_ITEM* X509_item(void) QZ_ITEM_PENDING;
+const ASN1_ITEM* X509_item(void);
 }
 
 namespace {

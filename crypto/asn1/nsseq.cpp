@@ -6,12 +6,6 @@
 #include "tolvane/objects.h"
 #include "tolvane/x509.h"
 
-// The certificate item is the certificate code's. While that code is not
-// linked the accessor is null and the engine reads it as the absent item:
-// a sequence without certificates still decodes and encodes, one with
-// certificates fails.
-extern "C" const ASN1_ITEM* X509_item(void) __attribute__((weak, visibility("hidden")));
-
 namespace {
 
 // A new record names its type at once.

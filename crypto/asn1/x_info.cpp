@@ -7,10 +7,9 @@
 
 #define QZ_X509_PENDING __attribute__((weak, visibility("hidden")))
 
-// The certificate code's releases. Only that code makes certificates and
-// CRLs, so while it is not linked an entry holds neither.
+// The CRL code's release. Only that code makes CRLs, so while it is not
+// linked an entry holds none.
 extern "C" {
-void X509_free(X509* a) QZ_X509_PENDING;
 void X509_CRL_free(X509_CRL* a) QZ_X509_PENDING;
 }
 
@@ -28,7 +27,7 @@ extern "C" X509_INFO* X509_INFO_new(void) {
 
 extern "C" void X509_INFO_free(X509_INFO* a) {
   if (a == nullptr) return;
-  if (X509_free != nullptr) X509_free(a->cert);
+  X509_free(a->cert);
   if (X509_CRL_free != nullptr) X509_CRL_free(a->crl);
   X509_PKEY_free(a->private_key);
   CRYPTO_free(a->encrypted_data, source_path, __LINE__);

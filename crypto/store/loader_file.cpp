@@ -202,11 +202,6 @@ int file_find(TOLV_STORE_LOADER_CTX* ctx, const TOLV_STORE_SEARCH* search) {
     raise(TOLV_STORE_F_FILE_FIND, TOLV_STORE_R_SEARCH_ONLY_SUPPORTED_FOR_DIRECTORIES);
     return 0;
   }
-  // Hashed names come with the X.509 family.
-  if (X509_NAME_hash == nullptr) {
-    raise(TOLV_STORE_F_FILE_FIND, TOLV_STORE_R_UNSUPPORTED_SEARCH_TYPE);
-    return 0;
-  }
   const unsigned long hash = X509_NAME_hash(TOLV_STORE_SEARCH_get0_name(search));
   std::snprintf(ctx->_.dir.search_name, sizeof ctx->_.dir.search_name, "%08lx", hash & 0xffffffffUL);
   return 1;

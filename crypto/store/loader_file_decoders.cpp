@@ -183,7 +183,6 @@ TOLV_STORE_INFO* try_decode_X509Certificate(const char* pem_name, const char*, c
     }
     *matchcount = 1;
   }
-  if (d2i_X509_AUX == nullptr) return nullptr;
   const unsigned char* p = blob;
   x509_st* cert = d2i_X509_AUX(nullptr, &p, static_cast<long>(len));
   if (cert == nullptr && ignore_trusted) {

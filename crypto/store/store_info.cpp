@@ -147,7 +147,7 @@ extern "C" struct x509_st* TOLV_STORE_INFO_get1_CERT(const TOLV_STORE_INFO* info
   auto* x509 = static_cast<struct x509_st*>(
       held(info, TOLV_STORE_INFO_CERT, TOLV_STORE_F_TOLV_STORE_INFO_GET1_CERT, TOLV_STORE_R_NOT_A_CERTIFICATE));
   // A certificate exists only when the X.509 family made it.
-  if (x509 != nullptr && X509_up_ref != nullptr) X509_up_ref(x509);
+  if (x509 != nullptr) X509_up_ref(x509);
   return x509;
 }
 
@@ -189,7 +189,7 @@ extern "C" void TOLV_STORE_INFO_free(TOLV_STORE_INFO* info) {
       EVP_PKEY_free(info->_.pkey);
       break;
     case TOLV_STORE_INFO_CERT:
-      if (X509_free != nullptr) X509_free(info->_.x509);
+      X509_free(info->_.x509);
       break;
     case TOLV_STORE_INFO_CRL:
       if (X509_CRL_free != nullptr) X509_CRL_free(info->_.crl);

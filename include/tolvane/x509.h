@@ -227,6 +227,142 @@ X509_EXTENSION* X509v3_delete_ext(STACK_OF(X509_EXTENSION)* x, int loc);
  * was). */
 STACK_OF(X509_EXTENSION)* X509v3_add_ext(STACK_OF(X509_EXTENSION)** x, X509_EXTENSION* ex, int loc);
 
+/* ---- Certificates ---- */
+
+/* The to-be-signed part and the trust settings of a certificate. */
+typedef struct x509_cinf_st X509_CINF;
+typedef struct x509_cert_aux_st X509_CERT_AUX;
+
+const ASN1_ITEM* X509_item(void);
+/* A new certificate holds one reference. */
+X509* X509_new(void);
+/* Drops a reference; the last one frees the certificate. */
+void X509_free(X509* a);
+X509* X509_dup(X509* a);
+/* The certificate keeps the DER of its to-be-signed part until signed. */
+X509* d2i_X509(X509** a, const unsigned char** in, long len);
+int i2d_X509(X509* a, unsigned char** out);
+/* 1 when a reference was added to one that already had one. */
+int X509_up_ref(X509* x);
+const ASN1_ITEM* X509_CINF_item(void);
+X509_CINF* X509_CINF_new(void);
+void X509_CINF_free(X509_CINF* a);
+X509_CINF* d2i_X509_CINF(X509_CINF** a, const unsigned char** in, long len);
+int i2d_X509_CINF(X509_CINF* a, unsigned char** out);
+/* Encodes the to-be-signed part afresh, not from the DER it was read from. */
+int i2d_re_X509_tbs(X509* x, unsigned char** pp);
+const ASN1_ITEM* X509_CERT_AUX_item(void);
+X509_CERT_AUX* X509_CERT_AUX_new(void);
+void X509_CERT_AUX_free(X509_CERT_AUX* a);
+X509_CERT_AUX* d2i_X509_CERT_AUX(X509_CERT_AUX** a, const unsigned char** in, long len);
+int i2d_X509_CERT_AUX(X509_CERT_AUX* a, unsigned char** out);
+/* The certificate followed by its trust settings, when it has any. */
+X509* d2i_X509_AUX(X509** a, const unsigned char** pp, long length);
+int i2d_X509_AUX(X509* a, unsigned char** pp);
+
+int X509_set_ex_data(X509* r, int idx, void* arg);
+void* X509_get_ex_data(X509* r, int idx);
+
+/* Version 0 is version 1 (the field is then left out). */
+long X509_get_version(const X509* x);
+int X509_set_version(X509* x, long version);
+ASN1_INTEGER* X509_get_serialNumber(X509* x);
+const ASN1_INTEGER* X509_get0_serialNumber(const X509* x);
+int X509_set_serialNumber(X509* x, ASN1_INTEGER* serial);
+X509_NAME* X509_get_issuer_name(const X509* x);
+X509_NAME* X509_get_subject_name(const X509* x);
+/* Store copies of the name. */
+int X509_set_issuer_name(X509* x, X509_NAME* name);
+int X509_set_subject_name(X509* x, X509_NAME* name);
+const ASN1_TIME* X509_get0_notBefore(const X509* x);
+const ASN1_TIME* X509_get0_notAfter(const X509* x);
+/* The same fields, to be changed in place. */
+ASN1_TIME* X509_getm_notBefore(const X509* x);
+ASN1_TIME* X509_getm_notAfter(const X509* x);
+int X509_set1_notBefore(X509* x, const ASN1_TIME* tm);
+int X509_set1_notAfter(X509* x, const ASN1_TIME* tm);
+X509_PUBKEY* X509_get_X509_PUBKEY(const X509* x);
+/* The key without a reference; NULL when it could not be decoded. */
+EVP_PKEY* X509_get0_pubkey(const X509* x);
+/* The key with a new reference. */
+EVP_PKEY* X509_get_pubkey(X509* x);
+int X509_set_pubkey(X509* x, EVP_PKEY* pkey);
+ASN1_BIT_STRING* X509_get0_pubkey_bitstr(const X509* x);
+const STACK_OF(X509_EXTENSION)* X509_get0_extensions(const X509* x);
+void X509_get0_uids(const X509* x, const ASN1_BIT_STRING** piuid, const ASN1_BIT_STRING** psuid);
+/* The algorithm inside the signed part. */
+const X509_ALGOR* X509_get0_tbs_sigalg(const X509* x);
+/* The signature and the algorithm beside it. */
+void X509_get0_signature(const ASN1_BIT_STRING** psig, const X509_ALGOR** palg, const X509* x);
+int X509_get_signature_nid(const X509* x);
+int X509_get_signature_type(const X509* x);
+/* The signature facts that the extension cache computes; 1 when valid. */
+int X509_get_signature_info(X509* x, int* mdnid, int* pknid, int* secbits, uint32_t* flags);
+
+/* Trust settings: the record is made on first need. */
+int X509_trusted(const X509* x);
+/* NULL bytes remove the value; len -1: strlen. */
+int X509_alias_set1(X509* x, const unsigned char* name, int len);
+int X509_keyid_set1(X509* x, const unsigned char* id, int len);
+unsigned char* X509_alias_get0(X509* x, int* len);
+unsigned char* X509_keyid_get0(X509* x, int* len);
+/* Appends a copy; a NULL object only makes the (empty) trust list. */
+int X509_add1_trust_object(X509* x, const ASN1_OBJECT* obj);
+int X509_add1_reject_object(X509* x, const ASN1_OBJECT* obj);
+void X509_trust_clear(X509* x);
+void X509_reject_clear(X509* x);
+STACK_OF(ASN1_OBJECT)* X509_get0_trust_objects(X509* x);
+STACK_OF(ASN1_OBJECT)* X509_get0_reject_objects(X509* x);
+
+/* The certificate's extension list, over the X509v3_ operations; changes
+ * are signed with the certificate. */
+int X509_get_ext_count(const X509* x);
+int X509_get_ext_by_NID(const X509* x, int nid, int lastpos);
+int X509_get_ext_by_OBJ(const X509* x, const ASN1_OBJECT* obj, int lastpos);
+int X509_get_ext_by_critical(const X509* x, int crit, int lastpos);
+X509_EXTENSION* X509_get_ext(const X509* x, int loc);
+X509_EXTENSION* X509_delete_ext(X509* x, int loc);
+int X509_add_ext(X509* x, X509_EXTENSION* ex, int loc);
+/* The decoded value of the extension of that NID (through its method). */
+void* X509_get_ext_d2i(const X509* x, int nid, int* crit, int* idx);
+int X509_add1_ext_i2d(X509* x, int nid, void* value, int crit, unsigned long flags);
+
+/* ---- Comparison, search and key checks ---- */
+
+/* 0 when equal: the fingerprints, then the signed parts as now encoded (a
+ * certificate that cannot be encoded equals no other). */
+int X509_cmp(const X509* a, const X509* b);
+int X509_issuer_and_serial_cmp(const X509* a, const X509* b);
+int X509_issuer_name_cmp(const X509* a, const X509* b);
+int X509_subject_name_cmp(const X509* a, const X509* b);
+/* MD5 of the issuer's one-line text and the serial's bytes, little-endian. */
+unsigned long X509_issuer_and_serial_hash(X509* a);
+unsigned long X509_issuer_name_hash(X509* x);
+unsigned long X509_subject_name_hash(X509* x);
+unsigned long X509_issuer_name_hash_old(X509* x);
+unsigned long X509_subject_name_hash_old(X509* x);
+X509* X509_find_by_issuer_and_serial(STACK_OF(X509)* sk, X509_NAME* name, ASN1_INTEGER* serial);
+X509* X509_find_by_subject(STACK_OF(X509)* sk, X509_NAME* name);
+/* 1 when k is the private half of the certificate's key. */
+int X509_check_private_key(const X509* x, const EVP_PKEY* k);
+/* A new stack of the same certificates, each with one more reference. */
+STACK_OF(X509)* X509_chain_up_ref(STACK_OF(X509)* chain);
+
+/* ---- Signing, digests and stream coding ---- */
+
+/* Sign the current content (the saved encoding is dropped): the
+ * signature's length, or 0. */
+int X509_sign(X509* x, EVP_PKEY* pkey, const EVP_MD* md);
+int X509_sign_ctx(X509* x, EVP_MD_CTX* ctx);
+/* 1 valid, 0 invalid (also when the two algorithm fields differ), -1 error. */
+int X509_verify(X509* a, EVP_PKEY* r);
+int X509_digest(const X509* data, const EVP_MD* type, unsigned char* md, unsigned int* len);
+/* The digest of the public key's bit string content. */
+int X509_pubkey_digest(const X509* data, const EVP_MD* type, unsigned char* md, unsigned int* len);
+int X509_NAME_digest(const X509_NAME* data, const EVP_MD* type, unsigned char* md, unsigned int* len);
+X509* d2i_X509_bio(BIO* bp, X509** x509);
+int i2d_X509_bio(BIO* bp, X509* x509);
+
 /* ---- Holder records of the PEM reader ---- */
 
 /* A private key as read from a PEM stream. */

@@ -90,21 +90,15 @@ TEST_F(FileLoaderTest, NamedCurveParametersLoadAsParameters) {
   TOLV_STORE_close(ctx);
 }
 
-// Certificates are decoded by the X.509 family; until it is linked a
-// certificate file holds nothing the loader recognises: it delivers
-// nothing and counts no error (the decoders' attempts stay queued).
-TEST_F(FileLoaderTest, ObjectsThatNothingRecognisesAreSkippedSilently) {
+// Certificates are decoded by the X.509 family.
+TEST_F(FileLoaderTest, CertificatesAreDelivered) {
   put("cert.der", store_files::ec_p256_cert);
   TOLV_STORE_CTX* ctx = TOLV_STORE_open("QZSTORE:cert.der", nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(ctx, nullptr);
   TOLV_STORE_INFO* info = TOLV_STORE_load(ctx);
-  if (info != nullptr) {
-    EXPECT_EQ(TOLV_STORE_INFO_get_type(info), TOLV_STORE_INFO_CERT) << "the X.509 family is linked";
-    TOLV_STORE_INFO_free(info);
-  } else {
-    EXPECT_EQ(TOLV_STORE_error(ctx), 0);
-    EXPECT_NE(TOLV_STORE_eof(ctx), 0);
-  }
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(TOLV_STORE_INFO_get_type(info), TOLV_STORE_INFO_CERT);
+  TOLV_STORE_INFO_free(info);
   TOLV_STORE_close(ctx);
 }
 

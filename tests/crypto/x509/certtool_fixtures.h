@@ -1,0 +1,112 @@
+// Certificates made by GnuTLS's certtool from templates, once per build
+// tree (in x509_certtool/ under the test's working directory): for each key
+// type a self-signed CA and a leaf it signed, with their keys, as DER.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace x509_test {
+
+using bytes = std::vector<unsigned char>;
+
+struct key_kind {
+  const char* name;
+  const char* certtool_type;
+};
+
+inline const std::vector<key_kind>& key_kinds() {
+  static const std::vector<key_kind> kinds = {
+      {"rsa", "rsa --bits 2048"},          {"rsa-pss", "rsa-pss --bits 2048"},
+      {"ecdsa", "ecdsa --curve secp256r1"}, {"ed25519", "ed25519"},
+      {"dsa", "dsa --bits 2048"},
+  };
+  return kinds;
+}
+
+inline const char* const ca_template =
+    "cn = \"Quorza Test CA\"\norganization = \"Quorza Tests\"\nserial = 1\nexpiration_days = 3650\n"
+    "ca\ncert_signing_key\ncrl_signing_key\npath_len = 1\n";
+inline const char* const leaf_template =
+    "cn = \"leaf.example\"\norganization = \"Quorza Tests\"\nunit = \"Certificates\"\ncountry = \"GB\"\n"
+    "dns_name = \"leaf.example\"\nemail = \"a@example.org\"\nip_address = \"192.0.2.1\"\nserial = 2\n"
+    "expiration_days = 365\nsigning_key\ntls_www_server\ntls_www_client\n";
+
+inline bool run_quiet(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+
+inline bool have_certtool() { return std::system("command -v certtool >/dev/null 2>&1") == 0; }
+
+inline bytes read_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void write_text(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+}
+
+inline void write_bytes(const std::string& path, const bytes& b) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+}
+
+// The folder of the fixtures, made on first use; empty when certtool is
+// not at hand (or failed).
+inline const std::string& fixture_dir() {
+  static const std::string dir = [] {
+    if (!have_certtool()) return std::string();
+    const std::string d = "x509_certtool/";
+    if (std::ifstream(d + "done").good()) return d;
+    if (!run_quiet("mkdir -p " + d)) return std::string();
+    write_text(d + "ca.tmpl", ca_template);
+    write_text(d + "leaf.tmpl", leaf_template);
+    for (const auto& k : key_kinds()) {
+      const std::string p = d + k.name;
+      const bool ok =
+          run_quiet("certtool --generate-privkey --key-type " + std::string(k.certtool_type) + " --outfile " + p +
+                    "-ca-key.pem") &&
+          run_quiet("certtool --generate-privkey --key-type " + std::string(k.certtool_type) + " --outfile " + p +
+                    "-leaf-key.pem") &&
+          run_quiet("certtool --generate-self-signed --load-privkey " + p + "-ca-key.pem --template " + d +
+                    "ca.tmpl --outfile " + p + "-ca.pem") &&
+          run_quiet("certtool --generate-certificate --load-privkey " + p + "-leaf-key.pem --load-ca-certificate " +
+                    p + "-ca.pem --load-ca-privkey " + p + "-ca-key.pem --template " + d + "leaf.tmpl --outfile " +
+                    p + "-leaf.pem") &&
+          run_quiet("certtool -i --infile " + p + "-ca.pem --outder --outfile " + p + "-ca.der") &&
+          run_quiet("certtool -i --infile " + p + "-leaf.pem --outder --outfile " + p + "-leaf.der") &&
+          run_quiet("certtool -k --infile " + p + "-ca-key.pem --outder --outfile " + p + "-ca-key.der") &&
+          run_quiet("certtool -k --infile " + p + "-leaf-key.pem --outder --outfile " + p + "-leaf-key.der");
+      if (!ok) return std::string();
+    }
+    write_text(d + "done", "");
+    return d;
+  }();
+  return dir;
+}
+
+inline bytes fixture(const std::string& kind, const std::string& what) {
+  return read_bytes(fixture_dir() + kind + "-" + what + ".der");
+}
+
+// certtool's verdict on a certificate of ours under the kind's CA.
+inline bool certtool_verifies(const std::string& kind, const bytes& der) {
+  const std::string d = fixture_dir();
+  write_bytes(d + "ours.der", der);
+  if (!run_quiet("certtool -i --inder --infile " + d + "ours.der --outfile " + d + "ours.pem")) return false;
+  const std::string out = d + "verify.txt";
+  std::system(("certtool --verify --load-ca-certificate " + d + kind + "-ca.pem --infile " + d + "ours.pem > " +
+               out + " 2>&1")
+                  .c_str());
+  std::ifstream in(out);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return text.find("Chain verification output: Verified.") != std::string::npos;
+}
+
+}  // namespace x509_test

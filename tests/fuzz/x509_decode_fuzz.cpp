@@ -1,0 +1,94 @@
+// Fuzz target of the certificate and name readers. A certificate that
+// reads must write again, read back from its own encoding, compare equal
+// to that copy and hash its names alike; the input is also read as a name
+// and as a certificate with trust settings, and the names are put in text.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "support/opener_fixture.h"
+#include "tolvane/bio.h"
+#include "tolvane/crypto.h"
+#include "tolvane/err.h"
+#include "tolvane/x509.h"
+
+namespace {
+
+std::vector<unsigned char> encode(X509* x) {
+  const int len = i2d_X509(x, nullptr);
+  if (len <= 0) return {};
+  std::vector<unsigned char> der(static_cast<size_t>(len));
+  unsigned char* out = der.data();
+  if (i2d_X509(x, &out) != len || out != der.data() + len) std::abort();
+  return der;
+}
+
+void name_text(X509_NAME* name) {
+  char* text = X509_NAME_oneline(name, nullptr, 0);
+  CRYPTO_free(text, __FILE__, __LINE__);
+  char small[16];
+  X509_NAME_oneline(name, small, sizeof small);
+  BIO* out = BIO_new(BIO_s_mem());
+  X509_NAME_print(out, name, 0);
+  X509_NAME_print_ex(out, name, 0, XN_FLAG_RFC2253);
+  BIO_free(out);
+}
+
+void certificate(const uint8_t* data, size_t size) {
+  const unsigned char* p = data;
+  X509* x = d2i_X509(nullptr, &p, static_cast<long>(size));
+  if (x == nullptr) return;
+  if (p <= data || p > data + size) std::abort();
+  const std::vector<unsigned char> der = encode(x);
+  if (der.empty()) std::abort();
+  const unsigned char* q = der.data();
+  X509* again = d2i_X509(nullptr, &q, static_cast<long>(der.size()));
+  if (again == nullptr || encode(again) != der) std::abort();
+  if (X509_cmp(x, again) != 0) std::abort();
+  if (X509_NAME_hash(X509_get_subject_name(x)) != X509_NAME_hash(X509_get_subject_name(again))) std::abort();
+  const int cmp = X509_NAME_cmp(X509_get_issuer_name(x), X509_get_issuer_name(again));
+  if (cmp != 0) std::abort();
+  X509_issuer_and_serial_hash(x);
+  X509_get0_pubkey(x);
+  name_text(X509_get_subject_name(x));
+  unsigned char* aux = nullptr;
+  const int n = i2d_X509_AUX(x, &aux);
+  if (n > 0) CRYPTO_free(aux, __FILE__, __LINE__);
+  X509_free(again);
+  X509_free(x);
+}
+
+void certificate_with_trust(const uint8_t* data, size_t size) {
+  const unsigned char* p = data;
+  X509* x = d2i_X509_AUX(nullptr, &p, static_cast<long>(size));
+  if (x == nullptr) {
+    if (p != data) std::abort();
+    return;
+  }
+  X509_alias_get0(x, nullptr);
+  X509_free(x);
+}
+
+void name(const uint8_t* data, size_t size) {
+  const unsigned char* p = data;
+  X509_NAME* nm = d2i_X509_NAME(nullptr, &p, static_cast<long>(size));
+  if (nm == nullptr) return;
+  X509_NAME* copy = X509_NAME_dup(nm);
+  if (copy == nullptr || X509_NAME_cmp(nm, copy) != 0 || X509_NAME_hash(nm) != X509_NAME_hash(copy)) std::abort();
+  name_text(nm);
+  X509_NAME_free(copy);
+  X509_NAME_free(nm);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static qz_test::opener_copy* opener = new qz_test::opener_copy();
+  frame::opener_data_scope scope(opener->base());
+  certificate(data, size);
+  certificate_with_trust(data, size);
+  name(data, size);
+  ERR_clear_error();
+  return 0;
+}
