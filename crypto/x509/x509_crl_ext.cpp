@@ -24,9 +24,12 @@ extern "C" int X509_CRL_add_ext(X509_CRL* x, X509_EXTENSION* ex, int loc) {
 }
 
 // The typed forms need the extension methods; until they are linked no
-// value can be decoded or encoded.
+// value can be decoded (nor found: critical flag -1) or encoded.
 extern "C" void* X509_CRL_get_ext_d2i(const X509_CRL* x, int nid, int* crit, int* idx) {
-  if (X509V3_get_d2i == nullptr) return nullptr;
+  if (X509V3_get_d2i == nullptr) {
+    if (crit != nullptr) *crit = -1;
+    return nullptr;
+  }
   return X509V3_get_d2i(x->crl.extensions, nid, crit, idx);
 }
 extern "C" int X509_CRL_add1_ext_i2d(X509_CRL* x, int nid, void* value, int crit, unsigned long flags) {
@@ -54,7 +57,10 @@ extern "C" int X509_REVOKED_add_ext(X509_REVOKED* x, X509_EXTENSION* ex, int loc
   return X509v3_add_ext(&x->extensions, ex, loc) != nullptr;
 }
 extern "C" void* X509_REVOKED_get_ext_d2i(const X509_REVOKED* x, int nid, int* crit, int* idx) {
-  if (X509V3_get_d2i == nullptr) return nullptr;
+  if (X509V3_get_d2i == nullptr) {
+    if (crit != nullptr) *crit = -1;
+    return nullptr;
+  }
   return X509V3_get_d2i(x->extensions, nid, crit, idx);
 }
 extern "C" int X509_REVOKED_add1_ext_i2d(X509_REVOKED* x, int nid, void* value, int crit, unsigned long flags) {

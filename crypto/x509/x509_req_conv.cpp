@@ -13,7 +13,7 @@ constexpr const char source_path[] = "crypto/x509/x509_req_conv";
 }  // namespace
 
 extern "C" X509* X509_REQ_to_X509(X509_REQ* r, int days, EVP_PKEY* pkey) {
-  X509* ret = X509_new != nullptr ? X509_new() : nullptr;
+  X509* ret = X509_new();
   if (ret == nullptr) {
     err_raise(ERR_LIB_X509, X509_F_X509_REQ_TO_X509, ERR_R_MALLOC_FAILURE, source_path);
     return nullptr;
@@ -38,8 +38,7 @@ extern "C" X509_REQ* X509_to_X509_REQ(X509* x, EVP_PKEY* pkey, const EVP_MD* md)
     err_raise(ERR_LIB_X509, X509_F_X509_TO_X509_REQ, ERR_R_MALLOC_FAILURE, source_path);
     return nullptr;
   }
-  // A certificate exists only once the certificate record is linked.
-  const bool ok = X509_get_subject_name != nullptr && ASN1_INTEGER_set(ret->req_info.version, 0) &&
+  const bool ok = ASN1_INTEGER_set(ret->req_info.version, 0) &&
                   X509_REQ_set_subject_name(ret, X509_get_subject_name(x)) &&
                   X509_REQ_set_pubkey(ret, X509_get0_pubkey(x)) &&
                   (pkey == nullptr || X509_REQ_sign(ret, pkey, md));

@@ -242,8 +242,7 @@ extern "C" int X509_CRL_get0_by_serial(X509_CRL* crl, X509_REVOKED** ret, ASN1_I
 }
 
 extern "C" int X509_CRL_get0_by_cert(X509_CRL* crl, X509_REVOKED** ret, X509* x) {
-  // No certificate exists before the certificate record is linked.
-  if (crl->meth->crl_lookup == nullptr || X509_get_serialNumber == nullptr) return 0;
+  if (crl->meth->crl_lookup == nullptr) return 0;
   return frame::invoke_callback(crl->meth->crl_lookup, crl, ret, X509_get_serialNumber(x),
                                 X509_get_issuer_name(x));
 }
