@@ -4,6 +4,8 @@
 // replaceable method; damaged input.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -19,6 +21,7 @@
 #include "tolvane/ec.h"
 #include "tolvane/evp.h"
 #include "tolvane/objects.h"
+#include "tolvane/store.h"
 #include "tolvane/x509.h"
 
 namespace {
@@ -219,6 +222,54 @@ TEST_F(CrlTest, Rfc5280CrlListsTheEndEntitySerial) {
   unsigned int len = 0;
   ASSERT_EQ(X509_CRL_digest(crl.get(), EVP_sha256(), md, &len), 1);
   EXPECT_EQ(len, 32u);
+}
+
+X509* read_cert(const std::string& vector) {
+  const std::string text = qz_test::read_file(vector);
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  return d2i_X509(nullptr, &p, static_cast<long>(text.size()));
+}
+
+TEST_F(CrlTest, Rfc5280CrlVerifiesUnderTheCaAndRevokesTheEndEntity) {
+  const std::string text = qz_test::read_file("pki/rfc/rfc5280/C.4-crl.der");
+  crl_ptr crl = read_crl(bytes(text.begin(), text.end()));
+  ASSERT_NE(crl, nullptr);
+  X509* ca = read_cert("pki/rfc/rfc5280/C.1-rsa-self-signed-ca.der");
+  X509* ee = read_cert("pki/rfc/rfc5280/C.2-rsa-end-entity.der");
+  ASSERT_NE(ca, nullptr);
+  ASSERT_NE(ee, nullptr);
+  EXPECT_EQ(X509_CRL_verify(crl.get(), X509_get0_pubkey(ca)), 1);
+  EXPECT_EQ(X509_CRL_verify(crl.get(), X509_get0_pubkey(ee)), 0);
+  ERR_clear_error();
+  X509_REVOKED* rev = nullptr;
+  EXPECT_EQ(X509_CRL_get0_by_cert(crl.get(), &rev, ee), 1);
+  EXPECT_EQ(ASN1_INTEGER_cmp(X509_REVOKED_get0_serialNumber(rev), X509_get_serialNumber(ee)), 0);
+  // The CA's own serial is listed by nobody.
+  EXPECT_EQ(X509_CRL_get0_by_cert(crl.get(), &rev, ca), 0);
+  X509_free(ee);
+  X509_free(ca);
+}
+
+// The store's file loader delivers CRLs.
+TEST_F(CrlTest, TheStoreDeliversCrls) {
+  char pattern[] = "/tmp/qz_crl_store_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string folder = pattern;
+  const std::string text = qz_test::read_file("pki/rfc/rfc5280/C.4-crl.der");
+  std::ofstream(folder + "/crl.der", std::ios::binary) << text;
+  standin_set_assign("QZCRL", folder.c_str());
+  TOLV_STORE_CTX* ctx = TOLV_STORE_open("QZCRL:crl.der", nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(ctx, nullptr);
+  TOLV_STORE_INFO* info = TOLV_STORE_load(ctx);
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(TOLV_STORE_INFO_get_type(info), TOLV_STORE_INFO_CRL);
+  crl_ptr crl(TOLV_STORE_INFO_get1_CRL(info));
+  ASSERT_NE(crl, nullptr);
+  EXPECT_EQ(der_of(crl.get()), bytes(text.begin(), text.end()));
+  TOLV_STORE_INFO_free(info);
+  TOLV_STORE_close(ctx);
+  std::system(("rm -rf " + folder).c_str());
+  ERR_clear_error();
 }
 
 TEST_F(CrlTest, EntriesAndExtensionsSetTheCachedValues) {

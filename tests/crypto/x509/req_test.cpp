@@ -175,6 +175,33 @@ TEST_F(ReqTest, SigningCoversAddedAttributesAndExtensions) {
   }
 }
 
+TEST_F(ReqTest, RequestFromACertificate) {
+  for (const char* kind : {"rsa", "p256", "ed25519"}) {
+    SCOPED_TRACE(kind);
+    const auto set = qz_test::certtool_pki(kind);
+    if (set.dir.empty()) GTEST_SKIP() << "certtool is not available";
+    const auto ca_der = qz_test::certtool_file(set.dir + "/ca.der");
+    const unsigned char* p = ca_der.data();
+    X509* ca = d2i_X509(nullptr, &p, static_cast<long>(ca_der.size()));
+    ASSERT_NE(ca, nullptr);
+    pkey_ptr key = read_private(set.ca_key);
+    req_ptr req(X509_to_X509_REQ(ca, key.get(), digest_for(kind)));
+    ASSERT_NE(req, nullptr);
+    EXPECT_EQ(X509_REQ_get_version(req.get()), 0);
+    EXPECT_EQ(X509_NAME_cmp(X509_REQ_get_subject_name(req.get()), X509_get_subject_name(ca)), 0);
+    EXPECT_EQ(X509_REQ_check_private_key(req.get(), key.get()), 1);
+    EXPECT_EQ(X509_REQ_verify(req.get(), X509_get0_pubkey(ca)), 1);
+    EXPECT_EQ(certtool_self_signature(set.dir, der_of(req.get())), "verified");
+    // Without a key the request stays unsigned.
+    req_ptr unsigned_req(X509_to_X509_REQ(ca, nullptr, nullptr));
+    ASSERT_NE(unsigned_req, nullptr);
+    const ASN1_BIT_STRING* sig = nullptr;
+    X509_REQ_get0_signature(unsigned_req.get(), &sig, nullptr);
+    EXPECT_EQ(ASN1_STRING_length(sig), 0);
+    X509_free(ca);
+  }
+}
+
 TEST_F(ReqTest, ExtensionAttributeChoice) {
   auto request_with = [](std::vector<std::pair<int, int>> attrs) {  // NID, value type
     req_ptr req(X509_REQ_new());
