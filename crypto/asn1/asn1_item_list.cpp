@@ -102,16 +102,16 @@ const ASN1_ITEM* USERNOTICE_item(void) QZ_ITEM_PENDING;
 const ASN1_ITEM* X509_ATTRIBUTE_item(void);
 const ASN1_ITEM* X509_CERT_AUX_item(void);
 const ASN1_ITEM* X509_CINF_item(void);
-const ASN1_ITEM* X509_CRL_INFO_item(void) QZ_ITEM_PENDING;
-const ASN1_ITEM* X509_CRL_item(void) QZ_ITEM_PENDING;
+const ASN1_ITEM* X509_CRL_INFO_item(void);
+const ASN1_ITEM* X509_CRL_item(void);
 const ASN1_ITEM* X509_EXTENSIONS_item(void);
 const ASN1_ITEM* X509_EXTENSION_item(void);
 const ASN1_ITEM* X509_NAME_ENTRY_item(void);
 const ASN1_ITEM* X509_NAME_item(void);
 const ASN1_ITEM* X509_PUBKEY_item(void);
-const ASN1_ITEM* X509_REQ_INFO_item(void) QZ_ITEM_PENDING;
-const ASN1_ITEM* X509_REQ_item(void) QZ_ITEM_PENDING;
-const ASN1_ITEM* X509_REVOKED_item(void) QZ_ITEM_PENDING;
+const ASN1_ITEM* X509_REQ_INFO_item(void);
+const ASN1_ITEM* X509_REQ_item(void);
+const ASN1_ITEM* X509_REVOKED_item(void);
 const ASN1_ITEM* X509_item(void);
 }
 

@@ -5,14 +5,6 @@
 #include "tolvane/crypto.h"
 #include "tolvane/x509.h"
 
-#define QZ_X509_PENDING __attribute__((weak, visibility("hidden")))
-
-// The CRL code's release. Only that code makes CRLs, so while it is not
-// linked an entry holds none.
-extern "C" {
-void X509_CRL_free(X509_CRL* a) QZ_X509_PENDING;
-}
-
 namespace {
 
 constexpr const char source_path[] = "crypto/asn1/x_info";
@@ -28,7 +20,7 @@ extern "C" X509_INFO* X509_INFO_new(void) {
 extern "C" void X509_INFO_free(X509_INFO* a) {
   if (a == nullptr) return;
   X509_free(a->cert);
-  if (X509_CRL_free != nullptr) X509_CRL_free(a->crl);
+  X509_CRL_free(a->crl);
   X509_PKEY_free(a->private_key);
   CRYPTO_free(a->encrypted_data, source_path, __LINE__);
   CRYPTO_free(a, source_path, __LINE__);

@@ -202,7 +202,6 @@ TOLV_STORE_INFO* try_decode_X509CRL(const char* pem_name, const char*, const uns
     if (!same(pem_name, "X509 CRL")) return nullptr;
     *matchcount = 1;
   }
-  if (d2i_X509_CRL == nullptr) return nullptr;
   const unsigned char* p = blob;
   X509_crl_st* crl = d2i_X509_CRL(nullptr, &p, static_cast<long>(len));
   if (crl == nullptr) return nullptr;

@@ -158,7 +158,7 @@ extern "C" struct X509_crl_st* TOLV_STORE_INFO_get0_CRL(const TOLV_STORE_INFO* i
 extern "C" struct X509_crl_st* TOLV_STORE_INFO_get1_CRL(const TOLV_STORE_INFO* info) {
   auto* crl = static_cast<struct X509_crl_st*>(
       held(info, TOLV_STORE_INFO_CRL, TOLV_STORE_F_TOLV_STORE_INFO_GET1_CRL, TOLV_STORE_R_NOT_A_CRL));
-  if (crl != nullptr && X509_CRL_up_ref != nullptr) X509_CRL_up_ref(crl);
+  if (crl != nullptr) X509_CRL_up_ref(crl);
   return crl;
 }
 
@@ -192,7 +192,7 @@ extern "C" void TOLV_STORE_INFO_free(TOLV_STORE_INFO* info) {
       X509_free(info->_.x509);
       break;
     case TOLV_STORE_INFO_CRL:
-      if (X509_CRL_free != nullptr) X509_CRL_free(info->_.crl);
+      X509_CRL_free(info->_.crl);
       break;
     default:
       break;

@@ -1,25 +1,19 @@
-// What the store uses of the CRL, PEM and PKCS#12 families, which are not
-// part of the library yet: weak references that stay null until each family
-// is linked, so the CRL, PEM and PKCS#12 paths report their objects as
-// unsupported until then and work with no change here after.
+// What the store uses of the PEM and PKCS#12 families, which are not part
+// of the library yet: weak references that stay null until each family is
+// linked, so the PEM and PKCS#12 paths report their objects as unsupported
+// until then and work with no change here after.
 #pragma once
 
 #include "tolvane/evp.h"
 #include "tolvane/x509.h"
 
 struct x509_st;
-struct X509_crl_st;
 struct X509_name_st;
 struct PKCS12_st;
 
 #define QZ_STORE_LATER __attribute__((weak, visibility("hidden")))
 
 extern "C" {
-// X.509 CRLs.
-int X509_CRL_up_ref(struct X509_crl_st* crl) QZ_STORE_LATER;
-void X509_CRL_free(struct X509_crl_st* crl) QZ_STORE_LATER;
-struct X509_crl_st* d2i_X509_CRL(struct X509_crl_st** a, const unsigned char** in, long len) QZ_STORE_LATER;
-
 // PEM armour.
 int PEM_read_bio(BIO* bp, char** name, char** header, unsigned char** data, long* len) QZ_STORE_LATER;
 int PEM_read_bio_ex(BIO* bp, char** name, char** header, unsigned char** data, long* len,

@@ -704,6 +704,189 @@ void X509_SIG_INFO_set(X509_SIG_INFO* siginf, int mdnid, int pknid, int secbits,
  * indent. 1, or 0 when a write fails. */
 int X509_signature_dump(BIO* bp, const ASN1_STRING* sig, int indent);
 
+/* ---- CRLs and certificate requests ---- */
+
+typedef struct x509_revoked_st X509_REVOKED;
+typedef struct X509_crl_info_st X509_CRL_INFO;
+typedef struct x509_crl_method_st X509_CRL_METHOD;
+typedef struct X509_req_info_st X509_REQ_INFO;
+typedef struct X509_req_st X509_REQ;
+DEFINE_STACK_OF(X509_REVOKED);
+DEFINE_STACK_OF(X509_CRL);
+
+/* Cached-value flags of a CRL. */
+#define EXFLAG_INVALID 0x80
+#define EXFLAG_SET 0x100
+#define EXFLAG_CRITICAL 0x200
+#define EXFLAG_FRESHEST 0x1000
+
+/* Issuing distribution point flags of a CRL. */
+#define IDP_PRESENT 0x1
+#define IDP_INVALID 0x2
+#define IDP_ONLYUSER 0x4
+#define IDP_ONLYCA 0x8
+#define IDP_ONLYATTR 0x10
+#define IDP_INDIRECT 0x20
+#define IDP_REASONS 0x40
+
+/* A method record made by X509_CRL_METHOD_new. */
+#define X509_CRL_METHOD_DYNAMIC 1
+
+const ASN1_ITEM* X509_REVOKED_item(void);
+X509_REVOKED* X509_REVOKED_new(void);
+void X509_REVOKED_free(X509_REVOKED* a);
+X509_REVOKED* X509_REVOKED_dup(X509_REVOKED* a);
+X509_REVOKED* d2i_X509_REVOKED(X509_REVOKED** a, const unsigned char** in, long len);
+int i2d_X509_REVOKED(X509_REVOKED* a, unsigned char** out);
+const ASN1_ITEM* X509_CRL_INFO_item(void);
+X509_CRL_INFO* X509_CRL_INFO_new(void);
+void X509_CRL_INFO_free(X509_CRL_INFO* a);
+X509_CRL_INFO* d2i_X509_CRL_INFO(X509_CRL_INFO** a, const unsigned char** in, long len);
+int i2d_X509_CRL_INFO(X509_CRL_INFO* a, unsigned char** out);
+const ASN1_ITEM* X509_CRL_item(void);
+X509_CRL* X509_CRL_new(void);
+void X509_CRL_free(X509_CRL* a);
+X509_CRL* X509_CRL_dup(X509_CRL* a);
+X509_CRL* d2i_X509_CRL(X509_CRL** a, const unsigned char** in, long len);
+int i2d_X509_CRL(X509_CRL* a, unsigned char** out);
+/* Encodes the to-be-signed part afresh (the saved encoding is dropped). */
+int i2d_re_X509_CRL_tbs(X509_CRL* crl, unsigned char** pp);
+X509_CRL* d2i_X509_CRL_bio(BIO* bp, X509_CRL** crl);
+int i2d_X509_CRL_bio(BIO* bp, X509_CRL* crl);
+
+int X509_CRL_up_ref(X509_CRL* crl);
+int X509_CRL_set_version(X509_CRL* x, long version);
+int X509_CRL_set_issuer_name(X509_CRL* x, X509_NAME* name);
+int X509_CRL_set1_lastUpdate(X509_CRL* x, const ASN1_TIME* tm);
+int X509_CRL_set1_nextUpdate(X509_CRL* x, const ASN1_TIME* tm);
+/* Sorts the entries by serial number and numbers them. 1. */
+int X509_CRL_sort(X509_CRL* crl);
+/* Appends the entry, which the CRL takes over. */
+int X509_CRL_add0_revoked(X509_CRL* crl, X509_REVOKED* rev);
+long X509_CRL_get_version(const X509_CRL* crl);
+const ASN1_TIME* X509_CRL_get0_lastUpdate(const X509_CRL* crl);
+const ASN1_TIME* X509_CRL_get0_nextUpdate(const X509_CRL* crl);
+ASN1_TIME* X509_CRL_get_lastUpdate(X509_CRL* crl);
+ASN1_TIME* X509_CRL_get_nextUpdate(X509_CRL* crl);
+X509_NAME* X509_CRL_get_issuer(const X509_CRL* crl);
+/* The entries in the order received (or sorted by X509_CRL_sort). */
+STACK_OF(X509_REVOKED)* X509_CRL_get_REVOKED(X509_CRL* crl);
+const STACK_OF(X509_EXTENSION)* X509_CRL_get0_extensions(const X509_CRL* crl);
+void X509_CRL_get0_signature(const X509_CRL* crl, const ASN1_BIT_STRING** psig, const X509_ALGOR** palg);
+int X509_CRL_get_signature_nid(const X509_CRL* crl);
+
+/* Through the CRL's method: 1 valid, 0 invalid (or no verify operation). */
+int X509_CRL_verify(X509_CRL* crl, EVP_PKEY* r);
+/* 0 not listed, 1 revoked, 2 listed as removed from the CRL. */
+int X509_CRL_get0_by_serial(X509_CRL* crl, X509_REVOKED** ret, ASN1_INTEGER* serial);
+int X509_CRL_get0_by_cert(X509_CRL* crl, X509_REVOKED** ret, X509* x);
+
+X509_CRL_METHOD* X509_CRL_METHOD_new(int (*crl_init)(X509_CRL* crl), int (*crl_free)(X509_CRL* crl),
+                                     int (*crl_lookup)(X509_CRL* crl, X509_REVOKED** ret,
+                                                       ASN1_INTEGER* ser, X509_NAME* issuer),
+                                     int (*crl_verify)(X509_CRL* crl, EVP_PKEY* pk));
+void X509_CRL_METHOD_free(X509_CRL_METHOD* m);
+/* For CRLs created afterwards; NULL restores the built-in method. */
+void X509_CRL_set_default_method(const X509_CRL_METHOD* meth);
+void X509_CRL_set_meth_data(X509_CRL* crl, void* dat);
+void* X509_CRL_get_meth_data(X509_CRL* crl);
+
+const ASN1_INTEGER* X509_REVOKED_get0_serialNumber(const X509_REVOKED* x);
+int X509_REVOKED_set_serialNumber(X509_REVOKED* x, ASN1_INTEGER* serial);
+const ASN1_TIME* X509_REVOKED_get0_revocationDate(const X509_REVOKED* x);
+int X509_REVOKED_set_revocationDate(X509_REVOKED* r, ASN1_TIME* tm);
+const STACK_OF(X509_EXTENSION)* X509_REVOKED_get0_extensions(const X509_REVOKED* r);
+
+/* The extension lists of CRLs and entries; none marks the encoding. */
+int X509_CRL_get_ext_count(const X509_CRL* x);
+int X509_CRL_get_ext_by_NID(const X509_CRL* x, int nid, int lastpos);
+int X509_CRL_get_ext_by_OBJ(const X509_CRL* x, const ASN1_OBJECT* obj, int lastpos);
+int X509_CRL_get_ext_by_critical(const X509_CRL* x, int crit, int lastpos);
+X509_EXTENSION* X509_CRL_get_ext(const X509_CRL* x, int loc);
+X509_EXTENSION* X509_CRL_delete_ext(X509_CRL* x, int loc);
+int X509_CRL_add_ext(X509_CRL* x, X509_EXTENSION* ex, int loc);
+void* X509_CRL_get_ext_d2i(const X509_CRL* x, int nid, int* crit, int* idx);
+int X509_CRL_add1_ext_i2d(X509_CRL* x, int nid, void* value, int crit, unsigned long flags);
+int X509_REVOKED_get_ext_count(const X509_REVOKED* x);
+int X509_REVOKED_get_ext_by_NID(const X509_REVOKED* x, int nid, int lastpos);
+int X509_REVOKED_get_ext_by_OBJ(const X509_REVOKED* x, const ASN1_OBJECT* obj, int lastpos);
+int X509_REVOKED_get_ext_by_critical(const X509_REVOKED* x, int crit, int lastpos);
+X509_EXTENSION* X509_REVOKED_get_ext(const X509_REVOKED* x, int loc);
+X509_EXTENSION* X509_REVOKED_delete_ext(X509_REVOKED* x, int loc);
+int X509_REVOKED_add_ext(X509_REVOKED* x, X509_EXTENSION* ex, int loc);
+void* X509_REVOKED_get_ext_d2i(const X509_REVOKED* x, int nid, int* crit, int* idx);
+int X509_REVOKED_add1_ext_i2d(X509_REVOKED* x, int nid, void* value, int crit, unsigned long flags);
+
+/* Signs the to-be-signed part afresh: the signature length, or 0. */
+int X509_CRL_sign(X509_CRL* x, EVP_PKEY* pkey, const EVP_MD* md);
+int X509_CRL_sign_ctx(X509_CRL* x, EVP_MD_CTX* ctx);
+/* SHA-1 gives the fingerprint kept from decoding when it is valid. */
+int X509_CRL_digest(const X509_CRL* data, const EVP_MD* type, unsigned char* md, unsigned int* len);
+
+const ASN1_ITEM* X509_REQ_INFO_item(void);
+X509_REQ_INFO* X509_REQ_INFO_new(void);
+void X509_REQ_INFO_free(X509_REQ_INFO* a);
+X509_REQ_INFO* d2i_X509_REQ_INFO(X509_REQ_INFO** a, const unsigned char** in, long len);
+int i2d_X509_REQ_INFO(X509_REQ_INFO* a, unsigned char** out);
+const ASN1_ITEM* X509_REQ_item(void);
+X509_REQ* X509_REQ_new(void);
+void X509_REQ_free(X509_REQ* a);
+X509_REQ* X509_REQ_dup(X509_REQ* a);
+X509_REQ* d2i_X509_REQ(X509_REQ** a, const unsigned char** in, long len);
+int i2d_X509_REQ(X509_REQ* a, unsigned char** out);
+int i2d_re_X509_REQ_tbs(X509_REQ* req, unsigned char** pp);
+X509_REQ* d2i_X509_REQ_bio(BIO* bp, X509_REQ** req);
+int i2d_X509_REQ_bio(BIO* bp, X509_REQ* req);
+
+long X509_REQ_get_version(const X509_REQ* req);
+X509_NAME* X509_REQ_get_subject_name(const X509_REQ* req);
+X509_PUBKEY* X509_REQ_get_X509_PUBKEY(X509_REQ* req);
+EVP_PKEY* X509_REQ_get0_pubkey(X509_REQ* req);
+EVP_PKEY* X509_REQ_get_pubkey(X509_REQ* req);
+/* The setters mark the saved encoding modified. */
+int X509_REQ_set_version(X509_REQ* x, long version);
+int X509_REQ_set_subject_name(X509_REQ* x, X509_NAME* name);
+int X509_REQ_set_pubkey(X509_REQ* x, EVP_PKEY* pkey);
+void X509_REQ_get0_signature(const X509_REQ* req, const ASN1_BIT_STRING** psig, const X509_ALGOR** palg);
+void X509_REQ_set0_signature(X509_REQ* req, ASN1_BIT_STRING* psig);
+int X509_REQ_set1_signature_algo(X509_REQ* req, X509_ALGOR* palg);
+int X509_REQ_get_signature_nid(const X509_REQ* req);
+
+/* The attribute types that carry requested extensions: a list ending in 0,
+ * not copied. */
+int X509_REQ_extension_nid(int nid);
+int* X509_REQ_get_extension_nids(void);
+void X509_REQ_set_extension_nids(int* nids);
+/* A new list from the first extension-request attribute, or NULL. */
+STACK_OF(X509_EXTENSION)* X509_REQ_get_extensions(X509_REQ* req);
+int X509_REQ_add_extensions_nid(X509_REQ* req, STACK_OF(X509_EXTENSION)* exts, int nid);
+int X509_REQ_add_extensions(X509_REQ* req, STACK_OF(X509_EXTENSION)* exts);
+
+int X509_REQ_get_attr_count(const X509_REQ* req);
+int X509_REQ_get_attr_by_NID(const X509_REQ* req, int nid, int lastpos);
+int X509_REQ_get_attr_by_OBJ(const X509_REQ* req, const ASN1_OBJECT* obj, int lastpos);
+X509_ATTRIBUTE* X509_REQ_get_attr(const X509_REQ* req, int loc);
+X509_ATTRIBUTE* X509_REQ_delete_attr(X509_REQ* req, int loc);
+int X509_REQ_add1_attr(X509_REQ* req, X509_ATTRIBUTE* attr);
+int X509_REQ_add1_attr_by_OBJ(X509_REQ* req, const ASN1_OBJECT* obj, int type, const unsigned char* bytes,
+                              int len);
+int X509_REQ_add1_attr_by_NID(X509_REQ* req, int nid, int type, const unsigned char* bytes, int len);
+int X509_REQ_add1_attr_by_txt(X509_REQ* req, const char* attrname, int type, const unsigned char* bytes,
+                              int len);
+
+int X509_REQ_check_private_key(X509_REQ* x509, EVP_PKEY* pkey);
+/* A self-signed certificate valid for days, signed with MD5. */
+X509* X509_REQ_to_X509(X509_REQ* r, int days, EVP_PKEY* pkey);
+/* A request for the certificate's subject and key, signed when pkey is
+ * given. */
+X509_REQ* X509_to_X509_REQ(X509* x, EVP_PKEY* pkey, const EVP_MD* md);
+
+/* Signing re-encodes the to-be-signed part: the signature length, or 0. */
+int X509_REQ_sign(X509_REQ* x, EVP_PKEY* pkey, const EVP_MD* md);
+int X509_REQ_sign_ctx(X509_REQ* x, EVP_MD_CTX* ctx);
+int X509_REQ_verify(X509_REQ* a, EVP_PKEY* r);
+int X509_REQ_digest(const X509_REQ* data, const EVP_MD* type, unsigned char* md, unsigned int* len);
+
 /* ---- Errors (library 11) ---- */
 
 /* Function codes. */
