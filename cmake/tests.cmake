@@ -43,6 +43,14 @@ set(QZ_PEER_MODULES_botan botan-2)
 set(QZ_PEER_MODULES_sodium libsodium)
 set(QZ_PEER_MODULES_gmp gmp)
 function(qz_link_peers target list_file)
+  # Every test and benchmark program finds the TPM library's stand-in
+  # first (tests/tpm_standin). DT_RPATH, not DT_RUNPATH: only the former
+  # is searched for the libraries' own dependencies (Botan's libtspi).
+  if(TARGET qz_tpm_standin)
+    add_dependencies(${target} qz_tpm_standin)
+    target_link_options(${target} PRIVATE LINKER:--disable-new-dtags
+                        LINKER:-rpath,$<TARGET_FILE_DIR:qz_tpm_standin>)
+  endif()
   if(NOT EXISTS ${list_file})
     return()
   endif()
