@@ -37,10 +37,11 @@ inline bool program_at_hand(const std::string& program) {
 
 // Ends the test when its peer is not there (found false): skipped, or
 // failed under CI.
-#define QZ_REQUIRE_PEER(found, peer)                                               \
-  do {                                                                             \
-    if (!(found)) {                                                                \
-      if (qz_test::peers_required()) GTEST_FAIL() << qz_test::missing_peer_message(peer); \
-      GTEST_SKIP() << qz_test::missing_peer_message(peer);                         \
-    }                                                                              \
+#define QZ_REQUIRE_PEER(found, peer)                                          \
+  do {                                                                        \
+    if (!(found)) {                                                           \
+      if (qz_test::peers_required())                                          \
+        GTEST_FAIL() << qz_test::missing_peer_message(peer);                  \
+      GTEST_SKIP() << qz_test::missing_peer_message(peer);                    \
+    }                                                                         \
   } while (0)
