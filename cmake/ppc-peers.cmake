@@ -15,14 +15,13 @@ else()
 endif()
 
 # The cross-checks of a peer that is missing are left out of the test
-# programs; one test per such peer says so, and why.
+# programs; one test per such peer says so, and why (skipped, or failed
+# under CI: qz_add_missing_peer_test in cmake/tests.cmake).
 function(qz_report_missing_ppc_peers)
   foreach(flavour ${QZ_PPC_PEER_FLAVOURS})
     string(TOUPPER ${flavour} upper)
     if(DEFINED QZ_BUILT_PEER_${upper}_MISSING)
-      add_test(NAME ppc_peer_${flavour}
-               COMMAND ${CMAKE_COMMAND} -E echo "skipped: no ppc ${flavour}: ${QZ_BUILT_PEER_${upper}_MISSING}")
-      set_tests_properties(ppc_peer_${flavour} PROPERTIES SKIP_REGULAR_EXPRESSION "skipped:")
+      qz_add_missing_peer_test(ppc_peer_${flavour} "no ppc ${flavour}: ${QZ_BUILT_PEER_${upper}_MISSING}")
     endif()
   endforeach()
 endfunction()

@@ -12,10 +12,9 @@
 
 namespace qz_test {
 
-// Empty when certtool cannot run here (no GnuTLS tools installed). Under
-// qemu-user the host runs it.
+// Empty when certtool fails (whether it is installed, the test asks
+// first: support/missing_peer.h). Under qemu-user the host runs it.
 inline std::vector<unsigned char> certtool_der(const std::string& arguments) {
-  if (std::system("command -v certtool >/dev/null 2>&1") != 0) return {};
   char pattern[] = "/tmp/qz_certtool_XXXXXX";
   const int fd = mkstemp(pattern);
   if (fd < 0) return {};

@@ -138,5 +138,40 @@ class TestSummary(unittest.TestCase):
         self.assertIn("test_two left no result", result.stdout)
 
 
+class LoadedLibraries(unittest.TestCase):
+    """A test program whose library (libtpm.so, found through the test's
+    environment) needs a library named as the preinstalled toolkit's: a
+    tiny one of the test's own, never the toolkit's."""
+
+    def run_check(self, folder, variant):
+        root = pathlib.Path(folder)
+        for sub in ("good", "bad"):
+            (root / sub).mkdir()
+        (root / "empty.c").write_text("int nothing;\n")
+        (root / "tpm.c").write_text("int tpm_call(void) { return 1; }\n")
+        (root / "main.c").write_text("int tpm_call(void);\nint main(void) { return tpm_call() - 1; }\n")
+        cc = ["cc", "-shared", "-fPIC"]
+        subprocess.run(cc + ["-o", root / "bad/libcrypto.so.3", "-Wl,-soname,libcrypto.so.3", root / "empty.c"],
+                       check=True)
+        subprocess.run(cc + ["-o", root / "bad/libtpm.so", root / "tpm.c", "-Wl,--no-as-needed",
+                             root / "bad/libcrypto.so.3"], check=True)
+        subprocess.run(cc + ["-o", root / "good/libtpm.so", root / "tpm.c"], check=True)
+        subprocess.run(["cc", "-o", root / "test_program", root / "main.c", f"-L{root}/good", "-ltpm"], check=True)
+        (root / "CTestTestfile.cmake").write_text(
+            f'add_test([=[test_program]=] "{root}/test_program")\n'
+            f'set_tests_properties([=[test_program]=] PROPERTIES ENVIRONMENT "LD_LIBRARY_PATH={root}/{variant}" '
+            f'WORKING_DIRECTORY "{root}")\n')
+        return subprocess.run([sys.executable, str(TOOLS / "check-loaded-libraries"), folder],
+                              capture_output=True, text=True)
+
+    def test_cases(self):
+        for variant, status in (("good", 0), ("bad", 1)):
+            with self.subTest(variant), tempfile.TemporaryDirectory() as folder:
+                result = self.run_check(folder, variant)
+                self.assertEqual(result.returncode, status, result.stdout + result.stderr)
+                if status:
+                    self.assertIn("test_program maps the preinstalled toolkit's libcrypto.so.3", result.stdout)
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "crypto/asn1/asn1_test_util.h"
+#include "support/missing_peer.h"
 #include "support/opener_fixture.h"
 #include "tolvane/asn1.h"
 #include "tolvane/bio.h"
@@ -100,8 +101,8 @@ TEST_F(GenerateTest, Encodings) {
 }
 
 TEST_F(GenerateTest, IndependentDecodersAcceptTheEncodings) {
-  if (std::system("command -v dumpasn1 > /dev/null && /usr/bin/python3 -c 'import asn1crypto' 2> /dev/null") != 0)
-    GTEST_SKIP() << "dumpasn1 or asn1crypto is not at hand";
+  QZ_REQUIRE_PEER(qz_test::program_at_hand("dumpasn1"), "dumpasn1");
+  QZ_REQUIRE_PEER(std::system("/usr/bin/python3 -c 'import asn1crypto' 2> /dev/null") == 0, "asn1crypto");
   load("[sect]\na = INT:1\nb = BOOL:Y\n");
   const std::string folder = ::testing::TempDir();
   std::string files;

@@ -10,6 +10,7 @@
 
 #include "crypto/asn1/asn1_test_util.h"
 #include "crypto/asn1/item.h"
+#include "support/missing_peer.h"
 #include "support/opener_fixture.h"
 #include "tolvane/asn1t.h"
 #include "tolvane/objects.h"
@@ -530,9 +531,7 @@ TEST_F(ItemTest, MultiTypeStringKeepsASignedEnumerated) {
 }
 
 TEST_F(ItemTest, IndependentDecoderAcceptsOurDer) {
-  // Under qemu-user too, std::system starts the host's shell and tools.
-  if (std::system("command -v dumpasn1 > /dev/null") != 0)
-    GTEST_SKIP() << "dumpasn1 is not at hand";
+  QZ_REQUIRE_PEER(qz_test::program_at_hand("dumpasn1"), "dumpasn1");
   for (const char* der : {sample_der, sample_der_from_ber, "31 05 02 01 01 05 00",
                           "30 80 06 05 2B 0E 03 02 1A 05 00 00 00",
                           "30 0B 06 05 2B 0E 03 02 1A A1 02 05 00"}) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "crypto/asn1/asn1_test_util.h"
+#include "support/missing_peer.h"
 #include "support/opener_fixture.h"
 #include "tolvane/objects.h"
 #include "tolvane/x509.h"
@@ -224,7 +225,7 @@ bytes with_subject(const bytes& cert, const bytes& subject) {
 }
 
 TEST_F(NamePrintTest, Rfc2253FormMatchesGnutls) {
-  if (!host_tools_at_hand("certtool")) GTEST_SKIP() << "certtool is not at hand";
+  QZ_REQUIRE_PEER(host_tools_at_hand("certtool"), "certtool");
   const std::string dir = ::testing::TempDir() + "qz_name_print/";
   ASSERT_EQ(std::system(("mkdir -p " + dir).c_str()), 0);
   const std::string key = dir + "k.pem", tmpl = dir + "t.tmpl", cert = dir + "c.der";

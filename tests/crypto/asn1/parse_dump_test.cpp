@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "crypto/asn1/asn1_test_util.h"
+#include "support/missing_peer.h"
 #include "support/opener_fixture.h"
 #include "tolvane/asn1.h"
 #include "tolvane/bio.h"
@@ -212,8 +213,8 @@ std::vector<element> dumpasn1_elements(const std::string& listing) {
 }
 
 TEST_F(ParseDumpTest, CertificatesMatchDumpasn1) {
-  if (!host_tools_at_hand("dumpasn1 certtool"))
-    GTEST_SKIP() << "dumpasn1 or certtool is not at hand";
+  QZ_REQUIRE_PEER(host_tools_at_hand("dumpasn1"), "dumpasn1");
+  QZ_REQUIRE_PEER(host_tools_at_hand("certtool"), "certtool");
   std::string dir = ::testing::TempDir() + "qz_parse_dump/";
   ASSERT_EQ(std::system(("mkdir -p " + dir).c_str()), 0);
   {

@@ -13,6 +13,7 @@
 #include "crypto/asn1/item.h"
 #include "crypto/asn1/mime_local.h"
 #include "support/counting_allocator.h"
+#include "support/missing_peer.h"
 #include "support/opener_fixture.h"
 #include "support/test_random.h"
 #include "tolvane/asn1.h"
@@ -194,7 +195,7 @@ class SmimeTest : public qz_test::OpenerTest {
 
 // ---- What Python's email package reads in what we write ----
 
-bool python_at_hand() { return host_tools_at_hand("python3"); }
+bool python_at_hand() { return qz_test::peer_at_hand(host_tools_at_hand("python3"), "python3"); }
 
 constexpr const char* python_reader = R"(
 import base64, email, sys
@@ -623,7 +624,7 @@ TEST_F(SmimeTest, OpaqueTypeIsReadWhateverItsCase) {
 }
 
 TEST_F(SmimeTest, MessageRefoldedByPythonIsRead) {
-  if (!python_at_hand()) GTEST_SKIP() << "python3 is not at hand";
+  QZ_REQUIRE_PEER(host_tools_at_hand("python3"), "python3");
   ASSERT_EQ(write_detached(out_, "hello\nworld\n", mime_flag_text, mdalgs({EVP_sha256()})), 1);
   const std::string dir = ::testing::TempDir();
   const std::string msg_path = dir + "qz_smime_ours.eml";

@@ -9,6 +9,7 @@
 #include "crypto/asn1/asn1_test_util.h"
 #include "crypto/asn1/item.h"
 #include "crypto/bio/bio_local.h"
+#include "support/missing_peer.h"
 #include "support/opener_fixture.h"
 #include "tolvane/asn1.h"
 #include "tolvane/asn1t.h"
@@ -154,7 +155,7 @@ TEST_F(StreamTest, ValueStreamedInIndefiniteForm) {
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(back->content->data), 5), "abcde");
   asn1::release(back, Streamed_item());
-  if (std::system("command -v dumpasn1 > /dev/null") == 0) {
+  if (qz_test::peer_at_hand(qz_test::program_at_hand("dumpasn1"), "dumpasn1")) {
     const std::string path = ::testing::TempDir() + "qz_ndef_stream.ber";
     FILE* f = std::fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "crypto/asn1/asn1_test_util.h"
+#include "support/missing_peer.h"
 #include "support/opener_fixture.h"
 #include "tolvane/asn1.h"
 #include "tolvane/bio.h"
@@ -228,8 +229,7 @@ bool common_name(const bytes& der, int* type, bytes* value) {
 }
 
 TEST_F(StringPrintTest, Rfc2253EscapesMatchGnutls) {
-  if (!host_tools_at_hand("certtool"))
-    GTEST_SKIP() << "certtool is not at hand";
+  QZ_REQUIRE_PEER(host_tools_at_hand("certtool"), "certtool");
   std::string dir = ::testing::TempDir() + "qz_string_print/";
   ASSERT_EQ(std::system(("mkdir -p " + dir).c_str()), 0);
   std::string key = dir + "k.pem";

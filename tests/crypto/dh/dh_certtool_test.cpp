@@ -4,6 +4,7 @@
 
 #include "dh_support.h"
 #include "support/certtool.h"
+#include "support/missing_peer.h"
 #include "support/test_random.h"
 
 namespace {
@@ -17,8 +18,9 @@ class DhCerttoolTest : public qz_test::OpenerTest {
 };
 
 TEST_F(DhCerttoolTest, ParametersLoadAndAgree) {
+  QZ_REQUIRE_PEER(qz_test::program_at_hand("certtool"), "certtool");
   const auto der = qz_test::certtool_der("--generate-dh-params --bits 2048");
-  if (der.empty()) GTEST_SKIP() << "certtool not available";
+  ASSERT_FALSE(der.empty()) << "certtool failed";
   const unsigned char* p = der.data();
   DH* params = d2i_DHparams(nullptr, &p, static_cast<long>(der.size()));
   ASSERT_NE(params, nullptr);

@@ -4,6 +4,7 @@
 
 #include "dsa_support.h"
 #include "support/certtool.h"
+#include "support/missing_peer.h"
 
 namespace {
 
@@ -12,8 +13,9 @@ using namespace dsa_test;
 using DsaCerttoolTest = DsaOpenerTest;
 
 TEST_F(DsaCerttoolTest, PrivateKeyLoadsAndSigns) {
+  QZ_REQUIRE_PEER(qz_test::program_at_hand("certtool"), "certtool");
   const auto der = qz_test::certtool_der("--generate-privkey --key-type dsa --bits 2048");
-  if (der.empty()) GTEST_SKIP() << "certtool not available";
+  ASSERT_FALSE(der.empty()) << "certtool failed";
   const unsigned char* p = der.data();
   dsa_ptr dsa(d2i_DSAPrivateKey(nullptr, &p, static_cast<long>(der.size())));
   ASSERT_NE(dsa, nullptr);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "ec_support.h"
+#include "support/missing_peer.h"
 #include "tolvane/evp.h"
 #include "tolvane/x509.h"
 
@@ -40,7 +41,7 @@ bool have_certtool() {
 }
 
 TEST_F(EcCerttoolTest, KeysTravelBothWays) {
-  if (!have_certtool()) GTEST_SKIP() << "certtool is not available";
+  QZ_REQUIRE_PEER(have_certtool(), "certtool");
   const struct {
     const char* name;
     int nid;
@@ -98,7 +99,7 @@ qz_test::bytes read_file(const std::string& path) {
 // certtool's SubjectPublicKeyInfo of its own key is the public half of
 // that key here.
 TEST_F(EcCerttoolTest, PublicKeyInfo) {
-  if (!have_certtool()) GTEST_SKIP() << "certtool is not available";
+  QZ_REQUIRE_PEER(have_certtool(), "certtool");
   for (const char* curve : {"secp256r1", "secp521r1"}) {
     SCOPED_TRACE(curve);
     const std::string key_file = temp_path("key.der");
@@ -130,7 +131,7 @@ TEST_F(EcCerttoolTest, PublicKeyInfo) {
 // certtool's PKCS#8 keys (unencrypted) decode to the same key as its
 // SEC 1 form; ours it reads back with the same public key.
 TEST_F(EcCerttoolTest, Pkcs8Keys) {
-  if (!have_certtool()) GTEST_SKIP() << "certtool is not available";
+  QZ_REQUIRE_PEER(have_certtool(), "certtool");
   for (const char* curve : {"secp256r1", "secp384r1"}) {
     SCOPED_TRACE(curve);
     const std::string key_file = temp_path("key.der");

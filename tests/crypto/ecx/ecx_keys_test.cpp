@@ -11,6 +11,7 @@
 
 #include "ecx_key_support.h"
 #include "support/counting_allocator.h"
+#include "support/missing_peer.h"
 #include "tolvane/bio.h"
 #include "tolvane/x509.h"
 
@@ -272,7 +273,7 @@ qz_test::bytes read_and_remove(const std::string& path) {
 // encode back to certtool's bytes.
 TEST_F(EcxKeyTest, CerttoolKeys) {
   std::string version;
-  if (run("certtool --version", &version) != 0) GTEST_SKIP() << "certtool is not available";
+  QZ_REQUIRE_PEER(run("certtool --version", &version) == 0, "certtool");
   const struct {
     const char* type;
     int id;

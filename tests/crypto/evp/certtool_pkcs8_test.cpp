@@ -11,6 +11,7 @@
 #include <iterator>
 #include <string>
 
+#include "support/missing_peer.h"
 #include "support/opener_fixture.h"
 #include "support/vector_files.h"
 #include "tolvane/crypto.h"
@@ -42,7 +43,7 @@ class CerttoolPkcs8Test : public qz_test::OpenerTest {
  protected:
   void SetUp() override {
     OpenerTest::SetUp();
-    if (run("certtool --version") != 0) GTEST_SKIP() << "certtool is not available";
+    QZ_REQUIRE_PEER(run("certtool --version") == 0, "certtool");
     ASSERT_EQ(TOLVANE_init_crypto(TOLVANE_INIT_ADD_ALL_CIPHERS | TOLVANE_INIT_ADD_ALL_DIGESTS, nullptr), 1);
     key_ = temp_path("key.pem");
     ASSERT_EQ(run("certtool --generate-privkey --key-type=rsa --bits=1024 --outfile " + key_), 0);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "crypto/asn1/asn1_object_record.h"
+#include "support/missing_peer.h"
 #include "support/opener_fixture.h"
 #include "tolvane/err.h"
 #include "tolvane/objects.h"
@@ -129,7 +130,7 @@ std::string lower(std::string s) {
 
 TEST_F(TableTest, OidsAgreeWithDumpasn1) {
   std::ifstream cfg("/etc/dumpasn1/dumpasn1.cfg");
-  if (!cfg) GTEST_SKIP() << "dumpasn1's OID list is not installed (tools/setup-deps)";
+  QZ_REQUIRE_PEER(cfg.is_open(), "dumpasn1's OID list");
   std::map<std::string, std::set<std::string>> by_name;
   std::set<std::string> known_oids;
   std::string line, oid;

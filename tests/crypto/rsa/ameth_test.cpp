@@ -8,6 +8,7 @@
 #include "crypto/rsa/rsa_ameth.h"
 #include "crypto/rsa/rsa_params.h"
 #include "pkey_support.h"
+#include "support/missing_peer.h"
 #include "tolvane/objects.h"
 
 namespace {
@@ -113,7 +114,7 @@ void write_file(const std::string& path, const bytes& data) {
 
 // An RSA-PSS key generated here, with its restrictions, reads in certtool.
 TEST_F(RsaAmethTest, OurPssKeysReadInCerttool) {
-  if (!asn1_test::host_tools_at_hand("certtool")) GTEST_SKIP() << "certtool is not at hand";
+  QZ_REQUIRE_PEER(asn1_test::host_tools_at_hand("certtool"), "certtool");
   pctx_ptr ctx(EVP_PKEY_CTX_new_id(EVP_PKEY_RSA_PSS, nullptr));
   ASSERT_EQ(EVP_PKEY_keygen_init(ctx.get()), 1);
   ASSERT_EQ(EVP_PKEY_CTX_ctrl_str(ctx.get(), "rsa_pss_keygen_md", "SHA256"), 1);

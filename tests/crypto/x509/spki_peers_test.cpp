@@ -9,6 +9,7 @@
 #include <iterator>
 #include <string>
 
+#include "support/missing_peer.h"
 #include "support/opener_fixture.h"
 #include "support/vector_files.h"
 #include "tolvane/bn.h"
@@ -59,7 +60,7 @@ EVP_PKEY* read_spki(const bytes& spki) {
 }
 
 TEST_F(SpkiPeersTest, CerttoolKeys) {
-  if (run("certtool --version") != 0) GTEST_SKIP() << "certtool is not available";
+  QZ_REQUIRE_PEER(run("certtool --version") == 0, "certtool");
   const std::string key = "/tmp/qz_spki_" + std::to_string(getpid()) + "_key.der";
   const std::string pub = "/tmp/qz_spki_" + std::to_string(getpid()) + "_pub.der";
   const char* kinds[] = {"--key-type=rsa --bits=1024", "--key-type=ecdsa --curve=secp256r1",
