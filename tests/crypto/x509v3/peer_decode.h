@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "support/python_peer.h"
+
 namespace qz_test {
 
 inline bool asn1crypto_available() {
@@ -26,7 +28,8 @@ inline std::string hex_of(const std::vector<unsigned char>& der) {
 // The output of a python expression over `der` (the bytes as a bytes
 // object), with asn1crypto's x509 and core modules imported; "" on failure.
 inline std::string asn1crypto_eval(const std::string& expression, const std::vector<unsigned char>& der) {
-  const std::string command = "/usr/bin/python3 -c \"from asn1crypto import x509, core\n"
+  const std::string command = std::string("/usr/bin/python3 -c \"") + python_prelude +
+                              "from asn1crypto import x509, core\n"
                               "der = bytes.fromhex('" + hex_of(der) + "')\n"
                               "print(" + expression + ")\" 2>/dev/null";
   FILE* p = popen(command.c_str(), "r");

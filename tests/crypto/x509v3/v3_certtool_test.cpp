@@ -50,7 +50,8 @@ std::vector<peer_extension> certtool_extensions() {
   const std::string make =
       "certtool --generate-privkey --key-type ecdsa --curve secp256r1 --outfile " + dir + "/key.pem >/dev/null 2>&1 && "
       "certtool --generate-self-signed --load-privkey " + dir + "/key.pem --template " + tmpl +
-      " --outder --outfile " + dir + "/cert.der >/dev/null 2>&1 && /usr/bin/python3 -c \"from asn1crypto import x509\n"
+      " --outder --outfile " + dir + "/cert.der >/dev/null 2>&1 && /usr/bin/python3 -c \"" + qz_test::python_prelude +
+      "from asn1crypto import x509\n"
       "c = x509.Certificate.load(open('" + dir + "/cert.der', 'rb').read())\n"
       "for e in c['tbs_certificate']['extensions']:\n"
       "    print(e['extn_id'].dotted, int(e['critical'].native), e['extn_value'].contents.hex())\" > " + dir + "/exts";
