@@ -21,6 +21,10 @@ struct x509_sig_info_st {
   uint32_t flags;
 };
 
+// One relative distinguished name: a SET OF entries (the canonical
+// encoding encodes each on its own).
+extern "C" const ASN1_ITEM* X509_NAME_ENTRIES_item(void);
+
 // Decodes the key of a record into *ppkey: 1, 0 when the key cannot be
 // decoded (error raised), -1 when memory runs out.
 int x509_pubkey_decode(EVP_PKEY** ppkey, X509_PUBKEY* key);

@@ -48,8 +48,8 @@ int x509_set1_time(ASN1_TIME** ptm, const ASN1_TIME* tm) {
 
 extern "C" const ASN1_TIME* X509_get0_notBefore(const X509* x) { return x->cert_info.validity.notBefore; }
 extern "C" const ASN1_TIME* X509_get0_notAfter(const X509* x) { return x->cert_info.validity.notAfter; }
-extern "C" ASN1_TIME* X509_getm_notBefore(const X509* x) { return x->cert_info.validity.notBefore; }
-extern "C" ASN1_TIME* X509_getm_notAfter(const X509* x) { return x->cert_info.validity.notAfter; }
+extern "C" ASN1_TIME* X509_get_notBefore(const X509* x) { return x->cert_info.validity.notBefore; }
+extern "C" ASN1_TIME* X509_get_notAfter(const X509* x) { return x->cert_info.validity.notAfter; }
 
 extern "C" int X509_set1_notBefore(X509* x, const ASN1_TIME* tm) {
   return x != nullptr && x509_set1_time(&x->cert_info.validity.notBefore, tm);

@@ -112,8 +112,6 @@ DEFINE_STACK_OF(X509_NAME_ENTRY);
 
 const ASN1_ITEM* X509_NAME_item(void);
 const ASN1_ITEM* X509_NAME_ENTRY_item(void);
-/* One relative distinguished name: a SET OF entries. */
-const ASN1_ITEM* X509_NAME_ENTRIES_item(void);
 X509_NAME* X509_NAME_new(void);
 void X509_NAME_free(X509_NAME* a);
 X509_NAME* X509_NAME_dup(X509_NAME* a);
@@ -276,9 +274,12 @@ int X509_set_issuer_name(X509* x, X509_NAME* name);
 int X509_set_subject_name(X509* x, X509_NAME* name);
 const ASN1_TIME* X509_get0_notBefore(const X509* x);
 const ASN1_TIME* X509_get0_notAfter(const X509* x);
-/* The same fields, to be changed in place. */
-ASN1_TIME* X509_getm_notBefore(const X509* x);
-ASN1_TIME* X509_getm_notAfter(const X509* x);
+/* The same fields, to be changed in place (the interface's names for the
+   two "getm" forms). */
+ASN1_TIME* X509_get_notBefore(const X509* x);
+ASN1_TIME* X509_get_notAfter(const X509* x);
+#define X509_getm_notBefore X509_get_notBefore
+#define X509_getm_notAfter X509_get_notAfter
 int X509_set1_notBefore(X509* x, const ASN1_TIME* tm);
 int X509_set1_notAfter(X509* x, const ASN1_TIME* tm);
 X509_PUBKEY* X509_get_X509_PUBKEY(const X509* x);

@@ -230,8 +230,10 @@ bool common_name(const bytes& der, int* type, bytes* value) {
 
 TEST_F(StringPrintTest, Rfc2253EscapesMatchGnutls) {
   QZ_REQUIRE_PEER(host_tools_at_hand("certtool"), "certtool");
-  std::string dir = ::testing::TempDir() + "qz_string_print/";
-  ASSERT_EQ(std::system(("mkdir -p " + dir).c_str()), 0);
+  // A folder of this run's own: runs of the ppc passes may overlap.
+  char folder[] = "/tmp/qz_string_print_XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string dir = std::string(folder) + "/";
   std::string key = dir + "k.pem";
   ASSERT_EQ(std::system(("certtool --generate-privkey --key-type ecdsa --outfile " + key +
                          " > /dev/null 2>&1").c_str()), 0);
