@@ -65,6 +65,17 @@ void buffer_bignum(BIGNUM* b, BN_ULONG* words, int top) {
   b->flags = BN_FLG_STATIC_DATA;
 }
 
+// a R mod m at m's width, without a branch on a or m: a, below R, is
+// widened to m's words and multiplied by R^2 mod m with the constant-time
+// Montgomery product, whose one conditional subtraction reduces it fully,
+// as (a (R^2 mod m) + k m) / R < (R m + R m) / R = 2 m. r has room for top
+// words.
+bool to_mont_consttime(BIGNUM* r, const BIGNUM* a, int top, BN_MONT_CTX* mont, BN_CTX* ctx) {
+  if (!bn_copy_words(r->d, a, top)) return false;
+  r->top = top;
+  return bn_mul_mont_consttime_fixed_top(r, r, &mont->RR, mont, ctx) != 0;
+}
+
 }  // namespace
 
 int bn_mod_exp_mont_fixed_top(BIGNUM* rr, const BIGNUM* a, const BIGNUM* p, const BIGNUM* m,
@@ -91,7 +102,9 @@ int bn_mod_exp_mont_fixed_top(BIGNUM* rr, const BIGNUM* a, const BIGNUM* p, cons
     mont = made = BN_MONT_CTX_new();
     if (mont == nullptr || !BN_MONT_CTX_set(mont, m, ctx)) goto end;
   }
-  if (a->neg || BN_ucmp(a, m) >= 0) {
+  // Only a base of another sign or more words than m needs a division; the
+  // move into Montgomery form reduces any other.
+  if (a->neg || a->top > top) {
     BIGNUM* reduced = BN_CTX_get(ctx);
     if (reduced == nullptr || !BN_nnmod(reduced, a, m, ctx)) goto end;
     a = reduced;
@@ -117,7 +130,9 @@ int bn_mod_exp_mont_fixed_top(BIGNUM* rr, const BIGNUM* a, const BIGNUM* p, cons
     buffer_bignum(&tmp, table + static_cast<size_t>(top) * num_powers, top);
     buffer_bignum(&am, tmp.d + top, top);
 
-    if (!bn_mont_one(&tmp, m, mont, ctx) || !bn_to_mont_fixed_top(&am, a, mont, ctx)) goto end;
+    if (!to_mont_consttime(&tmp, BN_value_one(), top, mont, ctx) ||
+        !to_mont_consttime(&am, a, top, mont, ctx))
+      goto end;
     scatter(&tmp, table, top, 0, window);
     scatter(&am, table, top, 1, window);
     if (window > 1) {

@@ -124,7 +124,7 @@ int aes_ocb_cipher(EVP_CIPHER_CTX* ctx, unsigned char* out, const unsigned char*
     int* buf_len = data ? &o->data_buf_len : &o->aad_buf_len;
     if (data && is_partially_overlapping(out + *buf_len, in, static_cast<int>(len))) {
       aes_raise(EVP_F_AES_OCB_CIPHER, EVP_R_PARTIALLY_OVERLAPPING_BUFFERS);
-      return 0;
+      return -1;
     }
     size_t written = 0;
     if (*buf_len > 0) {

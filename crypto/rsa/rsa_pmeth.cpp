@@ -42,15 +42,15 @@ void pkey_rsa_cleanup(EVP_PKEY_CTX* ctx) {
   ctx->data = nullptr;
 }
 
-// The copy starts unrestricted, with the default salt length and primes.
-int pkey_rsa_copy(EVP_PKEY_CTX* dst, EVP_PKEY_CTX* src) {
-  if (!pkey_rsa_init(dst)) return 0;
+// The settings of src into the fresh state of dst; the copy starts
+// unrestricted, with the default salt length and primes.
+bool copy_settings(EVP_PKEY_CTX* dst, EVP_PKEY_CTX* src) {
   const RSA_PKEY_CTX* sctx = rsa_pkey_state(src);
   RSA_PKEY_CTX* dctx = rsa_pkey_state(dst);
   dctx->nbits = sctx->nbits;
   if (sctx->pub_exp != nullptr) {
     dctx->pub_exp = BN_dup(sctx->pub_exp);
-    if (dctx->pub_exp == nullptr) return 0;
+    if (dctx->pub_exp == nullptr) return false;
   }
   dctx->pad_mode = sctx->pad_mode;
   dctx->md = sctx->md;
@@ -58,10 +58,19 @@ int pkey_rsa_copy(EVP_PKEY_CTX* dst, EVP_PKEY_CTX* src) {
   if (sctx->oaep_label != nullptr) {
     dctx->oaep_label = static_cast<unsigned char*>(
         CRYPTO_memdup(sctx->oaep_label, static_cast<size_t>(sctx->oaep_labellen), source_path, __LINE__));
-    if (dctx->oaep_label == nullptr) return 0;
+    if (dctx->oaep_label == nullptr) return false;
     dctx->oaep_labellen = sctx->oaep_labellen;
   }
-  return 1;
+  return true;
+}
+
+// A failed copy releases the state it made: the duplicate is then freed
+// without the method's clean-up.
+int pkey_rsa_copy(EVP_PKEY_CTX* dst, EVP_PKEY_CTX* src) {
+  if (!pkey_rsa_init(dst)) return 0;
+  if (copy_settings(dst, src)) return 1;
+  pkey_rsa_cleanup(dst);
+  return 0;
 }
 
 int setup_tbuf(RSA_PKEY_CTX* rctx, EVP_PKEY_CTX* ctx) {

@@ -30,30 +30,58 @@ void mark_public(const BIGNUM*) {}
 #define SKIP_UNLESS_MEMCHECK() GTEST_SKIP() << "valgrind headers not available"
 #endif
 
-TEST_F(BnConstantTimeTest, ModExpNoBranchOnTheExponent) {
+// The modulus as the power uses it, through its Montgomery context.
+void mark_context(BN_MONT_CTX* mont, bool secret) {
+  if (secret) {
+    mark_secret(&mont->N);
+    mark_secret(&mont->RR);
+  } else {
+    mark_public(&mont->N);
+    mark_public(&mont->RR);
+  }
+#ifdef QZ_HAVE_MEMCHECK
+  if (secret)
+    VALGRIND_MAKE_MEM_UNDEFINED(mont->n0, sizeof mont->n0);
+  else
+    VALGRIND_MAKE_MEM_DEFINED(mont->n0, sizeof mont->n0);
+#endif
+}
+
+// The exponent, the base and the modulus are secret: a base of the
+// modulus' word count, at or above it or below, is reduced by the move into
+// Montgomery form without a comparison.
+TEST_F(BnConstantTimeTest, ModExpNoBranchOnTheExponentBaseOrModulus) {
   SKIP_UNLESS_MEMCHECK();
   ctx_ptr ctx(BN_CTX_new());
   operands gen(43);
   // Word counts of 32 or more that are no multiple of 4 are declined by the
   // Montgomery word routine and still take a constant-time product.
   for (int words : {3, 16, 33, 35, 50, 64}) {
-    bn_ptr m = gen.make(words, false);
-    m->d[0] |= 1;
-    m->d[words - 1] |= 0x80000000U;
-    bn_ptr a = gen.make(words - 1, false), p = gen.make(words, false);
-    BN_set_flags(p.get(), BN_FLG_CONSTTIME);
-    BN_MONT_CTX* mont = BN_MONT_CTX_new();
-    ASSERT_TRUE(BN_MONT_CTX_set(mont, m.get(), ctx.get()));
-    bn_ptr r(BN_new()), expect(BN_new());
-    ASSERT_TRUE(BN_mod_exp_mont_consttime(expect.get(), a.get(), p.get(), m.get(), ctx.get(), mont));
-    mark_secret(p.get());
-    int ok = bn_mod_exp_mont_fixed_top(r.get(), a.get(), p.get(), m.get(), ctx.get(), mont);
-    mark_public(p.get());
-    mark_public(r.get());
-    ASSERT_TRUE(ok);
-    bn_correct_top(r.get());
-    EXPECT_EQ(BN_cmp(r.get(), expect.get()), 0) << words;
-    BN_MONT_CTX_free(mont);
+    for (int base_words : {words - 1, words}) {
+      bn_ptr m = gen.make(words, false);
+      m->d[0] |= 1;
+      m->d[words - 1] |= 0x80000000U;
+      bn_ptr a = gen.make(base_words, false), p = gen.make(words, false);
+      // At the full word count, a base above the modulus.
+      if (base_words == words) a->d[words - 1] |= 0xc0000000U;
+      bn_ptr r(BN_new()), expect(BN_new());
+      ASSERT_TRUE(BN_mod_exp_simple(expect.get(), a.get(), p.get(), m.get(), ctx.get()));
+      BN_set_flags(p.get(), BN_FLG_CONSTTIME);
+      BN_MONT_CTX* mont = BN_MONT_CTX_new();
+      ASSERT_TRUE(BN_MONT_CTX_set(mont, m.get(), ctx.get()));
+      mark_secret(p.get());
+      mark_secret(a.get());
+      mark_context(mont, true);
+      int ok = bn_mod_exp_mont_fixed_top(r.get(), a.get(), p.get(), m.get(), ctx.get(), mont);
+      mark_context(mont, false);
+      mark_public(a.get());
+      mark_public(p.get());
+      mark_public(r.get());
+      ASSERT_TRUE(ok);
+      bn_correct_top(r.get());
+      EXPECT_EQ(BN_cmp(r.get(), expect.get()), 0) << words << " " << base_words;
+      BN_MONT_CTX_free(mont);
+    }
   }
 }
 

@@ -346,4 +346,47 @@ TEST_F(AesAead, OcbBufferingAndTagLengths) {
   EXPECT_EQ(EVP_CIPHER_CTX_copy(copy.ctx, g.ctx), 1);
 }
 
+// OCB refuses partially overlapping buffers as a failed update, in both
+// directions and with a partial block held, and keeps what it held: the
+// record then finishes as if the refused call had not been made.
+TEST_F(AesAead, OcbRefusesPartiallyOverlappingBuffers) {
+  const bytes key(16, 9), iv(12, 8), msg(28, 1);
+  bytes expected(32);
+  int expected_len = 0;
+  {
+    ctx_guard g;
+    ASSERT_EQ(EVP_EncryptInit_ex(g.ctx, EVP_aes_128_ocb(), nullptr, key.data(), iv.data()), 1);
+    int outl = 0;
+    ASSERT_EQ(EVP_EncryptUpdate(g.ctx, expected.data(), &outl, msg.data(), 28), 1);
+    expected_len = outl;
+    ASSERT_EQ(EVP_EncryptFinal_ex(g.ctx, expected.data() + expected_len, &outl), 1);
+    expected_len += outl;
+  }
+  for (int encrypt : {1, 0}) {
+    for (int held : {0, 4}) {
+      ctx_guard g;
+      ASSERT_EQ(EVP_CipherInit_ex(g.ctx, EVP_aes_128_ocb(), nullptr, key.data(), iv.data(), encrypt), 1);
+      bytes out(32);
+      int outl = -1;
+      if (held > 0) {
+        ASSERT_EQ(EVP_CipherUpdate(g.ctx, out.data(), &outl, msg.data(), held), 1);
+        EXPECT_EQ(outl, 0);
+      }
+      bytes buf(64, 7);
+      outl = -1;
+      ERR_clear_error();
+      EXPECT_EQ(EVP_CipherUpdate(g.ctx, buf.data() + 8 - held, &outl, buf.data(), 24), 0) << encrypt << held;
+      EXPECT_EQ(ERR_GET_REASON(ERR_get_error()), EVP_R_PARTIALLY_OVERLAPPING_BUFFERS) << encrypt << held;
+      EXPECT_EQ(buf, bytes(64, 7)) << encrypt << held;
+      if (!encrypt) continue;
+      ASSERT_EQ(EVP_EncryptUpdate(g.ctx, out.data(), &outl, msg.data() + held, 28 - held), 1);
+      int total = outl;
+      ASSERT_EQ(EVP_EncryptFinal_ex(g.ctx, out.data() + total, &outl), 1);
+      total += outl;
+      out.resize(static_cast<size_t>(total));
+      EXPECT_EQ(out, bytes(expected.begin(), expected.begin() + expected_len)) << held;
+    }
+  }
+}
+
 }  // namespace

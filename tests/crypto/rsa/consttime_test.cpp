@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "consttime_primes.h"
-#include "crypto/bn/bn_record.h"
+#include "crypto/bn/bn_local.h"
 #include "crypto/evp/pkey_local.h"
 #include "pkey_support.h"
 #include "rsa_support.h"
@@ -64,9 +64,23 @@ void mark_words(const BIGNUM* b, bool secret) {
   else
     VALGRIND_MAKE_MEM_DEFINED(b->d, n);
 }
+void mark_n0(BN_MONT_CTX* mont, bool secret) {
+  if (secret)
+    VALGRIND_MAKE_MEM_UNDEFINED(mont->n0, sizeof mont->n0);
+  else
+    VALGRIND_MAKE_MEM_DEFINED(mont->n0, sizeof mont->n0);
+}
 #else
 void mark_words(const BIGNUM*, bool) {}
+void mark_n0(BN_MONT_CTX*, bool) {}
 #endif
+
+// A prime's Montgomery context: the prime and the values derived from it.
+void mark_context(BN_MONT_CTX* mont, bool secret) {
+  mark_words(&mont->N, secret);
+  mark_words(&mont->RR, secret);
+  mark_n0(mont, secret);
+}
 
 // A two-prime key with its CRT values from the given primes.
 rsa_test::rsa_ptr key_from_primes(const rsa_test::prime_pair& primes) {
@@ -113,16 +127,22 @@ TEST_P(RsaConstantTimeCrtTest, CrtDoesNotBranchOnTheKey) {
   ASSERT_EQ(RSA_private_encrypt(num, in.data(), out.data(), rsa.get(), RSA_PAD_NONE), num);
   BN_CTX* ctx = BN_CTX_new();
   rsa_test::bn_ptr m(BN_bin2bn(in.data(), num, nullptr)), r(BN_new());
-  // The CRT exponents and coefficient; the primes' sizes and parity are
+  // The CRT exponents and coefficient, and the primes as the path uses them,
+  // through their Montgomery contexts; the primes' sizes and parity are
   // public and tested in the open.
   const BIGNUM* secrets[] = {RSA_get0_dmp1(rsa.get()), RSA_get0_dmq1(rsa.get()),
                              RSA_get0_iqmp(rsa.get())};
+  BN_MONT_CTX* contexts[] = {rsa->mont_p, rsa->mont_q};
+  ASSERT_NE(contexts[0], nullptr);
+  ASSERT_NE(contexts[1], nullptr);
   // Without e the result is not checked, which would look at it.
   BIGNUM* e = rsa->e;
   rsa->e = nullptr;
   for (const BIGNUM* s : secrets) mark_words(s, true);
+  for (BN_MONT_CTX* c : contexts) mark_context(c, true);
   int ok = RSA_meth_get_mod_exp(RSA_builtin_method())(r.get(), m.get(), rsa.get(), ctx);
   for (const BIGNUM* s : secrets) mark_words(s, false);
+  for (BN_MONT_CTX* c : contexts) mark_context(c, false);
   mark_words(r.get(), false);
   MARK_PUBLIC(r.get(), sizeof(BIGNUM));
   rsa->e = e;

@@ -7,6 +7,7 @@
 #include "crypto/rsa/rsa_params.h"
 #include "crypto/rsa/rsa_pmeth.h"
 #include "pkey_support.h"
+#include "support/counting_allocator.h"
 
 namespace {
 
@@ -302,6 +303,44 @@ TEST_F(RsaPmethTest, PssKeyGenerationCarriesTheRestrictions) {
   EXPECT_EQ(mgf1md, EVP_sha256());
   EXPECT_EQ(saltlen, 32);
   EXPECT_EQ(RSA_check_key(EVP_PKEY_get0_RSA(pkey.get())), 1);
+}
+
+// A copy that fails at any allocation leaves nothing behind: the duplicate
+// is freed without the method's clean-up, so the method releases its own.
+using RsaPmethAllocationTest = qz_test::OpenerTest;
+
+TEST_F(RsaPmethAllocationTest, FailedCopiesLeaveNothingBehind) {
+  using qz_test::counting_allocator;
+  ASSERT_TRUE(counting_allocator::install());
+  pctx_ptr ctx(EVP_PKEY_CTX_new_id(EVP_PKEY_RSA, nullptr));
+  ASSERT_NE(ctx, nullptr);
+  ASSERT_EQ(EVP_PKEY_keygen_init(ctx.get()), 1);
+  ASSERT_EQ(EVP_PKEY_CTX_ctrl_str(ctx.get(), "rsa_keygen_pubexp", "3"), 1);
+  RSA_PKEY_CTX* s = state(ctx);
+  s->oaep_label = static_cast<unsigned char*>(CRYPTO_memdup("\x01\x02\x03", 3, __FILE__, __LINE__));
+  ASSERT_NE(s->oaep_label, nullptr);
+  s->oaep_labellen = 3;
+  // The error queue exists before allocations fail.
+  EXPECT_EQ(EVP_PKEY_CTX_ctrl(ctx.get(), -1, -1, -12345, 0, nullptr), -2);
+  ERR_clear_error();
+  for (int succeeding = 0;; ++succeeding) {
+    const int before = counting_allocator::live_blocks;
+    counting_allocator::allocations_left = succeeding;
+    pctx_ptr copy(EVP_PKEY_CTX_dup(ctx.get()));
+    counting_allocator::allocations_left = -1;
+    if (copy != nullptr) {
+      const RSA_PKEY_CTX* c = state(copy);
+      EXPECT_EQ(BN_get_word(c->pub_exp), 3u);
+      ASSERT_EQ(c->oaep_labellen, 3);
+      EXPECT_EQ(std::memcmp(c->oaep_label, "\x01\x02\x03", 3), 0);
+      // The context, the state, the exponent and the label each failed
+      // at least once.
+      EXPECT_GE(succeeding, 4);
+      break;
+    }
+    ERR_clear_error();
+    EXPECT_EQ(counting_allocator::live_blocks, before) << succeeding;
+  }
 }
 
 }  // namespace
