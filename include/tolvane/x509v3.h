@@ -323,9 +323,24 @@ ISSUING_DIST_POINT* d2i_ISSUING_DIST_POINT(ISSUING_DIST_POINT** a, const unsigne
 int i2d_ISSUING_DIST_POINT(ISSUING_DIST_POINT* a, unsigned char** out);
 const ASN1_ITEM* ISSUING_DIST_POINT_item(void);
 
-/* ---- Professional admissions ---- */
+/* ---- Cached-value flags ---- */
 
-DEFINE_STACK_OF(ASN1_STRING);
+/* Of certificates and CRLs. */
+#define EXFLAG_INVALID 0x80
+#define EXFLAG_SET 0x100
+#define EXFLAG_CRITICAL 0x200
+#define EXFLAG_FRESHEST 0x1000
+
+/* Issuing distribution point flags of a CRL. */
+#define IDP_PRESENT 0x1
+#define IDP_INVALID 0x2
+#define IDP_ONLYUSER 0x4
+#define IDP_ONLYCA 0x8
+#define IDP_ONLYATTR 0x10
+#define IDP_INDIRECT 0x20
+#define IDP_REASONS 0x40
+
+/* ---- Professional admissions ---- */
 
 typedef struct NamingAuthority_st {
   ASN1_OBJECT* namingAuthorityId;
