@@ -257,6 +257,12 @@ X509_EXTENSION* X509V3_EXT_i2d(int ext_nid, int crit, void* ext_struc);
  * given); with the context's flags X509V3_CTX_REPLACE, earlier ones of
  * the same object go first. */
 int X509V3_EXT_add_nconf_sk(CONF* conf, X509V3_CTX* ctx, const char* section, STACK_OF(X509_EXTENSION)** sk);
+/* The section's extensions added to the certificate's, the CRL's or (as its
+ * extension request attribute) the request's list; with none, only built
+ * and checked. 1, or 0 (a refused section leaves the record unchanged). */
+int X509V3_EXT_add_nconf(CONF* conf, X509V3_CTX* ctx, const char* section, X509* cert);
+int X509V3_EXT_CRL_add_nconf(CONF* conf, X509V3_CTX* ctx, const char* section, X509_CRL* crl);
+int X509V3_EXT_REQ_add_nconf(CONF* conf, X509V3_CTX* ctx, const char* section, X509_REQ* req);
 void X509V3_set_ctx(X509V3_CTX* ctx, X509* issuer, X509* subject, struct X509_req_st* req, X509_CRL* crl,
                     int flags);
 

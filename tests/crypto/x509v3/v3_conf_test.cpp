@@ -166,6 +166,38 @@ TEST_F(V3ConfTest, CopiesFromTheCertificatesAndRequestOfTheContext) {
   X509_REQ_free(req);
 }
 
+TEST_F(V3ConfTest, SectionsAddToCertificatesCrlsAndRequests) {
+  X509* cert = X509_new();
+  X509_CRL* crl = X509_CRL_new();
+  X509_REQ* req = X509_REQ_new();
+  ASSERT_EQ(X509V3_EXT_add_nconf(conf_, &ctx_, "exts1", cert), 1);
+  EXPECT_EQ(X509_get_ext_count(cert), 2);
+  // Replacing swaps the basic constraints and keeps the key usage.
+  ctx_.flags = X509V3_CTX_REPLACE;
+  ASSERT_EQ(X509V3_EXT_add_nconf(conf_, &ctx_, "exts2", cert), 1);
+  EXPECT_EQ(X509_get_ext_count(cert), 2);
+  auto* bc = static_cast<BASIC_CONSTRAINTS*>(X509_get_ext_d2i(cert, NID_X509v3_Basic_Constraints, nullptr, nullptr));
+  ASSERT_NE(bc, nullptr);
+  EXPECT_NE(bc->ca, 0);
+  BASIC_CONSTRAINTS_free(bc);
+  ctx_.flags = 0;
+
+  ASSERT_EQ(X509V3_EXT_CRL_add_nconf(conf_, &ctx_, "exts2", crl), 1);
+  EXPECT_EQ(X509_CRL_get_ext_count(crl), 1);
+  ASSERT_EQ(X509V3_EXT_REQ_add_nconf(conf_, &ctx_, "exts1", req), 1);
+  STACK_OF(X509_EXTENSION)* exts = X509_REQ_get_extensions(req);
+  EXPECT_EQ(sk_X509_EXTENSION_num(exts), 2);
+  sk_X509_EXTENSION_pop_free(exts, X509_EXTENSION_free);
+  // Without a record the section is only checked; a refused one changes nothing.
+  EXPECT_EQ(X509V3_EXT_add_nconf(conf_, &ctx_, "exts1", nullptr), 1);
+  EXPECT_EQ(X509V3_EXT_CRL_add_nconf(conf_, &ctx_, "no_such", crl), 0);
+  EXPECT_EQ(X509_CRL_get_ext_count(crl), 1);
+  ERR_clear_error();
+  X509_free(cert);
+  X509_CRL_free(crl);
+  X509_REQ_free(req);
+}
+
 TEST_F(V3ConfTest, SectionsAddToAListAndReplaceOnRequest) {
   STACK_OF(X509_EXTENSION)* exts = nullptr;
   ASSERT_EQ(X509V3_EXT_add_nconf_sk(conf_, &ctx_, "exts1", &exts), 1);
