@@ -1,7 +1,8 @@
 // What the certificate record uses of the extension cache and of the
-// extension records it fills, which are not part of the library yet: weak
-// references that stay null until each lands. Until then no cached value
-// exists, so none is freed, and the cache readers see an empty cache.
+// extension records only it fills, which are not part of the library yet:
+// weak references that stay null until each lands. Until then no such
+// cached value exists, so none is freed, and the cache readers see an
+// empty cache.
 #pragma once
 
 #include "tolvane/asn1t.h"
@@ -10,9 +11,6 @@
 #define QZ_X509_CACHE_LATER __attribute__((weak, visibility("hidden")))
 
 extern "C" {
-const ASN1_ITEM* AUTHORITY_KEYID_item(void) QZ_X509_CACHE_LATER;
-const ASN1_ITEM* CRL_DIST_POINTS_item(void) QZ_X509_CACHE_LATER;
-const ASN1_ITEM* GENERAL_NAMES_item(void) QZ_X509_CACHE_LATER;
 const ASN1_ITEM* NAME_CONSTRAINTS_item(void) QZ_X509_CACHE_LATER;
 const ASN1_ITEM* IPAddressFamily_item(void) QZ_X509_CACHE_LATER;
 const ASN1_ITEM* ASIdentifiers_item(void) QZ_X509_CACHE_LATER;

@@ -1,7 +1,7 @@
 // The extension lists of CRLs and of their entries, over the list
 // operations. None of them marks the saved encoding: signing re-encodes.
 #include "crypto/x509/x509_crl_local.h"
-#include "crypto/x509/x509_later.h"
+#include "tolvane/x509v3.h"
 
 extern "C" int X509_CRL_get_ext_count(const X509_CRL* x) { return X509v3_get_ext_count(x->crl.extensions); }
 extern "C" int X509_CRL_get_ext_by_NID(const X509_CRL* x, int nid, int lastpos) {
@@ -23,17 +23,11 @@ extern "C" int X509_CRL_add_ext(X509_CRL* x, X509_EXTENSION* ex, int loc) {
   return X509v3_add_ext(&x->crl.extensions, ex, loc) != nullptr;
 }
 
-// The typed forms need the extension methods; until they are linked no
-// value can be decoded (nor found: critical flag -1) or encoded.
+// The typed forms, through the extension methods.
 extern "C" void* X509_CRL_get_ext_d2i(const X509_CRL* x, int nid, int* crit, int* idx) {
-  if (X509V3_get_d2i == nullptr) {
-    if (crit != nullptr) *crit = -1;
-    return nullptr;
-  }
   return X509V3_get_d2i(x->crl.extensions, nid, crit, idx);
 }
 extern "C" int X509_CRL_add1_ext_i2d(X509_CRL* x, int nid, void* value, int crit, unsigned long flags) {
-  if (X509V3_add1_i2d == nullptr) return 0;
   return X509V3_add1_i2d(&x->crl.extensions, nid, value, crit, flags);
 }
 
@@ -57,13 +51,8 @@ extern "C" int X509_REVOKED_add_ext(X509_REVOKED* x, X509_EXTENSION* ex, int loc
   return X509v3_add_ext(&x->extensions, ex, loc) != nullptr;
 }
 extern "C" void* X509_REVOKED_get_ext_d2i(const X509_REVOKED* x, int nid, int* crit, int* idx) {
-  if (X509V3_get_d2i == nullptr) {
-    if (crit != nullptr) *crit = -1;
-    return nullptr;
-  }
   return X509V3_get_d2i(x->extensions, nid, crit, idx);
 }
 extern "C" int X509_REVOKED_add1_ext_i2d(X509_REVOKED* x, int nid, void* value, int crit, unsigned long flags) {
-  if (X509V3_add1_i2d == nullptr) return 0;
   return X509V3_add1_i2d(&x->extensions, nid, value, crit, flags);
 }

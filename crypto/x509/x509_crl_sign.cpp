@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "tolvane/bio.h"
+#include "tolvane/x509v3.h"
 
 extern "C" int X509_CRL_sign(X509_CRL* x, EVP_PKEY* pkey, const EVP_MD* md) {
   x->crl.enc.modified = 1;

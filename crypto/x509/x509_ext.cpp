@@ -1,14 +1,6 @@
 // The extension list of a certificate, over the list operations.
 #include "crypto/x509/x509_local.h"
-
-// The extension method framework decodes and builds typed values; until it
-// is linked these references are null.
-extern "C" {
-void* X509V3_get_d2i(const STACK_OF(X509_EXTENSION)* x, int nid, int* crit, int* idx)
-    __attribute__((weak, visibility("hidden")));
-int X509V3_add1_i2d(STACK_OF(X509_EXTENSION)** x, int nid, void* value, int crit, unsigned long flags)
-    __attribute__((weak, visibility("hidden")));
-}
+#include "tolvane/x509v3.h"
 
 extern "C" int X509_get_ext_count(const X509* x) { return X509v3_get_ext_count(x->cert_info.extensions); }
 
@@ -35,14 +27,9 @@ extern "C" int X509_add_ext(X509* x, X509_EXTENSION* ex, int loc) {
 }
 
 extern "C" void* X509_get_ext_d2i(const X509* x, int nid, int* crit, int* idx) {
-  if (X509V3_get_d2i == nullptr) {
-    if (crit != nullptr) *crit = -1;
-    return nullptr;
-  }
   return X509V3_get_d2i(x->cert_info.extensions, nid, crit, idx);
 }
 
 extern "C" int X509_add1_ext_i2d(X509* x, int nid, void* value, int crit, unsigned long flags) {
-  if (X509V3_add1_i2d == nullptr) return 0;
   return X509V3_add1_i2d(&x->cert_info.extensions, nid, value, crit, flags);
 }

@@ -55,8 +55,7 @@ extern "C" char* X509_NAME_oneline(const X509_NAME* a, char* buf, int len) {
       buf = b->data;
       CRYPTO_free(b, source_path, __LINE__);
     }
-    std::strncpy(buf, "NO X509_NAME", static_cast<size_t>(len));
-    buf[len - 1] = '\0';
+    TOLVANE_strlcpy(buf, "NO X509_NAME", static_cast<size_t>(len));
     return buf;
   }
   --len;  // room for the final 0

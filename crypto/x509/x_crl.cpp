@@ -5,17 +5,16 @@
 #include "crypto/asn1/item.h"
 #include "crypto/err/err_raise.h"
 #include "crypto/x509/x509_crl_local.h"
-#include "crypto/x509/x509_later.h"
 #include "frame/callback.h"
 #include "frame/opener_data.h"
 #include "tolvane/crypto.h"
 #include "tolvane/err.h"
+#include "tolvane/x509v3.h"
 
 namespace {
 
 constexpr const char source_path[] = "crypto/x509/x_crl";
 
-constexpr int GEN_DIRNAME = 4;
 constexpr int CRL_REASON_REMOVE_FROM_CRL = 8;
 
 constexpr ASN1_TEMPLATE revoked_fields[] = {
@@ -132,8 +131,6 @@ STACK_OF(X509_REVOKED)* entries_by_serial(X509_CRL* crl) {
 bool issuer_matches(const X509_CRL* crl, const X509_REVOKED* rev, const X509_NAME* name) {
   if (rev->issuer == nullptr) return name == nullptr || X509_NAME_cmp(name, crl->crl.issuer) == 0;
   if (name == nullptr) name = crl->crl.issuer;
-  // Certificate issuers can only be read once general names are linked.
-  if (GENERAL_NAME_get0_value == nullptr) return false;
   auto* names = static_cast<TOLVANE_STACK*>(rev->issuer);
   for (int i = 0; i < TOLVANE_sk_num(names); i++) {
     int type = 0;

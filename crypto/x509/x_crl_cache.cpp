@@ -3,6 +3,7 @@
 // point, and each entry's certificate issuer and reason.
 #include "crypto/x509/x509_crl_local.h"
 #include "crypto/x509/x509_later.h"
+#include "tolvane/x509v3.h"
 #include "frame/callback.h"
 #include "tolvane/crypto.h"
 #include "tolvane/evp.h"
@@ -12,11 +13,11 @@ namespace {
 
 // The decoded value of the one extension of that NID: *found is false when
 // there is none. A second extension of the NID, damaged DER or a record
-// type that is not linked give null with *found true.
+// give null with *found true.
 void* decode_unique(const STACK_OF(X509_EXTENSION)* exts, int nid, const ASN1_ITEM* (*item)(void), bool* found) {
   const int idx = X509v3_get_ext_by_NID(exts, nid, -1);
   *found = idx >= 0;
-  if (idx < 0 || X509v3_get_ext_by_NID(exts, nid, idx) >= 0 || item == nullptr) return nullptr;
+  if (idx < 0 || X509v3_get_ext_by_NID(exts, nid, idx) >= 0) return nullptr;
   const ASN1_OCTET_STRING* data = X509_EXTENSION_get_data(X509v3_get_ext(exts, idx));
   const unsigned char* p = data->data;
   return ASN1_item_d2i(nullptr, &p, data->length, item());
@@ -60,19 +61,52 @@ int cache_entries(X509_CRL* crl) {
   return 1;
 }
 
+// The scope the issuing distribution point gives the CRL: whose
+// certificates and which reasons it covers, and its name made absolute
+// under the CRL issuer.
+bool set_idp_scope(X509_CRL* crl) {
+  const auto* idp = static_cast<const ISSUING_DIST_POINT*>(crl->idp);
+  crl->idp_flags |= IDP_PRESENT;
+  int only = 0;
+  if (idp->onlyuser > 0) {
+    crl->idp_flags |= IDP_ONLYUSER;
+    only++;
+  }
+  if (idp->onlyCA > 0) {
+    crl->idp_flags |= IDP_ONLYCA;
+    only++;
+  }
+  if (idp->onlyattr > 0) {
+    crl->idp_flags |= IDP_ONLYATTR;
+    only++;
+  }
+  if (only > 1) crl->idp_flags |= IDP_INVALID;
+  if (idp->indirectCRL > 0) crl->idp_flags |= IDP_INDIRECT;
+  if (idp->onlysomereasons != nullptr) {
+    crl->idp_flags |= IDP_REASONS;
+    const ASN1_BIT_STRING* reasons = idp->onlysomereasons;
+    if (reasons->length > 0) crl->idp_reasons = reasons->data[0];
+    if (reasons->length > 1) crl->idp_reasons |= reasons->data[1] << 8;
+    crl->idp_reasons &= 0x807f;
+  }
+  if (idp->distpoint == nullptr || idp->distpoint->type != 1) return true;
+  // A relative name cannot be placed until the distribution point code
+  // is linked.
+  if (DIST_POINT_set_dpname == nullptr) return false;
+  return DIST_POINT_set_dpname(idp->distpoint, crl->crl.issuer) != 0;
+}
+
 }  // namespace
 
 int x509_crl_fill_cache(X509_CRL* crl) {
   if (!X509_CRL_digest(crl, EVP_sha1(), crl->sha1_hash, nullptr)) crl->flags |= EXFLAG_INVALID;
   const STACK_OF(X509_EXTENSION)* exts = crl->crl.extensions;
 
-  // The issuing distribution point limits what the CRL covers; until its
-  // record can be read, a CRL that has one cannot be trusted to cover
-  // anything.
   bool found = false;
   crl->idp = decode_unique(exts, NID_X509v3_Issuing_Distribution_Point, ISSUING_DIST_POINT_item, &found);
-  if (found) {
-    crl->idp_flags |= IDP_PRESENT;
+  if (crl->idp != nullptr) {
+    if (!set_idp_scope(crl)) crl->flags |= EXFLAG_INVALID;
+  } else if (found) {
     crl->flags |= EXFLAG_INVALID;
   }
 

@@ -7,6 +7,7 @@
 #include "crypto/x509/x509_cache_later.h"
 #include "crypto/x509/x509_local.h"
 #include "tolvane/crypto.h"
+#include "tolvane/x509v3.h"
 
 namespace {
 
@@ -41,10 +42,10 @@ void free_cached(X509* x) {
   CRYPTO_free_ex_data(CRYPTO_EX_INDEX_X509, x, &x->ex_data);
   X509_CERT_AUX_free(x->aux);
   ASN1_OCTET_STRING_free(x->skid);
-  release_cached(x->akid, AUTHORITY_KEYID_item);
-  release_cached(x->crldp, CRL_DIST_POINTS_item);
+  AUTHORITY_KEYID_free(x->akid);
+  CRL_DIST_POINTS_free(x->crldp);
   if (x->policy_cache != nullptr && policy_cache_free != nullptr) policy_cache_free(x->policy_cache);
-  release_cached(x->altname, GENERAL_NAMES_item);
+  GENERAL_NAMES_free(x->altname);
   release_cached(x->nc, NAME_CONSTRAINTS_item);
   TOLVANE_sk_pop_free(reinterpret_cast<TOLVANE_STACK*>(x->rfc3779_addr), free_address_block);
   release_cached(x->rfc3779_asid, ASIdentifiers_item);

@@ -9,18 +9,6 @@
 #include "tolvane/x509.h"
 #include "tolvane/x509v3.h"
 
-#define QZ_X509_PENDING __attribute__((weak, visibility("hidden")))
-
-// The certificate and request code's accessors. Only that code makes
-// certificates and requests, so while it is not linked a context holds
-// none to copy from.
-extern "C" {
-X509_NAME* X509_get_subject_name(const X509* x) QZ_X509_PENDING;
-X509_NAME* X509_REQ_get_subject_name(const struct X509_req_st* req) QZ_X509_PENDING;
-int X509_get_ext_by_NID(const X509* x, int nid, int lastpos) QZ_X509_PENDING;
-X509_EXTENSION* X509_get_ext(const X509* x, int loc) QZ_X509_PENDING;
-}
-
 namespace {
 
 constexpr const char source_path[] = "crypto/x509v3/v3_alt";
@@ -35,12 +23,8 @@ bool copy_email(X509V3_CTX* ctx, GENERAL_NAMES* gens, bool move_p) {
     raise(X509V3_F_COPY_EMAIL, X509V3_R_NO_SUBJECT_DETAILS);
     return false;
   }
-  X509_NAME* nm = nullptr;
-  if (ctx->subject_cert != nullptr && X509_get_subject_name != nullptr) {
-    nm = X509_get_subject_name(ctx->subject_cert);
-  } else if (ctx->subject_cert == nullptr && X509_REQ_get_subject_name != nullptr) {
-    nm = X509_REQ_get_subject_name(ctx->subject_req);
-  }
+  X509_NAME* nm = ctx->subject_cert != nullptr ? X509_get_subject_name(ctx->subject_cert)
+                                                : X509_REQ_get_subject_name(ctx->subject_req);
   if (nm == nullptr) {
     raise(X509V3_F_COPY_EMAIL, X509V3_R_NO_SUBJECT_DETAILS);
     return false;
@@ -70,10 +54,6 @@ bool copy_email(X509V3_CTX* ctx, GENERAL_NAMES* gens, bool move_p) {
 bool copy_issuer(X509V3_CTX* ctx, GENERAL_NAMES* gens) {
   if (ctx != nullptr && ctx->flags == X509V3_CTX_TEST) return true;
   if (ctx == nullptr || ctx->issuer_cert == nullptr) {
-    raise(X509V3_F_COPY_ISSUER, X509V3_R_NO_ISSUER_DETAILS);
-    return false;
-  }
-  if (X509_get_ext_by_NID == nullptr || X509_get_ext == nullptr) {
     raise(X509V3_F_COPY_ISSUER, X509V3_R_NO_ISSUER_DETAILS);
     return false;
   }

@@ -173,6 +173,7 @@ typedef struct ASN1_TLC_st ASN1_TLC;
 /* An item's accessor. */
 typedef const ASN1_ITEM* ASN1_ITEM_EXP(void);
 DEFINE_STACK_OF(ASN1_TYPE);
+DEFINE_STACK_OF(ASN1_STRING);
 typedef STACK_OF(ASN1_TYPE) ASN1_SEQUENCE_ANY;
 
 /* A row of the per-attribute string table. */

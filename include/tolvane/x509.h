@@ -715,21 +715,6 @@ typedef struct X509_req_st X509_REQ;
 DEFINE_STACK_OF(X509_REVOKED);
 DEFINE_STACK_OF(X509_CRL);
 
-/* Cached-value flags of a CRL. */
-#define EXFLAG_INVALID 0x80
-#define EXFLAG_SET 0x100
-#define EXFLAG_CRITICAL 0x200
-#define EXFLAG_FRESHEST 0x1000
-
-/* Issuing distribution point flags of a CRL. */
-#define IDP_PRESENT 0x1
-#define IDP_INVALID 0x2
-#define IDP_ONLYUSER 0x4
-#define IDP_ONLYCA 0x8
-#define IDP_ONLYATTR 0x10
-#define IDP_INDIRECT 0x20
-#define IDP_REASONS 0x40
-
 /* A method record made by X509_CRL_METHOD_new. */
 #define X509_CRL_METHOD_DYNAMIC 1
 

@@ -257,6 +257,12 @@ X509_EXTENSION* X509V3_EXT_i2d(int ext_nid, int crit, void* ext_struc);
  * given); with the context's flags X509V3_CTX_REPLACE, earlier ones of
  * the same object go first. */
 int X509V3_EXT_add_nconf_sk(CONF* conf, X509V3_CTX* ctx, const char* section, STACK_OF(X509_EXTENSION)** sk);
+/* The section's extensions added to the certificate's, the CRL's or (as its
+ * extension request attribute) the request's list; with none, only built
+ * and checked. 1, or 0 (a refused section leaves the record unchanged). */
+int X509V3_EXT_add_nconf(CONF* conf, X509V3_CTX* ctx, const char* section, X509* cert);
+int X509V3_EXT_CRL_add_nconf(CONF* conf, X509V3_CTX* ctx, const char* section, X509_CRL* crl);
+int X509V3_EXT_REQ_add_nconf(CONF* conf, X509V3_CTX* ctx, const char* section, X509_REQ* req);
 void X509V3_set_ctx(X509V3_CTX* ctx, X509* issuer, X509* subject, struct X509_req_st* req, X509_CRL* crl,
                     int flags);
 
@@ -323,9 +329,24 @@ ISSUING_DIST_POINT* d2i_ISSUING_DIST_POINT(ISSUING_DIST_POINT** a, const unsigne
 int i2d_ISSUING_DIST_POINT(ISSUING_DIST_POINT* a, unsigned char** out);
 const ASN1_ITEM* ISSUING_DIST_POINT_item(void);
 
-/* ---- Professional admissions ---- */
+/* ---- Cached-value flags ---- */
 
-DEFINE_STACK_OF(ASN1_STRING);
+/* Of certificates and CRLs. */
+#define EXFLAG_INVALID 0x80
+#define EXFLAG_SET 0x100
+#define EXFLAG_CRITICAL 0x200
+#define EXFLAG_FRESHEST 0x1000
+
+/* Issuing distribution point flags of a CRL. */
+#define IDP_PRESENT 0x1
+#define IDP_INVALID 0x2
+#define IDP_ONLYUSER 0x4
+#define IDP_ONLYCA 0x8
+#define IDP_ONLYATTR 0x10
+#define IDP_INDIRECT 0x20
+#define IDP_REASONS 0x40
+
+/* ---- Professional admissions ---- */
 
 typedef struct NamingAuthority_st {
   ASN1_OBJECT* namingAuthorityId;

@@ -23,6 +23,7 @@
 #include "tolvane/objects.h"
 #include "tolvane/store.h"
 #include "tolvane/x509.h"
+#include "tolvane/x509v3.h"
 
 namespace {
 
@@ -172,6 +173,73 @@ TEST_F(CrlTest, CerttoolCrlsRoundTripVerifyAndLookUp) {
     EXPECT_NE(X509_CRL_verify(damaged.get(), key.get()), 1);
     ERR_clear_error();
   }
+}
+
+TEST_F(CrlTest, CerttoolExtensionsDecodeTypedAndAddBack) {
+  const auto set = qz_test::certtool_pki("p256");
+  if (set.dir.empty()) GTEST_SKIP() << "certtool is not available";
+  crl_ptr crl = read_crl(set.crl);
+  ASSERT_NE(crl, nullptr);
+  EXPECT_EQ(crl->flags & (EXFLAG_SET | EXFLAG_INVALID | EXFLAG_CRITICAL), EXFLAG_SET);
+  const auto* akid = static_cast<const AUTHORITY_KEYID*>(crl->akid);
+  ASSERT_NE(akid, nullptr);
+  ASSERT_NE(akid->keyid, nullptr);
+  EXPECT_EQ(ASN1_STRING_length(akid->keyid), 20);
+  int crit = -2;
+  int_ptr number(static_cast<ASN1_INTEGER*>(X509_CRL_get_ext_d2i(crl.get(), NID_X509v3_CRL_Number, &crit, nullptr)));
+  ASSERT_NE(number, nullptr);
+  EXPECT_EQ(crit, 0);
+  EXPECT_EQ(ASN1_INTEGER_get(number.get()), 7);
+  EXPECT_EQ(X509_CRL_get_ext_d2i(crl.get(), NID_X509v3_Delta_CRL_Indicator, &crit, nullptr), nullptr);
+  EXPECT_EQ(crit, -1);
+
+  // Replacing the number and giving an entry a reason, through the typed forms.
+  int_ptr nine(ASN1_INTEGER_new());
+  ASN1_INTEGER_set(nine.get(), 9);
+  EXPECT_EQ(X509_CRL_add1_ext_i2d(crl.get(), NID_X509v3_CRL_Number, nine.get(), 0, X509V3_ADD_REPLACE), 1);
+  EXPECT_EQ(X509_CRL_add1_ext_i2d(crl.get(), NID_X509v3_CRL_Number, nine.get(), 0, X509V3_ADD_DEFAULT), 0);
+  ERR_clear_error();
+  X509_REVOKED* rev = sk_X509_REVOKED_value(X509_CRL_get_REVOKED(crl.get()), 0);
+  ASN1_ENUMERATED* reason = ASN1_ENUMERATED_new();
+  ASN1_ENUMERATED_set(reason, 1);
+  EXPECT_EQ(X509_REVOKED_add1_ext_i2d(rev, NID_X509v3_CRL_Reason_Code, reason, 0, X509V3_ADD_DEFAULT), 1);
+  ASN1_ENUMERATED_free(reason);
+  pkey_ptr key = read_private(set.ca_key);
+  ASSERT_NE(key, nullptr);
+  ASSERT_GT(X509_CRL_sign(crl.get(), key.get(), EVP_sha256()), 0);
+  crl_ptr again = read_crl(der_of(crl.get()));
+  ASSERT_NE(again, nullptr);
+  number.reset(static_cast<ASN1_INTEGER*>(X509_CRL_get_ext_d2i(again.get(), NID_X509v3_CRL_Number, nullptr, nullptr)));
+  ASSERT_NE(number, nullptr);
+  EXPECT_EQ(ASN1_INTEGER_get(number.get()), 9);
+  rev = sk_X509_REVOKED_value(X509_CRL_get_REVOKED(again.get()), 0);
+  EXPECT_EQ(rev->reason, 1);
+  auto* read_reason = static_cast<ASN1_ENUMERATED*>(X509_REVOKED_get_ext_d2i(rev, NID_X509v3_CRL_Reason_Code, &crit, nullptr));
+  ASSERT_NE(read_reason, nullptr);
+  EXPECT_EQ(ASN1_ENUMERATED_get(read_reason), 1);
+  ASN1_ENUMERATED_free(read_reason);
+
+  // The CA certificate's extensions.
+  const bytes ca = qz_test::certtool_file(set.dir + "/ca.der");
+  const unsigned char* p = ca.data();
+  X509* cert = d2i_X509(nullptr, &p, static_cast<long>(ca.size()));
+  ASSERT_NE(cert, nullptr);
+  auto* bc = static_cast<BASIC_CONSTRAINTS*>(X509_get_ext_d2i(cert, NID_X509v3_Basic_Constraints, &crit, nullptr));
+  ASSERT_NE(bc, nullptr);
+  EXPECT_EQ(crit, 1);
+  EXPECT_NE(bc->ca, 0);
+  bc->ca = 0;
+  EXPECT_EQ(X509_add1_ext_i2d(cert, NID_X509v3_Basic_Constraints, bc, 1, X509V3_ADD_REPLACE), 1);
+  BASIC_CONSTRAINTS_free(bc);
+  bc = static_cast<BASIC_CONSTRAINTS*>(X509_get_ext_d2i(cert, NID_X509v3_Basic_Constraints, &crit, nullptr));
+  ASSERT_NE(bc, nullptr);
+  EXPECT_EQ(bc->ca, 0);
+  BASIC_CONSTRAINTS_free(bc);
+  auto* usage = static_cast<ASN1_BIT_STRING*>(X509_get_ext_d2i(cert, NID_X509v3_Key_Usage, nullptr, nullptr));
+  ASSERT_NE(usage, nullptr);
+  EXPECT_EQ(ASN1_BIT_STRING_get_bit(usage, 5), 1);  // certificate signing
+  ASN1_BIT_STRING_free(usage);
+  X509_free(cert);
 }
 
 TEST_F(CrlTest, CrlsWeSignVerifyWithCerttool) {
@@ -336,6 +404,58 @@ TEST_F(CrlTest, EntriesAndExtensionsSetTheCachedValues) {
     EXPECT_EQ(len, 20u);
     EXPECT_EQ(bytes(md, md + 20), bytes(one->sha1_hash, one->sha1_hash + 20));
   }
+}
+
+TEST_F(CrlTest, IssuingDistributionPointSetsTheScope) {
+  pkey_ptr key = p256_key();
+  struct idp_case {
+    const char* what;
+    bytes idp;
+    int idp_flags;  // besides IDP_PRESENT
+    int reasons;
+    int flags;  // EXFLAG_INVALID or 0
+  };
+  const std::vector<idp_case> cases = {
+      {"empty", {0x30, 0x00}, 0, 0x807f, 0},
+      {"user certificates", {0x30, 0x03, 0x81, 0x01, 0xff}, IDP_ONLYUSER, 0x807f, 0},
+      {"CA certificates", {0x30, 0x03, 0x82, 0x01, 0xff}, IDP_ONLYCA, 0x807f, 0},
+      {"attribute certificates", {0x30, 0x03, 0x85, 0x01, 0xff}, IDP_ONLYATTR, 0x807f, 0},
+      {"user and CA", {0x30, 0x06, 0x81, 0x01, 0xff, 0x82, 0x01, 0xff}, IDP_ONLYUSER | IDP_ONLYCA | IDP_INVALID,
+       0x807f, 0},
+      {"indirect", {0x30, 0x03, 0x84, 0x01, 0xff}, IDP_INDIRECT, 0x807f, 0},
+      {"one reason byte", {0x30, 0x04, 0x83, 0x02, 0x01, 0x60}, IDP_REASONS, 0x60, 0},
+      {"two reason bytes", {0x30, 0x05, 0x83, 0x03, 0x07, 0xfe, 0x80}, IDP_REASONS, 0x807e, 0},
+      {"empty reasons", {0x30, 0x03, 0x83, 0x01, 0x00}, IDP_REASONS, 0x807f, 0},
+      {"full name", {0x30, 0x0d, 0xa0, 0x0b, 0xa0, 0x09, 0x86, 0x07, 'a', '.', 'b', '/', 'c', 'r', 'l'}, 0, 0x807f,
+       0},
+      {"damaged", {0x30, 0x03, 0x81, 0x01}, -1, 0x807f, EXFLAG_INVALID},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    crl_ptr crl = built(key.get(), {entry(1)}, {{NID_X509v3_Issuing_Distribution_Point, {c.idp, true}}});
+    ASSERT_NE(crl, nullptr);
+    EXPECT_EQ(crl->idp_flags, c.idp_flags < 0 ? 0 : (c.idp_flags | IDP_PRESENT));
+    EXPECT_EQ(crl->idp_reasons, c.reasons);
+    // The critical distribution point is understood.
+    EXPECT_EQ(crl->flags & (EXFLAG_INVALID | EXFLAG_CRITICAL), c.flags);
+  }
+}
+
+TEST_F(CrlTest, EntryCertificateIssuersAreMatched) {
+  pkey_ptr key = p256_key();
+  // GeneralNames of one directory name: CN=Built CA (the CRL's issuer), CN=Other.
+  const bytes same = {0x30, 0x17, 0xa4, 0x15, 0x30, 0x13, 0x31, 0x11, 0x30, 0x0f, 0x06, 0x03, 0x55, 0x04, 0x03,
+                      0x0c, 0x08, 'B',  'u',  'i',  'l',  't',  ' ',  'C',  'A'};
+  const bytes other = {0x30, 0x14, 0xa4, 0x12, 0x30, 0x10, 0x31, 0x0e, 0x30, 0x0c, 0x06, 0x03, 0x55,
+                       0x04, 0x03, 0x0c, 0x05, 'O',  't',  'h',  'e',  'r'};
+  crl_ptr crl = built(key.get(), {entry(1), entry(2, NID_X509v3_Certificate_Issuer, other, true), entry(3),
+                                  entry(4, NID_X509v3_Certificate_Issuer, same, true)});
+  ASSERT_NE(crl, nullptr);
+  EXPECT_EQ(crl->flags & (EXFLAG_INVALID | EXFLAG_CRITICAL), 0);
+  EXPECT_EQ(lookup(crl.get(), 1), 1);
+  EXPECT_EQ(lookup(crl.get(), 2), 0);  // another issuer's certificate
+  EXPECT_EQ(lookup(crl.get(), 3), 0);  // inherits the issuer before it
+  EXPECT_EQ(lookup(crl.get(), 4), 1);
 }
 
 TEST_F(CrlTest, DefaultMethodIsReplaceable) {

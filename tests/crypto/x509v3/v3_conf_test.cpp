@@ -132,6 +132,72 @@ TEST_F(V3ConfTest, TestContextCopiesNothing) {
   EXPECT_EQ(make("issuerAltName", "issuer:copy"), "3000");
 }
 
+TEST_F(V3ConfTest, CopiesFromTheCertificatesAndRequestOfTheContext) {
+  auto named = [](X509_NAME* nm) {
+    return X509_NAME_add_entry_by_txt(nm, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("x"), -1, -1,
+                                      0) == 1 &&
+           X509_NAME_add_entry_by_txt(nm, "emailAddress", MBSTRING_ASC,
+                                      reinterpret_cast<const unsigned char*>("a@b.se"), -1, -1, 0) == 1;
+  };
+  X509* issuer = X509_new();
+  X509* subject = X509_new();
+  X509_REQ* req = X509_REQ_new();
+  ASSERT_TRUE(named(X509_get_subject_name(subject)));
+  ASSERT_TRUE(named(X509_REQ_get_subject_name(req)));
+  X509_EXTENSION* alt = X509V3_EXT_nconf(conf_, &ctx_, "subjectAltName", "DNS:ca.ex");
+  ASSERT_NE(alt, nullptr);
+  ASSERT_EQ(X509_add_ext(issuer, alt, -1), 1);
+  X509_EXTENSION_free(alt);
+
+  X509V3_set_ctx(&ctx_, issuer, subject, nullptr, nullptr, 0);
+  EXPECT_EQ(make("subjectAltName", "email:copy, DNS:a"), "300b81066140622e7365820161");
+  EXPECT_EQ(make("issuerAltName", "issuer:copy"), "3007820563612e6578");
+  // move takes the address out of the subject name.
+  EXPECT_EQ(make("subjectAltName", "email:move"), "300881066140622e7365");
+  EXPECT_EQ(X509_NAME_get_index_by_NID(X509_get_subject_name(subject), NID_emailAddress, -1), -1);
+  // An issuer without alternative names adds none.
+  X509V3_set_ctx(&ctx_, subject, subject, nullptr, nullptr, 0);
+  EXPECT_EQ(make("issuerAltName", "issuer:copy"), "3000");
+
+  X509V3_set_ctx(&ctx_, nullptr, nullptr, req, nullptr, 0);
+  EXPECT_EQ(make("subjectAltName", "email:copy"), "300881066140622e7365");
+  X509_free(issuer);
+  X509_free(subject);
+  X509_REQ_free(req);
+}
+
+TEST_F(V3ConfTest, SectionsAddToCertificatesCrlsAndRequests) {
+  X509* cert = X509_new();
+  X509_CRL* crl = X509_CRL_new();
+  X509_REQ* req = X509_REQ_new();
+  ASSERT_EQ(X509V3_EXT_add_nconf(conf_, &ctx_, "exts1", cert), 1);
+  EXPECT_EQ(X509_get_ext_count(cert), 2);
+  // Replacing swaps the basic constraints and keeps the key usage.
+  ctx_.flags = X509V3_CTX_REPLACE;
+  ASSERT_EQ(X509V3_EXT_add_nconf(conf_, &ctx_, "exts2", cert), 1);
+  EXPECT_EQ(X509_get_ext_count(cert), 2);
+  auto* bc = static_cast<BASIC_CONSTRAINTS*>(X509_get_ext_d2i(cert, NID_X509v3_Basic_Constraints, nullptr, nullptr));
+  ASSERT_NE(bc, nullptr);
+  EXPECT_NE(bc->ca, 0);
+  BASIC_CONSTRAINTS_free(bc);
+  ctx_.flags = 0;
+
+  ASSERT_EQ(X509V3_EXT_CRL_add_nconf(conf_, &ctx_, "exts2", crl), 1);
+  EXPECT_EQ(X509_CRL_get_ext_count(crl), 1);
+  ASSERT_EQ(X509V3_EXT_REQ_add_nconf(conf_, &ctx_, "exts1", req), 1);
+  STACK_OF(X509_EXTENSION)* exts = X509_REQ_get_extensions(req);
+  EXPECT_EQ(sk_X509_EXTENSION_num(exts), 2);
+  sk_X509_EXTENSION_pop_free(exts, X509_EXTENSION_free);
+  // Without a record the section is only checked; a refused one changes nothing.
+  EXPECT_EQ(X509V3_EXT_add_nconf(conf_, &ctx_, "exts1", nullptr), 1);
+  EXPECT_EQ(X509V3_EXT_CRL_add_nconf(conf_, &ctx_, "no_such", crl), 0);
+  EXPECT_EQ(X509_CRL_get_ext_count(crl), 1);
+  ERR_clear_error();
+  X509_free(cert);
+  X509_CRL_free(crl);
+  X509_REQ_free(req);
+}
+
 TEST_F(V3ConfTest, SectionsAddToAListAndReplaceOnRequest) {
   STACK_OF(X509_EXTENSION)* exts = nullptr;
   ASSERT_EQ(X509V3_EXT_add_nconf_sk(conf_, &ctx_, "exts1", &exts), 1);
