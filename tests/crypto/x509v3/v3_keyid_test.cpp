@@ -14,7 +14,6 @@
 #include "support/certtool.h"
 #include "support/missing_peer.h"
 #include "support/opener_fixture.h"
-#include "support/raised_error.h"
 #include "tolvane/bio.h"
 #include "tolvane/err.h"
 #include "tolvane/objects.h"
@@ -53,6 +52,18 @@ std::string hex_pairs(const bytes& b) {
     out += digits[c & 15];
   }
   return out;
+}
+
+// Whether the queue, emptied here, holds the error: the framework adds its
+// own after the method's.
+bool raised(int func, int reason, const char* path) {
+  bool seen = false;
+  const char* file = nullptr;
+  int line = 0;
+  while (const unsigned long e = ERR_get_error_line(&file, &line))
+    seen = seen || (ERR_GET_LIB(e) == ERR_LIB_X509V3 && ERR_GET_FUNC(e) == func && ERR_GET_REASON(e) == reason &&
+                    std::string(file) == path);
+  return seen;
 }
 
 X509_EXTENSION* from_text(X509V3_CTX* ctx, const char* name, const char* value) {
@@ -119,8 +130,7 @@ TEST_F(V3KeyidTest, SubjectKeyIdentifierTextRoundTrips) {
 TEST_F(V3KeyidTest, HashWithoutKeyOrInTestContext) {
   X509V3_CTX ctx{};
   EXPECT_EQ(from_text(&ctx, "subjectKeyIdentifier", "hash"), nullptr);
-  EXPECT_EQ(qz_test::last_raised_error(),
-            (qz_test::raised_error{ERR_LIB_X509V3, X509V3_F_S2I_SKEY_ID, X509V3_R_NO_PUBLIC_KEY, skey_path}));
+  EXPECT_TRUE(raised(X509V3_F_S2I_SKEY_ID, X509V3_R_NO_PUBLIC_KEY, skey_path));
   ctx.flags = X509V3_CTX_TEST;
   X509_EXTENSION* ext = from_text(&ctx, "subjectKeyIdentifier", "hash");
   ASSERT_NE(ext, nullptr);
@@ -128,12 +138,25 @@ TEST_F(V3KeyidTest, HashWithoutKeyOrInTestContext) {
   X509_EXTENSION_free(ext);
 }
 
-TEST_F(V3KeyidTest, HashMatchesCerttoolsIdentifier) {
+// certtool's own identifier is the SHA-1 of the whole SubjectPublicKeyInfo;
+// "hash" covers the key bits only, as pycryptodome computes them here.
+TEST_F(V3KeyidTest, HashIsTheSha1OfTheKeyBits) {
   X509* ca = certtool_ca();
   QZ_REQUIRE_PEER(ca != nullptr, "certtool");
-  const int loc = X509_get_ext_by_NID(ca, NID_X509v3_Subject_Key_Identifier, -1);
-  ASSERT_GE(loc, 0);
-  X509_EXTENSION* theirs = X509_get_ext(ca, loc);
+  QZ_REQUIRE_PEER(qz_test::asn1crypto_available(), "asn1crypto");
+  unsigned char* der = nullptr;
+  const int len = i2d_X509(ca, &der);
+  ASSERT_GT(len, 0);
+  const std::string expected = qz_test::asn1crypto_eval(
+      "__import__('Cryptodome.Hash.SHA1', fromlist=['new']).new(x509.Certificate.load(der)"
+      "['tbs_certificate']['subject_public_key_info']['public_key'].contents[1:]).hexdigest()",
+      bytes(der, der + len));
+  CRYPTO_free(der, __FILE__, __LINE__);
+  ASSERT_EQ(expected.size(), 40u);
+
+  // certtool's extension prints through the method.
+  X509_EXTENSION* theirs = X509_get_ext(ca, X509_get_ext_by_NID(ca, NID_X509v3_Subject_Key_Identifier, -1));
+  ASSERT_NE(theirs, nullptr);
   const bytes their_der = data_of(theirs);
   ASSERT_EQ(their_der.size(), 22u);
   EXPECT_EQ(printed(theirs), hex_pairs(bytes(their_der.begin() + 2, their_der.end())));
@@ -142,7 +165,9 @@ TEST_F(V3KeyidTest, HashMatchesCerttoolsIdentifier) {
   X509V3_set_ctx(&ctx, nullptr, ca, nullptr, nullptr, 0);
   X509_EXTENSION* ours = from_text(&ctx, "subjectKeyIdentifier", "hash");
   ASSERT_NE(ours, nullptr);
-  EXPECT_EQ(data_of(ours), their_der);
+  const bytes our_der = data_of(ours);
+  ASSERT_EQ(our_der.size(), 22u);
+  EXPECT_EQ(qz_test::hex_of(bytes(our_der.begin() + 2, our_der.end())), expected);
   X509_EXTENSION_free(ours);
 
   // A request being built takes precedence over the certificate.
@@ -152,7 +177,7 @@ TEST_F(V3KeyidTest, HashMatchesCerttoolsIdentifier) {
   X509V3_set_ctx(&ctx, nullptr, other, req, nullptr, 0);
   ours = from_text(&ctx, "subjectKeyIdentifier", "hash");
   ASSERT_NE(ours, nullptr);
-  EXPECT_EQ(data_of(ours), their_der);
+  EXPECT_EQ(data_of(ours), our_der);
   X509_EXTENSION_free(ours);
   X509_free(other);
   X509_REQ_free(req);
@@ -213,14 +238,7 @@ TEST_F(V3KeyidTest, AuthorityKeyIdentifierErrors) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(from_text(c.ctx, "authorityKeyIdentifier", c.text), nullptr) << c.text;
-    // The framework adds its own error after the method's.
-    bool seen = false;
-    const char* file = nullptr;
-    int line = 0;
-    while (const unsigned long e = ERR_get_error_line(&file, &line))
-      seen = seen || (ERR_GET_FUNC(e) == X509V3_F_V2I_AUTHORITY_KEYID && ERR_GET_REASON(e) == c.reason &&
-                      std::string(file) == akey_path);
-    EXPECT_TRUE(seen) << c.text;
+    EXPECT_TRUE(raised(X509V3_F_V2I_AUTHORITY_KEYID, c.reason, akey_path)) << c.text;
   }
   none.flags = X509V3_CTX_TEST;
   X509_EXTENSION* ext = from_text(&none, "authorityKeyIdentifier", "keyid");
