@@ -473,6 +473,10 @@ ASN1_BIT_STRING* v2i_ASN1_BIT_STRING(X509V3_EXT_METHOD* method, struct v3_ext_ct
 /* A NUL-terminated copy; NULL (no error) for a NULL or empty string. */
 char* i2s_ASN1_IA5STRING(X509V3_EXT_METHOD* method, ASN1_IA5STRING* ia5);
 ASN1_IA5STRING* s2i_ASN1_IA5STRING(X509V3_EXT_METHOD* method, X509V3_CTX* ctx, const char* str);
+/* The bytes as upper-case hexadecimal pairs joined by ":"; an octet string
+ * from such pairs (the colons optional), NULL when the text is not hex. */
+char* i2s_ASN1_OCTET_STRING(X509V3_EXT_METHOD* method, const ASN1_OCTET_STRING* oct);
+ASN1_OCTET_STRING* s2i_ASN1_OCTET_STRING(X509V3_EXT_METHOD* method, X509V3_CTX* ctx, const char* str);
 
 typedef BIT_STRING_BITNAME ENUMERATED_NAMES;
 /* The name of the value in the method's table, else its number. */

@@ -104,7 +104,6 @@ TEST_F(V3CerttoolTest, CerttoolExtensionsDecodeEncodeAndPrint) {
       // Their methods are not built: raw.
       {"2.5.29.30", "<Not Supported>"},
       {"1.3.6.1.5.5.7.1.1", "<Not Supported>"},
-      {"2.5.29.14", "<Not Supported>"},
       {"2.5.29.31", "<Not Supported>"},
   };
   int seen = 0;
@@ -129,7 +128,7 @@ TEST_F(V3CerttoolTest, CerttoolExtensionsDecodeEncodeAndPrint) {
     }
     X509_EXTENSION_free(ext);
   }
-  EXPECT_EQ(seen, 7);
+  EXPECT_EQ(seen, 6);
   EXPECT_EQ(ERR_get_error(), 0u);
 }
 
