@@ -101,10 +101,10 @@ TEST_F(V3CerttoolTest, CerttoolExtensionsDecodeEncodeAndPrint) {
        "DNS:www.example.com, DNS:b.example.org, URI:http://example.com/x, IP Address:192.168.1.1, "
        "IP Address:0:0:0:0:0:0:0:1, email:a@example.com"},
       {"2.5.29.15", "Digital Signature, Certificate Sign, CRL Sign"},
+      {"2.5.29.31", "\nFull Name:\n  URI:http://crl.example.com/ca.crl\n"},
       // Their methods are not built: raw.
       {"2.5.29.30", "<Not Supported>"},
       {"1.3.6.1.5.5.7.1.1", "<Not Supported>"},
-      {"2.5.29.31", "<Not Supported>"},
   };
   int seen = 0;
   for (const auto& e : exts) {
