@@ -1,13 +1,11 @@
-// The Netscape certificate sequence, with and without the certificate code.
+// The Netscape certificate sequence: the type and its list of certificates.
 #include <gtest/gtest.h>
 
 #include "crypto/asn1/asn1_test_util.h"
 #include "support/opener_fixture.h"
+#include "support/vector_files.h"
 #include "tolvane/objects.h"
 #include "tolvane/x509.h"
-
-// Null while the certificate code is not linked.
-extern "C" const ASN1_ITEM* X509_item(void) __attribute__((weak));
 
 namespace {
 
@@ -42,32 +40,36 @@ TEST_F(CertSequenceTest, SequencesWithoutCertificatesDecodeAndEncodeAgain) {
   }
 }
 
-TEST_F(CertSequenceTest, CertificatesNeedTheCertificateCode) {
-  if (X509_item != nullptr) GTEST_SKIP() << "the certificate code is linked";
-  // [0] { SEQUENCE OF { one element } }: the element is never read.
-  const bytes in = hex("30 13 06 09 60 86 48 01 86 F8 42 02 05 A0 06 30 04 30 02 05 00");
-  const unsigned char* p = in.data();
-  ERR_clear_error();
-  NETSCAPE_CERT_SEQUENCE* out = nullptr;
-  EXPECT_EQ(d2i_NETSCAPE_CERT_SEQUENCE(&out, &p, static_cast<long>(in.size())), nullptr);
-  EXPECT_EQ(out, nullptr);
-  EXPECT_EQ(p, in.data());
-  EXPECT_TRUE(queue_has(ASN1_R_BAD_TEMPLATE));
-
-  // A list with an element cannot be encoded either.
+TEST_F(CertSequenceTest, CertificatesTravelInTheirOrder) {
+  const std::string ca = qz_test::read_file("pki/rfc/rfc5280/C.1-rsa-self-signed-ca.der");
+  const std::string leaf = qz_test::read_file("pki/rfc/rfc5280/C.2-rsa-end-entity.der");
   NETSCAPE_CERT_SEQUENCE* seq = NETSCAPE_CERT_SEQUENCE_new();
   ASSERT_NE(seq, nullptr);
   seq->certs = sk_X509_new_null();
-  // A stand-in element: no certificate can be made yet.
-  ASN1_NULL* element = ASN1_NULL_new();
-  ASSERT_GT(sk_X509_push(seq->certs, reinterpret_cast<X509*>(element)), 0);
-  EXPECT_EQ(i2d_NETSCAPE_CERT_SEQUENCE(seq, nullptr), -1);
-  EXPECT_TRUE(queue_has(ASN1_R_BAD_TEMPLATE));
-  // Its elements are not the record's to free without their item.
-  sk_X509_free(seq->certs);
-  seq->certs = nullptr;
-  ASN1_NULL_free(element);
+  for (const std::string* der : {&leaf, &ca}) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(der->data());
+    X509* cert = d2i_X509(nullptr, &p, static_cast<long>(der->size()));
+    ASSERT_NE(cert, nullptr);
+    ASSERT_GT(sk_X509_push(seq->certs, cert), 0);
+  }
+  const bytes out = encode(i2d_NETSCAPE_CERT_SEQUENCE, seq);
   NETSCAPE_CERT_SEQUENCE_free(seq);
+
+  // [0] EXPLICIT SEQUENCE OF Certificate, the certificates as they came.
+  const std::string tail = leaf + ca;
+  ASSERT_GT(out.size(), tail.size());
+  EXPECT_EQ(std::string(out.end() - static_cast<long>(tail.size()), out.end()), tail);
+
+  const unsigned char* p = out.data();
+  NETSCAPE_CERT_SEQUENCE* back = d2i_NETSCAPE_CERT_SEQUENCE(nullptr, &p, static_cast<long>(out.size()));
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(p, out.data() + out.size());
+  ASSERT_EQ(sk_X509_num(back->certs), 2);
+  EXPECT_EQ(X509_NAME_cmp(X509_get_subject_name(sk_X509_value(back->certs, 1)),
+                          X509_get_issuer_name(sk_X509_value(back->certs, 0))),
+            0);
+  EXPECT_EQ(encode(i2d_NETSCAPE_CERT_SEQUENCE, back), out);
+  NETSCAPE_CERT_SEQUENCE_free(back);
 }
 
 }  // namespace

@@ -194,14 +194,6 @@ TEST_F(KeyObjectTest, RawKeys) {
   EVP_PKEY_free(fresh);
 }
 
-// Without the CMAC family no CMAC key can be bound.
-TEST_F(KeyObjectTest, CmacKeyNeedsItsFamily) {
-  if (EVP_PKEY_asn1_find(nullptr, EVP_PKEY_CMAC) != nullptr) GTEST_SKIP() << "the CMAC family is linked";
-  static const unsigned char key[16] = {};
-  EXPECT_EQ(EVP_PKEY_new_CMAC_key(nullptr, key, sizeof key, nullptr), nullptr);
-  ERR_clear_error();
-}
-
 TEST_F(KeyObjectTest, CopyParameters) {
   Material ma, mb;
   EVP_PKEY* from = new_key(&ma);
