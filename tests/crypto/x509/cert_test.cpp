@@ -10,6 +10,7 @@
 
 #include "certtool_fixtures.h"
 #include "crypto/x509/x509_local.h"
+#include "support/missing_peer.h"
 #include "support/opener_fixture.h"
 #include "support/vector_files.h"
 #include "tolvane/bio.h"
@@ -70,7 +71,7 @@ std::string subject_cn(X509* x) {
 const EVP_MD* digest_for(const std::string& kind) { return kind == "ed25519" ? nullptr : EVP_sha256(); }
 
 #define NEED_CERTTOOL() \
-  if (x509_test::fixture_dir().empty()) GTEST_SKIP() << "certtool is not at hand"
+  QZ_REQUIRE_PEER(!x509_test::fixture_dir().empty(), "certtool")
 
 TEST_F(CertTest, CerttoolCertificatesRoundTripAndVerify) {
   NEED_CERTTOOL();

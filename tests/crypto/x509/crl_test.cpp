@@ -13,6 +13,7 @@
 
 #include "certtool_pki.h"
 #include "crypto/x509/x509_crl_local.h"
+#include "support/missing_peer.h"
 #include "support/opener_fixture.h"
 #include "support/vector_files.h"
 #include "tolvane/asn1.h"
@@ -145,7 +146,7 @@ TEST_F(CrlTest, CerttoolCrlsRoundTripVerifyAndLookUp) {
   for (const char* kind : {"rsa", "p256", "ed25519"}) {
     SCOPED_TRACE(kind);
     const auto set = qz_test::certtool_pki(kind);
-    if (set.dir.empty()) GTEST_SKIP() << "certtool is not available";
+    QZ_REQUIRE_PEER(!set.dir.empty(), "certtool");
     crl_ptr crl = read_crl(set.crl);
     ASSERT_NE(crl, nullptr);
     EXPECT_EQ(der_of(crl.get()), set.crl);
@@ -177,7 +178,7 @@ TEST_F(CrlTest, CerttoolCrlsRoundTripVerifyAndLookUp) {
 
 TEST_F(CrlTest, CerttoolExtensionsDecodeTypedAndAddBack) {
   const auto set = qz_test::certtool_pki("p256");
-  if (set.dir.empty()) GTEST_SKIP() << "certtool is not available";
+  QZ_REQUIRE_PEER(!set.dir.empty(), "certtool");
   crl_ptr crl = read_crl(set.crl);
   ASSERT_NE(crl, nullptr);
   EXPECT_EQ(crl->flags & (EXFLAG_SET | EXFLAG_INVALID | EXFLAG_CRITICAL), EXFLAG_SET);
@@ -246,7 +247,7 @@ TEST_F(CrlTest, CrlsWeSignVerifyWithCerttool) {
   for (const char* kind : {"rsa", "p256", "ed25519"}) {
     SCOPED_TRACE(kind);
     const auto set = qz_test::certtool_pki(kind);
-    if (set.dir.empty()) GTEST_SKIP() << "certtool is not available";
+    QZ_REQUIRE_PEER(!set.dir.empty(), "certtool");
     crl_ptr crl = read_crl(set.crl);
     ASSERT_NE(crl, nullptr);
     pkey_ptr key = read_private(set.ca_key);
@@ -509,7 +510,7 @@ TEST_F(CrlTest, SharedCrlLookupsFromManyTasks) {
 
 TEST_F(CrlTest, DamagedInputIsRefused) {
   const auto set = qz_test::certtool_pki("p256");
-  if (set.dir.empty()) GTEST_SKIP() << "certtool is not available";
+  QZ_REQUIRE_PEER(!set.dir.empty(), "certtool");
   struct damage {
     const char* what;
     size_t at;

@@ -11,6 +11,7 @@
 
 #include "certtool_pki.h"
 #include "crypto/x509/x509_crl_local.h"
+#include "support/missing_peer.h"
 #include "support/opener_fixture.h"
 #include "support/raised_error.h"
 #include "support/vector_files.h"
@@ -92,7 +93,7 @@ TEST_F(ReqTest, CerttoolRequestsRoundTripAndVerify) {
   for (const char* kind : {"rsa", "p256", "ed25519"}) {
     SCOPED_TRACE(kind);
     const auto set = qz_test::certtool_pki(kind);
-    if (set.dir.empty()) GTEST_SKIP() << "certtool is not available";
+    QZ_REQUIRE_PEER(!set.dir.empty(), "certtool");
     req_ptr req = read_req(set.req);
     ASSERT_NE(req, nullptr);
     EXPECT_EQ(der_of(req.get()), set.req);
@@ -129,7 +130,7 @@ TEST_F(ReqTest, SigningCoversAddedAttributesAndExtensions) {
   for (const char* kind : {"rsa", "p256", "ed25519"}) {
     SCOPED_TRACE(kind);
     const auto set = qz_test::certtool_pki(kind);
-    if (set.dir.empty()) GTEST_SKIP() << "certtool is not available";
+    QZ_REQUIRE_PEER(!set.dir.empty(), "certtool");
     req_ptr req = read_req(set.req);
     ASSERT_NE(req, nullptr);
     pkey_ptr key = read_private(set.req_key);
@@ -179,7 +180,7 @@ TEST_F(ReqTest, RequestFromACertificate) {
   for (const char* kind : {"rsa", "p256", "ed25519"}) {
     SCOPED_TRACE(kind);
     const auto set = qz_test::certtool_pki(kind);
-    if (set.dir.empty()) GTEST_SKIP() << "certtool is not available";
+    QZ_REQUIRE_PEER(!set.dir.empty(), "certtool");
     const auto ca_der = qz_test::certtool_file(set.dir + "/ca.der");
     const unsigned char* p = ca_der.data();
     X509* ca = d2i_X509(nullptr, &p, static_cast<long>(ca_der.size()));
@@ -242,7 +243,7 @@ TEST_F(ReqTest, ExtensionAttributeChoice) {
 
 TEST_F(ReqTest, NewRequestWritesEmptyAttributes) {
   const auto set = qz_test::certtool_pki("p256");
-  if (set.dir.empty()) GTEST_SKIP() << "certtool is not available";
+  QZ_REQUIRE_PEER(!set.dir.empty(), "certtool");
   pkey_ptr key = read_private(set.req_key);
   ASSERT_NE(key, nullptr);
   req_ptr req(X509_REQ_new());
@@ -292,7 +293,7 @@ TEST_F(ReqTest, NewRequestWritesEmptyAttributes) {
 
 TEST_F(ReqTest, DamagedInputIsRefused) {
   const auto set = qz_test::certtool_pki("ed25519");
-  if (set.dir.empty()) GTEST_SKIP() << "certtool is not available";
+  QZ_REQUIRE_PEER(!set.dir.empty(), "certtool");
   for (size_t cut : {size_t{0}, size_t{1}, size_t{5}, set.req.size() / 2, set.req.size() - 1}) {
     SCOPED_TRACE(cut);
     const bytes der(set.req.begin(), set.req.begin() + static_cast<long>(cut));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "peer_decode.h"
+#include "support/missing_peer.h"
 #include "support/opener_fixture.h"
 #include "tolvane/bio.h"
 #include "tolvane/err.h"
@@ -88,10 +89,7 @@ std::string printed(X509_EXTENSION* ext, unsigned long flag, int indent, int* re
 
 TEST_F(V3CerttoolTest, CerttoolExtensionsDecodeEncodeAndPrint) {
   const std::vector<peer_extension> exts = certtool_extensions();
-  if (exts.empty()) {
-    if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << "certtool or asn1crypto missing";
-    GTEST_SKIP() << "certtool or asn1crypto is not at hand";
-  }
+  QZ_REQUIRE_PEER(!exts.empty(), "certtool or asn1crypto");
   const struct {
     const char* oid;
     const char* text;
