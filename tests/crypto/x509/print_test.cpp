@@ -268,10 +268,9 @@ TEST_F(PrintTest, CerttoolValuesAppearAsCerttoolReportsThem) {
       ASSERT_NE(x, nullptr);
       const std::string text = cert_text(x.get());
       const unsigned long serial = std::stoul(after(report, "Serial Number (hex): "), nullptr, 16);
-      EXPECT_NE(text.find("        Serial Number: " + std::to_string(serial) + " (0x" +
-                          [&] { char b[16]; std::snprintf(b, sizeof b, "%lx", serial); return std::string(b); }() +
-                          ")\n"),
-                std::string::npos);
+      char serial_line[64];
+      std::snprintf(serial_line, sizeof serial_line, "        Serial Number: %lu (0x%lx)\n", serial, serial);
+      EXPECT_NE(text.find(serial_line), std::string::npos);
       EXPECT_NE(text.find("        Issuer: " + compat_name(after(report, "\tIssuer: ")) + "\n"), std::string::npos);
       EXPECT_NE(text.find("        Subject: " + compat_name(after(report, "\tSubject: ")) + "\n"), std::string::npos);
       EXPECT_NE(text.find("Not Before: " + asn1_time_text(after(report, "Not Before: ")) + "\n"), std::string::npos);
@@ -280,6 +279,13 @@ TEST_F(PrintTest, CerttoolValuesAppearAsCerttoolReportsThem) {
       const std::string bits = level.substr(level.find('(') + 1, level.find(" bits") - level.find('(') - 1);
       if (std::string(k.name) != "ed25519") EXPECT_NE(text.find("Public-Key: (" + bits + " bit)"), std::string::npos);
       EXPECT_NE(text.find("Signature Algorithm: "), text.rfind("Signature Algorithm: "));
+      if (std::string(k.name) == "rsa-pss") {
+        // Both signature lines through the key type's printer, its
+        // parameters at indent 9.
+        size_t count = 0;
+        for (size_t at = 0; (at = text.find("\n         Hash Algorithm: ", at)) != std::string::npos; ++at) ++count;
+        EXPECT_EQ(count, 2u);
+      }
     }
   }
 }
