@@ -36,3 +36,9 @@ void x509v3_ext_value_free(const X509V3_EXT_METHOD* method, void* value);
 // set printed under its title: the long names of the set bits, or "<EMPTY>".
 extern const BIT_STRING_BITNAME x509v3_reason_flags[];
 int print_reasons(BIO* out, const char* rname, ASN1_BIT_STRING* rflags, int indent);
+
+// Adds a copy of an IA5 string to an e-mail style list, created on first
+// use; other types, empty strings, strings with a NUL and copies already
+// held are passed over. 1, or 0: a failed push frees the whole list and
+// leaves *sk null, other failures leave it as it was.
+int x509v3_append_ia5(STACK_OF(TOLVANE_STRING)** sk, const ASN1_IA5STRING* email);

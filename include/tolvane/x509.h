@@ -873,6 +873,41 @@ int X509_REQ_sign_ctx(X509_REQ* x, EVP_MD_CTX* ctx);
 int X509_REQ_verify(X509_REQ* a, EVP_PKEY* r);
 int X509_REQ_digest(const X509_REQ* data, const EVP_MD* type, unsigned char* md, unsigned int* len);
 
+/* ---- Text dumps ---- */
+
+/* Section flags of the certificate and request dumps: a set bit leaves the
+ * section out. The extension printer reads its own bits from the same word. */
+#define X509_FLAG_NO_HEADER 0x1UL
+#define X509_FLAG_NO_VERSION 0x2UL
+#define X509_FLAG_NO_SERIAL 0x4UL
+#define X509_FLAG_NO_SIGNAME 0x8UL
+#define X509_FLAG_NO_ISSUER 0x10UL
+#define X509_FLAG_NO_VALIDITY 0x20UL
+#define X509_FLAG_NO_SUBJECT 0x40UL
+#define X509_FLAG_NO_PUBKEY 0x80UL
+#define X509_FLAG_NO_EXTENSIONS 0x100UL
+#define X509_FLAG_NO_SIGDUMP 0x200UL
+#define X509_FLAG_NO_AUX 0x400UL
+#define X509_FLAG_NO_ATTRIBUTES 0x800UL
+#define X509_FLAG_NO_IDS 0x1000UL
+
+/* Names in the style of X509_NAME_print_ex's flags (one field a line puts
+ * them under their heading). 1, or 0 when a write fails. */
+int X509_print_ex(BIO* bp, X509* x, unsigned long nmflags, unsigned long cflag);
+int X509_print(BIO* bp, X509* x);
+/* Write results are not examined: 1. */
+int X509_CRL_print_ex(BIO* out, X509_CRL* x, unsigned long nmflag);
+int X509_CRL_print(BIO* out, X509_CRL* x);
+/* 1, or 0 with an error. */
+int X509_REQ_print_ex(BIO* bp, X509_REQ* x, unsigned long nmflags, unsigned long cflag);
+int X509_REQ_print(BIO* bp, X509_REQ* req);
+/* The algorithm line, then the key type's own form or the hex dump of sig
+ * (a line end alone without sig). */
+int X509_signature_print(BIO* bp, const X509_ALGOR* sigalg, const ASN1_STRING* sig);
+/* The SHA-1 hashes of the subject name and of the key bits, as OCSP
+ * identifies a certificate: 1, or 0. */
+int X509_ocspid_print(BIO* bp, X509* x);
+
 /* ---- Errors (library 11) ---- */
 
 /* Function codes. */

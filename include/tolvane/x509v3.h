@@ -501,6 +501,18 @@ ASN1_INTEGER* s2i_ASN1_INTEGER(X509V3_EXT_METHOD* method, const char* value);
  * pair as error data when it is not one. */
 int X509V3_get_value_int(const CONF_VALUE* value, ASN1_INTEGER** aint);
 
+/* ---- E-mail lists ---- */
+
+/* Owned strings in byte-wise order, without duplicates. */
+DEFINE_SPECIAL_STACK_OF(TOLVANE_STRING, char);
+
+/* The e-mail addresses of the subject name, then of the subject
+ * alternative names (of a request: among its requested extensions); NULL
+ * when there are none or on failure. */
+STACK_OF(TOLVANE_STRING)* X509_get1_email(X509* x);
+STACK_OF(TOLVANE_STRING)* X509_REQ_get1_email(X509_REQ* x);
+void X509_email_free(STACK_OF(TOLVANE_STRING)* sk);
+
 /* ---- Errors (library 34) ---- */
 
 #define X509V3_F_S2I_ASN1_IA5STRING 100

@@ -1,12 +1,13 @@
 // Fuzz target of the CRL reader: what reads must give its cached values,
-// answer lookups of every listed serial (and of one not listed) and write
-// something that reads back to the same bytes.
+// print, answer lookups of every listed serial (and of one not listed) and
+// write something that reads back to the same bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
 
 #include "support/opener_fixture.h"
+#include "tolvane/bio.h"
 #include "tolvane/err.h"
 #include "tolvane/x509.h"
 
@@ -17,6 +18,9 @@ void crl(const uint8_t* data, size_t size) {
   X509_CRL* c = d2i_X509_CRL(nullptr, &p, static_cast<long>(size));
   if (c == nullptr) return;
   if (p <= data || p > data + size) std::abort();
+  BIO* text = BIO_new(BIO_s_mem());
+  if (X509_CRL_print(text, c) != 1 || X509_CRL_print_ex(text, c, XN_FLAG_RFC2253) != 1) std::abort();
+  BIO_free(text);
   STACK_OF(X509_REVOKED)* entries = X509_CRL_get_REVOKED(c);
   for (int i = 0; i < sk_X509_REVOKED_num(entries); i++) {
     X509_REVOKED* rev = sk_X509_REVOKED_value(entries, i);

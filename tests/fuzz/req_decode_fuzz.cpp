@@ -1,15 +1,17 @@
 // Fuzz target of the request reader: what reads must give its requested
-// extensions (written back), its key and attributes, and something that
-// reads back to the same bytes.
+// extensions (written back), its key, attributes, text dump and e-mail
+// addresses, and something that reads back to the same bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
 
 #include "support/opener_fixture.h"
+#include "tolvane/bio.h"
 #include "tolvane/crypto.h"
 #include "tolvane/err.h"
 #include "tolvane/x509.h"
+#include "tolvane/x509v3.h"
 
 namespace {
 
@@ -26,6 +28,11 @@ void req(const uint8_t* data, size_t size) {
   }
   X509_REQ_get0_pubkey(r);
   for (int i = 0; i < X509_REQ_get_attr_count(r); i++) X509_ATTRIBUTE_count(X509_REQ_get_attr(r, i));
+  BIO* text = BIO_new(BIO_s_mem());
+  X509_REQ_print(text, r);
+  X509_REQ_print_ex(text, r, XN_FLAG_MULTILINE, X509V3_EXT_DUMP_UNKNOWN);
+  BIO_free(text);
+  X509_email_free(X509_REQ_get1_email(r));
   const int len = i2d_X509_REQ(r, nullptr);
   if (len <= 0) std::abort();
   std::vector<unsigned char> der(static_cast<size_t>(len));

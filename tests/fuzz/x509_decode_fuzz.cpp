@@ -1,7 +1,9 @@
 // Fuzz target of the certificate and name readers. A certificate that
 // reads must write again, read back from its own encoding, compare equal
-// to that copy and hash its names alike; the input is also read as a name
-// and as a certificate with trust settings, and the names are put in text.
+// to that copy and hash its names alike, and print (in both name styles,
+// with its OCSP hashes and e-mail addresses) without changing; the input
+// is also read as a name and as a certificate with trust settings, and
+// the names are put in text.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +14,7 @@
 #include "tolvane/crypto.h"
 #include "tolvane/err.h"
 #include "tolvane/x509.h"
+#include "tolvane/x509v3.h"
 
 namespace {
 
@@ -35,6 +38,17 @@ void name_text(X509_NAME* name) {
   BIO_free(out);
 }
 
+// Printing leaves the record as it was.
+void print(X509* x, const std::vector<unsigned char>& der) {
+  BIO* out = BIO_new(BIO_s_mem());
+  X509_print(out, x);
+  X509_print_ex(out, x, XN_FLAG_MULTILINE, X509V3_EXT_PARSE_UNKNOWN);
+  X509_ocspid_print(out, x);
+  BIO_free(out);
+  X509_email_free(X509_get1_email(x));
+  if (encode(x) != der) std::abort();
+}
+
 void certificate(const uint8_t* data, size_t size) {
   const unsigned char* p = data;
   X509* x = d2i_X509(nullptr, &p, static_cast<long>(size));
@@ -52,6 +66,7 @@ void certificate(const uint8_t* data, size_t size) {
   X509_issuer_and_serial_hash(x);
   X509_get0_pubkey(x);
   name_text(X509_get_subject_name(x));
+  print(x, der);
   unsigned char* aux = nullptr;
   const int n = i2d_X509_AUX(x, &aux);
   if (n > 0) CRYPTO_free(aux, __FILE__, __LINE__);
@@ -67,6 +82,9 @@ void certificate_with_trust(const uint8_t* data, size_t size) {
     return;
   }
   X509_alias_get0(x, nullptr);
+  BIO* out = BIO_new(BIO_s_mem());
+  X509_print_ex(out, x, XN_FLAG_ONELINE, X509_FLAG_NO_EXTENSIONS);
+  BIO_free(out);
   X509_free(x);
 }
 
