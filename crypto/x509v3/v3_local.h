@@ -36,3 +36,6 @@ void x509v3_ext_value_free(const X509V3_EXT_METHOD* method, void* value);
 // set printed under its title: the long names of the set bits, or "<EMPTY>".
 extern const BIT_STRING_BITNAME x509v3_reason_flags[];
 int print_reasons(BIO* out, const char* rname, ASN1_BIT_STRING* rflags, int indent);
+
+// The item of the TLS feature list, which has no interface slot.
+extern "C" const ASN1_ITEM* TLS_FEATURE_item(void);
