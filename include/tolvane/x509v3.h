@@ -556,8 +556,8 @@ typedef STACK_OF(ASN1_INTEGER) TLS_FEATURE;
 TLS_FEATURE* TLS_FEATURE_new(void);
 void TLS_FEATURE_free(TLS_FEATURE* a);
 
-/* The OCSP responder URIs of the authority information access in byte
- * order, without repetitions; NULL when there are none. */
+/* The OCSP responder URIs of the authority information access, without
+ * repetitions (compared byte by byte); NULL when there are none. */
 STACK_OF(TOLVANE_STRING)* X509_get1_ocsp(X509* x);
 /* Frees the list and its texts. */
 void X509_email_free(STACK_OF(TOLVANE_STRING)* sk);
