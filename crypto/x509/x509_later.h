@@ -1,19 +1,16 @@
-// What the CRL and request code uses of the distribution point code and of
-// verification, which are not linked yet: weak references that stay null
-// until each family lands (callers test them).
+// What the X.509 code uses of the OCSP family's HTTP exchange, which is not
+// linked yet: a weak reference that stays null until it lands (callers test
+// it).
 #pragma once
 
+#include "tolvane/asn1.h"
 #include "tolvane/x509.h"
-#include "tolvane/x509v3.h"
 
 #define QZ_X509_LATER __attribute__((weak, visibility("hidden")))
 
 extern "C" {
-// Places a relative distribution point name under the issuer name.
-int DIST_POINT_set_dpname(DIST_POINT_NAME* dpn, X509_NAME* iname) QZ_X509_LATER;
-
-// The time arithmetic of verification.
-ASN1_TIME* X509_gmtime_adj(ASN1_TIME* s, long adj) QZ_X509_LATER;
+// Drives the exchange once and decodes the response body with the item.
+int OCSP_REQ_CTX_nbio_d2i(OCSP_REQ_CTX* rctx, ASN1_VALUE** pval, const ASN1_ITEM* it) QZ_X509_LATER;
 }
 
 #undef QZ_X509_LATER

@@ -2,7 +2,6 @@
 // certificate.
 #include "crypto/err/err_raise.h"
 #include "crypto/x509/x509_crl_local.h"
-#include "crypto/x509/x509_later.h"
 #include "tolvane/err.h"
 #include "tolvane/evp.h"
 

@@ -42,3 +42,6 @@ int print_reasons(BIO* out, const char* rname, ASN1_BIT_STRING* rflags, int inde
 // held are passed over. 1, or 0: a failed push frees the whole list and
 // leaves *sk null, other failures leave it as it was.
 int x509v3_append_ia5(STACK_OF(TOLVANE_STRING)** sk, const ASN1_IA5STRING* email);
+
+// The item of the TLS feature list, which has no interface slot.
+extern "C" const ASN1_ITEM* TLS_FEATURE_item(void);

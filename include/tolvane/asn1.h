@@ -174,6 +174,7 @@ typedef struct ASN1_TLC_st ASN1_TLC;
 typedef const ASN1_ITEM* ASN1_ITEM_EXP(void);
 DEFINE_STACK_OF(ASN1_TYPE);
 DEFINE_STACK_OF(ASN1_STRING);
+DEFINE_STACK_OF(ASN1_INTEGER);
 typedef STACK_OF(ASN1_TYPE) ASN1_SEQUENCE_ANY;
 
 /* A row of the per-attribute string table. */

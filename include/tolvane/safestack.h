@@ -53,6 +53,10 @@
 
 #define DEFINE_STACK_OF(type) DEFINE_SPECIAL_STACK_OF(type, type)
 
+/* Stacks of NUL-terminated texts (e-mail address and URI lists). */
+typedef char* TOLVANE_STRING;
+DEFINE_SPECIAL_STACK_OF(TOLVANE_STRING, char);
+
 #include "tolvane/typed_stacks.h"
 
 #endif

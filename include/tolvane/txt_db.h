@@ -21,7 +21,6 @@ extern "C" {
 /* A row is num_fields field texts followed by an end marker: NULL for a row
  * built by the application (every field its own block), else the address
  * just past the texts of a row read as one block. */
-typedef char* TOLVANE_STRING;
 typedef TOLVANE_STRING* TOLVANE_PSTRING;
 DEFINE_SPECIAL_STACK_OF(TOLVANE_PSTRING, TOLVANE_STRING);
 

@@ -65,6 +65,18 @@ NETSCAPE_SPKI* d2i_NETSCAPE_SPKI(NETSCAPE_SPKI** a, const unsigned char** in, lo
 int i2d_NETSCAPE_SPKI(NETSCAPE_SPKI* a, unsigned char** out);
 /* The record as text: key algorithm and key, challenge, signature. 1. */
 int NETSCAPE_SPKI_print(BIO* out, NETSCAPE_SPKI* spki);
+/* Signs spkac: the signature's length, or 0. */
+int NETSCAPE_SPKI_sign(NETSCAPE_SPKI* x, EVP_PKEY* pkey, const EVP_MD* md);
+/* 1 valid, 0 invalid, -1 error. */
+int NETSCAPE_SPKI_verify(NETSCAPE_SPKI* a, EVP_PKEY* r);
+/* 0 when the record or its spkac is NULL. */
+int NETSCAPE_SPKI_set_pubkey(NETSCAPE_SPKI* x, EVP_PKEY* pkey);
+/* The key with a new reference; NULL when the record or its spkac is NULL. */
+EVP_PKEY* NETSCAPE_SPKI_get_pubkey(NETSCAPE_SPKI* x);
+/* From base64 text without line breaks (len <= 0: the text's length). */
+NETSCAPE_SPKI* NETSCAPE_SPKI_b64_decode(const char* str, int len);
+/* A new NUL-terminated base64 text without line breaks. */
+char* NETSCAPE_SPKI_b64_encode(NETSCAPE_SPKI* spki);
 
 X509_ALGOR* X509_ALGOR_new(void);
 void X509_ALGOR_free(X509_ALGOR* a);
@@ -328,6 +340,18 @@ int X509_add_ext(X509* x, X509_EXTENSION* ex, int loc);
 void* X509_get_ext_d2i(const X509* x, int nid, int* crit, int* idx);
 int X509_add1_ext_i2d(X509* x, int nid, void* value, int crit, unsigned long flags);
 
+/* ---- Times ---- */
+
+/* -1 when ctm lies at or before cmp_time (now when NULL), 1 after it, 0 for
+ * a time other than YYMMDDHHMMSSZ or YYYYMMDDHHMMSSZ, or a failure. */
+int X509_cmp_time(const ASN1_TIME* ctm, time_t* cmp_time);
+int X509_cmp_current_time(const ASN1_TIME* ctm);
+/* s (a new time when NULL) set to in_tm (now when NULL) plus the offsets;
+ * a UTCTime or GeneralizedTime keeps its form. NULL on failure. */
+ASN1_TIME* X509_time_adj_ex(ASN1_TIME* s, int offset_day, long offset_sec, time_t* in_tm);
+ASN1_TIME* X509_time_adj(ASN1_TIME* s, long offset_sec, time_t* in_tm);
+ASN1_TIME* X509_gmtime_adj(ASN1_TIME* s, long adj);
+
 /* ---- Comparison, search and key checks ---- */
 
 /* 0 when equal: the fingerprints, then the signed parts as now encoded (a
@@ -389,6 +413,12 @@ EVP_PKEY* d2i_PUBKEY_bio(BIO* bp, EVP_PKEY** a);
 int i2d_PUBKEY_bio(BIO* bp, EVP_PKEY* pkey);
 /* The key as PKCS#8 private-key information. */
 int i2d_PKCS8PrivateKeyInfo_bio(BIO* bp, EVP_PKEY* key);
+
+/* The OCSP family's HTTP exchange. */
+typedef struct ocsp_req_ctx_st OCSP_REQ_CTX;
+/* Drive the exchange once and decode the body: 1 done, -1 not yet, 0 error. */
+int X509_http_nbio(OCSP_REQ_CTX* rctx, X509** pcert);
+int X509_CRL_http_nbio(OCSP_REQ_CTX* rctx, X509_CRL** pcrl);
 
 /* The kind of a certificate's key, what it may do and what signed it. */
 #define EVP_PK_RSA 0x0001

@@ -328,6 +328,10 @@ void ISSUING_DIST_POINT_free(ISSUING_DIST_POINT* a);
 ISSUING_DIST_POINT* d2i_ISSUING_DIST_POINT(ISSUING_DIST_POINT** a, const unsigned char** in, long len);
 int i2d_ISSUING_DIST_POINT(ISSUING_DIST_POINT* a, unsigned char** out);
 const ASN1_ITEM* ISSUING_DIST_POINT_item(void);
+/* For a name relative to the CRL issuer: dpname = iname followed by the
+ * relative entries, each its own RDN. 1 (also for no name or a full name),
+ * or 0 with dpname NULL. */
+int DIST_POINT_set_dpname(DIST_POINT_NAME* dpn, X509_NAME* iname);
 
 /* ---- Cached-value flags ---- */
 
@@ -489,6 +493,75 @@ EXTENDED_KEY_USAGE* d2i_EXTENDED_KEY_USAGE(EXTENDED_KEY_USAGE** a, const unsigne
 int i2d_EXTENDED_KEY_USAGE(EXTENDED_KEY_USAGE* a, unsigned char** out);
 const ASN1_ITEM* EXTENDED_KEY_USAGE_item(void);
 
+/* ---- Access descriptions, usage period, policy constraints and mappings,
+ * TLS features ---- */
+
+typedef struct ACCESS_DESCRIPTION_st {
+  ASN1_OBJECT* method;
+  GENERAL_NAME* location;
+} ACCESS_DESCRIPTION;
+
+DEFINE_STACK_OF(ACCESS_DESCRIPTION);
+/* Also the subject information access. */
+typedef STACK_OF(ACCESS_DESCRIPTION) AUTHORITY_INFO_ACCESS;
+
+ACCESS_DESCRIPTION* ACCESS_DESCRIPTION_new(void);
+void ACCESS_DESCRIPTION_free(ACCESS_DESCRIPTION* a);
+ACCESS_DESCRIPTION* d2i_ACCESS_DESCRIPTION(ACCESS_DESCRIPTION** a, const unsigned char** in, long len);
+int i2d_ACCESS_DESCRIPTION(ACCESS_DESCRIPTION* a, unsigned char** out);
+const ASN1_ITEM* ACCESS_DESCRIPTION_item(void);
+AUTHORITY_INFO_ACCESS* AUTHORITY_INFO_ACCESS_new(void);
+void AUTHORITY_INFO_ACCESS_free(AUTHORITY_INFO_ACCESS* a);
+AUTHORITY_INFO_ACCESS* d2i_AUTHORITY_INFO_ACCESS(AUTHORITY_INFO_ACCESS** a, const unsigned char** in, long len);
+int i2d_AUTHORITY_INFO_ACCESS(AUTHORITY_INFO_ACCESS* a, unsigned char** out);
+const ASN1_ITEM* AUTHORITY_INFO_ACCESS_item(void);
+/* Writes the access method as text; 2. */
+int i2a_ACCESS_DESCRIPTION(BIO* bp, const ACCESS_DESCRIPTION* a);
+
+typedef struct PKEY_USAGE_PERIOD_st {
+  ASN1_GENERALIZEDTIME* notBefore;
+  ASN1_GENERALIZEDTIME* notAfter;
+} PKEY_USAGE_PERIOD;
+
+PKEY_USAGE_PERIOD* PKEY_USAGE_PERIOD_new(void);
+void PKEY_USAGE_PERIOD_free(PKEY_USAGE_PERIOD* a);
+PKEY_USAGE_PERIOD* d2i_PKEY_USAGE_PERIOD(PKEY_USAGE_PERIOD** a, const unsigned char** in, long len);
+int i2d_PKEY_USAGE_PERIOD(PKEY_USAGE_PERIOD* a, unsigned char** out);
+const ASN1_ITEM* PKEY_USAGE_PERIOD_item(void);
+
+typedef struct POLICY_CONSTRAINTS_st {
+  ASN1_INTEGER* requireExplicitPolicy;
+  ASN1_INTEGER* inhibitPolicyMapping;
+} POLICY_CONSTRAINTS;
+
+POLICY_CONSTRAINTS* POLICY_CONSTRAINTS_new(void);
+void POLICY_CONSTRAINTS_free(POLICY_CONSTRAINTS* a);
+const ASN1_ITEM* POLICY_CONSTRAINTS_item(void);
+
+typedef struct POLICY_MAPPING_st {
+  ASN1_OBJECT* issuerDomainPolicy;
+  ASN1_OBJECT* subjectDomainPolicy;
+} POLICY_MAPPING;
+
+DEFINE_STACK_OF(POLICY_MAPPING);
+typedef STACK_OF(POLICY_MAPPING) POLICY_MAPPINGS;
+
+POLICY_MAPPING* POLICY_MAPPING_new(void);
+void POLICY_MAPPING_free(POLICY_MAPPING* a);
+const ASN1_ITEM* POLICY_MAPPING_item(void);
+const ASN1_ITEM* POLICY_MAPPINGS_item(void);
+
+/* The TLS feature numbers of a certificate (5: status_request). */
+typedef STACK_OF(ASN1_INTEGER) TLS_FEATURE;
+TLS_FEATURE* TLS_FEATURE_new(void);
+void TLS_FEATURE_free(TLS_FEATURE* a);
+
+/* The OCSP responder URIs of the authority information access, without
+ * repetitions (compared byte by byte); NULL when there are none. */
+STACK_OF(TOLVANE_STRING)* X509_get1_ocsp(X509* x);
+/* Frees the list and its texts. */
+void X509_email_free(STACK_OF(TOLVANE_STRING)* sk);
+
 /* ---- Integer text ---- */
 
 /* Decimal text below 128 bits, else "0x" (or "-0x") and upper-case hex; a
@@ -503,8 +576,8 @@ int X509V3_get_value_int(const CONF_VALUE* value, ASN1_INTEGER** aint);
 
 /* ---- E-mail lists ---- */
 
-/* Owned strings in byte-wise order, without duplicates. */
-DEFINE_SPECIAL_STACK_OF(TOLVANE_STRING, char);
+/* The lists are STACK_OF(TOLVANE_STRING) (tolvane/safestack.h): owned
+ * strings in byte-wise order, without duplicates. */
 
 /* The e-mail addresses of the subject name, then of the subject
  * alternative names (of a request: among its requested extensions); NULL

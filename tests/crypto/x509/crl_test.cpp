@@ -429,6 +429,9 @@ TEST_F(CrlTest, IssuingDistributionPointSetsTheScope) {
       {"empty reasons", {0x30, 0x03, 0x83, 0x01, 0x00}, IDP_REASONS, 0x807f, 0},
       {"full name", {0x30, 0x0d, 0xa0, 0x0b, 0xa0, 0x09, 0x86, 0x07, 'a', '.', 'b', '/', 'c', 'r', 'l'}, 0, 0x807f,
        0},
+      // Placed under the CRL's issuer.
+      {"relative name", {0x30, 0x0e, 0xa0, 0x0c, 0xa1, 0x0a, 0x30, 0x08, 0x06, 0x03, 0x55, 0x04, 0x03, 0x0c, 0x01, 'x'},
+       0, 0x807f, 0},
       {"damaged", {0x30, 0x03, 0x81, 0x01}, -1, 0x807f, EXFLAG_INVALID},
   };
   for (const auto& c : cases) {
@@ -439,6 +442,14 @@ TEST_F(CrlTest, IssuingDistributionPointSetsTheScope) {
     EXPECT_EQ(crl->idp_reasons, c.reasons);
     // The critical distribution point is understood.
     EXPECT_EQ(crl->flags & (EXFLAG_INVALID | EXFLAG_CRITICAL), c.flags);
+    if (std::string(c.what) == "relative name") {
+      const X509_NAME* full = static_cast<ISSUING_DIST_POINT*>(crl->idp)->distpoint->dpname;
+      ASSERT_NE(full, nullptr);
+      // CN=Built CA, then CN=x.
+      ASSERT_EQ(X509_NAME_entry_count(full), 2);
+      const ASN1_STRING* last = X509_NAME_ENTRY_get_data(X509_NAME_get_entry(full, 1));
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(ASN1_STRING_get0_data(last)), ASN1_STRING_length(last)), "x");
+    }
   }
 }
 

@@ -203,6 +203,31 @@ TEST_F(ReqTest, RequestFromACertificate) {
   }
 }
 
+// A self-signed certificate from a request, valid from now for the days
+// asked; the request's attributes ask for version 3.
+TEST_F(ReqTest, CertificateFromARequest) {
+  const auto set = qz_test::certtool_pki("rsa");
+  QZ_REQUIRE_PEER(!set.dir.empty(), "certtool");
+  const unsigned char* p = set.req.data();
+  req_ptr req(d2i_X509_REQ(nullptr, &p, static_cast<long>(set.req.size())));
+  ASSERT_NE(req, nullptr);
+  pkey_ptr key = read_private(set.req_key);
+  X509* x = X509_REQ_to_X509(req.get(), 30, key.get());
+  ASSERT_NE(x, nullptr);
+  EXPECT_EQ(X509_get_version(x), 2);
+  EXPECT_EQ(X509_verify(x, key.get()), 1);
+  EXPECT_EQ(X509_NAME_cmp(X509_get_issuer_name(x), X509_REQ_get_subject_name(req.get())), 0);
+  EXPECT_EQ(X509_NAME_cmp(X509_get_subject_name(x), X509_REQ_get_subject_name(req.get())), 0);
+  int day = 0;
+  int sec = 0;
+  ASSERT_EQ(ASN1_TIME_diff(&day, &sec, X509_get0_notBefore(x), X509_get0_notAfter(x)), 1);
+  EXPECT_EQ(day, 30);
+  EXPECT_EQ(sec, 0);
+  EXPECT_EQ(X509_cmp_current_time(X509_get0_notBefore(x)), -1);
+  EXPECT_EQ(X509_cmp_current_time(X509_get0_notAfter(x)), 1);
+  X509_free(x);
+}
+
 TEST_F(ReqTest, ExtensionAttributeChoice) {
   auto request_with = [](std::vector<std::pair<int, int>> attrs) {  // NID, value type
     req_ptr req(X509_REQ_new());

@@ -42,4 +42,14 @@ inline std::string asn1crypto_eval(const std::string& expression, const std::vec
   return out;
 }
 
+// The DER of a value that a python expression builds with asn1crypto (an
+// independent encoder); empty on failure.
+inline std::vector<unsigned char> asn1crypto_encode(const std::string& expression) {
+  const std::string hex = asn1crypto_eval("(" + expression + ").dump().hex()", {});
+  std::vector<unsigned char> der;
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+    der.push_back(static_cast<unsigned char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  return der;
+}
+
 }  // namespace qz_test

@@ -1,6 +1,6 @@
 // Extensions that GnuTLS's certtool writes, read through our methods: the
 // values decode, encode back to certtool's bytes and print as expected;
-// those whose method is not built print as unsupported.
+// one whose method is not built prints as unsupported.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -47,7 +47,8 @@ std::vector<peer_extension> certtool_extensions() {
                          "ip_address = \"192.168.1.1\"\nip_address = \"::1\"\nemail = \"a@example.com\"\n"
                          "uri = \"http://example.com/x\"\nsigning_key\ncert_signing_key\ncrl_signing_key\n"
                          "nc_permit_dns = \"example.com\"\ncrl_dist_points = \"http://crl.example.com/ca.crl\"\n"
-                         "ocsp_uri = \"http://ocsp.example.com/\"\n";
+                         "ocsp_uri = \"http://ocsp.example.com/\"\n"
+                         "ca_issuers_uri = \"http://ca.example.com/ca.der\"\ntls_feature = 5\ntls_feature = 17\n";
   const std::string make =
       "certtool --generate-privkey --key-type ecdsa --curve secp256r1 --outfile " + dir + "/key.pem >/dev/null 2>&1 && "
       "certtool --generate-self-signed --load-privkey " + dir + "/key.pem --template " + tmpl +
@@ -100,9 +101,10 @@ TEST_F(V3CerttoolTest, CerttoolExtensionsDecodeEncodeAndPrint) {
        "IP Address:0:0:0:0:0:0:0:1, email:a@example.com"},
       {"2.5.29.15", "Digital Signature, Certificate Sign, CRL Sign"},
       {"2.5.29.31", "\nFull Name:\n  URI:http://crl.example.com/ca.crl\n"},
-      // Their methods are not built: raw.
+      {"1.3.6.1.5.5.7.1.1", "OCSP - URI:http://ocsp.example.com/\nCA Issuers - URI:http://ca.example.com/ca.der\n"},
+      {"1.3.6.1.5.5.7.1.24", "status_request, status_request_v2"},
+      // Its method is not built: raw.
       {"2.5.29.30", "<Not Supported>"},
-      {"1.3.6.1.5.5.7.1.1", "<Not Supported>"},
   };
   int seen = 0;
   for (const auto& e : exts) {
@@ -126,7 +128,7 @@ TEST_F(V3CerttoolTest, CerttoolExtensionsDecodeEncodeAndPrint) {
     }
     X509_EXTENSION_free(ext);
   }
-  EXPECT_EQ(seen, 6);
+  EXPECT_EQ(seen, 7);
   EXPECT_EQ(ERR_get_error(), 0u);
 }
 

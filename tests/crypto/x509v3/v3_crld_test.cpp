@@ -169,4 +169,56 @@ TEST_F(V3CrldTest, BadTextIsRefusedWithItsReason) {
   }
 }
 
+// A name relative to the CRL issuer goes under it, each entry its own RDN.
+TEST_F(V3CrldTest, RelativeNameIsPlacedUnderTheIssuer) {
+  X509_NAME* issuer = X509_NAME_new();
+  ASSERT_EQ(X509_NAME_add_entry_by_txt(issuer, "C", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("SE"), -1,
+                                       -1, 0),
+            1);
+  ASSERT_EQ(X509_NAME_add_entry_by_txt(issuer, "O", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("b"), -1,
+                                       -1, 0),
+            1);
+  auto oneline = [](X509_NAME* name) {
+    BIO* out = BIO_new(BIO_s_mem());
+    X509_NAME_print_ex(out, name, 0, XN_FLAG_ONELINE);
+    char* data = nullptr;
+    const long len = BIO_get_mem_data(out, &data);
+    std::string s(data, static_cast<std::size_t>(len));
+    BIO_free(out);
+    return s;
+  };
+  const struct {
+    const char* value;
+    const char* name;
+    int entries;
+  } cases[] = {
+      {"dp_rel", "C = SE, O = b, CN = part, OU = unit", 4},
+      {"URI:http://c.example/x.crl", nullptr, 0},
+  };
+  for (const auto& c : cases) {
+    X509_EXTENSION* ext = make("crlDistributionPoints", c.value);
+    ASSERT_NE(ext, nullptr);
+    auto* points = static_cast<CRL_DIST_POINTS*>(X509V3_EXT_d2i(ext));
+    X509_EXTENSION_free(ext);
+    ASSERT_NE(points, nullptr);
+    DIST_POINT_NAME* dpn = sk_DIST_POINT_value(points, 0)->distpoint;
+    EXPECT_EQ(DIST_POINT_set_dpname(dpn, issuer), 1) << c.value;
+    if (c.name == nullptr) {
+      EXPECT_EQ(dpn->dpname, nullptr);
+    } else {
+      ASSERT_NE(dpn->dpname, nullptr);
+      EXPECT_EQ(oneline(dpn->dpname), c.name);
+      ASSERT_EQ(X509_NAME_entry_count(dpn->dpname), c.entries);
+      EXPECT_EQ(X509_NAME_ENTRY_set(X509_NAME_get_entry(dpn->dpname, c.entries - 1)), c.entries - 1);
+      // Placed again (a second cache run), the name is replaced.
+      EXPECT_EQ(DIST_POINT_set_dpname(dpn, issuer), 1);
+      EXPECT_EQ(X509_NAME_entry_count(dpn->dpname), c.entries);
+    }
+    sk_DIST_POINT_pop_free(points, DIST_POINT_free);
+  }
+  EXPECT_EQ(DIST_POINT_set_dpname(nullptr, issuer), 1);
+  X509_NAME_free(issuer);
+  EXPECT_EQ(ERR_get_error(), 0u);
+}
+
 }  // namespace

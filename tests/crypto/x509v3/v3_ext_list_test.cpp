@@ -35,7 +35,7 @@ TEST_F(V3ExtListTest, GetD2iTellsAbsentDuplicateAndUndecodableApart) {
   sk_X509_EXTENSION_push(exts, extension(NID_X509v3_Key_Usage, false, {0x03, 0x02, 0x05, 0xa0}));
   sk_X509_EXTENSION_push(exts, extension(NID_X509v3_Basic_Constraints, true, ca_true));
   sk_X509_EXTENSION_push(exts, extension(NID_X509v3_Basic_Constraints, false, ca_false));
-  sk_X509_EXTENSION_push(exts, extension(NID_X509v3_Private_Key_Usage_Period, false, {0x04, 0x00}));
+  sk_X509_EXTENSION_push(exts, extension(NID_sbgp_ipAddrBlock, false, {0x04, 0x00}));
   sk_X509_EXTENSION_push(exts, extension(NID_Netscape_Cert_Type, true, {0x30}));
 
   crit = 7;
@@ -60,7 +60,7 @@ TEST_F(V3ExtListTest, GetD2iTellsAbsentDuplicateAndUndecodableApart) {
   EXPECT_EQ(crit, -1);
 
   // Present but without a built method, and present but undecodable.
-  EXPECT_EQ(X509V3_get_d2i(exts, NID_X509v3_Private_Key_Usage_Period, &crit, nullptr), nullptr);
+  EXPECT_EQ(X509V3_get_d2i(exts, NID_sbgp_ipAddrBlock, &crit, nullptr), nullptr);
   EXPECT_EQ(crit, 0);
   EXPECT_EQ(X509V3_get_d2i(exts, NID_Netscape_Cert_Type, &crit, nullptr), nullptr);
   EXPECT_EQ(crit, 1);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ext_helpers.h"
 #include "peer_decode.h"
 #include "support/opener_fixture.h"
 #include "tolvane/bio.h"
@@ -18,41 +19,10 @@ namespace {
 using V3SmallMethodsTest = qz_test::OpenerTest;
 using bytes = std::vector<unsigned char>;
 
-struct made {
-  bytes der;
-  std::string printed;
-  int result = 0;
-};
+using made = qz_test::made_extension;
 
-made print(X509_EXTENSION* ext) {
-  made m;
-  const ASN1_OCTET_STRING* data = X509_EXTENSION_get_data(ext);
-  m.der.assign(ASN1_STRING_get0_data(data), ASN1_STRING_get0_data(data) + ASN1_STRING_length(data));
-  BIO* out = BIO_new(BIO_s_mem());
-  m.result = X509V3_EXT_print(out, ext, X509V3_EXT_DEFAULT, 0);
-  char* text = nullptr;
-  const long len = BIO_get_mem_data(out, &text);
-  m.printed.assign(text, static_cast<std::size_t>(len));
-  BIO_free(out);
-  X509_EXTENSION_free(ext);
-  return m;
-}
-
-made from_text(const char* name, const char* value) {
-  X509V3_CTX ctx{};
-  X509_EXTENSION* ext = X509V3_EXT_nconf(nullptr, &ctx, name, value);
-  EXPECT_NE(ext, nullptr) << name << " = " << value;
-  if (ext == nullptr) return {};
-  return print(ext);
-}
-
-made from_der(int nid, const bytes& der) {
-  ASN1_OCTET_STRING* os = ASN1_OCTET_STRING_new();
-  ASN1_OCTET_STRING_set(os, der.data(), static_cast<int>(der.size()));
-  X509_EXTENSION* ext = X509_EXTENSION_create_by_NID(nullptr, nid, 0, os);
-  ASN1_OCTET_STRING_free(os);
-  return print(ext);
-}
+made from_text(const char* name, const char* value) { return qz_test::extension_from_text(name, value); }
+made from_der(int nid, const bytes& der) { return qz_test::extension_from_der(nid, der); }
 
 TEST_F(V3SmallMethodsTest, StringsFromTextAndPrinted) {
   const made m = from_text("nsComment", "a comment");
