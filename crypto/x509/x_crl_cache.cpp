@@ -2,7 +2,6 @@
 // fingerprint, authority key identifier, CRL numbers, issuing distribution
 // point, and each entry's certificate issuer and reason.
 #include "crypto/x509/x509_crl_local.h"
-#include "crypto/x509/x509_later.h"
 #include "tolvane/x509v3.h"
 #include "frame/callback.h"
 #include "tolvane/crypto.h"
@@ -92,7 +91,6 @@ bool set_idp_scope(X509_CRL* crl) {
   if (idp->distpoint == nullptr || idp->distpoint->type != 1) return true;
   // A relative name cannot be placed until the distribution point code
   // is linked.
-  if (DIST_POINT_set_dpname == nullptr) return false;
   return DIST_POINT_set_dpname(idp->distpoint, crl->crl.issuer) != 0;
 }
 
