@@ -3,17 +3,14 @@
 #include <cstring>
 
 #include "crypto/err/err_raise.h"
-#include "crypto/x509/x509_cache_later.h"
 #include "crypto/x509/x509_local.h"
 #include "tolvane/crypto.h"
 #include "tolvane/evp.h"
+#include "tolvane/x509v3.h"
 
 namespace {
 
 constexpr const char source_path[] = "crypto/x509/x509_cmp";
-
-// Extension-cache flag: no SHA-1 fingerprint could be computed.
-constexpr uint32_t no_fingerprint = 0x100000;
 
 // The to-be-signed part as it would be written now: its length, or -1.
 int current_tbs(X509* x, unsigned char** der) {
@@ -38,13 +35,11 @@ extern "C" int X509_cmp(const X509* a, const X509* b) {
   if (a == b) return 0;
   auto* x = const_cast<X509*>(a);
   auto* y = const_cast<X509*>(b);
-  if (X509_check_purpose != nullptr) {
-    X509_check_purpose(x, -1, 0);
-    X509_check_purpose(y, -1, 0);
-    if (!(x->ex_flags & no_fingerprint) && !(y->ex_flags & no_fingerprint)) {
-      const int rv = std::memcmp(x->sha1_hash, y->sha1_hash, sizeof x->sha1_hash);
-      if (rv != 0) return rv;
-    }
+  X509_check_purpose(x, -1, 0);
+  X509_check_purpose(y, -1, 0);
+  if (!(x->ex_flags & EXFLAG_NO_FINGERPRINT) && !(y->ex_flags & EXFLAG_NO_FINGERPRINT)) {
+    const int rv = std::memcmp(x->sha1_hash, y->sha1_hash, sizeof x->sha1_hash);
+    if (rv != 0) return rv;
   }
   unsigned char* da;
   unsigned char* db;

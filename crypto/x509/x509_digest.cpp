@@ -3,17 +3,10 @@
 
 #include "crypto/x509/x509_local.h"
 #include "tolvane/evp.h"
-
-namespace {
-
-// Extension-cache flags: computed, and without a SHA-1 fingerprint.
-constexpr uint32_t cache_set = 0x100;
-constexpr uint32_t no_fingerprint = 0x100000;
-
-}  // namespace
+#include "tolvane/x509v3.h"
 
 extern "C" int X509_digest(const X509* data, const EVP_MD* type, unsigned char* md, unsigned int* len) {
-  if (type == EVP_sha1() && (data->ex_flags & cache_set) && !(data->ex_flags & no_fingerprint)) {
+  if (type == EVP_sha1() && (data->ex_flags & EXFLAG_SET) && !(data->ex_flags & EXFLAG_NO_FINGERPRINT)) {
     if (len != nullptr) *len = sizeof data->sha1_hash;
     std::memcpy(md, data->sha1_hash, sizeof data->sha1_hash);
     return 1;

@@ -1,7 +1,7 @@
 // The fields of a certificate: readers and setters.
-#include "crypto/x509/x509_cache_later.h"
 #include "crypto/x509/x509_local.h"
 #include "tolvane/objects.h"
+#include "tolvane/x509v3.h"
 
 extern "C" long X509_get_version(const X509* x) { return ASN1_INTEGER_get(x->cert_info.version); }
 
@@ -94,6 +94,6 @@ extern "C" int X509_get_signature_nid(const X509* x) { return OBJ_obj2nid(x->sig
 extern "C" int X509_get_signature_type(const X509* x) { return EVP_PKEY_type(X509_get_signature_nid(x)); }
 
 extern "C" int X509_get_signature_info(X509* x, int* mdnid, int* pknid, int* secbits, uint32_t* flags) {
-  if (X509_check_purpose != nullptr) X509_check_purpose(x, -1, -1);
+  X509_check_purpose(x, -1, -1);
   return X509_SIG_INFO_get(&x->siginf, mdnid, pknid, secbits, flags);
 }

@@ -333,13 +333,59 @@ const ASN1_ITEM* ISSUING_DIST_POINT_item(void);
  * or 0 with dpname NULL. */
 int DIST_POINT_set_dpname(DIST_POINT_NAME* dpn, X509_NAME* iname);
 
+/* A relative name becomes dpname: the issuer name followed by its entries,
+ * each an RDN of its own. 1 (also for no name or a full name), or 0. */
+int DIST_POINT_set_dpname(DIST_POINT_NAME* dpn, X509_NAME* iname);
+
 /* ---- Cached-value flags ---- */
 
-/* Of certificates and CRLs. */
+/* Of certificates (the CRL's use INVALID, SET, CRITICAL and FRESHEST). */
+#define EXFLAG_BCONS 0x1
+#define EXFLAG_KUSAGE 0x2
+#define EXFLAG_XKUSAGE 0x4
+#define EXFLAG_NSCERT 0x8
+#define EXFLAG_CA 0x10
+#define EXFLAG_SI 0x20
+#define EXFLAG_V1 0x40
 #define EXFLAG_INVALID 0x80
 #define EXFLAG_SET 0x100
 #define EXFLAG_CRITICAL 0x200
+#define EXFLAG_PROXY 0x400
+#define EXFLAG_INVALID_POLICY 0x800
 #define EXFLAG_FRESHEST 0x1000
+#define EXFLAG_SS 0x2000
+#define EXFLAG_NO_FINGERPRINT 0x100000
+
+/* Key usage: byte 0 of the bit string, byte 1 shifted left by 8. */
+#define KU_DIGITAL_SIGNATURE 0x0080
+#define KU_NON_REPUDIATION 0x0040
+#define KU_KEY_ENCIPHERMENT 0x0020
+#define KU_DATA_ENCIPHERMENT 0x0010
+#define KU_KEY_AGREEMENT 0x0008
+#define KU_KEY_CERT_SIGN 0x0004
+#define KU_CRL_SIGN 0x0002
+#define KU_ENCIPHER_ONLY 0x0001
+#define KU_DECIPHER_ONLY 0x8000
+
+/* Extended key usage: one bit per recognised object. */
+#define XKU_SSL_SERVER 0x1
+#define XKU_SSL_CLIENT 0x2
+#define XKU_SMIME 0x4
+#define XKU_CODE_SIGN 0x8
+#define XKU_SGC 0x10
+#define XKU_OCSP_SIGN 0x20
+#define XKU_TIMESTAMP 0x40
+#define XKU_DVCS 0x80
+#define XKU_ANYEKU 0x100
+
+/* Netscape certificate type: byte 0 of the bit string. */
+#define NS_SSL_CLIENT 0x80
+#define NS_SSL_SERVER 0x40
+#define NS_SMIME 0x20
+#define NS_OBJSIGN 0x10
+#define NS_SSL_CA 0x04
+#define NS_SMIME_CA 0x02
+#define NS_OBJSIGN_CA 0x01
 
 /* Issuing distribution point flags of a CRL. */
 #define IDP_PRESENT 0x1
@@ -349,6 +395,92 @@ int DIST_POINT_set_dpname(DIST_POINT_NAME* dpn, X509_NAME* iname);
 #define IDP_ONLYATTR 0x10
 #define IDP_INDIRECT 0x20
 #define IDP_REASONS 0x40
+
+/* ---- Proxy certificate information ---- */
+
+typedef struct PROXY_POLICY_st {
+  ASN1_OBJECT* policyLanguage;
+  ASN1_OCTET_STRING* policy;
+} PROXY_POLICY;
+
+typedef struct PROXY_CERT_INFO_EXTENSION_st {
+  ASN1_INTEGER* pcPathLengthConstraint;
+  PROXY_POLICY* proxyPolicy;
+} PROXY_CERT_INFO_EXTENSION;
+
+/* ---- Purposes and the certificate extension cache ---- */
+
+typedef struct x509_purpose_st {
+  int purpose;
+  int trust; /* the trust id checked with this purpose */
+  int flags;
+  int (*check_purpose)(const struct x509_purpose_st* purpose, const X509* x, int ca);
+  char* name;
+  char* sname;
+  void* usr_data;
+} X509_PURPOSE;
+
+/* flags */
+#define X509_PURPOSE_DYNAMIC 0x1      /* the record belongs to the added list */
+#define X509_PURPOSE_DYNAMIC_NAME 0x2 /* name and sname are owned copies */
+
+#define X509_PURPOSE_SSL_CLIENT 1
+#define X509_PURPOSE_SSL_SERVER 2
+#define X509_PURPOSE_NS_SSL_SERVER 3
+#define X509_PURPOSE_SMIME_SIGN 4
+#define X509_PURPOSE_SMIME_ENCRYPT 5
+#define X509_PURPOSE_CRL_SIGN 6
+#define X509_PURPOSE_ANY 7
+#define X509_PURPOSE_OCSP_HELPER 8
+#define X509_PURPOSE_TIMESTAMP_SIGN 9
+
+DEFINE_STACK_OF(X509_PURPOSE);
+
+/* Computes the cache once. -1 when the certificate is flagged invalid or
+ * the id unknown; 1 for id -1; else the purpose's check (ca non-zero: as a
+ * CA). */
+int X509_check_purpose(X509* x, int id, int ca);
+/* 0 not a CA; 1 by basic constraints; 3 a self-signed version 1 root;
+ * 4 by key usage; 5 by Netscape type. */
+int X509_check_ca(X509* x);
+/* 0 when issuer may have issued subject, else the verification code that
+ * says why not. */
+int X509_check_issued(X509* issuer, X509* subject);
+int X509_check_akid(X509* issuer, AUTHORITY_KEYID* akid);
+/* 1 when this library processes the extension's type itself. */
+int X509_supported_extension(X509_EXTENSION* ex);
+
+uint32_t X509_get_extension_flags(X509* x);
+/* All bits set when the certificate has no such extension, 0 when it is
+ * invalid. */
+uint32_t X509_get_key_usage(X509* x);
+uint32_t X509_get_extended_key_usage(X509* x);
+/* Lent; NULL when absent or the certificate is invalid. */
+const ASN1_OCTET_STRING* X509_get0_subject_key_id(X509* x);
+const ASN1_OCTET_STRING* X509_get0_authority_key_id(X509* x);
+const GENERAL_NAMES* X509_get0_authority_issuer(X509* x);
+const ASN1_INTEGER* X509_get0_authority_serial(X509* x);
+/* -1 when absent or the certificate is invalid. */
+long X509_get_pathlen(X509* x);
+long X509_get_proxy_pathlen(X509* x);
+void X509_set_proxy_flag(X509* x);
+void X509_set_proxy_pathlen(X509* x, long l);
+
+/* 9 built-in records (indexes 0 to 8), then the added ones by id. */
+int X509_PURPOSE_get_count(void);
+X509_PURPOSE* X509_PURPOSE_get0(int idx);
+int X509_PURPOSE_get_by_id(int id);
+int X509_PURPOSE_get_by_sname(const char* sname);
+/* Stores id at *p when it is known. */
+int X509_PURPOSE_set(int* p, int purpose);
+/* Replaces the record of the id in place, or adds a new one. */
+int X509_PURPOSE_add(int id, int trust, int flags, int (*ck)(const X509_PURPOSE*, const X509*, int),
+                     const char* name, const char* sname, void* arg);
+void X509_PURPOSE_cleanup(void);
+int X509_PURPOSE_get_id(const X509_PURPOSE* xp);
+int X509_PURPOSE_get_trust(const X509_PURPOSE* xp);
+char* X509_PURPOSE_get0_name(const X509_PURPOSE* xp);
+char* X509_PURPOSE_get0_sname(const X509_PURPOSE* xp);
 
 /* ---- Professional admissions ---- */
 

@@ -1,6 +1,8 @@
-// Fuzz target of the CRL reader: what reads must give its cached values,
-// print, answer lookups of every listed serial (and of one not listed) and
-// write something that reads back to the same bytes.
+// Fuzz target of the CRL reader: what reads must give its cached values
+// (a prepared distribution point name encodes), print, answer lookups of
+// every listed serial, by serial and by a certificate of the CRL's issuer
+// (and of one not listed), and write something that reads back to the same
+// bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -10,8 +12,18 @@
 #include "tolvane/bio.h"
 #include "tolvane/err.h"
 #include "tolvane/x509.h"
+#include "tolvane/x509v3.h"
 
 namespace {
+
+// A certificate of the CRL's issuer with the entry's serial.
+void lookup_by_certificate(X509_CRL* c, X509* cert, const ASN1_INTEGER* serial) {
+  if (X509_set_serialNumber(cert, const_cast<ASN1_INTEGER*>(serial)) != 1) return;
+  X509_REVOKED* found = nullptr;
+  if (X509_CRL_get0_by_cert(c, &found, cert) != 0 &&
+      (found == nullptr || ASN1_INTEGER_cmp(X509_REVOKED_get0_serialNumber(found), serial) != 0))
+    std::abort();
+}
 
 void crl(const uint8_t* data, size_t size) {
   const unsigned char* p = data;
@@ -21,6 +33,15 @@ void crl(const uint8_t* data, size_t size) {
   BIO* text = BIO_new(BIO_s_mem());
   if (X509_CRL_print(text, c) != 1 || X509_CRL_print_ex(text, c, XN_FLAG_RFC2253) != 1) std::abort();
   BIO_free(text);
+  const auto* idp = static_cast<ISSUING_DIST_POINT*>(X509_CRL_get_ext_d2i(c, NID_X509v3_Issuing_Distribution_Point, nullptr, nullptr));
+  if (idp != nullptr) {
+    if (idp->distpoint != nullptr && DIST_POINT_set_dpname(idp->distpoint, X509_CRL_get_issuer(c)) &&
+        idp->distpoint->dpname != nullptr && i2d_X509_NAME(idp->distpoint->dpname, nullptr) <= 0)
+      std::abort();
+    ISSUING_DIST_POINT_free(const_cast<ISSUING_DIST_POINT*>(idp));
+  }
+  X509* cert = X509_new();
+  if (cert != nullptr) X509_set_issuer_name(cert, X509_CRL_get_issuer(c));
   STACK_OF(X509_REVOKED)* entries = X509_CRL_get_REVOKED(c);
   for (int i = 0; i < sk_X509_REVOKED_num(entries); i++) {
     X509_REVOKED* rev = sk_X509_REVOKED_value(entries, i);
@@ -29,9 +50,11 @@ void crl(const uint8_t* data, size_t size) {
     if (X509_CRL_get0_by_serial(c, &found, serial) != 0 &&
         ASN1_INTEGER_cmp(X509_REVOKED_get0_serialNumber(found), serial) != 0)
       std::abort();
+    if (cert != nullptr) lookup_by_certificate(c, cert, serial);
     ASN1_INTEGER_free(serial);
     X509_REVOKED_get_ext_count(rev);
   }
+  X509_free(cert);
   ASN1_INTEGER* absent = ASN1_INTEGER_new();
   ASN1_INTEGER_set(absent, -7);
   X509_CRL_get0_by_serial(c, nullptr, absent);

@@ -1,9 +1,10 @@
 // Fuzz target of the certificate and name readers. A certificate that
 // reads must write again, read back from its own encoding, compare equal
-// to that copy and hash its names alike, and print (in both name styles,
-// with its OCSP hashes and e-mail addresses) without changing; the input
-// is also read as a name and as a certificate with trust settings, and
-// the names are put in text.
+// to that copy, hash its names alike and give the copy the same extension
+// cache, whose readers and purpose checks all run, and print (in both name
+// styles, with its OCSP hashes and e-mail addresses) without changing; the
+// input is also read as a name and as a certificate with trust settings,
+// and the names are put in text.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -49,6 +50,37 @@ void print(X509* x, const std::vector<unsigned char>& der) {
   if (encode(x) != der) std::abort();
 }
 
+// The cache's readers agree with its flags; computed once, it stays.
+uint32_t cache(X509* x) {
+  const uint32_t flags = X509_get_extension_flags(x);
+  if (!(flags & EXFLAG_SET)) std::abort();
+  const bool invalid = flags & EXFLAG_INVALID;
+  if (X509_check_purpose(x, -1, 0) != (invalid ? -1 : 1)) std::abort();
+  for (int id = 0; id <= 10; id++) {
+    for (int ca = 0; ca <= 1; ca++) {
+      const int r = X509_check_purpose(x, id, ca);
+      if (invalid || id == 0 || id == 10 ? r != -1 : r < 0 || r > 5) std::abort();
+    }
+  }
+  const int ca = X509_check_ca(x);
+  if (ca < 0 || ca == 2 || ca > 5) std::abort();
+  if (invalid && (X509_get_key_usage(x) != 0 || X509_get_extended_key_usage(x) != 0 ||
+                  X509_get0_subject_key_id(x) != nullptr || X509_get_pathlen(x) != -1))
+    std::abort();
+  if (!(flags & EXFLAG_KUSAGE) && !invalid && X509_get_key_usage(x) != UINT32_MAX) std::abort();
+  X509_get0_authority_key_id(x);
+  X509_get0_authority_issuer(x);
+  X509_get0_authority_serial(x);
+  X509_get_proxy_pathlen(x);
+  X509_check_issued(x, x);
+  X509_check_akid(x, nullptr);
+  int mdnid, pknid, secbits;
+  uint32_t sig_flags;
+  X509_get_signature_info(x, &mdnid, &pknid, &secbits, &sig_flags);
+  if (X509_get_extension_flags(x) != flags) std::abort();
+  return flags;
+}
+
 void certificate(const uint8_t* data, size_t size) {
   const unsigned char* p = data;
   X509* x = d2i_X509(nullptr, &p, static_cast<long>(size));
@@ -59,6 +91,7 @@ void certificate(const uint8_t* data, size_t size) {
   const unsigned char* q = der.data();
   X509* again = d2i_X509(nullptr, &q, static_cast<long>(der.size()));
   if (again == nullptr || encode(again) != der) std::abort();
+  if (cache(x) != cache(again)) std::abort();
   if (X509_cmp(x, again) != 0) std::abort();
   if (X509_NAME_hash(X509_get_subject_name(x)) != X509_NAME_hash(X509_get_subject_name(again))) std::abort();
   const int cmp = X509_NAME_cmp(X509_get_issuer_name(x), X509_get_issuer_name(again));

@@ -143,7 +143,11 @@ TEST_F(CertTest, OurSignaturesVerifyWithCerttool) {
     cert_ptr ca = decode(x509_test::fixture(k.name, "ca"));
     EXPECT_EQ(X509_verify(back.get(), X509_get0_pubkey(ca.get())), 1);
     EXPECT_TRUE(x509_test::certtool_verifies(k.name, ours));
-    EXPECT_EQ(X509_cmp(back.get(), changed.get()), 0);
+    // The fingerprint of `changed` was cached by the first comparison, before
+    // the change, and the cache is never computed again: it differs from its
+    // own new encoding read back, which equals another reading of it.
+    EXPECT_NE(X509_cmp(back.get(), changed.get()), 0);
+    EXPECT_EQ(X509_cmp(back.get(), decode(ours).get()), 0);
     EXPECT_NE(X509_cmp(back.get(), original.get()), 0);
   }
   // A damaged signature is refused by both.

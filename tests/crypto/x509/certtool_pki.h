@@ -1,8 +1,10 @@
 // CRLs and requests made by GnuTLS's certtool for RSA-2048, P-256 and
-// Ed25519 keys, generated once per build tree (beside the test program) and
-// reused by later runs.
+// Ed25519 keys, generated once per build tree (beside the test programs,
+// under a file lock, as programs run at once) and reused by later runs.
 #pragma once
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -49,6 +51,15 @@ inline certtool_set certtool_pki(const std::string& kind) {
   root = root.substr(0, root.rfind('/')) + "/certtool_pki";
   mkdir(root.c_str(), 0755);
   const std::string d = root + "/" + kind;
+  struct file_lock {
+    int fd;
+    explicit file_lock(const std::string& path) : fd(open(path.c_str(), O_CREAT | O_RDWR, 0644)) {
+      if (fd >= 0) flock(fd, LOCK_EX);
+    }
+    ~file_lock() {
+      if (fd >= 0) close(fd);
+    }
+  } lock(d + ".lock");
   const std::string key_type = kind == "rsa" ? "--key-type rsa --bits 2048"
                                : kind == "p256" ? "--key-type ecdsa --curve secp256r1"
                                                 : "--key-type ed25519";

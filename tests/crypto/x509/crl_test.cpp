@@ -451,6 +451,18 @@ TEST_F(CrlTest, IssuingDistributionPointSetsTheScope) {
       EXPECT_EQ(std::string(reinterpret_cast<const char*>(ASN1_STRING_get0_data(last)), ASN1_STRING_length(last)), "x");
     }
   }
+  // A name relative to the CRL's issuer (CN=crl) is completed under it.
+  crl_ptr crl = built(key.get(), {entry(1)},
+                      {{NID_X509v3_Issuing_Distribution_Point,
+                        {{0x30, 0x10, 0xa0, 0x0e, 0xa1, 0x0c, 0x30, 0x0a, 0x06, 0x03, 0x55, 0x04, 0x03, 0x0c, 0x03,
+                          'c', 'r', 'l'},
+                         true}}});
+  ASSERT_NE(crl, nullptr);
+  EXPECT_EQ(crl->flags & (EXFLAG_INVALID | EXFLAG_CRITICAL), 0);
+  const auto* idp = static_cast<ISSUING_DIST_POINT*>(crl->idp);
+  ASSERT_NE(idp->distpoint->dpname, nullptr);
+  char text[64];
+  EXPECT_STREQ(X509_NAME_oneline(idp->distpoint->dpname, text, sizeof text), "/CN=Built CA/CN=crl");
 }
 
 TEST_F(CrlTest, EntryCertificateIssuersAreMatched) {
