@@ -336,6 +336,7 @@ const ASN1_ITEM* ISSUING_DIST_POINT_item(void);
 #define EXFLAG_SET 0x100
 #define EXFLAG_CRITICAL 0x200
 #define EXFLAG_FRESHEST 0x1000
+#define EXFLAG_SS 0x2000
 
 /* Issuing distribution point flags of a CRL. */
 #define IDP_PRESENT 0x1
