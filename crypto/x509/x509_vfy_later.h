@@ -15,6 +15,23 @@ int X509_PURPOSE_set(int* p, int purpose) QZ_X509_VFY_LATER;
 int X509_PURPOSE_get_by_id(int id) QZ_X509_VFY_LATER;
 struct x509_purpose_st* X509_PURPOSE_get0(int idx) QZ_X509_VFY_LATER;
 int X509_PURPOSE_get_trust(const struct x509_purpose_st* xp) QZ_X509_VFY_LATER;
+
+// The steps of verification and revocation checking that a context uses
+// unless its store names others.
+int internal_verify(X509_STORE_CTX* ctx) QZ_X509_VFY_LATER;
+int check_revocation(X509_STORE_CTX* ctx) QZ_X509_VFY_LATER;
+int check_crl(X509_STORE_CTX* ctx, X509_CRL* crl) QZ_X509_VFY_LATER;
+int cert_crl(X509_STORE_CTX* ctx, X509_CRL* crl, X509* x) QZ_X509_VFY_LATER;
+int check_policy(X509_STORE_CTX* ctx) QZ_X509_VFY_LATER;
+// The issuer search of path building over a stack of certificates.
+X509* find_issuer(X509_STORE_CTX* ctx, STACK_OF(X509)* sk, X509* x) QZ_X509_VFY_LATER;
+// 0 when issuer likely issued subject (names, key identifiers, key usage).
+int x509_likely_issued(X509* issuer, X509* subject) QZ_X509_VFY_LATER;
+// The policy tree of a verification.
+void X509_policy_tree_free(struct X509_POLICY_TREE_st* tree) QZ_X509_VFY_LATER;
+
+// The validity-time check of a certificate; a negative depth only tests.
+int x509_check_cert_time(X509_STORE_CTX* ctx, X509* x, int depth) QZ_X509_VFY_LATER;
 }
 
 #undef QZ_X509_VFY_LATER
