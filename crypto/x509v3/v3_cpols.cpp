@@ -98,6 +98,12 @@ POLICYQUALINFO* notice_section(STACK_OF(CONF_VALUE)* unot, bool ia5org) {
     if (std::strcmp(cnf->name, "explicitText") == 0) {
       const char* value = cnf->value;
       const int tag = explicit_text_type(&value);
+      // The bytes go in unchanged: an odd count is no BMPString.
+      if (tag == V_ASN1_BMPSTRING && std::strlen(value) % 2 != 0) {
+        refuse(X509V3_F_NOTICE_SECTION, X509V3_R_INVALID_SYNTAX, cnf);
+        ok = false;
+        break;
+      }
       ASN1_STRING_free(notice->exptext);
       notice->exptext = ASN1_STRING_type_new(tag);
       ok = notice->exptext != nullptr && set_text(notice->exptext, value);

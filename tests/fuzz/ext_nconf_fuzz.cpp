@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "extension_check.h"
 #include "support/opener_fixture.h"
 #include "tolvane/bio.h"
 #include "tolvane/conf.h"
@@ -30,22 +31,6 @@ CONF* sections() {
   if (NCONF_load_bio(conf, in, &eline) != 1) std::abort();
   BIO_free(in);
   return conf;
-}
-
-void check_extension(X509_EXTENSION* ext) {
-  BIO* out = BIO_new(BIO_s_mem());
-  X509V3_EXT_print(out, ext, X509V3_EXT_ERROR_UNKNOWN, 2);
-  BIO_free(out);
-  const X509V3_EXT_METHOD* method = X509V3_EXT_get(ext);
-  if (method == nullptr || method->it == nullptr) return;
-  void* value = X509V3_EXT_d2i(ext);
-  if (value == nullptr) std::abort();
-  unsigned char* der = nullptr;
-  const int len = ASN1_item_i2d(static_cast<ASN1_VALUE*>(value), &der, method->it());
-  const ASN1_OCTET_STRING* data = X509_EXTENSION_get_data(ext);
-  if (len != ASN1_STRING_length(data) || std::memcmp(der, ASN1_STRING_get0_data(data), len) != 0) std::abort();
-  CRYPTO_free(der, __FILE__, __LINE__);
-  ASN1_item_free(static_cast<ASN1_VALUE*>(value), method->it());
 }
 
 }  // namespace

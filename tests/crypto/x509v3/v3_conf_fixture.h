@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/counting_allocator.h"
 #include "support/opener_fixture.h"
 #include "tolvane/bio.h"
 #include "tolvane/conf.h"
@@ -64,6 +65,25 @@ class ExtensionConfTest : public OpenerTest {
 
   X509_EXTENSION* extension(const char* name, const char* value) {
     return X509V3_EXT_nconf(conf_, &ctx_, name, value);
+  }
+
+  // Makes the extension with its allocations failing from the first on,
+  // then from the second, and so on until it is made; a failed attempt
+  // leaves no block behind. The count of failed attempts. The counting
+  // allocator goes in before the sections are loaded.
+  int failed_attempts(const char* name, const char* value) {
+    for (int succeeding = 0;; ++succeeding) {
+      const int live = counting_allocator::live_blocks;
+      counting_allocator::allocations_left = succeeding;
+      X509_EXTENSION* ext = extension(name, value);
+      counting_allocator::allocations_left = -1;
+      if (ext != nullptr) {
+        X509_EXTENSION_free(ext);
+        return succeeding;
+      }
+      ERR_clear_error();
+      EXPECT_EQ(counting_allocator::live_blocks, live) << name << " = " << value << ", " << succeeding;
+    }
   }
 
   CONF* conf_ = nullptr;

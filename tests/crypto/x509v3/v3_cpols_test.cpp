@@ -43,7 +43,9 @@ constexpr const char sections[] =
     "[pol_bad_number]\npolicyIdentifier = 1.2.3\nuserNotice = @notice_bad_number\n"
     "[notice_bad_number]\norganization = O\nnoticeNumbers = 1, x\n"
     "[pol_notice_option]\npolicyIdentifier = 1.2.3\nuserNotice = @notice_option\n"
-    "[notice_option]\nexplicittext = x\n";
+    "[notice_option]\nexplicittext = x\n"
+    "[pol_odd_bmp]\npolicyIdentifier = 1.2.3\nuserNotice = @notice_odd_bmp\n"
+    "[notice_odd_bmp]\nexplicitText = BMP:abc\n";
 
 class V3CpolsTest : public qz_test::ExtensionConfTest {
  protected:
@@ -181,6 +183,8 @@ TEST_F(V3CpolsTest, BadTextIsRefusedWithItsReason) {
       {"@pol_numbers_only", x509v3_error(X509V3_F_NOTICE_SECTION, X509V3_R_NEED_ORGANIZATION_AND_NUMBERS)},
       {"@pol_bad_number", x509v3_error(X509V3_F_S2I_ASN1_INTEGER, X509V3_R_BN_DEC2BN_ERROR)},
       {"@pol_notice_option", x509v3_error(X509V3_F_NOTICE_SECTION, X509V3_R_INVALID_OPTION)},
+      // Its bytes would make no BMPString.
+      {"@pol_odd_bmp", x509v3_error(X509V3_F_NOTICE_SECTION, X509V3_R_INVALID_SYNTAX)},
   };
   for (const auto& c : cases) {
     ERR_clear_error();
@@ -254,6 +258,17 @@ TEST_F(V3CpolsTest, CerttoolPoliciesThroughOurRecords) {
             "  CPS: http://www.example.com/two\n");
   X509_free(cert);
   EXPECT_EQ(ERR_get_error(), 0u);
+}
+
+using V3CpolsAllocationTest = qz_test::ExtensionConfTest;
+
+TEST_F(V3CpolsAllocationTest, FailedAllocationsLeaveNothingBehind) {
+  ASSERT_TRUE(qz_test::counting_allocator::install());
+  load_sections(sections);
+  // The error queue exists before allocations fail.
+  EXPECT_EQ(extension("certificatePolicies", "@no_such"), nullptr);
+  ERR_clear_error();
+  EXPECT_GT(failed_attempts("certificatePolicies", "@pol_full, ia5org, @pol_one, 1.2.3"), 20);
 }
 
 }  // namespace
