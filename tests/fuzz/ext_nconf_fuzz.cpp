@@ -41,6 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static CONF* conf = sections();
   const auto* text = reinterpret_cast<const char*>(data);
   const std::string input(text, std::find(text, text + size, '\0'));
+  // A proxy policy "file:" would read a host file of the input's choosing;
+  // fuzz_policy_conf reads policy files of its own.
+  if (input.find("file:") != std::string::npos) return 0;
   const std::size_t nl = input.find('\n');
   const std::string name = input.substr(0, nl);
   const std::string value = nl == std::string::npos ? "" : input.substr(nl + 1);
