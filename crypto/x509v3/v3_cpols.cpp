@@ -102,12 +102,12 @@ POLICYQUALINFO* notice_section(STACK_OF(CONF_VALUE)* unot, bool ia5org) {
       if (tag == V_ASN1_BMPSTRING && std::strlen(value) % 2 != 0) {
         refuse(X509V3_F_NOTICE_SECTION, X509V3_R_INVALID_SYNTAX, cnf);
         ok = false;
-        break;
+      } else {
+        ASN1_STRING_free(notice->exptext);
+        notice->exptext = ASN1_STRING_type_new(tag);
+        ok = notice->exptext != nullptr && set_text(notice->exptext, value);
+        if (!ok) raise(X509V3_F_NOTICE_SECTION, ERR_R_MALLOC_FAILURE);
       }
-      ASN1_STRING_free(notice->exptext);
-      notice->exptext = ASN1_STRING_type_new(tag);
-      ok = notice->exptext != nullptr && set_text(notice->exptext, value);
-      if (!ok) raise(X509V3_F_NOTICE_SECTION, ERR_R_MALLOC_FAILURE);
     } else if (std::strcmp(cnf->name, "organization") == 0) {
       NOTICEREF* nref = notice_ref(notice);
       ok = nref != nullptr;
