@@ -181,7 +181,7 @@ POLICYINFO* policy_section(X509V3_CTX* ctx, STACK_OF(CONF_VALUE)* polstrs, bool 
   for (int i = 0; ok && i < sk_CONF_VALUE_num(polstrs); ++i) {
     const CONF_VALUE* cnf = sk_CONF_VALUE_value(polstrs, i);
     if (std::strcmp(cnf->name, "policyIdentifier") == 0) {
-      ASN1_OBJECT* pobj = OBJ_txt2obj(cnf->value, 0);
+      ASN1_OBJECT* pobj = x509v3_txt2oid(cnf->value);
       ok = pobj != nullptr;
       if (ok) {
         ASN1_OBJECT_free(pol->policyid);
@@ -232,7 +232,7 @@ POLICYINFO* policy_item(X509V3_CTX* ctx, const CONF_VALUE* cnf, bool ia5org) {
     X509V3_section_free(ctx, polsect);
     return pol;
   }
-  ASN1_OBJECT* pobj = OBJ_txt2obj(cnf->name, 0);
+  ASN1_OBJECT* pobj = x509v3_txt2oid(cnf->name);
   if (pobj == nullptr) {
     refuse(X509V3_F_R2I_CERTPOL, X509V3_R_INVALID_OBJECT_IDENTIFIER, cnf);
     return nullptr;

@@ -125,7 +125,7 @@ bool process_pci_value(const CONF_VALUE* val, pci_values* pci) {
       refuse(X509V3_F_PROCESS_PCI_VALUE, X509V3_R_POLICY_LANGUAGE_ALREADY_DEFINED, val);
       return false;
     }
-    pci->language = OBJ_txt2obj(val->value, 0);
+    pci->language = x509v3_txt2oid(val->value);
     if (pci->language == nullptr) {
       refuse(X509V3_F_PROCESS_PCI_VALUE, X509V3_R_INVALID_OBJECT_IDENTIFIER, val);
       return false;

@@ -1,8 +1,7 @@
 // Fuzz target of extensions from configuration text. The input's first
 // line is the extension name, the rest (up to a NUL) its value, read with a
 // small configuration of sections at hand. An extension that is made
-// prints, and its value decodes through its method and encodes back to
-// the same bytes.
+// passes the checks of extension_check.h.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -51,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   X509V3_set_ctx(&ctx, nullptr, nullptr, nullptr, nullptr, input.size() % 2 ? X509V3_CTX_TEST : 0);
   X509V3_set_nconf(&ctx, conf);
   X509_EXTENSION* ext = X509V3_EXT_nconf(conf, &ctx, name.c_str(), value.c_str());
-  if (ext != nullptr) check_extension(ext);
+  if (ext != nullptr) check_extension(ext, value.c_str());
   X509_EXTENSION_free(ext);
   ERR_clear_error();
   return 0;

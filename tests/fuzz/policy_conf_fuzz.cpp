@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     X509V3_set_ctx(&ctx, nullptr, nullptr, nullptr, nullptr, 0);
     X509V3_set_nconf(&ctx, conf);
     X509_EXTENSION* ext = X509V3_EXT_nconf(conf, &ctx, extensions[data[0] % 3], value.c_str());
-    if (ext != nullptr) check_extension(ext);
+    if (ext != nullptr) check_extension(ext, value.c_str());
     X509_EXTENSION_free(ext);
   }
   BIO_free(in);

@@ -34,6 +34,7 @@ constexpr const char sections[] =
     "[pol_no_id]\nCPS = http://x/\n"
     "[pol_bad_option]\npolicyIdentifier = 1.2.3\nfoo = bar\n"
     "[pol_bad_oid]\npolicyIdentifier = no such oid\n"
+    "[pol_no_oid]\npolicyIdentifier = ffdhe2048\n"
     "[pol_notice_plain]\npolicyIdentifier = 1.2.3\nuserNotice = notice_one\n"
     "[pol_notice_missing]\npolicyIdentifier = 1.2.3\nuserNotice = @no_such\n"
     "[pol_org_only]\npolicyIdentifier = 1.2.3\nuserNotice = @notice_org_only\n"
@@ -173,10 +174,13 @@ TEST_F(V3CpolsTest, BadTextIsRefusedWithItsReason) {
       {"1.2.3.4:x", x509v3_error(X509V3_F_R2I_CERTPOL, X509V3_R_INVALID_POLICY_IDENTIFIER)},
       {"@no_such", x509v3_error(X509V3_F_R2I_CERTPOL, X509V3_R_INVALID_SECTION)},
       {"1.2.3, no.such.oid", x509v3_error(X509V3_F_R2I_CERTPOL, X509V3_R_INVALID_OBJECT_IDENTIFIER)},
+      // A name whose object has no identifier to encode.
+      {"ffdhe2048", x509v3_error(X509V3_F_R2I_CERTPOL, X509V3_R_INVALID_OBJECT_IDENTIFIER)},
       {"1.2.3,", x509v3_error(X509V3_F_X509V3_PARSE_LIST, X509V3_R_INVALID_NULL_NAME)},
       {"@pol_no_id", x509v3_error(X509V3_F_POLICY_SECTION, X509V3_R_NO_POLICY_IDENTIFIER)},
       {"@pol_bad_option", x509v3_error(X509V3_F_POLICY_SECTION, X509V3_R_INVALID_OPTION)},
       {"@pol_bad_oid", x509v3_error(X509V3_F_POLICY_SECTION, X509V3_R_INVALID_OBJECT_IDENTIFIER)},
+      {"@pol_no_oid", x509v3_error(X509V3_F_POLICY_SECTION, X509V3_R_INVALID_OBJECT_IDENTIFIER)},
       {"@pol_notice_plain", x509v3_error(X509V3_F_POLICY_SECTION, X509V3_R_EXPECTED_A_SECTION_NAME)},
       {"@pol_notice_missing", x509v3_error(X509V3_F_POLICY_SECTION, X509V3_R_INVALID_SECTION)},
       {"@pol_org_only", x509v3_error(X509V3_F_NOTICE_SECTION, X509V3_R_NEED_ORGANIZATION_AND_NUMBERS)},

@@ -120,6 +120,7 @@ TEST_F(V3PciTest, BadTextIsRefusedWithItsReason) {
       {"policy:hex:00, language:id-ppl-inheritAll",
        x509v3_error(X509V3_F_R2I_PCI, X509V3_R_POLICY_WHEN_PROXY_LANGUAGE_REQUIRES_NO_POLICY)},
       {"language:no.such", x509v3_error(X509V3_F_PROCESS_PCI_VALUE, X509V3_R_INVALID_OBJECT_IDENTIFIER)},
+      {"language:ffdhe2048", x509v3_error(X509V3_F_PROCESS_PCI_VALUE, X509V3_R_INVALID_OBJECT_IDENTIFIER)},
       {"language:1.2.3, pathlen:1, pathlen:2",
        x509v3_error(X509V3_F_PROCESS_PCI_VALUE, X509V3_R_POLICY_PATH_LENGTH_ALREADY_DEFINED)},
       {"language:1.2.3, pathlen:x", x509v3_error(X509V3_F_PROCESS_PCI_VALUE, X509V3_R_POLICY_PATH_LENGTH)},
