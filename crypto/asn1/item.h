@@ -12,7 +12,8 @@
 // Field modifiers: optional(), explicit_tag(n), implicit_tag(n) (context
 // class unless another is given), set_of(), sequence_of(), set_of_ordered()
 // (DER order written back), embed(), ndef(). The typed operations are one
-// line each through asn1::d2i, asn1::i2d, asn1::make and asn1::release.
+// line each through asn1::d2i, asn1::i2d, asn1::make and asn1::release, or
+// all five at once through QZ_ASN1_RECORD_OPERATIONS.
 #pragma once
 
 #include <cstddef>
@@ -148,3 +149,14 @@ void release(T* a, const ASN1_ITEM* it) {
 }
 
 }  // namespace asn1
+
+// NAME_item, NAME_new, NAME_free, d2i_NAME and i2d_NAME of a record over
+// its item.
+#define QZ_ASN1_RECORD_OPERATIONS(NAME, item)                                                 \
+  extern "C" const ASN1_ITEM* NAME##_item(void) { return &item; }                            \
+  extern "C" NAME* NAME##_new(void) { return asn1::make<NAME>(&item); }                       \
+  extern "C" void NAME##_free(NAME* a) { asn1::release(a, &item); }                           \
+  extern "C" NAME* d2i_##NAME(NAME** a, const unsigned char** in, long len) {                 \
+    return asn1::d2i(a, in, len, &item);                                                      \
+  }                                                                                           \
+  extern "C" int i2d_##NAME(NAME* a, unsigned char** out) { return asn1::i2d(a, out, &item); }

@@ -154,19 +154,10 @@ int i2r_ADMISSION_SYNTAX(const X509V3_EXT_METHOD* /*method*/, void* in, BIO* bp,
 
 }  // namespace
 
-#define QZ_ADMISSION_RECORD(NAME, item)                                                          \
-  extern "C" const ASN1_ITEM* NAME##_item(void) { return &item; }                               \
-  extern "C" NAME* NAME##_new(void) { return asn1::make<NAME>(&item); }                          \
-  extern "C" void NAME##_free(NAME* a) { asn1::release(a, &item); }                              \
-  extern "C" NAME* d2i_##NAME(NAME** a, const unsigned char** in, long len) {                    \
-    return asn1::d2i(a, in, len, &item);                                                         \
-  }                                                                                              \
-  extern "C" int i2d_##NAME(NAME* a, unsigned char** out) { return asn1::i2d(a, out, &item); }
-
-QZ_ADMISSION_RECORD(NAMING_AUTHORITY, naming_authority_item)
-QZ_ADMISSION_RECORD(PROFESSION_INFO, profession_info_item)
-QZ_ADMISSION_RECORD(ADMISSIONS, admissions_item)
-QZ_ADMISSION_RECORD(ADMISSION_SYNTAX, admission_syntax_item)
+QZ_ASN1_RECORD_OPERATIONS(NAMING_AUTHORITY, naming_authority_item)
+QZ_ASN1_RECORD_OPERATIONS(PROFESSION_INFO, profession_info_item)
+QZ_ASN1_RECORD_OPERATIONS(ADMISSIONS, admissions_item)
+QZ_ASN1_RECORD_OPERATIONS(ADMISSION_SYNTAX, admission_syntax_item)
 
 extern "C" const ASN1_OBJECT* NAMING_AUTHORITY_get0_authorityId(const NAMING_AUTHORITY* n) {
   return n->namingAuthorityId;

@@ -20,6 +20,10 @@ int x509v3_add_len_value_uchar(const char* name, const unsigned char* value, std
 // ",name:", the name, ",value:", the value.
 void x509v3_conf_err(const CONF_VALUE* val);
 
+// The object of a name or dotted text, or null: also for a name whose
+// object has no identifier to encode.
+ASN1_OBJECT* x509v3_txt2oid(const char* text);
+
 // 0 when name is prefix, or prefix followed by "." and anything.
 int name_cmp(const char* name, const char* cmp);
 

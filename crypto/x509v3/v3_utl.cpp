@@ -5,6 +5,7 @@
 #include "crypto/ctype.h"
 #include "crypto/err/err_raise.h"
 #include "crypto/x509v3/v3_local.h"
+#include "tolvane/objects.h"
 #include "tolvane/x509v3.h"
 
 namespace {
@@ -185,4 +186,13 @@ extern "C" STACK_OF(CONF_VALUE)* X509V3_parse_list(const char* line) {
   if (ok) return scan.values;
   x509v3_conf_list_free(scan.values);
   return nullptr;
+}
+
+ASN1_OBJECT* x509v3_txt2oid(const char* text) {
+  ASN1_OBJECT* obj = OBJ_txt2obj(text, 0);
+  if (obj != nullptr && OBJ_length(obj) == 0) {
+    ASN1_OBJECT_free(obj);
+    return nullptr;
+  }
+  return obj;
 }

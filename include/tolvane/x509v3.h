@@ -694,6 +694,115 @@ STACK_OF(TOLVANE_STRING)* X509_get1_ocsp(X509* x);
 /* Frees the list and its texts. */
 void X509_email_free(STACK_OF(TOLVANE_STRING)* sk);
 
+/* ---- Certificate policies ---- */
+
+typedef struct NOTICEREF_st {
+  ASN1_STRING* organization; /* DisplayText */
+  STACK_OF(ASN1_INTEGER)* noticenos;
+} NOTICEREF;
+
+typedef struct USERNOTICE_st {
+  NOTICEREF* noticeref;
+  ASN1_STRING* exptext; /* DisplayText */
+} USERNOTICE;
+
+/* The value's meaning follows pqualid: id-qt-cps, id-qt-unotice, else ANY. */
+typedef struct POLICYQUALINFO_st {
+  ASN1_OBJECT* pqualid;
+  union {
+    ASN1_IA5STRING* cpsuri;
+    USERNOTICE* usernotice;
+    ASN1_TYPE* other;
+  } d;
+} POLICYQUALINFO;
+
+DEFINE_STACK_OF(POLICYQUALINFO);
+
+typedef struct POLICYINFO_st {
+  ASN1_OBJECT* policyid;
+  STACK_OF(POLICYQUALINFO)* qualifiers;
+} POLICYINFO;
+
+DEFINE_STACK_OF(POLICYINFO);
+typedef STACK_OF(POLICYINFO) CERTIFICATEPOLICIES;
+
+CERTIFICATEPOLICIES* CERTIFICATEPOLICIES_new(void);
+void CERTIFICATEPOLICIES_free(CERTIFICATEPOLICIES* a);
+CERTIFICATEPOLICIES* d2i_CERTIFICATEPOLICIES(CERTIFICATEPOLICIES** a, const unsigned char** in, long len);
+int i2d_CERTIFICATEPOLICIES(CERTIFICATEPOLICIES* a, unsigned char** out);
+const ASN1_ITEM* CERTIFICATEPOLICIES_item(void);
+POLICYINFO* POLICYINFO_new(void);
+void POLICYINFO_free(POLICYINFO* a);
+POLICYINFO* d2i_POLICYINFO(POLICYINFO** a, const unsigned char** in, long len);
+int i2d_POLICYINFO(POLICYINFO* a, unsigned char** out);
+const ASN1_ITEM* POLICYINFO_item(void);
+POLICYQUALINFO* POLICYQUALINFO_new(void);
+void POLICYQUALINFO_free(POLICYQUALINFO* a);
+POLICYQUALINFO* d2i_POLICYQUALINFO(POLICYQUALINFO** a, const unsigned char** in, long len);
+int i2d_POLICYQUALINFO(POLICYQUALINFO* a, unsigned char** out);
+const ASN1_ITEM* POLICYQUALINFO_item(void);
+USERNOTICE* USERNOTICE_new(void);
+void USERNOTICE_free(USERNOTICE* a);
+USERNOTICE* d2i_USERNOTICE(USERNOTICE** a, const unsigned char** in, long len);
+int i2d_USERNOTICE(USERNOTICE* a, unsigned char** out);
+const ASN1_ITEM* USERNOTICE_item(void);
+NOTICEREF* NOTICEREF_new(void);
+void NOTICEREF_free(NOTICEREF* a);
+NOTICEREF* d2i_NOTICEREF(NOTICEREF** a, const unsigned char** in, long len);
+int i2d_NOTICEREF(NOTICEREF* a, unsigned char** out);
+const ASN1_ITEM* NOTICEREF_item(void);
+
+/* ---- Proxy certificate information (laid out above, for the cache) ---- */
+
+PROXY_POLICY* PROXY_POLICY_new(void);
+void PROXY_POLICY_free(PROXY_POLICY* a);
+PROXY_POLICY* d2i_PROXY_POLICY(PROXY_POLICY** a, const unsigned char** in, long len);
+int i2d_PROXY_POLICY(PROXY_POLICY* a, unsigned char** out);
+const ASN1_ITEM* PROXY_POLICY_item(void);
+PROXY_CERT_INFO_EXTENSION* PROXY_CERT_INFO_EXTENSION_new(void);
+void PROXY_CERT_INFO_EXTENSION_free(PROXY_CERT_INFO_EXTENSION* a);
+PROXY_CERT_INFO_EXTENSION* d2i_PROXY_CERT_INFO_EXTENSION(PROXY_CERT_INFO_EXTENSION** a, const unsigned char** in,
+                                                         long len);
+int i2d_PROXY_CERT_INFO_EXTENSION(PROXY_CERT_INFO_EXTENSION* a, unsigned char** out);
+const ASN1_ITEM* PROXY_CERT_INFO_EXTENSION_item(void);
+
+/* ---- Strong Extranet IDs ---- */
+
+typedef struct SXNET_ID_st {
+  ASN1_INTEGER* zone;
+  ASN1_OCTET_STRING* user;
+} SXNETID;
+
+DEFINE_STACK_OF(SXNETID);
+
+typedef struct SXNET_st {
+  ASN1_INTEGER* version;
+  STACK_OF(SXNETID)* ids;
+} SXNET;
+
+SXNET* SXNET_new(void);
+void SXNET_free(SXNET* a);
+SXNET* d2i_SXNET(SXNET** a, const unsigned char** in, long len);
+int i2d_SXNET(SXNET* a, unsigned char** out);
+const ASN1_ITEM* SXNET_item(void);
+SXNETID* SXNETID_new(void);
+void SXNETID_free(SXNETID* a);
+SXNETID* d2i_SXNETID(SXNETID** a, const unsigned char** in, long len);
+int i2d_SXNETID(SXNETID* a, unsigned char** out);
+const ASN1_ITEM* SXNETID_item(void);
+
+/* Adds the user (at most 64 bytes; userlen -1: a NUL-terminated text) under
+ * the zone, creating *psx when it is NULL. The _INTEGER form takes the zone
+ * over once the id is added (1); on 0 the zone stays the caller's and an
+ * SXNET that existed stays as it was. Zone texts are decimal or "0x" hex. */
+int SXNET_add_id_asc(SXNET** psx, const char* zone, const char* user, int userlen);
+int SXNET_add_id_ulong(SXNET** psx, unsigned long lzone, const char* user, int userlen);
+int SXNET_add_id_INTEGER(SXNET** psx, ASN1_INTEGER* izone, const char* user, int userlen);
+/* The user of the first id with the zone, lent; NULL when there is none. */
+ASN1_OCTET_STRING* SXNET_get_id_asc(SXNET* sx, const char* zone);
+ASN1_OCTET_STRING* SXNET_get_id_ulong(SXNET* sx, unsigned long lzone);
+ASN1_OCTET_STRING* SXNET_get_id_INTEGER(SXNET* sx, ASN1_INTEGER* zone);
+
 /* ---- Integer text ---- */
 
 /* Decimal text below 128 bits, else "0x" (or "-0x") and upper-case hex; a

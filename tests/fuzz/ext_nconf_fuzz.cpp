@@ -1,8 +1,7 @@
 // Fuzz target of extensions from configuration text. The input's first
 // line is the extension name, the rest (up to a NUL) its value, read with a
 // small configuration of sections at hand. An extension that is made
-// prints, and its value decodes through its method and encodes back to
-// the same bytes.
+// passes the checks of extension_check.h.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "extension_check.h"
 #include "support/opener_fixture.h"
 #include "tolvane/bio.h"
 #include "tolvane/conf.h"
@@ -32,22 +32,6 @@ CONF* sections() {
   return conf;
 }
 
-void check_extension(X509_EXTENSION* ext) {
-  BIO* out = BIO_new(BIO_s_mem());
-  X509V3_EXT_print(out, ext, X509V3_EXT_ERROR_UNKNOWN, 2);
-  BIO_free(out);
-  const X509V3_EXT_METHOD* method = X509V3_EXT_get(ext);
-  if (method == nullptr || method->it == nullptr) return;
-  void* value = X509V3_EXT_d2i(ext);
-  if (value == nullptr) std::abort();
-  unsigned char* der = nullptr;
-  const int len = ASN1_item_i2d(static_cast<ASN1_VALUE*>(value), &der, method->it());
-  const ASN1_OCTET_STRING* data = X509_EXTENSION_get_data(ext);
-  if (len != ASN1_STRING_length(data) || std::memcmp(der, ASN1_STRING_get0_data(data), len) != 0) std::abort();
-  CRYPTO_free(der, __FILE__, __LINE__);
-  ASN1_item_free(static_cast<ASN1_VALUE*>(value), method->it());
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -56,6 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static CONF* conf = sections();
   const auto* text = reinterpret_cast<const char*>(data);
   const std::string input(text, std::find(text, text + size, '\0'));
+  // A proxy policy "file:" would read a host file of the input's choosing;
+  // fuzz_policy_conf reads policy files of its own.
+  if (input.find("file:") != std::string::npos) return 0;
   const std::size_t nl = input.find('\n');
   const std::string name = input.substr(0, nl);
   const std::string value = nl == std::string::npos ? "" : input.substr(nl + 1);
@@ -63,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   X509V3_set_ctx(&ctx, nullptr, nullptr, nullptr, nullptr, input.size() % 2 ? X509V3_CTX_TEST : 0);
   X509V3_set_nconf(&ctx, conf);
   X509_EXTENSION* ext = X509V3_EXT_nconf(conf, &ctx, name.c_str(), value.c_str());
-  if (ext != nullptr) check_extension(ext);
+  if (ext != nullptr) check_extension(ext, value.c_str());
   X509_EXTENSION_free(ext);
   ERR_clear_error();
   return 0;

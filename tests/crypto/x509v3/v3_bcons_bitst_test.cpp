@@ -6,6 +6,7 @@
 #include "crypto/x509v3/v3_local.h"
 #include "peer_decode.h"
 #include "support/opener_fixture.h"
+#include "v3_conf_fixture.h"
 #include "tolvane/err.h"
 #include "tolvane/objects.h"
 #include "tolvane/x509v3.h"
@@ -14,7 +15,7 @@ namespace {
 
 using V3BconsBitstTest = qz_test::OpenerTest;
 
-unsigned long x509v3_error(int func, int reason) { return ERR_PACK(ERR_LIB_X509V3, func, reason); }
+using qz_test::x509v3_error;
 
 std::string pairs(STACK_OF(CONF_VALUE)* list) {
   if (list == nullptr) return "<null>";

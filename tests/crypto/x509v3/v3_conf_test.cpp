@@ -5,6 +5,7 @@
 
 #include "peer_decode.h"
 #include "support/opener_fixture.h"
+#include "v3_conf_fixture.h"
 #include "tolvane/bio.h"
 #include "tolvane/conf.h"
 #include "tolvane/err.h"
@@ -14,45 +15,29 @@
 
 namespace {
 
-unsigned long x509v3_error(int func, int reason) { return ERR_PACK(ERR_LIB_X509V3, func, reason); }
+using qz_test::x509v3_error;
 
-class V3ConfTest : public qz_test::OpenerTest {
+class V3ConfTest : public qz_test::ExtensionConfTest {
  protected:
   void SetUp() override {
-    qz_test::OpenerTest::SetUp();
-    conf_ = NCONF_new(nullptr);
-    const char text[] =
+    qz_test::ExtensionConfTest::SetUp();
+    load_sections(
         "[dir_sect]\nC = SE\nO = Org\n1.OU = A\n2.OU = B\n+CN = multi\n"
         "[bc_sect]\nCA = TRUE\npathlen = 3\n"
         "[exts1]\nbasicConstraints = CA:FALSE\nkeyUsage = digitalSignature\n"
-        "[exts2]\nbasicConstraints = critical,CA:TRUE\n";
-    BIO* in = BIO_new_mem_buf(text, -1);
-    long eline = 0;
-    ASSERT_EQ(NCONF_load_bio(conf_, in, &eline), 1);
-    BIO_free(in);
-    X509V3_set_ctx(&ctx_, nullptr, nullptr, nullptr, nullptr, 0);
-    X509V3_set_nconf(&ctx_, conf_);
-  }
-  void TearDown() override {
-    NCONF_free(conf_);
-    qz_test::OpenerTest::TearDown();
+        "[exts2]\nbasicConstraints = critical,CA:TRUE\n");
   }
 
   // The extension's critical flag and value bytes, or "<null>".
   std::string make(const char* name, const char* value, std::vector<unsigned char>* der = nullptr) {
-    X509_EXTENSION* ext = X509V3_EXT_nconf(conf_, &ctx_, name, value);
+    X509_EXTENSION* ext = extension(name, value);
     if (ext == nullptr) return "<null>";
-    const ASN1_OCTET_STRING* data = X509_EXTENSION_get_data(ext);
-    const unsigned char* p = ASN1_STRING_get0_data(data);
-    std::vector<unsigned char> bytes(p, p + ASN1_STRING_length(data));
+    const std::vector<unsigned char> bytes = qz_test::extension_value(ext);
     if (der != nullptr) *der = bytes;
     const std::string out = std::string(X509_EXTENSION_get_critical(ext) ? "critical " : "") + qz_test::hex_of(bytes);
     X509_EXTENSION_free(ext);
     return out;
   }
-
-  CONF* conf_ = nullptr;
-  X509V3_CTX ctx_{};
 };
 
 TEST_F(V3ConfTest, ValuesThroughTheMethods) {
@@ -117,12 +102,7 @@ TEST_F(V3ConfTest, RefusalsCarryTheirReasons) {
   for (const auto& c : cases) {
     ERR_clear_error();
     EXPECT_EQ(make(c.name, c.value), "<null>") << c.name << " = " << c.value;
-    unsigned long first = 0, e;
-    // The first X509V3 entry is the cause.
-    while ((e = ERR_get_error()) != 0) {
-      if (first == 0 && ERR_GET_LIB(e) == ERR_LIB_X509V3) first = e;
-    }
-    EXPECT_EQ(first, c.first) << c.name << " = " << c.value;
+    EXPECT_EQ(qz_test::first_x509v3_error(), c.first) << c.name << " = " << c.value;
   }
 }
 

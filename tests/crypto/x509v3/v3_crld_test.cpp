@@ -8,6 +8,7 @@
 
 #include "peer_decode.h"
 #include "support/opener_fixture.h"
+#include "v3_conf_fixture.h"
 #include "tolvane/bio.h"
 #include "tolvane/conf.h"
 #include "tolvane/err.h"
@@ -16,14 +17,13 @@
 
 namespace {
 
-unsigned long x509v3_error(int func, int reason) { return ERR_PACK(ERR_LIB_X509V3, func, reason); }
+using qz_test::x509v3_error;
 
-class V3CrldTest : public qz_test::OpenerTest {
+class V3CrldTest : public qz_test::ExtensionConfTest {
  protected:
   void SetUp() override {
-    qz_test::OpenerTest::SetUp();
-    conf_ = NCONF_new(nullptr);
-    const char text[] =
+    qz_test::ExtensionConfTest::SetUp();
+    load_sections(
         "[dp_full]\nfullname = URI:http://a.example/ca.crl, URI:ldap://b.example/\n"
         "reasons = keyCompromise, AACompromise\nCRLissuer = @issuer_names\nother = ignored\n"
         "[issuer_names]\ndirName = issuer_dn\n"
@@ -39,45 +39,14 @@ class V3CrldTest : public qz_test::OpenerTest {
         "[idp_all]\nfullname = URI:http://a.example/ca.crl\nonlyuser = TRUE\nonlyCA = yes\n"
         "indirectCRL = y\nonlysomereasons = superseded, certificateHold\nonlyAA = true\n"
         "[idp_bad_bool]\nonlyuser = maybe\n"
-        "[idp_bad_name]\nonlyUser = TRUE\n";
-    BIO* in = BIO_new_mem_buf(text, -1);
-    long eline = 0;
-    ASSERT_EQ(NCONF_load_bio(conf_, in, &eline), 1);
-    BIO_free(in);
-    X509V3_set_ctx(&ctx_, nullptr, nullptr, nullptr, nullptr, 0);
-    X509V3_set_nconf(&ctx_, conf_);
+        "[idp_bad_name]\nonlyUser = TRUE\n");
   }
-  void TearDown() override {
-    NCONF_free(conf_);
-    qz_test::OpenerTest::TearDown();
-  }
-
-  X509_EXTENSION* make(const char* name, const char* value) { return X509V3_EXT_nconf(conf_, &ctx_, name, value); }
-
-  static std::vector<unsigned char> der_of(X509_EXTENSION* ext) {
-    const ASN1_OCTET_STRING* data = X509_EXTENSION_get_data(ext);
-    const unsigned char* p = ASN1_STRING_get0_data(data);
-    return {p, p + ASN1_STRING_length(data)};
-  }
-
-  static std::string printed(X509_EXTENSION* ext, int indent) {
-    BIO* out = BIO_new(BIO_s_mem());
-    EXPECT_EQ(X509V3_EXT_print(out, ext, 0, indent), 1);
-    char* data = nullptr;
-    const long len = BIO_get_mem_data(out, &data);
-    std::string s(data, static_cast<std::size_t>(len));
-    BIO_free(out);
-    return s;
-  }
-
-  CONF* conf_ = nullptr;
-  X509V3_CTX ctx_{};
 };
 
 TEST_F(V3CrldTest, DistributionPointsDecodeInAsn1crypto) {
-  X509_EXTENSION* ext = make("crlDistributionPoints", "URI:http://c.example/x.crl, dp_full, dp_rel");
+  X509_EXTENSION* ext = extension("crlDistributionPoints", "URI:http://c.example/x.crl, dp_full, dp_rel");
   ASSERT_NE(ext, nullptr);
-  const std::vector<unsigned char> der = der_of(ext);
+  const std::vector<unsigned char> der = qz_test::extension_value(ext);
   X509_EXTENSION_free(ext);
   if (!qz_test::asn1crypto_available()) GTEST_SKIP() << "asn1crypto is not at hand";
   EXPECT_EQ(qz_test::asn1crypto_eval("[(p['distribution_point'].name, p['distribution_point'].native, "
@@ -92,9 +61,9 @@ TEST_F(V3CrldTest, DistributionPointsDecodeInAsn1crypto) {
 }
 
 TEST_F(V3CrldTest, IssuingDistributionPointDecodesInAsn1crypto) {
-  X509_EXTENSION* ext = make("issuingDistributionPoint", "@idp_all");
+  X509_EXTENSION* ext = extension("issuingDistributionPoint", "@idp_all");
   ASSERT_NE(ext, nullptr);
-  const std::vector<unsigned char> der = der_of(ext);
+  const std::vector<unsigned char> der = qz_test::extension_value(ext);
   X509_EXTENSION_free(ext);
   if (!qz_test::asn1crypto_available()) GTEST_SKIP() << "asn1crypto is not at hand";
   EXPECT_EQ(qz_test::asn1crypto_eval("sorted((k, sorted(v) if isinstance(v, set) else v) for k, v in "
@@ -128,9 +97,9 @@ TEST_F(V3CrldTest, PrintedForms) {
       {"crlDistributionPoints", "DER:30053003810100", 0, "\nReasons:\n  <EMPTY>\n"},
   };
   for (const auto& c : cases) {
-    X509_EXTENSION* ext = make(c.name, c.value);
+    X509_EXTENSION* ext = extension(c.name, c.value);
     ASSERT_NE(ext, nullptr) << c.name << " = " << c.value;
-    EXPECT_EQ(printed(ext, c.indent), c.text) << c.name << " = " << c.value;
+    EXPECT_EQ(qz_test::extension_printed(ext, c.indent), c.text) << c.name << " = " << c.value;
     X509_EXTENSION_free(ext);
   }
   EXPECT_EQ(ERR_get_error(), 0u);
@@ -160,12 +129,8 @@ TEST_F(V3CrldTest, BadTextIsRefusedWithItsReason) {
   };
   for (const auto& c : cases) {
     ERR_clear_error();
-    EXPECT_EQ(make(c.name, c.value), nullptr) << c.name << " = " << c.value;
-    unsigned long first = 0, e;
-    while ((e = ERR_get_error()) != 0) {
-      if (first == 0 && ERR_GET_LIB(e) == ERR_LIB_X509V3) first = e;
-    }
-    EXPECT_EQ(first, c.first) << c.name << " = " << c.value;
+    EXPECT_EQ(extension(c.name, c.value), nullptr) << c.name << " = " << c.value;
+    EXPECT_EQ(qz_test::first_x509v3_error(), c.first) << c.name << " = " << c.value;
   }
 }
 
@@ -196,7 +161,7 @@ TEST_F(V3CrldTest, RelativeNameIsPlacedUnderTheIssuer) {
       {"URI:http://c.example/x.crl", nullptr, 0},
   };
   for (const auto& c : cases) {
-    X509_EXTENSION* ext = make("crlDistributionPoints", c.value);
+    X509_EXTENSION* ext = extension("crlDistributionPoints", c.value);
     ASSERT_NE(ext, nullptr);
     auto* points = static_cast<CRL_DIST_POINTS*>(X509V3_EXT_d2i(ext));
     X509_EXTENSION_free(ext);

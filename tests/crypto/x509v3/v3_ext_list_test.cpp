@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "support/opener_fixture.h"
+#include "v3_conf_fixture.h"
 #include "tolvane/err.h"
 #include "tolvane/objects.h"
 #include "tolvane/x509.h"
@@ -12,7 +13,7 @@ namespace {
 
 using V3ExtListTest = qz_test::OpenerTest;
 
-unsigned long x509v3_error(int func, int reason) { return ERR_PACK(ERR_LIB_X509V3, func, reason); }
+using qz_test::x509v3_error;
 
 X509_EXTENSION* extension(int nid, bool crit, const std::vector<unsigned char>& value) {
   ASN1_OCTET_STRING* os = ASN1_OCTET_STRING_new();

@@ -14,6 +14,7 @@
 #include "support/certtool.h"
 #include "support/missing_peer.h"
 #include "support/opener_fixture.h"
+#include "v3_conf_fixture.h"
 #include "tolvane/bio.h"
 #include "tolvane/err.h"
 #include "tolvane/objects.h"
@@ -27,21 +28,6 @@ using bytes = std::vector<unsigned char>;
 
 constexpr const char skey_path[] = "crypto/x509v3/v3_skey";
 constexpr const char akey_path[] = "crypto/x509v3/v3_akey";
-
-bytes data_of(X509_EXTENSION* ext) {
-  const ASN1_OCTET_STRING* data = X509_EXTENSION_get_data(ext);
-  return bytes(ASN1_STRING_get0_data(data), ASN1_STRING_get0_data(data) + ASN1_STRING_length(data));
-}
-
-std::string printed(X509_EXTENSION* ext) {
-  BIO* out = BIO_new(BIO_s_mem());
-  EXPECT_EQ(X509V3_EXT_print(out, ext, X509V3_EXT_DEFAULT, 0), 1);
-  char* text = nullptr;
-  const long len = BIO_get_mem_data(out, &text);
-  std::string s(text, static_cast<std::size_t>(len));
-  BIO_free(out);
-  return s;
-}
 
 std::string hex_pairs(const bytes& b) {
   static const char digits[] = "0123456789ABCDEF";
@@ -117,8 +103,8 @@ TEST_F(V3KeyidTest, SubjectKeyIdentifierTextRoundTrips) {
   for (const auto& c : cases) {
     X509_EXTENSION* ext = from_text(&ctx, "subjectKeyIdentifier", c.text);
     ASSERT_NE(ext, nullptr) << c.text;
-    EXPECT_EQ(data_of(ext), c.der) << c.text;
-    EXPECT_EQ(printed(ext), c.shown) << c.text;
+    EXPECT_EQ(qz_test::extension_value(ext), c.der) << c.text;
+    EXPECT_EQ(qz_test::extension_printed(ext, 0), c.shown) << c.text;
     X509_EXTENSION_free(ext);
   }
   for (const char* bad : {"zz", "012", "01:0g"}) {
@@ -134,7 +120,7 @@ TEST_F(V3KeyidTest, HashWithoutKeyOrInTestContext) {
   ctx.flags = X509V3_CTX_TEST;
   X509_EXTENSION* ext = from_text(&ctx, "subjectKeyIdentifier", "hash");
   ASSERT_NE(ext, nullptr);
-  EXPECT_EQ(data_of(ext), (bytes{0x04, 0x00}));
+  EXPECT_EQ(qz_test::extension_value(ext), (bytes{0x04, 0x00}));
   X509_EXTENSION_free(ext);
 }
 
@@ -157,15 +143,15 @@ TEST_F(V3KeyidTest, HashIsTheSha1OfTheKeyBits) {
   // certtool's extension prints through the method.
   X509_EXTENSION* theirs = X509_get_ext(ca, X509_get_ext_by_NID(ca, NID_X509v3_Subject_Key_Identifier, -1));
   ASSERT_NE(theirs, nullptr);
-  const bytes their_der = data_of(theirs);
+  const bytes their_der = qz_test::extension_value(theirs);
   ASSERT_EQ(their_der.size(), 22u);
-  EXPECT_EQ(printed(theirs), hex_pairs(bytes(their_der.begin() + 2, their_der.end())));
+  EXPECT_EQ(qz_test::extension_printed(theirs, 0), hex_pairs(bytes(their_der.begin() + 2, their_der.end())));
 
   X509V3_CTX ctx{};
   X509V3_set_ctx(&ctx, nullptr, ca, nullptr, nullptr, 0);
   X509_EXTENSION* ours = from_text(&ctx, "subjectKeyIdentifier", "hash");
   ASSERT_NE(ours, nullptr);
-  const bytes our_der = data_of(ours);
+  const bytes our_der = qz_test::extension_value(ours);
   ASSERT_EQ(our_der.size(), 22u);
   EXPECT_EQ(qz_test::hex_of(bytes(our_der.begin() + 2, our_der.end())), expected);
   X509_EXTENSION_free(ours);
@@ -177,7 +163,7 @@ TEST_F(V3KeyidTest, HashIsTheSha1OfTheKeyBits) {
   X509V3_set_ctx(&ctx, nullptr, other, req, nullptr, 0);
   ours = from_text(&ctx, "subjectKeyIdentifier", "hash");
   ASSERT_NE(ours, nullptr);
-  EXPECT_EQ(data_of(ours), our_der);
+  EXPECT_EQ(qz_test::extension_value(ours), our_der);
   X509_EXTENSION_free(ours);
   X509_free(other);
   X509_REQ_free(req);
@@ -188,7 +174,8 @@ TEST_F(V3KeyidTest, AuthorityKeyIdentifierFromIssuer) {
   X509* ca = certtool_ca();
   QZ_REQUIRE_PEER(ca != nullptr, "certtool");
   QZ_REQUIRE_PEER(qz_test::asn1crypto_available(), "asn1crypto");
-  const bytes skid = data_of(X509_get_ext(ca, X509_get_ext_by_NID(ca, NID_X509v3_Subject_Key_Identifier, -1)));
+  const bytes skid =
+      qz_test::extension_value(X509_get_ext(ca, X509_get_ext_by_NID(ca, NID_X509v3_Subject_Key_Identifier, -1)));
   const bytes keyid(skid.begin() + 2, skid.end());
   const std::string keyid_hex = qz_test::hex_of(keyid);
   const std::string read =
@@ -214,8 +201,8 @@ TEST_F(V3KeyidTest, AuthorityKeyIdentifierFromIssuer) {
     X509V3_set_ctx(&ctx, c.issuer, nullptr, nullptr, nullptr, 0);
     X509_EXTENSION* ext = from_text(&ctx, "authorityKeyIdentifier", c.text);
     ASSERT_NE(ext, nullptr) << c.text;
-    EXPECT_EQ(qz_test::asn1crypto_eval(read, data_of(ext)), c.decoded) << c.text;
-    EXPECT_EQ(printed(ext), c.shown) << c.text;
+    EXPECT_EQ(qz_test::asn1crypto_eval(read, qz_test::extension_value(ext)), c.decoded) << c.text;
+    EXPECT_EQ(qz_test::extension_printed(ext, 0), c.shown) << c.text;
     X509_EXTENSION_free(ext);
   }
   X509_free(bare);
@@ -243,7 +230,7 @@ TEST_F(V3KeyidTest, AuthorityKeyIdentifierErrors) {
   none.flags = X509V3_CTX_TEST;
   X509_EXTENSION* ext = from_text(&none, "authorityKeyIdentifier", "keyid");
   ASSERT_NE(ext, nullptr);
-  EXPECT_EQ(data_of(ext), (bytes{0x30, 0x00}));
+  EXPECT_EQ(qz_test::extension_value(ext), (bytes{0x30, 0x00}));
   X509_EXTENSION_free(ext);
   X509_free(bare);
 }

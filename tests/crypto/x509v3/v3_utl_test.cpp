@@ -5,6 +5,7 @@
 #include "crypto/x509v3/v3_local.h"
 #include "support/counting_allocator.h"
 #include "support/opener_fixture.h"
+#include "v3_conf_fixture.h"
 #include "tolvane/err.h"
 #include "tolvane/x509v3.h"
 
@@ -13,7 +14,7 @@ namespace {
 using V3UtlTest = qz_test::OpenerTest;
 using qz_test::counting_allocator;
 
-unsigned long x509v3_error(int func, int reason) { return ERR_PACK(ERR_LIB_X509V3, func, reason); }
+using qz_test::x509v3_error;
 
 // The pairs as "name=value;" with "-" for a null value; "<null>" for no list.
 std::string pairs(STACK_OF(CONF_VALUE)* list) {
