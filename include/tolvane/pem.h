@@ -15,7 +15,9 @@
 extern "C" {
 #endif
 
-typedef struct pkcs7_st PKCS7;
+/* The PKCS#7 record, named by its tag: its family's header gives it the
+ * name PKCS7. */
+struct pkcs7_st;
 
 /* The pass-phrase callback: fills buf (size bytes, need not be
  * terminated), rwflag 1 when the pass phrase encrypts; returns its
@@ -90,8 +92,8 @@ int PEM_write_bio_X509_REQ(BIO* bp, X509_REQ* x);
 int PEM_write_bio_X509_REQ_NEW(BIO* bp, X509_REQ* x);
 X509_CRL* PEM_read_bio_X509_CRL(BIO* bp, X509_CRL** x, pem_password_cb* cb, void* u);
 int PEM_write_bio_X509_CRL(BIO* bp, X509_CRL* x);
-PKCS7* PEM_read_bio_PKCS7(BIO* bp, PKCS7** x, pem_password_cb* cb, void* u);
-int PEM_write_bio_PKCS7(BIO* bp, PKCS7* x);
+struct pkcs7_st* PEM_read_bio_PKCS7(BIO* bp, struct pkcs7_st** x, pem_password_cb* cb, void* u);
+int PEM_write_bio_PKCS7(BIO* bp, struct pkcs7_st* x);
 NETSCAPE_CERT_SEQUENCE* PEM_read_bio_NETSCAPE_CERT_SEQUENCE(BIO* bp, NETSCAPE_CERT_SEQUENCE** x,
                                                             pem_password_cb* cb, void* u);
 int PEM_write_bio_NETSCAPE_CERT_SEQUENCE(BIO* bp, NETSCAPE_CERT_SEQUENCE* x);
