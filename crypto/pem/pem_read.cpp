@@ -234,7 +234,7 @@ extern "C" int PEM_read_bio_ex(BIO* bp, char** name_out, char** header_out, unsi
       if (data_copy != nullptr) mem.release(data_copy, body->length);
       return;
     }
-    std::memcpy(header_copy, header_text->data, header_text->length);
+    if (header_text->length > 0) std::memcpy(header_copy, header_text->data, header_text->length);
     header_copy[header_text->length] = '\0';
     std::memcpy(data_copy, body->data, body->length);
     *name_out = name;
