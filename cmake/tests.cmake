@@ -29,7 +29,7 @@ endfunction()
 # distribution's on the host, cross-built ones on the ppc target
 # (cmake/ppc-peers.cmake; no Botan there). A test folder names the ones it
 # uses in a file peers.txt (benchmarks: bench/peers.txt) (one per line:
-# nettle, botan, sodium, gmp); its code sees QZ_HAVE_PEER_<NAME> when the
+# nettle, botan, sodium, gmp, gnutls); its code sees QZ_HAVE_PEER_<NAME> when the
 # peer is linked. A peer that is not found leaves its cross-checks out, and
 # the test peer_<name> (ppc: ppc_peer_<flavour>) says so: skipped, or
 # failed under CI (qz_add_missing_peer_test).
@@ -42,6 +42,7 @@ set(QZ_PEER_MODULES_nettle nettle hogweed)
 set(QZ_PEER_MODULES_botan botan-2)
 set(QZ_PEER_MODULES_sodium libsodium)
 set(QZ_PEER_MODULES_gmp gmp)
+set(QZ_PEER_MODULES_gnutls gnutls)
 function(qz_link_peers target list_file)
   # Every test and benchmark program finds the TPM library's stand-in
   # first (tests/tpm_standin). DT_RPATH, not DT_RUNPATH: only the former
