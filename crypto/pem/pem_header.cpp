@@ -104,10 +104,6 @@ extern "C" int PEM_get_EVP_CIPHER_INFO(char* header, EVP_CIPHER_INFO* cipher) {
     return 0;
   }
   const int iv_length = EVP_CIPHER_iv_length(enc);
-  if (iv_length < 0) {
-    raise(PEM_F_PEM_GET_EVP_CIPHER_INFO, PEM_R_UNSUPPORTED_ENCRYPTION);
-    return 0;
-  }
   if (iv_length > 0) {
     if (*header != ',') {
       raise(PEM_F_PEM_GET_EVP_CIPHER_INFO, PEM_R_MISSING_DEK_IV);
@@ -118,8 +114,8 @@ extern "C" int PEM_get_EVP_CIPHER_INFO(char* header, EVP_CIPHER_INFO* cipher) {
     raise(PEM_F_PEM_GET_EVP_CIPHER_INFO, PEM_R_UNEXPECTED_DEK_IV);
     return 0;
   }
-  // A cipher record may claim a longer IV than the record holds.
-  if (iv_length > static_cast<int>(sizeof(cipher->iv))) {
+  // A registered cipher may claim an IV the record cannot hold.
+  if (iv_length < 0 || iv_length > static_cast<int>(sizeof(cipher->iv))) {
     raise(PEM_F_PEM_GET_EVP_CIPHER_INFO, PEM_R_UNSUPPORTED_ENCRYPTION);
     return 0;
   }
