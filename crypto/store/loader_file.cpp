@@ -10,11 +10,11 @@
 #include "crypto/dos_errno.h"
 #include "crypto/file_status.h"
 #include "crypto/store/loader_file_local.h"
-#include "crypto/store/store_later.h"
 #include "crypto/strerror.h"
 #include "frame/arglist.h"
 #include "frame/callback.h"
 #include "frame/opener_data.h"
+#include "tolvane/pem.h"
 
 namespace {
 
@@ -279,13 +279,8 @@ struct object {
 
 bool read_pem(TOLV_STORE_LOADER_CTX* ctx, object& o, const UI_METHOD* ui_method, void* ui_data) {
   const bool secure = (ctx->flags & file_flag_secmem) != 0;
-  // PEM blocks are read by the PEM family: until it is linked they are an
-  // unsupported content.
-  if (secure ? PEM_read_bio_ex == nullptr : PEM_read_bio == nullptr) {
-    raise(TOLV_STORE_F_FILE_LOAD, TOLV_STORE_R_UNSUPPORTED_CONTENT_TYPE);
-    return false;
-  }
-  const int read = secure ? PEM_read_bio_ex(ctx->_.file.file, &o.pem_name, &o.pem_header, &o.data, &o.len, 3)
+  const int read = secure ? PEM_read_bio_ex(ctx->_.file.file, &o.pem_name, &o.pem_header, &o.data, &o.len,
+                                          PEM_FLAG_SECURE | PEM_FLAG_COMPATIBLE)
                           : PEM_read_bio(ctx->_.file.file, &o.pem_name, &o.pem_header, &o.data, &o.len);
   if (read <= 0) return false;
   if (std::strlen(o.pem_header) <= plain_header_limit) return true;

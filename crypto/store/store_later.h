@@ -1,7 +1,7 @@
-// What the store uses of the PEM and PKCS#12 families, which are not part
-// of the library yet: weak references that stay null until each family is
-// linked, so the PEM and PKCS#12 paths report their objects as unsupported
-// until then and work with no change here after.
+// What the store uses of the PKCS#12 family, which is not part of the
+// library yet: weak references that stay null until the family is linked,
+// so PKCS#12 files and encrypted PKCS#8 keys are passed over until then and
+// work with no change here after.
 #pragma once
 
 #include "tolvane/evp.h"
@@ -14,14 +14,6 @@ struct PKCS12_st;
 #define QZ_STORE_LATER __attribute__((weak, visibility("hidden")))
 
 extern "C" {
-// PEM armour.
-int PEM_read_bio(BIO* bp, char** name, char** header, unsigned char** data, long* len) QZ_STORE_LATER;
-int PEM_read_bio_ex(BIO* bp, char** name, char** header, unsigned char** data, long* len,
-                    unsigned int flags) QZ_STORE_LATER;
-int PEM_get_EVP_CIPHER_INFO(char* header, EVP_CIPHER_INFO* cipher) QZ_STORE_LATER;
-int PEM_do_header(EVP_CIPHER_INFO* cipher, unsigned char* data, long* len,
-                  int (*callback)(char* buf, int size, int rwflag, void* u), void* u) QZ_STORE_LATER;
-
 // PKCS#12.
 struct PKCS12_st* d2i_PKCS12(struct PKCS12_st** a, const unsigned char** in, long len) QZ_STORE_LATER;
 void PKCS12_free(struct PKCS12_st* p12) QZ_STORE_LATER;

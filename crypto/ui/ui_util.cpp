@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "crypto/ui/ui_local.h"
-#include "crypto/ui/ui_pem_callback.h"
 #include "frame/callback.h"
 #include "frame/opener_data.h"
+#include "tolvane/pem.h"
 
 namespace {
 

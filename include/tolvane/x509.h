@@ -463,6 +463,7 @@ typedef struct X509_info_st {
   int encrypted_length;
   char* encrypted_data; /* an encrypted key that was not decrypted */
 } X509_INFO;
+DEFINE_STACK_OF(X509_INFO);
 
 X509_PKEY* X509_PKEY_new(void);
 void X509_PKEY_free(X509_PKEY* a);

@@ -9,7 +9,10 @@
 
 #include "store_files.h"
 #include "support/opener_fixture.h"
+#include "tolvane/bio.h"
+#include "tolvane/buffer.h"
 #include "tolvane/err.h"
+#include "tolvane/pem.h"
 #include "tolvane/store.h"
 #include "tolvane/x509.h"
 
@@ -102,16 +105,29 @@ TEST_F(FileLoaderTest, CertificatesAreDelivered) {
   TOLV_STORE_close(ctx);
 }
 
-TEST_F(FileLoaderTest, PemFilesNeedThePemFamily) {
-  put("key.pem", "-----BEGIN PUBLIC KEY-----\nMFkwEwYHKoZIzj0CAQYIKoZIzj0DAQcDQgAE\n-----END PUBLIC KEY-----\n");
-  TOLV_STORE_CTX* ctx = TOLV_STORE_open("QZSTORE:key.pem", nullptr, nullptr, nullptr, nullptr);
+// A PEM file's blocks load one by one in file order, text between them
+// skipped, until the file ends.
+TEST_F(FileLoaderTest, PemBlocksLoadInFileOrder) {
+  BIO* text = BIO_new(BIO_s_mem());
+  BIO_puts(text, "A certificate and its key.\n");
+  const auto* cert = reinterpret_cast<const unsigned char*>(store_files::ec_p256_cert.data());
+  const auto* spki = reinterpret_cast<const unsigned char*>(store_files::ec_p256_spki.data());
+  ASSERT_GT(PEM_write_bio(text, "CERTIFICATE", "", cert, static_cast<long>(store_files::ec_p256_cert.size())), 0);
+  ASSERT_GT(PEM_write_bio(text, "PUBLIC KEY", "", spki, static_cast<long>(store_files::ec_p256_spki.size())), 0);
+  BUF_MEM* m = nullptr;
+  BIO_get_mem_ptr(text, &m);
+  put("pair.pem", std::string(m->data, m->length));
+  BIO_free(text);
+  TOLV_STORE_CTX* ctx = TOLV_STORE_open("QZSTORE:pair.pem", nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(ctx, nullptr);
-  TOLV_STORE_INFO* info = TOLV_STORE_load(ctx);
-  if (info == nullptr) {
-    EXPECT_EQ(TOLV_STORE_error(ctx), 1);
-    EXPECT_EQ(ERR_GET_REASON(ERR_peek_error()), TOLV_STORE_R_UNSUPPORTED_CONTENT_TYPE);
+  std::vector<int> types;
+  while (TOLV_STORE_INFO* info = TOLV_STORE_load(ctx)) {
+    types.push_back(TOLV_STORE_INFO_get_type(info));
+    TOLV_STORE_INFO_free(info);
   }
-  TOLV_STORE_INFO_free(info);
+  EXPECT_EQ(types, (std::vector<int>{TOLV_STORE_INFO_CERT, TOLV_STORE_INFO_PKEY}));
+  EXPECT_EQ(TOLV_STORE_error(ctx), 0);
+  EXPECT_EQ(TOLV_STORE_eof(ctx), 1);
   TOLV_STORE_close(ctx);
 }
 
