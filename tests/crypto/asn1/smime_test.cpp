@@ -2,6 +2,7 @@
 // and signs as the PKCS#7 and CMS items do (a SHA-256 digest of the content
 // stands in for the signature); Python's email package reads what we write.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstddef>
 #include <cstdio>
@@ -220,8 +221,8 @@ show(m, 'm')
 
 std::string python_reading(const std::string& message) {
   const std::string dir = ::testing::TempDir();
-  const std::string msg_path = dir + "qz_smime_message.eml";
-  const std::string script_path = dir + "qz_smime_reader.py";
+  const std::string msg_path = dir + "qz_smime_message_" + std::to_string(getpid()) + ".eml";
+  const std::string script_path = dir + "qz_smime_reader_" + std::to_string(getpid()) + ".py";
   FILE* f = std::fopen(msg_path.c_str(), "wb");
   std::fwrite(message.data(), 1, message.size(), f);
   std::fclose(f);
@@ -627,14 +628,14 @@ TEST_F(SmimeTest, MessageRefoldedByPythonIsRead) {
   QZ_REQUIRE_PEER(host_tools_at_hand("python3"), "python3");
   ASSERT_EQ(write_detached(out_, "hello\nworld\n", mime_flag_text, mdalgs({EVP_sha256()})), 1);
   const std::string dir = ::testing::TempDir();
-  const std::string msg_path = dir + "qz_smime_ours.eml";
+  const std::string msg_path = dir + "qz_smime_ours_" + std::to_string(getpid()) + ".eml";
   const std::string ours = take_text(out_);
   FILE* f = std::fopen(msg_path.c_str(), "wb");
   std::fwrite(ours.data(), 1, ours.size(), f);
   std::fclose(f);
   // Python parses our message and writes it again with its headers folded
   // at 60 characters.
-  const std::string script_path = dir + "qz_smime_refold.py";
+  const std::string script_path = dir + "qz_smime_refold_" + std::to_string(getpid()) + ".py";
   f = std::fopen(script_path.c_str(), "w");
   std::fputs(
       "import email, sys\n"
