@@ -235,7 +235,15 @@ long PKCS7_ctrl(PKCS7* p7, int cmd, long larg, char* parg);
 int PKCS7_set_type(PKCS7* p7, int type);
 int PKCS7_set_content(PKCS7* p7, PKCS7* p7_data);
 int PKCS7_content_new(PKCS7* p7, int type);
+int PKCS7_add_signer(PKCS7* p7, PKCS7_SIGNER_INFO* p7i);
+int PKCS7_add_certificate(PKCS7* p7, X509* x509);
+int PKCS7_add_crl(PKCS7* p7, X509_CRL* x509);
+int PKCS7_SIGNER_INFO_set(PKCS7_SIGNER_INFO* p7i, X509* x509, EVP_PKEY* pkey, const EVP_MD* dgst);
+PKCS7_SIGNER_INFO* PKCS7_add_signature(PKCS7* p7, X509* x509, EVP_PKEY* pkey, const EVP_MD* dgst);
 int PKCS7_set_digest(PKCS7* p7, const EVP_MD* md);
+int PKCS7_add_recipient_info(PKCS7* p7, PKCS7_RECIP_INFO* ri);
+int PKCS7_RECIP_INFO_set(PKCS7_RECIP_INFO* p7i, X509* x509);
+PKCS7_RECIP_INFO* PKCS7_add_recipient(PKCS7* p7, X509* x509);
 int PKCS7_set_cipher(PKCS7* p7, const EVP_CIPHER* cipher);
 /* Marks the content string for the streaming encoder; 1 or 0. */
 int PKCS7_stream(unsigned char*** boundary, PKCS7* p7);
