@@ -252,6 +252,26 @@ TEST_F(Pkcs7Records, StreamsAndIssuerDigest) {
   PKCS7_free(p7);
 }
 
+TEST_F(Pkcs7Records, PrintedByTheItemPrinter) {
+  PKCS7* p7 = decode(rfc4134("6.0.bin"));
+  ASSERT_NE(p7, nullptr);
+  BIO* out = BIO_new(BIO_s_mem());
+  ASSERT_EQ(PKCS7_print_ctx(out, p7, 2, nullptr), 1);
+  char* data = nullptr;
+  const std::string text(data, static_cast<size_t>(BIO_get_mem_data(out, &data)));
+  BIO_free(out);
+  PKCS7_free(p7);
+  EXPECT_EQ(text.substr(0, 171),
+            "  PKCS7: \n"
+            "    type: pkcs7-digestData (1.2.840.113549.1.7.5)\n"
+            "    d.digest: \n"
+            "      version: 0\n"
+            "      md: \n"
+            "        algorithm: sha1 (1.3.14.3.2.26)\n"
+            "        parameter: <ABSENT>\n");
+  EXPECT_NE(text.find("        type: pkcs7-data (1.2.840.113549.1.7.1)\n        d.data: \n"), std::string::npos);
+}
+
 TEST_F(Pkcs7Records, ErrorTexts) {
   ERR_load_PKCS7_strings();
   EXPECT_STREQ(ERR_lib_error_string(ERR_PACK(ERR_LIB_PKCS7, 0, 0)), "PKCS7 routines");
