@@ -258,7 +258,8 @@ TEST_F(Pkcs7Records, PrintedByTheItemPrinter) {
   BIO* out = BIO_new(BIO_s_mem());
   ASSERT_EQ(PKCS7_print_ctx(out, p7, 2, nullptr), 1);
   char* data = nullptr;
-  const std::string text(data, static_cast<size_t>(BIO_get_mem_data(out, &data)));
+  const long n = BIO_get_mem_data(out, &data);
+  const std::string text(data, static_cast<size_t>(n));
   BIO_free(out);
   PKCS7_free(p7);
   EXPECT_EQ(text.substr(0, 171),
