@@ -4,13 +4,12 @@
 #include "crypto/asn1/ameth_signer.h"
 
 #include "tolvane/objects.h"
+#include "tolvane/pkcs7.h"
 #include "tolvane/x509.h"
 
-// The message formats land later; until then a signer info cannot exist,
-// and the set-up answers -1.
+// CMS lands later; until then a CMS signer info cannot exist, and its
+// set-up answers -1.
 extern "C" {
-void PKCS7_SIGNER_INFO_get0_algs(void* si, EVP_PKEY** pk, X509_ALGOR** pdig, X509_ALGOR** psig)
-    __attribute__((weak, visibility("hidden")));
 void CMS_SignerInfo_get0_algs(void* si, EVP_PKEY** pk, void** signer, X509_ALGOR** pdig, X509_ALGOR** psig)
     __attribute__((weak, visibility("hidden")));
 }
@@ -29,10 +28,10 @@ int set_signature_algorithm(const EVP_PKEY* pkey, const X509_ALGOR* digest_alg, 
 }  // namespace
 
 int ameth_pkcs7_signer_setup(const EVP_PKEY* pkey, void* signer_info) {
-  if (PKCS7_SIGNER_INFO_get0_algs == nullptr || signer_info == nullptr) return -1;
+  if (signer_info == nullptr) return -1;
   X509_ALGOR* digest_alg = nullptr;
   X509_ALGOR* signature_alg = nullptr;
-  PKCS7_SIGNER_INFO_get0_algs(signer_info, nullptr, &digest_alg, &signature_alg);
+  PKCS7_SIGNER_INFO_get0_algs(static_cast<PKCS7_SIGNER_INFO*>(signer_info), nullptr, &digest_alg, &signature_alg);
   return set_signature_algorithm(pkey, digest_alg, signature_alg);
 }
 

@@ -5,26 +5,21 @@
 #include "crypto/rsa/rsa_params.h"
 #include "tolvane/err.h"
 #include "tolvane/objects.h"
+#include "tolvane/pkcs7.h"
 
-typedef struct pkcs7_signer_info_st PKCS7_SIGNER_INFO;
-typedef struct pkcs7_recip_info_st PKCS7_RECIP_INFO;
 typedef struct CMS_SignerInfo_st CMS_SignerInfo;
 typedef struct CMS_RecipientInfo_st CMS_RecipientInfo;
-typedef struct x509_st X509;
 
-// The PKCS#7 and CMS family is not linked yet: its accessors resolve to
-// null until it is, and without them no signer or recipient info exists.
-#define QZ_PKCS7_CMS_PENDING __attribute__((weak, visibility("hidden")))
+// The CMS family is not linked yet: its accessors resolve to null until it
+// is, and without them no CMS signer or recipient info exists.
+#define QZ_CMS_PENDING __attribute__((weak, visibility("hidden")))
 extern "C" {
-void PKCS7_SIGNER_INFO_get0_algs(PKCS7_SIGNER_INFO* si, EVP_PKEY** pk, X509_ALGOR** pdig,
-                                 X509_ALGOR** psig) QZ_PKCS7_CMS_PENDING;
-void PKCS7_RECIP_INFO_get0_alg(PKCS7_RECIP_INFO* ri, X509_ALGOR** penc) QZ_PKCS7_CMS_PENDING;
-EVP_PKEY_CTX* CMS_SignerInfo_get0_pkey_ctx(CMS_SignerInfo* si) QZ_PKCS7_CMS_PENDING;
+EVP_PKEY_CTX* CMS_SignerInfo_get0_pkey_ctx(CMS_SignerInfo* si) QZ_CMS_PENDING;
 void CMS_SignerInfo_get0_algs(CMS_SignerInfo* si, EVP_PKEY** pk, X509** signer, X509_ALGOR** pdig,
-                              X509_ALGOR** psig) QZ_PKCS7_CMS_PENDING;
-EVP_PKEY_CTX* CMS_RecipientInfo_get0_pkey_ctx(CMS_RecipientInfo* ri) QZ_PKCS7_CMS_PENDING;
+                              X509_ALGOR** psig) QZ_CMS_PENDING;
+EVP_PKEY_CTX* CMS_RecipientInfo_get0_pkey_ctx(CMS_RecipientInfo* ri) QZ_CMS_PENDING;
 int CMS_RecipientInfo_ktri_get0_algs(CMS_RecipientInfo* ri, EVP_PKEY** pk, X509** recip,
-                                     X509_ALGOR** palg) QZ_PKCS7_CMS_PENDING;
+                                     X509_ALGOR** palg) QZ_CMS_PENDING;
 }
 
 namespace {
@@ -127,7 +122,6 @@ int read_oaep(const X509_ALGOR* alg, oaep_settings* out) {
 }  // namespace
 
 int rsa_pkcs7_sign(void* si) {
-  if (PKCS7_SIGNER_INFO_get0_algs == nullptr) return 0;
   X509_ALGOR* alg = nullptr;
   PKCS7_SIGNER_INFO_get0_algs(static_cast<PKCS7_SIGNER_INFO*>(si), nullptr, nullptr, &alg);
   if (alg != nullptr) set_rsa_encryption(alg);
@@ -135,7 +129,6 @@ int rsa_pkcs7_sign(void* si) {
 }
 
 int rsa_pkcs7_encrypt(void* ri) {
-  if (PKCS7_RECIP_INFO_get0_alg == nullptr) return 0;
   X509_ALGOR* alg = nullptr;
   PKCS7_RECIP_INFO_get0_alg(static_cast<PKCS7_RECIP_INFO*>(ri), &alg);
   if (alg != nullptr) set_rsa_encryption(alg);

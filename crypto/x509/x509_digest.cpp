@@ -4,6 +4,7 @@
 #include "crypto/x509/x509_local.h"
 #include "tolvane/evp.h"
 #include "tolvane/x509v3.h"
+#include "tolvane/pkcs7.h"
 
 extern "C" int X509_digest(const X509* data, const EVP_MD* type, unsigned char* md, unsigned int* len) {
   if (type == EVP_sha1() && (data->ex_flags & EXFLAG_SET) && !(data->ex_flags & EXFLAG_NO_FINGERPRINT)) {
@@ -22,4 +23,9 @@ extern "C" int X509_pubkey_digest(const X509* data, const EVP_MD* type, unsigned
 
 extern "C" int X509_NAME_digest(const X509_NAME* data, const EVP_MD* type, unsigned char* md, unsigned int* len) {
   return ASN1_item_digest(X509_NAME_item(), type, const_cast<X509_NAME*>(data), md, len);
+}
+
+extern "C" int PKCS7_ISSUER_AND_SERIAL_digest(PKCS7_ISSUER_AND_SERIAL* data, const EVP_MD* type, unsigned char* md,
+                                              unsigned int* len) {
+  return ASN1_item_digest(PKCS7_ISSUER_AND_SERIAL_item(), type, data, md, len);
 }

@@ -180,7 +180,7 @@ TEST_F(DsaAmethTest, AliasesAndControls) {
   EXPECT_EQ(dsa_asn1_meth.pkey_ctrl(key.get(), ASN1_PKEY_CTRL_CMS_RI_TYPE, 0, &ri_type), 1);
   EXPECT_EQ(ri_type, -1);
   EXPECT_EQ(dsa_asn1_meth.pkey_ctrl(key.get(), 4, 0, nullptr), -2);
-  // Without the message formats no signer info exists.
+  // Verifying a PKCS#7 signer needs no set-up.
   EXPECT_EQ(dsa_asn1_meth.pkey_ctrl(key.get(), ASN1_PKEY_CTRL_PKCS7_SIGN, 1, nullptr), 1);
 }
 

@@ -272,8 +272,8 @@ TEST_F(EcKeyEncodingTest, TlsEncodedPoint) {
   ERR_clear_error();
 }
 
-// The controls of the signing and message layers; the message layer is not
-// linked, so no signer or recipient info can be set up yet.
+// The controls of the signing and message layers; without a signer or
+// recipient info (and without the CMS family) nothing can be set up.
 TEST_F(EcKeyEncodingTest, MessageLayerControls) {
   key_ptr key = generated(415);
   pkey_ptr pkey = wrap(key.get());

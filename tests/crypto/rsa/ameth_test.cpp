@@ -10,6 +10,7 @@
 #include "pkey_support.h"
 #include "support/missing_peer.h"
 #include "tolvane/objects.h"
+#include "tolvane/pkcs7.h"
 
 namespace {
 
@@ -190,14 +191,21 @@ TEST_F(RsaAmethTest, ControlsByKeyType) {
   EXPECT_EQ(pss->ameth->pkey_ctrl(pss.get(), ASN1_PKEY_CTRL_CMS_ENVELOPE, 0, nullptr), -2);
   EXPECT_EQ(pss->ameth->pkey_ctrl(pss.get(), ASN1_PKEY_CTRL_PKCS7_ENCRYPT, 0, nullptr), -2);
   for (int op : {0, 4, 6, 9, 10}) EXPECT_EQ(rsa->ameth->pkey_ctrl(rsa.get(), op, 0, nullptr), -2) << op;
-  // Without the PKCS#7 and CMS family no info exists to prepare: the steps
-  // fail instead of reaching into one.
+  // Without the CMS family no CMS info exists to prepare: the steps fail
+  // instead of reaching into one.
   char not_an_info[64] = {};
-  for (int op : {ASN1_PKEY_CTRL_PKCS7_SIGN, ASN1_PKEY_CTRL_PKCS7_ENCRYPT, ASN1_PKEY_CTRL_CMS_SIGN,
-                 ASN1_PKEY_CTRL_CMS_ENVELOPE})
+  for (int op : {ASN1_PKEY_CTRL_CMS_SIGN, ASN1_PKEY_CTRL_CMS_ENVELOPE})
     for (long arg1 : {0L, 1L})
-      if (op >= ASN1_PKEY_CTRL_CMS_SIGN || arg1 == 0)
-        EXPECT_EQ(rsa->ameth->pkey_ctrl(rsa.get(), op, arg1, not_an_info), 0) << op << " " << arg1;
+      EXPECT_EQ(rsa->ameth->pkey_ctrl(rsa.get(), op, arg1, not_an_info), 0) << op << " " << arg1;
+  // PKCS#7 signer and recipient infos get rsaEncryption.
+  PKCS7_SIGNER_INFO* si = PKCS7_SIGNER_INFO_new();
+  PKCS7_RECIP_INFO* ri = PKCS7_RECIP_INFO_new();
+  EXPECT_EQ(rsa->ameth->pkey_ctrl(rsa.get(), ASN1_PKEY_CTRL_PKCS7_SIGN, 0, si), 1);
+  EXPECT_EQ(rsa->ameth->pkey_ctrl(rsa.get(), ASN1_PKEY_CTRL_PKCS7_ENCRYPT, 0, ri), 1);
+  EXPECT_EQ(OBJ_obj2nid(si->digest_enc_alg->algorithm), NID_rsaEncryption);
+  EXPECT_EQ(OBJ_obj2nid(ri->key_enc_algor->algorithm), NID_rsaEncryption);
+  PKCS7_SIGNER_INFO_free(si);
+  PKCS7_RECIP_INFO_free(ri);
 }
 
 TEST_F(RsaAmethTest, PssSignatureAlgorithmText) {
