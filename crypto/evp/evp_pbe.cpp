@@ -12,12 +12,7 @@
 #include "tolvane/err.h"
 #include "tolvane/evp.h"
 #include "tolvane/objects.h"
-
-// The PKCS#12 schemes' generator comes with the PKCS#12 family; until it is
-// linked their entries exist but cannot derive a key.
-extern "C" int PKCS12_PBE_keyivgen(EVP_CIPHER_CTX* ctx, const char* pass, int passlen, ASN1_TYPE* param,
-                                   const EVP_CIPHER* cipher, const EVP_MD* md, int en_de)
-    __attribute__((weak, visibility("hidden")));
+#include "tolvane/pkcs12.h"
 
 struct evp_pbe_st {
   int pbe_type;
@@ -176,8 +171,7 @@ extern "C" int EVP_PBE_CipherInit(ASN1_OBJECT* pbe_obj, const char* pass, int pa
       return 0;
     }
   }
-  // An entry without a generator (an application's, or a scheme whose
-  // family is not linked) cannot derive a key.
+  // An application's entry without a generator cannot derive a key.
   if (keygen == nullptr || !frame::invoke_callback(keygen, ctx, pass, static_cast<int>(*plen), param, cipher, md, en_de)) {
     raise(EVP_F_EVP_PBE_CIPHERINIT, EVP_R_KEYGEN_FAILURE);
     return 0;

@@ -1,9 +1,9 @@
 // PKCS#8 private keys written as PEM or DER, plain or encrypted under a
 // pass phrase, and encrypted DER PKCS#8 keys read back.
-#include "crypto/pem/pem_later.h"
 #include "crypto/pem/pem_local.h"
 #include "tolvane/crypto.h"
 #include "tolvane/evp.h"
+#include "tolvane/pkcs12.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ int do_pk8pkey(BIO* bp, EVP_PKEY* x, bool der, int nid, const EVP_CIPHER* enc, c
     kstr = buf;
   }
   // Salt and iteration count from the parameter builders' defaults.
-  X509_SIG* p8 = PKCS8_encrypt != nullptr ? PKCS8_encrypt(nid, enc, kstr, klen, nullptr, 0, 0, p8inf) : nullptr;
+  X509_SIG* p8 = PKCS8_encrypt(nid, enc, kstr, klen, nullptr, 0, 0, p8inf);
   if (kstr == buf) TOLVANE_cleanse(buf, static_cast<size_t>(klen));
   PKCS8_PRIV_KEY_INFO_free(p8inf);
   if (p8 == nullptr) return 0;
@@ -73,7 +73,7 @@ extern "C" EVP_PKEY* d2i_PKCS8PrivateKey_bio(BIO* bp, EVP_PKEY** x, pem_password
     X509_SIG_free(p8);
     return nullptr;
   }
-  PKCS8_PRIV_KEY_INFO* p8inf = PKCS8_decrypt != nullptr ? PKCS8_decrypt(p8, buf, klen) : nullptr;
+  PKCS8_PRIV_KEY_INFO* p8inf = PKCS8_decrypt(p8, buf, klen);
   X509_SIG_free(p8);
   TOLVANE_cleanse(buf, static_cast<size_t>(klen));
   if (p8inf == nullptr) return nullptr;

@@ -5,11 +5,11 @@
 #include <cstring>
 
 #include "crypto/asn1/ameth_local.h"
-#include "crypto/pem/pem_later.h"
 #include "crypto/pem/pem_local.h"
 #include "frame/callback.h"
 #include "tolvane/crypto.h"
 #include "tolvane/evp.h"
+#include "tolvane/pkcs12.h"
 
 namespace {
 
@@ -33,10 +33,6 @@ EVP_PKEY* read_encrypted(const unsigned char* p, long len, EVP_PKEY** x, pem_pas
                          bool* refused) {
   X509_SIG* p8 = d2i_X509_SIG(nullptr, &p, len);
   if (p8 == nullptr) return nullptr;
-  if (PKCS8_decrypt == nullptr) {
-    X509_SIG_free(p8);
-    return nullptr;
-  }
   char pass[PEM_BUFSIZE];
   const int klen = pem_pass_phrase(cb, u, pass, 0);
   if (klen < 0) {

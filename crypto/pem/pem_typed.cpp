@@ -1,7 +1,7 @@
 // The typed readers and writers: each is the generic object reader or
 // writer with its row's block name and its object's decoder or encoder.
-#include "crypto/pem/pem_later.h"
 #include "crypto/pem/pem_local.h"
+#include "tolvane/pkcs7.h"
 
 namespace {
 
@@ -24,12 +24,10 @@ int i2d_any(void* a, unsigned char** out) {
 }
 
 void* d2i_pkcs7(void** a, const unsigned char** in, long len) {
-  if (PKCS7_item == nullptr) return nullptr;
   return ASN1_item_d2i(reinterpret_cast<ASN1_VALUE**>(a), in, len, PKCS7_item());
 }
 
 int i2d_pkcs7(void* a, unsigned char** out) {
-  if (PKCS7_item == nullptr) return -1;
   return ASN1_item_i2d(static_cast<ASN1_VALUE*>(a), out, PKCS7_item());
 }
 

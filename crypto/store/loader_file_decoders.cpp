@@ -1,7 +1,6 @@
 // The file loader's decoders, tried in table order on every object read:
 // PKCS#12, encrypted PKCS#8, certificates, CRLs, parameters, public keys
-// and private keys. A decoder whose family is not linked yet recognises
-// nothing.
+// and private keys.
 #include <cstring>
 #include <string_view>
 
@@ -9,9 +8,9 @@
 #include "crypto/engine/eng_local.h"
 #include "crypto/evp/pkey_local.h"
 #include "crypto/store/loader_file_local.h"
-#include "crypto/store/store_later.h"
 #include "frame/callback.h"
 #include "tolvane/asn1.h"
+#include "tolvane/pkcs12.h"
 #include "tolvane/x509.h"
 
 namespace {
@@ -40,10 +39,10 @@ TOLV_STORE_INFO* take_first(TOLVANE_STACK* infos) {
 void free_info(void* info) { TOLV_STORE_INFO_free(static_cast<TOLV_STORE_INFO*>(info)); }
 
 // The parsed PKCS#12 contents as infos, or none.
-TOLVANE_STACK* pkcs12_infos(PKCS12_st* p12, const char* pass) {
+TOLVANE_STACK* pkcs12_infos(PKCS12* p12, const char* pass) {
   EVP_PKEY* pkey = nullptr;
-  x509_st* cert = nullptr;
-  TOLVANE_STACK* chain = nullptr;
+  X509* cert = nullptr;
+  STACK_OF(X509)* chain = nullptr;
   if (!PKCS12_parse(p12, pass, &pkey, &cert, &chain)) return nullptr;
   TOLVANE_STACK* infos = TOLVANE_sk_new_null();
   bool ok = infos != nullptr;
@@ -66,17 +65,15 @@ TOLVANE_STACK* pkcs12_infos(PKCS12_st* p12, const char* pass) {
     ok = add(info);
     cert = nullptr;
   }
-  while (ok && chain != nullptr && TOLVANE_sk_num(chain) > 0) {
-    auto* ca = static_cast<x509_st*>(TOLVANE_sk_shift(chain));
+  while (ok && sk_X509_num(chain) > 0) {
+    X509* ca = sk_X509_shift(chain);
     TOLV_STORE_INFO* info = TOLV_STORE_INFO_new_CERT(ca);
     if (info == nullptr) X509_free(ca);
     ok = add(info);
   }
   EVP_PKEY_free(pkey);
   if (cert != nullptr) X509_free(cert);
-  if (chain != nullptr) {
-    TOLVANE_sk_pop_free(chain, [](void* x) { X509_free(static_cast<x509_st*>(x)); });
-  }
+  sk_X509_pop_free(chain, X509_free);
   if (!ok) {
     TOLVANE_sk_pop_free(infos, free_info);
     return nullptr;
@@ -88,9 +85,9 @@ TOLV_STORE_INFO* try_decode_PKCS12(const char* pem_name, const char*, const unsi
                                    void** pctx, int* matchcount, const UI_METHOD* ui_method, void* ui_data) {
   auto* infos = static_cast<TOLVANE_STACK*>(*pctx);
   if (infos == nullptr) {
-    if (pem_name != nullptr || d2i_PKCS12 == nullptr) return nullptr;
+    if (pem_name != nullptr) return nullptr;
     const unsigned char* p = blob;
-    PKCS12_st* p12 = d2i_PKCS12(nullptr, &p, static_cast<long>(len));
+    PKCS12* p12 = d2i_PKCS12(nullptr, &p, static_cast<long>(len));
     if (p12 == nullptr) return nullptr;
     *matchcount = 1;
     char pass_buffer[pass_buffer_size];
@@ -143,8 +140,6 @@ TOLV_STORE_INFO* try_decode_PKCS8Encrypted(const char* pem_name, const char*, co
   char pass_buffer[pass_buffer_size];
   if (mem == nullptr) {
     raise(TOLV_STORE_F_TRY_DECODE_PKCS8ENCRYPTED, ERR_R_MALLOC_FAILURE);
-  } else if (PKCS12_pbe_crypt == nullptr) {
-    // Decryption comes with the PKCS#12 family.
   } else {
     const char* pass = file_get_pass(ui_method, pass_buffer, sizeof pass_buffer, "PKCS8 decrypt password", ui_data);
     if (pass == nullptr) {

@@ -2,8 +2,8 @@
 // held as the X.509 family's records, freed and referenced through it.
 #include <cstring>
 
-#include "crypto/store/store_later.h"
 #include "crypto/store/store_local.h"
+#include "tolvane/x509.h"
 
 namespace {
 

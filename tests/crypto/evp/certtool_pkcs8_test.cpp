@@ -185,18 +185,13 @@ TEST_F(CerttoolPkcs8Test, TheKeyInsideLoadsAndWritesBack) {
   EVP_PKEY_free(plain_key);
 }
 
-// The PKCS#12 schemes' generator comes with the PKCS#12 family.
-TEST_F(CerttoolPkcs8Test, Pkcs12SchemesNeedTheirGenerator) {
+// The PKCS#12 schemes derive their key and IV through the PKCS#12 family.
+TEST_F(CerttoolPkcs8Test, Pkcs12SchemesDecrypt) {
   const bytes enc = export_key("--pkcs-cipher=3des-pkcs12 --password=secret");
   ASSERT_FALSE(enc.empty());
-  EVP_PBE_KEYGEN* keygen = nullptr;
-  ASSERT_EQ(EVP_PBE_find(EVP_PBE_TYPE_OUTER, 146, nullptr, nullptr, &keygen), 1);
-  if (keygen != nullptr && EVP_get_cipherbyname("DES-EDE3-CBC") != nullptr) {
-    EXPECT_EQ(hex(decrypt(enc, "secret")), hex(plain_));
-  } else {
-    EXPECT_TRUE(decrypt(enc, "secret").empty());
-    ERR_clear_error();
-  }
+  EXPECT_EQ(hex(decrypt(enc, "secret")), hex(plain_));
+  EXPECT_TRUE(decrypt(enc, "secreT").empty());
+  ERR_clear_error();
 }
 
 TEST_F(CerttoolPkcs8Test, OurEncryptionIsUndoneThere) {

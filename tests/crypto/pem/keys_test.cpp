@@ -21,11 +21,6 @@
 #include "tolvane/rsa.h"
 #include "tolvane/x509.h"
 
-// Encrypted PKCS#8 needs the PKCS#12 family's decryption: null until that
-// family is linked.
-extern "C" PKCS8_PRIV_KEY_INFO* PKCS8_decrypt(const X509_SIG* p8, const char* pass, int passlen)
-    __attribute__((weak));
-
 namespace {
 
 using namespace pem_test;
@@ -54,8 +49,6 @@ std::string modulus(EVP_PKEY* key) {
   CRYPTO_free(hex, __FILE__, __LINE__);
   return out;
 }
-
-bool encrypted_pkcs8_available() { return PKCS8_decrypt != nullptr; }
 
 TEST_F(PemKeysTest, ReadsTheKeysOfRfc9500) {
   struct key_case {
@@ -192,7 +185,6 @@ TEST_F(PemKeysTest, ReadsCerttoolKeys) {
     ASSERT_TRUE(generated != nullptr && converted != nullptr);
     EXPECT_EQ(EVP_PKEY_cmp(generated.get(), converted.get()), 1);
   }
-  if (!encrypted_pkcs8_available()) GTEST_SKIP() << "encrypted PKCS#8 needs the PKCS#12 family";
   const std::string source = vector_path(rfc9500 + "testRSA2048.pem");
   pkey_ptr original = read_key(qz_test::read_file(rfc9500 + "testRSA2048.pem"));
   for (const char* cipher : {"aes-256", "aes-128", "3des-pkcs12", "rc2-40"}) {
@@ -237,7 +229,6 @@ TEST_F(PemKeysTest, ReadsBotanPkcs8) {
   pkey_ptr ours = read_key(plain);
   ASSERT_NE(ours, nullptr);
   EXPECT_EQ(EVP_PKEY_id(ours.get()), EVP_PKEY_EC);
-  if (!encrypted_pkcs8_available()) GTEST_SKIP() << "encrypted PKCS#8 needs the PKCS#12 family";
   const std::string encrypted = output_of(botan() + " pkcs8 --pass-out=secret " + key.path());
   ASSERT_NE(encrypted.find("-----BEGIN ENCRYPTED PRIVATE KEY-----"), std::string::npos);
   pkey_ptr decrypted = read_key(encrypted, "secret");
@@ -294,27 +285,28 @@ TEST_F(PemKeysTest, PeersReadWhatWeWrite) {
     const char* what;
     std::function<int(BIO*)> write;
     bool encrypted;
-    bool needs_pkcs8_encryption;
+    // pycryptodome knows PBES2, not the PKCS#12 schemes.
+    bool python_reads;
   };
   const std::vector<write_case> cases = {
       {"PKCS#8", [&](BIO* b) { return PEM_write_bio_PrivateKey(b, key.get(), nullptr, nullptr, 0, nullptr, nullptr); },
-       false, false},
+       false, true},
       {"traditional",
        [&](BIO* b) {
          return PEM_write_bio_PrivateKey_traditional(b, key.get(), nullptr, nullptr, 0, nullptr, nullptr);
        },
-       false, false},
+       false, true},
       {"traditional, AES-128-CBC",
        [&](BIO* b) {
          return PEM_write_bio_PrivateKey_traditional(b, key.get(), EVP_aes_128_cbc(), pass, 8, nullptr, nullptr);
        },
-       true, false},
+       true, true},
       {"traditional, DES-EDE3-CBC",
        [&](BIO* b) {
          return PEM_write_bio_RSAPrivateKey(b, EVP_PKEY_get0_RSA(key.get()), EVP_des_ede3_cbc(), pass, 8, nullptr,
                                             nullptr);
        },
-       true, false},
+       true, true},
       {"PKCS#8, AES-256-CBC",
        [&](BIO* b) {
          return PEM_write_bio_PKCS8PrivateKey(b, key.get(), EVP_aes_256_cbc(), const_cast<char*>("our pass"), 8,
@@ -326,18 +318,18 @@ TEST_F(PemKeysTest, PeersReadWhatWeWrite) {
          return PEM_write_bio_PKCS8PrivateKey_nid(b, key.get(), NID_pbeWithSHA1And3_KeyTripleDES_CBC,
                                                   const_cast<char*>("our pass"), 8, nullptr, nullptr);
        },
-       true, true},
+       true, false},
   };
   const std::string n = modulus(key.get());
   for (const write_case& c : cases) {
     SCOPED_TRACE(c.what);
-    if (c.needs_pkcs8_encryption && !encrypted_pkcs8_available()) continue;
     bio_ptr out = writer();
     ASSERT_EQ(c.write(out.get()), 1);
     temp_file file(".pem");
     file.write(written(out.get()));
     const std::string password = c.encrypted ? " --password 'our pass'" : "";
     EXPECT_EQ(run("certtool --key-info" + password + " --infile " + file.path()), 0);
+    if (!c.python_reads) continue;
     const std::string py = python("from Cryptodome.PublicKey import RSA\nk = RSA.import_key(open('" + file.path() +
                                   "').read(), passphrase=" + (c.encrypted ? "'our pass'" : "None") +
                                   ")\nprint('%X' % k.n)\n");
