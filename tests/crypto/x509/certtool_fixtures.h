@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "support/file_lock.h"
+
 namespace x509_test {
 
 using bytes = std::vector<unsigned char>;
@@ -67,6 +69,8 @@ inline const std::string& fixture_dir() {
     const std::filesystem::path program = std::filesystem::canonical("/proc/self/exe", ec);
     if (ec) return std::string();
     const std::string d = (program.parent_path() / "x509_certtool").string() + "/";
+    // Other test programs may be making the same fixtures right now.
+    const qz_test::file_lock lock(program.parent_path().string() + "/x509_certtool.lock");
     if (std::ifstream(d + "done").good()) return d;
     if (!run_quiet("mkdir -p " + d)) return std::string();
     write_text(d + "ca.tmpl", ca_template);

@@ -3,8 +3,6 @@
 // under a file lock, as programs run at once) and reused by later runs.
 #pragma once
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +14,8 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "support/file_lock.h"
 
 namespace qz_test {
 
@@ -51,15 +51,7 @@ inline certtool_set certtool_pki(const std::string& kind) {
   root = root.substr(0, root.rfind('/')) + "/certtool_pki";
   mkdir(root.c_str(), 0755);
   const std::string d = root + "/" + kind;
-  struct file_lock {
-    int fd;
-    explicit file_lock(const std::string& path) : fd(open(path.c_str(), O_CREAT | O_RDWR, 0644)) {
-      if (fd >= 0) flock(fd, LOCK_EX);
-    }
-    ~file_lock() {
-      if (fd >= 0) close(fd);
-    }
-  } lock(d + ".lock");
+  const file_lock lock(d + ".lock");
   const std::string key_type = kind == "rsa" ? "--key-type rsa --bits 2048"
                                : kind == "p256" ? "--key-type ecdsa --curve secp256r1"
                                                 : "--key-type ed25519";
