@@ -7,10 +7,13 @@
 #include <vector>
 
 #include "tolvane/asn1.h"
+#include "tolvane/bio.h"
 #include "tolvane/crypto.h"
 #include "tolvane/objects.h"
+#include "tolvane/pem.h"
 #include "tolvane/x509.h"
 #include "tolvane/x509v3.h"
+#include "support/vector_files.h"
 #include "v3_conf_fixture.h"
 
 namespace {
@@ -285,6 +288,33 @@ TEST_F(HostCheckTest, IpAddresses) {
   EXPECT_EQ(X509_check_ip_asc(x, nullptr, 0), -2);
   // The subject is never consulted for addresses.
   EXPECT_EQ(X509_check_ip_asc(cert(nullptr, {cn("192.0.2.1")}), "192.0.2.1", always_subject), 0);
+}
+
+// Botan's x509test leaves (the first certificate of each list) for the
+// host www.tls.test: wildcard common names and alternative names.
+TEST_F(HostCheckTest, BotanX509testNames) {
+  const struct {
+    const char* file;
+    int expected;
+  } cases[] = {
+      {"ValidWildcard", 1},         {"ValidAltName", 1},
+      {"InvalidWildcardAll", 0},    {"InvalidWildcardAllAltName", 0},
+      {"InvalidWildcardLeft", 0},   {"InvalidWildcardLeftAltName", 0},
+      {"InvalidWildcardMid", 0},    {"InvalidWildcardMidAltName", 0},
+      {"InvalidWildcardMidMixed", 0}, {"InvalidWildcardMidMixedAltName", 0},
+      {"InvalidWildcardSingle", 0}, {"InvalidWildcardSingleAltName", 0},
+      {"InvalidName", 0},           {"InvalidNameAltName", 0},
+      {"InvalidNameAltNameWithSubj", 0},
+  };
+  for (const auto& c : cases) {
+    const std::string pem = qz_test::read_file(std::string("pki/botan/x509/x509test/") + c.file + ".pem");
+    BIO* in = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
+    X509* x = PEM_read_bio_X509(in, nullptr, nullptr, nullptr);
+    BIO_free(in);
+    ASSERT_NE(x, nullptr) << c.file;
+    certs_.push_back(x);
+    EXPECT_EQ(X509_check_host(x, "www.tls.test", 0, 0, nullptr), c.expected) << c.file;
+  }
 }
 
 }  // namespace
