@@ -827,6 +827,34 @@ STACK_OF(TOLVANE_STRING)* X509_get1_email(X509* x);
 STACK_OF(TOLVANE_STRING)* X509_REQ_get1_email(X509_REQ* x);
 void X509_email_free(STACK_OF(TOLVANE_STRING)* sk);
 
+/* ---- Host, e-mail and IP address checks ---- */
+
+/* Consult the subject name even when alternative names of the kind exist. */
+#define X509_CHECK_FLAG_ALWAYS_CHECK_SUBJECT 0x1
+/* Host names are compared literally. */
+#define X509_CHECK_FLAG_NO_WILDCARDS 0x2
+/* A wildcard must be the whole first label ("*", not "a*"). */
+#define X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS 0x4
+/* A whole-label wildcard may match several labels. */
+#define X509_CHECK_FLAG_MULTI_LABEL_WILDCARDS 0x8
+/* A host ".domain" matches names with exactly one more label only. */
+#define X509_CHECK_FLAG_SINGLE_LABEL_SUBDOMAINS 0x10
+#define X509_CHECK_FLAG_NEVER_CHECK_SUBJECT 0x20
+/* Set by the host check itself for a host starting with "."; cleared from
+ * the caller's flags. */
+#define _X509_CHECK_FLAG_DOT_SUBDOMAINS 0x8000
+
+/* 1 match, 0 no match, -1 a name could not be converted to UTF-8, -2
+ * malformed input. A length of 0 means the text's length; a NUL inside the
+ * text is malformed, one trailing NUL is dropped. On a match *peername
+ * (when given) receives a copy of the certificate's name that matched. */
+int X509_check_host(X509* x, const char* chk, size_t chklen, unsigned int flags, char** peername);
+int X509_check_email(X509* x, const char* chk, size_t chklen, unsigned int flags);
+/* chk: 4 or 16 address bytes in network order; a length of 0 is malformed. */
+int X509_check_ip(X509* x, const unsigned char* chk, size_t chklen, unsigned int flags);
+/* The address as text; -2 when it is none. */
+int X509_check_ip_asc(X509* x, const char* ipasc, unsigned int flags);
+
 /* ---- Errors (library 34) ---- */
 
 #define X509V3_F_S2I_ASN1_IA5STRING 100
