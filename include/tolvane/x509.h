@@ -1047,6 +1047,13 @@ int X509_ocspid_print(BIO* bp, X509* x);
 
 /* The default area of certificates and configuration files ("Quorza:"). */
 const char* X509_get_default_cert_area(void);
+/* The default places of trusted certificates and private keys, and the
+   environment variables that override the certificate ones. */
+const char* X509_get_default_private_dir(void);
+const char* X509_get_default_cert_dir(void);
+const char* X509_get_default_cert_file(void);
+const char* X509_get_default_cert_dir_env(void);
+const char* X509_get_default_cert_file_env(void);
 
 #ifdef __cplusplus
 }

@@ -250,6 +250,27 @@ X509_LOOKUP* X509_STORE_add_lookup(X509_STORE* v, X509_LOOKUP_METHOD* m);
 int X509_STORE_add_cert(X509_STORE* ctx, X509* x);
 int X509_STORE_add_crl(X509_STORE* ctx, X509_CRL* x);
 STACK_OF(X509_OBJECT)* X509_STORE_get0_objects(X509_STORE* v);
+
+/* ---- Directory and file lookups ---- */
+
+#define X509_L_FILE_LOAD 1
+#define X509_L_ADD_DIR 2
+
+#define X509_FILETYPE_PEM 1
+#define X509_FILETYPE_ASN1 2
+#define X509_FILETYPE_DEFAULT 3
+
+/* Certificates and CRLs of a subject from files named by its name hash in
+   ';'-separated directories, read on demand. */
+X509_LOOKUP_METHOD* X509_LOOKUP_hash_dir(void);
+/* A whole PEM or DER file into the store at once. */
+X509_LOOKUP_METHOD* X509_LOOKUP_file(void);
+/* The number of certificates (CRLs, both) added to the lookup's store. */
+int X509_load_cert_file(X509_LOOKUP* ctx, const char* file, int type);
+int X509_load_crl_file(X509_LOOKUP* ctx, const char* file, int type);
+int X509_load_cert_crl_file(X509_LOOKUP* ctx, const char* file, int type);
+int X509_STORE_load_locations(X509_STORE* ctx, const char* file, const char* dir);
+int X509_STORE_set_default_paths(X509_STORE* ctx);
 X509_VERIFY_PARAM* X509_STORE_get0_param(X509_STORE* ctx);
 int X509_STORE_set_flags(X509_STORE* ctx, unsigned long flags);
 int X509_STORE_set_depth(X509_STORE* store, int depth);
