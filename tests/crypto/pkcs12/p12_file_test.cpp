@@ -426,12 +426,12 @@ TEST_F(Pkcs12FileTest, CerttoolPkcs8Keys) {
   const bytes plain = p12_test::read_bytes(tmp_ + "plain.der");
   for (const char* cipher : {"3des-pkcs12", "rc2-40"}) {
     SCOPED_TRACE(cipher);
-    ASSERT_EQ(run(to_p8 + "enc.der --password=s\xC3\xA9cret --pkcs-cipher=" + cipher), 0);
+    ASSERT_EQ(run(to_p8 + "enc.der --password=s\xC3\xA9" "cret --pkcs-cipher=" + cipher), 0);
     const bytes der = p12_test::read_bytes(tmp_ + "enc.der");
     const unsigned char* p = der.data();
     X509_SIG* sig = d2i_X509_SIG(nullptr, &p, static_cast<long>(der.size()));
     ASSERT_NE(sig, nullptr);
-    PKCS8_PRIV_KEY_INFO* p8 = PKCS8_decrypt(sig, "s\xC3\xA9cret", -1);
+    PKCS8_PRIV_KEY_INFO* p8 = PKCS8_decrypt(sig, "s\xC3\xA9" "cret", -1);
     ASSERT_NE(p8, nullptr);
     unsigned char* out = nullptr;
     const int len = i2d_PKCS8_PRIV_KEY_INFO(p8, &out);
