@@ -7,7 +7,9 @@ namespace {
 
 constexpr const char source_path[] = "crypto/pkcs12/p12_add";
 
-void raise(int func, int reason) { pkcs12_raise(func, reason, source_path); }
+void raise(int func, int reason, int line = static_cast<int>(std::source_location::current().line())) {
+  pkcs12_raise(func, reason, source_path, line);
+}
 
 bool is_data(const PKCS7* p7) { return OBJ_obj2nid(p7->type) == NID_pkcs7_data; }
 

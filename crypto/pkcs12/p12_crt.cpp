@@ -7,7 +7,9 @@ namespace {
 
 constexpr const char source_path[] = "crypto/pkcs12/p12_crt";
 
-void raise(int func, int reason) { pkcs12_raise(func, reason, source_path); }
+void raise(int func, int reason, int line = static_cast<int>(std::source_location::current().line())) {
+  pkcs12_raise(func, reason, source_path, line);
+}
 
 void free_bag(PKCS12_SAFEBAG* bag) { PKCS12_SAFEBAG_free(bag); }
 void free_safe(PKCS7* p7) { PKCS7_free(p7); }

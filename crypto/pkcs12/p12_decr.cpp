@@ -7,7 +7,9 @@ namespace {
 
 constexpr const char source_path[] = "crypto/pkcs12/p12_decr";
 
-void raise(int func, int reason) { pkcs12_raise(func, reason, source_path); }
+void raise(int func, int reason, int line = static_cast<int>(std::source_location::current().line())) {
+  pkcs12_raise(func, reason, source_path, line);
+}
 
 }  // namespace
 

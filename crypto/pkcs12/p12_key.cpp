@@ -10,7 +10,9 @@ namespace {
 
 constexpr const char source_path[] = "crypto/pkcs12/p12_key";
 
-void raise(int func, int reason) { pkcs12_raise(func, reason, source_path); }
+void raise(int func, int reason, int line = static_cast<int>(std::source_location::current().line())) {
+  pkcs12_raise(func, reason, source_path, line);
+}
 
 // Fills length bytes with copies of the source (nothing when either is 0).
 void repeat(unsigned char* out, size_t length, const unsigned char* src, size_t srclen) {

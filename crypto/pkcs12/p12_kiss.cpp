@@ -8,7 +8,9 @@ namespace {
 
 constexpr const char source_path[] = "crypto/pkcs12/p12_kiss";
 
-void raise(int func, int reason) { pkcs12_raise(func, reason, source_path); }
+void raise(int func, int reason, int line = static_cast<int>(std::source_location::current().line())) {
+  pkcs12_raise(func, reason, source_path, line);
+}
 
 void free_cert(X509* x) { X509_free(x); }
 void free_bag(PKCS12_SAFEBAG* bag) { PKCS12_SAFEBAG_free(bag); }

@@ -46,7 +46,8 @@ using pkcs12_key_gen_fn = int (*)(const char* pass, int passlen, unsigned char* 
 int pkcs12_gen_mac(PKCS12* p12, const char* pass, int passlen, unsigned char* mac, unsigned int* maclen,
                    pkcs12_key_gen_fn pkcs12_key_gen);
 
-inline void pkcs12_raise(int func, int reason, const char* path,
-                         std::source_location where = std::source_location::current()) {
-  err_raise(ERR_LIB_PKCS12, func, reason, path, where);
+// Each file's raise passes the line of its call site (only the line: a
+// whole source location would put the build tree's path into the library).
+inline void pkcs12_raise(int func, int reason, const char* path, int line) {
+  err_raise_at(ERR_LIB_PKCS12, func, reason, path, line);
 }

@@ -13,7 +13,9 @@ namespace {
 
 constexpr const char source_path[] = "crypto/pkcs12/p12_mutl";
 
-void raise(int func, int reason) { pkcs12_raise(func, reason, source_path); }
+void raise(int func, int reason, int line = static_cast<int>(std::source_location::current().line())) {
+  pkcs12_raise(func, reason, source_path, line);
+}
 
 bool is_gost(int md_nid) {
   return md_nid == NID_GOST_R_34_11_94 || md_nid == NID_GOST_R_34_11_2012_with_256_bit_hash ||

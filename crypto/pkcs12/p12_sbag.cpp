@@ -7,7 +7,9 @@ namespace {
 
 constexpr const char source_path[] = "crypto/pkcs12/p12_sbag";
 
-void raise(int func, int reason) { pkcs12_raise(func, reason, source_path); }
+void raise(int func, int reason, int line = static_cast<int>(std::source_location::current().line())) {
+  pkcs12_raise(func, reason, source_path, line);
+}
 
 bool is_inner_bag(int nid) { return nid == NID_certBag || nid == NID_crlBag || nid == NID_secretBag; }
 
