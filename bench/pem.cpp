@@ -1,7 +1,7 @@
 // Reading a PEM bundle: the 142 Mozilla roots in one file, read into
 // entries by the bundle reader, timed in alternation with GnuTLS's list
-// import of the same text. Read the counter gnutls_over_ours: GnuTLS's
-// time / ours (above 1: ours is faster).
+// import of the same text (the counter vs_gnutls: GnuTLS's time over ours,
+// see ratio_legend.h).
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -10,6 +10,7 @@
 
 #include "bench/interleaved.h"
 #include "bench/opener.h"
+#include "bench/ratio_legend.h"
 #include "tolvane/bio.h"
 #include "tolvane/err.h"
 #include "tolvane/pem.h"
@@ -60,7 +61,7 @@ void roots_bundle(benchmark::State& state) {
     state.SkipWithError("GnuTLS does not read 142 certificates");
     return;
   }
-  report_interleaved(state, "gnutls_over_ours", [&] { benchmark::DoNotOptimize(ours_read(text)); },
+  report_interleaved(state, "vs_gnutls", [&] { benchmark::DoNotOptimize(ours_read(text)); },
                      [&] { benchmark::DoNotOptimize(gnutls_read()); });
 #endif
   ERR_clear_error();
@@ -69,4 +70,4 @@ BENCHMARK(roots_bundle)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+QZ_BENCHMARK_MAIN()
