@@ -250,15 +250,15 @@ TEST_F(PurposeTest, FailedAdditionsChangeNothing) {
   ASSERT_TRUE(counting_allocator::install());
   ERR_clear_error();
   int arg = 0;
-  for (int succeeding = 0;; ++succeeding) {
+  // A built-in record needs the two name copies; it is not renamed here, as
+  // the names it would keep live as long as the opener, outside the
+  // counting allocator's reach.
+  for (int succeeding = 0; succeeding < 2; ++succeeding) {
     const int before = counting_allocator::live_blocks;
     counting_allocator::allocations_left = succeeding;
     const int ok = X509_PURPOSE_add(X509_PURPOSE_CRL_SIGN, 9, 0, recording_check, "New", "new", &arg);
     counting_allocator::allocations_left = -1;
-    if (ok) {
-      EXPECT_EQ(succeeding, 2);  // the two names
-      break;
-    }
+    EXPECT_EQ(ok, 0) << succeeding;
     EXPECT_EQ(ERR_get_error(), ERR_PACK(ERR_LIB_X509V3, X509V3_F_X509_PURPOSE_ADD, ERR_R_MALLOC_FAILURE));
     EXPECT_EQ(counting_allocator::live_blocks, before) << succeeding;
     const X509_PURPOSE* xp = X509_PURPOSE_get0(5);
