@@ -3,74 +3,43 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <vector>
 
-#include "platform/standin.h"
+#include "support/m68k_function.h"
 #include "support/opener_fixture.h"
 #include "tolvane/x509_vfy.h"
 
 namespace {
 
-struct Seen {
-  unsigned arguments = 0;
-  std::vector<std::uint32_t> words;
-  std::uint32_t answer = 0;
-};
+using qz_test::word;
 
-uint32 record(const M68kCall* call, void* user) {
-  auto* seen = static_cast<Seen*>(user);
-  seen->words.clear();
-  for (unsigned i = 0; i < seen->arguments; ++i) seen->words.push_back(call->stack_word(i));
-  return seen->answer;
-}
-
-std::uint32_t word(const void* p) { return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(p)); }
-
-class M68kLookupTest : public qz_test::OpenerTest {
- protected:
-  void SetUp() override {
-    if constexpr (sizeof(void*) != 4) GTEST_SKIP() << "no 68k code on a 64-bit host";
-    OpenerTest::SetUp();
-    function_ = standin_m68k_function(record, &seen_);
-  }
-  void TearDown() override {
-    if (function_ == nullptr) return;
-    standin_m68k_function_free(function_);
-    OpenerTest::TearDown();
-  }
-  template <class F>
-  F m68k() {
-    return reinterpret_cast<F>(function_);
-  }
-  Seen seen_;
-  APTR function_ = nullptr;
-};
+class M68kLookupTest : public qz_test::M68kFunctionTest<qz_test::OpenerTest> {};
 
 TEST_F(M68kLookupTest, LookupMethodSlots) {
-  X509_LOOKUP_METHOD* method = X509_LOOKUP_meth_new("68k");
+  X509_LOOKUP_METHOD *method = X509_LOOKUP_meth_new("68k");
   X509_LOOKUP_meth_set_ctrl(method, m68k<X509_LOOKUP_ctrl_fn>());
-  X509_LOOKUP_meth_set_get_by_subject(method, m68k<X509_LOOKUP_get_by_subject_fn>());
-  X509_LOOKUP* lu = X509_LOOKUP_new(method);
+  X509_LOOKUP_meth_set_get_by_subject(method,
+                                      m68k<X509_LOOKUP_get_by_subject_fn>());
+  X509_LOOKUP *lu = X509_LOOKUP_new(method);
   ASSERT_NE(lu, nullptr);
-  char* ret = nullptr;
-  seen_.arguments = 5;
-  seen_.answer = 0xFFFFFFFF;
+  char *ret = nullptr;
+  arguments_ = 5;
+  answer_ = 0xFFFFFFFF;
   EXPECT_EQ(X509_LOOKUP_ctrl(lu, 3, "dir", -2, &ret), -1);
-  ASSERT_EQ(seen_.words.size(), 5u);
-  EXPECT_EQ(seen_.words[0], word(lu));
-  EXPECT_EQ(seen_.words[1], 3u);
-  EXPECT_EQ(seen_.words[3], 0xFFFFFFFEu);
-  EXPECT_EQ(seen_.words[4], word(&ret));
+  ASSERT_EQ(last_words().size(), 5u);
+  EXPECT_EQ(last_words()[0], word(lu));
+  EXPECT_EQ(last_words()[1], 3u);
+  EXPECT_EQ(last_words()[3], 0xFFFFFFFEu);
+  EXPECT_EQ(last_words()[4], word(&ret));
 
-  X509_OBJECT* obj = X509_OBJECT_new();
-  X509_NAME* name = X509_NAME_new();
-  seen_.arguments = 4;
-  seen_.answer = 1;
+  X509_OBJECT *obj = X509_OBJECT_new();
+  X509_NAME *name = X509_NAME_new();
+  arguments_ = 4;
+  answer_ = 1;
   EXPECT_EQ(X509_LOOKUP_by_subject(lu, X509_LU_CRL, name, obj), 1);
-  ASSERT_EQ(seen_.words.size(), 4u);
-  EXPECT_EQ(seen_.words[1], 2u);
-  EXPECT_EQ(seen_.words[2], word(name));
-  EXPECT_EQ(seen_.words[3], word(obj));
+  ASSERT_EQ(last_words().size(), 4u);
+  EXPECT_EQ(last_words()[1], 2u);
+  EXPECT_EQ(last_words()[2], word(name));
+  EXPECT_EQ(last_words()[3], word(obj));
   X509_NAME_free(name);
   X509_OBJECT_free(obj);
   X509_LOOKUP_free(lu);
@@ -78,18 +47,18 @@ TEST_F(M68kLookupTest, LookupMethodSlots) {
 }
 
 TEST_F(M68kLookupTest, TrustChecks) {
-  using check_fn = int (*)(X509_TRUST*, X509*, int);
+  using check_fn = int (*)(X509_TRUST *, X509 *, int);
   ASSERT_EQ(X509_TRUST_add(40, 0, m68k<check_fn>(), "68k", 0, nullptr), 1);
-  X509* x = X509_new();
-  seen_.arguments = 3;
-  seen_.answer = X509_TRUST_REJECTED;
+  X509 *x = X509_new();
+  arguments_ = 3;
+  answer_ = X509_TRUST_REJECTED;
   EXPECT_EQ(X509_check_trust(x, 40, 0x10), X509_TRUST_REJECTED);
-  ASSERT_EQ(seen_.words.size(), 3u);
-  EXPECT_EQ(seen_.words[0], word(X509_TRUST_get0(X509_TRUST_get_by_id(40))));
-  EXPECT_EQ(seen_.words[1], word(x));
-  EXPECT_EQ(seen_.words[2], 0x10u);
+  ASSERT_EQ(last_words().size(), 3u);
+  EXPECT_EQ(last_words()[0], word(X509_TRUST_get0(X509_TRUST_get_by_id(40))));
+  EXPECT_EQ(last_words()[1], word(x));
+  EXPECT_EQ(last_words()[2], 0x10u);
   X509_free(x);
   X509_TRUST_cleanup();
 }
 
-}  // namespace
+} // namespace
