@@ -19,9 +19,9 @@ using bytes = std::vector<unsigned char>;
 bytes tlv(unsigned char tag, std::initializer_list<bytes> parts) {
   bytes content;
   for (const auto& p : parts) content.insert(content.end(), p.begin(), p.end());
-  bytes out = {tag, static_cast<unsigned char>(content.size())};
-  out.insert(out.end(), content.begin(), content.end());
-  return out;
+  const unsigned char header[2] = {tag, static_cast<unsigned char>(content.size())};
+  content.insert(content.begin(), header, header + 2);
+  return content;
 }
 bytes text(unsigned char tag, const std::string& s) { return tlv(tag, {bytes(s.begin(), s.end())}); }
 
