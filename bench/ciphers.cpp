@@ -498,7 +498,7 @@ void register_botan(const std::string& variant, bool portable) {
   add("AES-128-CBC", variant, [portable] {
     botan_features(portable);
     std::shared_ptr<Botan::Cipher_Mode> cbc =
-        Botan::Cipher_Mode::create_or_throw("AES-128/CBC/NoPadding", Botan::ENCRYPTION);
+        Botan::Cipher_Mode::create_or_throw("AES-128/CBC/NoPadding", Botan::ENCRYPTION, "base");
     cbc->set_key(key_bytes, 16);
     return [cbc](unsigned char* data, size_t size) {
       cbc->start(iv_bytes, 16);
@@ -508,7 +508,7 @@ void register_botan(const std::string& variant, bool portable) {
   add("AES-128-GCM", variant, [portable] {
     botan_features(portable);
     std::shared_ptr<Botan::AEAD_Mode> gcm =
-        Botan::AEAD_Mode::create_or_throw("AES-128/GCM", Botan::ENCRYPTION);
+        Botan::AEAD_Mode::create_or_throw("AES-128/GCM", Botan::ENCRYPTION, "base");
     gcm->set_key(key_bytes, 16);
     auto tail = std::make_shared<Botan::secure_vector<uint8_t>>();
     tail->reserve(gcm->update_granularity() + 16);
@@ -525,7 +525,7 @@ void register_botan(const std::string& variant, bool portable) {
   add("AES-128-CTR", variant, [portable] {
     botan_features(portable);
     std::shared_ptr<Botan::StreamCipher> ctr =
-        Botan::StreamCipher::create_or_throw("CTR-BE(AES-128)");
+        Botan::StreamCipher::create_or_throw("CTR-BE(AES-128)", "base");
     ctr->set_key(key_bytes, 16);
     return [ctr](unsigned char* data, size_t size) {
       ctr->set_iv(iv_bytes, 16);
@@ -535,7 +535,7 @@ void register_botan(const std::string& variant, bool portable) {
   add("ChaCha20", variant, [portable] {
     botan_features(portable);
     std::shared_ptr<Botan::StreamCipher> chacha =
-        Botan::StreamCipher::create_or_throw("ChaCha(20)");
+        Botan::StreamCipher::create_or_throw("ChaCha(20)", "base");
     chacha->set_key(key_bytes, 32);
     return [chacha](unsigned char* data, size_t size) {
       chacha->set_iv(iv_bytes, 12);
@@ -545,7 +545,7 @@ void register_botan(const std::string& variant, bool portable) {
   add("Poly1305", variant, [portable] {
     botan_features(portable);
     std::shared_ptr<Botan::MessageAuthenticationCode> poly =
-        Botan::MessageAuthenticationCode::create_or_throw("Poly1305");
+        Botan::MessageAuthenticationCode::create_or_throw("Poly1305", "base");
     return [poly](unsigned char* data, size_t size) {
       poly->set_key(key_bytes, 32);
       poly->update(data, size);
@@ -568,7 +568,7 @@ void register_botan_older(const std::string& variant, bool portable) {
     add(m.algorithm, variant, [portable, m] {
       botan_features(portable);
       std::shared_ptr<Botan::Cipher_Mode> cbc =
-          Botan::Cipher_Mode::create_or_throw(m.mode, Botan::ENCRYPTION);
+          Botan::Cipher_Mode::create_or_throw(m.mode, Botan::ENCRYPTION, "base");
       cbc->set_key(key_bytes, std::string(m.algorithm) == "DES-EDE3-CBC" ? 24 : 16);
       return [cbc, iv = m.iv](unsigned char* data, size_t size) {
         cbc->start(iv_bytes, iv);
@@ -578,7 +578,7 @@ void register_botan_older(const std::string& variant, bool portable) {
   }
   add("RC4", variant, [portable] {
     botan_features(portable);
-    std::shared_ptr<Botan::StreamCipher> rc4 = Botan::StreamCipher::create_or_throw("RC4");
+    std::shared_ptr<Botan::StreamCipher> rc4 = Botan::StreamCipher::create_or_throw("RC4", "base");
     rc4->set_key(key_bytes, 16);
     return [rc4](unsigned char* data, size_t size) { rc4->cipher1(data, size); };
   });

@@ -86,7 +86,7 @@ void BM_ffdhe2048_agreement(benchmark::State& state) {
   Botan::AutoSeeded_RNG rng;
   const Botan::DL_Group group("ffdhe/ietf/2048");
   Botan::DH_PrivateKey botan_key(rng, group);
-  Botan::PK_Key_Agreement agreement(botan_key, rng, "Raw");
+  Botan::PK_Key_Agreement agreement(botan_key, rng, "Raw", "base");
   const auto peer_public = bytes_of(DH_get0_pub_key(peer));
   state.counters["vs_botan"] =
       seconds_per_call(n, [&] { benchmark::DoNotOptimize(agreement.derive_key(0, peer_public)); }) /

@@ -78,7 +78,7 @@ std::vector<contender> contenders(EVP_MD_CTX* ctx) {
                   }});
 #endif
 #ifdef QZ_HAVE_PEER_BOTAN
-  std::shared_ptr<Botan::HashFunction> botan = Botan::HashFunction::create_or_throw("SHA-256");
+  std::shared_ptr<Botan::HashFunction> botan = Botan::HashFunction::create_or_throw("SHA-256", "base");
   const digest_fn botan_run = [botan](const unsigned char* p, std::size_t n, unsigned char* md) {
     botan->update(p, n);
     botan->final(md);

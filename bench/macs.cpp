@@ -98,7 +98,7 @@ void register_nettle() {
 void register_botan() {
   side_by_side::add(hmac_sizes, "HMAC-SHA256", "botan", [] {
     std::shared_ptr<Botan::MessageAuthenticationCode> mac =
-        Botan::MessageAuthenticationCode::create_or_throw("HMAC(SHA-256)");
+        Botan::MessageAuthenticationCode::create_or_throw("HMAC(SHA-256)", "base");
     return [mac](unsigned char* data, size_t size) {
       mac->set_key(key_bytes, 32);
       mac->update(data, size - 16);
@@ -107,7 +107,7 @@ void register_botan() {
   });
   side_by_side::add(aead_sizes, "Poly1305", "botan", [] {
     std::shared_ptr<Botan::MessageAuthenticationCode> poly =
-        Botan::MessageAuthenticationCode::create_or_throw("Poly1305");
+        Botan::MessageAuthenticationCode::create_or_throw("Poly1305", "base");
     return [poly](unsigned char* data, size_t size) {
       poly->set_key(key_bytes, 32);
       poly->update(data, size);
@@ -116,7 +116,7 @@ void register_botan() {
   });
   side_by_side::add(aead_sizes, "ChaCha20-Poly1305", "botan", [] {
     std::shared_ptr<Botan::AEAD_Mode> aead =
-        Botan::AEAD_Mode::create_or_throw("ChaCha20Poly1305", Botan::Cipher_Dir::ENCRYPTION);
+        Botan::AEAD_Mode::create_or_throw("ChaCha20Poly1305", Botan::Cipher_Dir::ENCRYPTION, "base");
     aead->set_key(key_bytes, 32);
     return [aead](unsigned char* data, size_t size) {
       aead->set_associated_data(aad_bytes, sizeof aad_bytes);

@@ -15,7 +15,7 @@ namespace qz_test {
 
 #ifdef QZ_HAVE_PEER_BOTAN
 inline bytes botan_digest(const std::string& name, std::span<const std::uint8_t> msg) {
-  auto h = Botan::HashFunction::create_or_throw(name);
+  auto h = Botan::HashFunction::create_or_throw(name, "base");
   h->update(msg.data(), msg.size());
   auto out = h->final();
   return bytes(out.begin(), out.end());

@@ -43,7 +43,7 @@ TEST_F(DhBotanTest, AgreementBothWays) {
                                           botan_number(DH_get0_g(ours.get())));
     ASSERT_EQ(group.get_p(), botan_number(DH_get0_p(ours.get())));
     Botan::DH_PrivateKey theirs(rng, group);
-    Botan::PK_Key_Agreement agreement(theirs, rng, "Raw");
+    Botan::PK_Key_Agreement agreement(theirs, rng, "Raw", "base");
 
     // Their side: our public value, padded to the size of p as Botan
     // gives its raw secret.
