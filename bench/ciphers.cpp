@@ -605,7 +605,7 @@ void register_sodium() {
 
 int main(int argc, char** argv) {
   const opener_for_benchmark opener;
-  benchmark::Initialize(&argc, argv);
+  side_by_side::initialize(argc, argv);
   register_ours();
   register_ours_older();
   register_evp();

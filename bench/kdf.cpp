@@ -97,7 +97,7 @@ void register_sodium() {
 
 int main(int argc, char** argv) {
   const opener_for_benchmark opener;
-  benchmark::Initialize(&argc, argv);
+  side_by_side::initialize(argc, argv);
   register_ours();
 #ifdef QZ_HAVE_PEER_NETTLE
   register_nettle();

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <string>
@@ -25,7 +26,7 @@ struct agreement_check {
   std::string algorithm, implementation;
   std::function<std::vector<unsigned char>()> run;
 };
-inline std::vector<agreement_check>& agreement_checks() {
+inline std::vector<agreement_check> &agreement_checks() {
   static std::vector<agreement_check> checks;
   return checks;
 }
@@ -33,14 +34,17 @@ inline std::vector<agreement_check>& agreement_checks() {
 inline constexpr size_t check_size = 1024;
 
 template <class Sizes, class Make>
-void add(const Sizes& message_sizes, const std::string& algorithm, const std::string& implementation,
-         Make make) {
+void add(const Sizes &message_sizes, const std::string &algorithm,
+         const std::string &implementation, Make make) {
   // CBC takes whole blocks: a size between them goes up to the next one.
   const bool whole_blocks = algorithm.find("-CBC") != std::string::npos;
   for (size_t size : message_sizes) {
-    if (whole_blocks) size = (size + 15) / 16 * 16;
-    const std::string name = algorithm + "/" + implementation + "/" + std::to_string(size);
-    benchmark::RegisterBenchmark(name.c_str(), [make, size](benchmark::State& state) {
+    if (whole_blocks)
+      size = (size + 15) / 16 * 16;
+    const std::string name =
+        algorithm + "/" + implementation + "/" + std::to_string(size);
+    benchmark::RegisterBenchmark(name.c_str(), [make,
+                                                size](benchmark::State &state) {
       auto message = make();
       std::vector<unsigned char> data(size + 16, 0x5a);
       for (auto _ : state) {
@@ -52,40 +56,65 @@ void add(const Sizes& message_sizes, const std::string& algorithm, const std::st
   }
   agreement_checks().push_back({algorithm, implementation, [make] {
                                   auto message = make();
-                                  std::vector<unsigned char> data(check_size + 16, 0x5a);
+                                  std::vector<unsigned char> data(
+                                      check_size + 16, 0x5a);
                                   message(data.data(), check_size);
                                   return data;
                                 }});
 }
 
+// benchmark::Initialize with the defaults of a run that compares: nine
+// repetitions in random order, so that the samples of every implementation
+// spread over the same stretch of time and repetition k of each falls in
+// the same round; repetitions the caller names win.
+inline void initialize(int argc, char **argv) {
+  static std::vector<char *> args;
+  static char repetitions[] = "--benchmark_repetitions=9";
+  static char random_order[] = "--benchmark_enable_random_interleaving=true";
+  bool named = false;
+  for (int i = 0; i < argc; ++i) {
+    args.push_back(argv[i]);
+    named = named || std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0;
+  }
+  if (!named) {
+    args.push_back(repetitions);
+    args.push_back(random_order);
+  }
+  int count = static_cast<int>(args.size());
+  args.push_back(nullptr);
+  benchmark::Initialize(&count, args.data());
+}
+
 // Every implementation must give ours' bytes before anything is timed.
 inline void check_agreement() {
   std::map<std::string, std::vector<unsigned char>> ours;
-  for (const auto& c : agreement_checks()) {
-    if (c.implementation == "ours") ours[c.algorithm] = c.run();
+  for (const auto &c : agreement_checks()) {
+    if (c.implementation == "ours")
+      ours[c.algorithm] = c.run();
   }
   bool all_agree = true;
-  for (const auto& c : agreement_checks()) {
+  for (const auto &c : agreement_checks()) {
     const auto reference = ours.find(c.algorithm);
-    if (reference == ours.end()) continue;
+    if (reference == ours.end())
+      continue;
     if (c.run() != reference->second) {
       std::fprintf(stderr, "%s: %s differs from ours\n", c.algorithm.c_str(),
                    c.implementation.c_str());
       all_agree = false;
     }
   }
-  if (!all_agree) std::exit(1);
+  if (!all_agree)
+    std::exit(1);
 }
 
 // Keeps every run's time per iteration and prints the ratios after the
-// usual output, from the median of the repetitions when there are several
-// (--benchmark_repetitions, best with --benchmark_enable_random_interleaving
-// against drift). The calling rows compare each way of calling with the
-// direct call.
+// usual output: the median over the repetitions of the ratio within one
+// round (repetition k of both), with the lowest and highest round. The
+// calling rows compare each way of calling with the direct call.
 class ratio_reporter : public bench::legend_reporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
+public:
+  void ReportRuns(const std::vector<Run> &runs) override {
+    for (const Run &run : runs) {
       if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
         times_[run.run_name.str()].push_back(run.GetAdjustedCPUTime());
       }
@@ -95,39 +124,52 @@ class ratio_reporter : public bench::legend_reporter {
 
   void print_ratios() const {
     // name = algorithm/implementation/size
-    std::map<std::string, std::map<size_t, std::map<std::string, double>>> table;
-    for (const auto& [name, samples] : times_) {
-      std::vector<double> sorted = samples;
-      std::sort(sorted.begin(), sorted.end());
+    std::map<std::string,
+             std::map<size_t, std::map<std::string, std::vector<double>>>>
+        table;
+    for (const auto &[name, samples] : times_) {
       const size_t a = name.find('/'), b = name.rfind('/');
-      table[name.substr(0, a)][std::stoul(name.substr(b + 1))][name.substr(a + 1, b - a - 1)] =
-          sorted[sorted.size() / 2];
+      table[name.substr(0, a)][std::stoul(name.substr(b + 1))]
+           [name.substr(a + 1, b - a - 1)] = samples;
     }
     bool heading = false;
-    for (const auto& [algorithm, by_size] : table) {
-      for (const auto& [size, by_impl] : by_size) {
+    for (const auto &[algorithm, by_size] : table) {
+      for (const auto &[size, by_impl] : by_size) {
         const bool calls = algorithm.rfind("call-", 0) == 0;
         const std::string base = calls ? "direct" : "ours";
         const auto reference = by_impl.find(base);
         // A row needs its reference and something to set beside it.
-        if (reference == by_impl.end() || by_impl.size() < 2) continue;
-        if (!heading) std::printf("\nvs_<x> per algorithm and size, from the time per message\n");
+        if (reference == by_impl.end() || by_impl.size() < 2)
+          continue;
+        if (!heading) {
+          std::printf("\nvs_<x> per algorithm and size: median of the rounds' "
+                      "ratios (lowest-highest)\n");
+        }
         heading = true;
         std::printf("%-12s %6zu B ", algorithm.c_str(), size);
-        for (const auto& [impl, time] : by_impl) {
-          if (impl == base) continue;
-          if (calls) {
-            std::printf("  %s vs_direct %.3f", impl.c_str(), reference->second / time);
-          } else {
-            std::printf("  vs_%s %.2f", impl.c_str(), time / reference->second);
+        for (const auto &[impl, times] : by_impl) {
+          if (impl == base)
+            continue;
+          // The calling rows read as the direct call's time over the way's.
+          std::vector<double> ratios;
+          for (size_t k = 0;
+               k < std::min(times.size(), reference->second.size()); ++k) {
+            ratios.push_back(calls ? reference->second[k] / times[k]
+                                   : times[k] / reference->second[k]);
           }
+          std::sort(ratios.begin(), ratios.end());
+          const char *label = calls ? "vs_direct" : "vs_";
+          std::printf(
+              calls ? "  %s %s %.3f (%.3f-%.3f)" : "  %s%s %.2f (%.2f-%.2f)",
+              calls ? impl.c_str() : label, calls ? label : impl.c_str(),
+              ratios[ratios.size() / 2], ratios.front(), ratios.back());
         }
         std::printf("\n");
       }
     }
   }
 
- private:
+private:
   std::map<std::string, std::vector<double>> times_;
 };
 
@@ -142,4 +184,4 @@ inline int run_and_report() {
   return 0;
 }
 
-}  // namespace side_by_side
+} // namespace side_by_side
