@@ -64,21 +64,25 @@ void add(const Sizes &message_sizes, const std::string &algorithm,
 }
 
 // benchmark::Initialize with the defaults of a run that compares: nine
-// repetitions in random order, so that the samples of every implementation
+// repetitions in random order of 50 ms each (the run takes about as long
+// as one of half a second), so that the samples of every implementation
 // spread over the same stretch of time and repetition k of each falls in
 // the same round; repetitions the caller names win.
 inline void initialize(int argc, char **argv) {
   static std::vector<char *> args;
   static char repetitions[] = "--benchmark_repetitions=9";
   static char random_order[] = "--benchmark_enable_random_interleaving=true";
-  bool named = false;
+  static char short_repetitions[] = "--benchmark_min_time=0.05";
+  bool named = false, timed = false;
   for (int i = 0; i < argc; ++i) {
     args.push_back(argv[i]);
     named = named || std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0;
+    timed = timed || std::strncmp(argv[i], "--benchmark_min_time", 20) == 0;
   }
   if (!named) {
     args.push_back(repetitions);
     args.push_back(random_order);
+    if (!timed) args.push_back(short_repetitions);
   }
   int count = static_cast<int>(args.size());
   args.push_back(nullptr);
