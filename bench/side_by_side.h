@@ -26,7 +26,7 @@ struct agreement_check {
   std::string algorithm, implementation;
   std::function<std::vector<unsigned char>()> run;
 };
-inline std::vector<agreement_check> &agreement_checks() {
+inline std::vector<agreement_check>& agreement_checks() {
   static std::vector<agreement_check> checks;
   return checks;
 }
@@ -34,17 +34,14 @@ inline std::vector<agreement_check> &agreement_checks() {
 inline constexpr size_t check_size = 1024;
 
 template <class Sizes, class Make>
-void add(const Sizes &message_sizes, const std::string &algorithm,
-         const std::string &implementation, Make make) {
+void add(const Sizes& message_sizes, const std::string& algorithm,
+         const std::string& implementation, Make make) {
   // CBC takes whole blocks: a size between them goes up to the next one.
   const bool whole_blocks = algorithm.find("-CBC") != std::string::npos;
   for (size_t size : message_sizes) {
-    if (whole_blocks)
-      size = (size + 15) / 16 * 16;
-    const std::string name =
-        algorithm + "/" + implementation + "/" + std::to_string(size);
-    benchmark::RegisterBenchmark(name.c_str(), [make,
-                                                size](benchmark::State &state) {
+    if (whole_blocks) size = (size + 15) / 16 * 16;
+    const std::string name = algorithm + "/" + implementation + "/" + std::to_string(size);
+    benchmark::RegisterBenchmark(name.c_str(), [make, size](benchmark::State& state) {
       auto message = make();
       std::vector<unsigned char> data(size + 16, 0x5a);
       for (auto _ : state) {
@@ -56,8 +53,7 @@ void add(const Sizes &message_sizes, const std::string &algorithm,
   }
   agreement_checks().push_back({algorithm, implementation, [make] {
                                   auto message = make();
-                                  std::vector<unsigned char> data(
-                                      check_size + 16, 0x5a);
+                                  std::vector<unsigned char> data(check_size + 16, 0x5a);
                                   message(data.data(), check_size);
                                   return data;
                                 }});
@@ -68,8 +64,8 @@ void add(const Sizes &message_sizes, const std::string &algorithm,
 // as one of half a second), so that the samples of every implementation
 // spread over the same stretch of time and repetition k of each falls in
 // the same round; repetitions the caller names win.
-inline void initialize(int argc, char **argv) {
-  static std::vector<char *> args;
+inline void initialize(int argc, char** argv) {
+  static std::vector<char*> args;
   static char repetitions[] = "--benchmark_repetitions=9";
   static char random_order[] = "--benchmark_enable_random_interleaving=true";
   static char short_repetitions[] = "--benchmark_min_time=0.05";
@@ -92,23 +88,20 @@ inline void initialize(int argc, char **argv) {
 // Every implementation must give ours' bytes before anything is timed.
 inline void check_agreement() {
   std::map<std::string, std::vector<unsigned char>> ours;
-  for (const auto &c : agreement_checks()) {
-    if (c.implementation == "ours")
-      ours[c.algorithm] = c.run();
+  for (const auto& c : agreement_checks()) {
+    if (c.implementation == "ours") ours[c.algorithm] = c.run();
   }
   bool all_agree = true;
-  for (const auto &c : agreement_checks()) {
+  for (const auto& c : agreement_checks()) {
     const auto reference = ours.find(c.algorithm);
-    if (reference == ours.end())
-      continue;
+    if (reference == ours.end()) continue;
     if (c.run() != reference->second) {
       std::fprintf(stderr, "%s: %s differs from ours\n", c.algorithm.c_str(),
                    c.implementation.c_str());
       all_agree = false;
     }
   }
-  if (!all_agree)
-    std::exit(1);
+  if (!all_agree) std::exit(1);
 }
 
 // Keeps every run's time per iteration and prints the ratios after the
@@ -116,9 +109,9 @@ inline void check_agreement() {
 // round (repetition k of both), with the lowest and highest round. The
 // calling rows compare each way of calling with the direct call.
 class ratio_reporter : public bench::legend_reporter {
-public:
-  void ReportRuns(const std::vector<Run> &runs) override {
-    for (const Run &run : runs) {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
       if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
         times_[run.run_name.str()].push_back(run.GetAdjustedCPUTime());
       }
@@ -128,52 +121,47 @@ public:
 
   void print_ratios() const {
     // name = algorithm/implementation/size
-    std::map<std::string,
-             std::map<size_t, std::map<std::string, std::vector<double>>>>
-        table;
-    for (const auto &[name, samples] : times_) {
+    std::map<std::string, std::map<size_t, std::map<std::string, std::vector<double>>>> table;
+    for (const auto& [name, samples] : times_) {
       const size_t a = name.find('/'), b = name.rfind('/');
-      table[name.substr(0, a)][std::stoul(name.substr(b + 1))]
-           [name.substr(a + 1, b - a - 1)] = samples;
+      table[name.substr(0, a)][std::stoul(name.substr(b + 1))][name.substr(a + 1, b - a - 1)] =
+          samples;
     }
     bool heading = false;
-    for (const auto &[algorithm, by_size] : table) {
-      for (const auto &[size, by_impl] : by_size) {
+    for (const auto& [algorithm, by_size] : table) {
+      for (const auto& [size, by_impl] : by_size) {
         const bool calls = algorithm.rfind("call-", 0) == 0;
         const std::string base = calls ? "direct" : "ours";
         const auto reference = by_impl.find(base);
         // A row needs its reference and something to set beside it.
-        if (reference == by_impl.end() || by_impl.size() < 2)
-          continue;
+        if (reference == by_impl.end() || by_impl.size() < 2) continue;
         if (!heading) {
-          std::printf("\nvs_<x> per algorithm and size: median of the rounds' "
-                      "ratios (lowest-highest)\n");
+          std::printf(
+              "\nvs_<x> per algorithm and size: median of the rounds' "
+              "ratios (lowest-highest)\n");
         }
         heading = true;
         std::printf("%-12s %6zu B ", algorithm.c_str(), size);
-        for (const auto &[impl, times] : by_impl) {
-          if (impl == base)
-            continue;
+        for (const auto& [impl, times] : by_impl) {
+          if (impl == base) continue;
           // The calling rows read as the direct call's time over the way's.
           std::vector<double> ratios;
-          for (size_t k = 0;
-               k < std::min(times.size(), reference->second.size()); ++k) {
+          for (size_t k = 0; k < std::min(times.size(), reference->second.size()); ++k) {
             ratios.push_back(calls ? reference->second[k] / times[k]
                                    : times[k] / reference->second[k]);
           }
           std::sort(ratios.begin(), ratios.end());
-          const char *label = calls ? "vs_direct" : "vs_";
-          std::printf(
-              calls ? "  %s %s %.3f (%.3f-%.3f)" : "  %s%s %.2f (%.2f-%.2f)",
-              calls ? impl.c_str() : label, calls ? label : impl.c_str(),
-              ratios[ratios.size() / 2], ratios.front(), ratios.back());
+          const char* label = calls ? "vs_direct" : "vs_";
+          std::printf(calls ? "  %s %s %.3f (%.3f-%.3f)" : "  %s%s %.2f (%.2f-%.2f)",
+                      calls ? impl.c_str() : label, calls ? label : impl.c_str(),
+                      ratios[ratios.size() / 2], ratios.front(), ratios.back());
         }
         std::printf("\n");
       }
     }
   }
 
-private:
+ private:
   std::map<std::string, std::vector<double>> times_;
 };
 
@@ -188,4 +176,4 @@ inline int run_and_report() {
   return 0;
 }
 
-} // namespace side_by_side
+}  // namespace side_by_side

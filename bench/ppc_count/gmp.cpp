@@ -18,8 +18,8 @@ struct value {
     mpz_import(v, big_endian.size(), 1, 1, 1, 0, big_endian.data());
   }
   ~value() { mpz_clear(v); }
-  value(const value &) = delete;
-  value &operator=(const value &) = delete;
+  value(const value&) = delete;
+  value& operator=(const value&) = delete;
 };
 
 struct mpz_operands {
@@ -31,8 +31,7 @@ struct mpz_operands {
 
 void product(std::size_t operations) {
   mpz_operands n;
-  for (std::size_t i = 0; i < operations; ++i)
-    mpz_mul(n.result.v, n.base.v, n.modulus.v);
+  for (std::size_t i = 0; i < operations; ++i) mpz_mul(n.result.v, n.base.v, n.modulus.v);
 }
 
 void exponentiation(std::size_t operations) {
@@ -45,23 +44,19 @@ void exponentiation(std::size_t operations) {
 // top dh_exponent_bits bits of the shared exponent.
 void dh_agreement(std::size_t operations) {
   mpz_operands n;
-  value x{std::span<const unsigned char>(bignum_operands().exponent)
-              .first((dh_exponent_bits + 7) / 8)};
+  value x{
+      std::span<const unsigned char>(bignum_operands().exponent).first((dh_exponent_bits + 7) / 8)};
   mpz_tdiv_q_2exp(x.v, x.v, (dh_exponent_bits + 7) / 8 * 8 - dh_exponent_bits);
-  for (std::size_t i = 0; i < operations; ++i)
-    mpz_powm_sec(n.result.v, n.base.v, x.v, n.modulus.v);
+  for (std::size_t i = 0; i < operations; ++i) mpz_powm_sec(n.result.v, n.base.v, x.v, n.modulus.v);
 }
 
 constexpr workload workloads[] = {
     {"2048-bit product", QZ_GMP_FLAVOUR, unit::operation, product},
-    {"2048-bit exponentiation (constant time)", QZ_GMP_FLAVOUR, unit::operation,
-     exponentiation},
+    {"2048-bit exponentiation (constant time)", QZ_GMP_FLAVOUR, unit::operation, exponentiation},
     {"DH 2048-bit agreement", QZ_GMP_FLAVOUR, unit::operation, dh_agreement},
 };
 
-} // namespace
-} // namespace ppc_count
+}  // namespace
+}  // namespace ppc_count
 
-int main(int argc, char **argv) {
-  return ppc_count::count_main(argc, argv, ppc_count::workloads);
-}
+int main(int argc, char** argv) { return ppc_count::count_main(argc, argv, ppc_count::workloads); }

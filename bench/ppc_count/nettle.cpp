@@ -49,12 +49,13 @@ void aes128_cbc(std::size_t bytes) {
   unsigned char iv[AES_BLOCK_SIZE];
   aes128_set_encrypt_key(&ctx, key().data());
   std::copy(nonce().begin(), nonce().end(), iv);
-  cbc_encrypt(&ctx, reinterpret_cast<nettle_cipher_func *>(aes128_encrypt),
-              AES_BLOCK_SIZE, iv, bytes, output().data(), input().data());
+  cbc_encrypt(&ctx, reinterpret_cast<nettle_cipher_func*>(aes128_encrypt), AES_BLOCK_SIZE, iv,
+              bytes, output().data(), input().data());
 }
 
 // With aad_only, the input goes in as additional data only: GHASH alone.
-template <bool AadOnly> void aes128_gcm(std::size_t bytes) {
+template <bool AadOnly>
+void aes128_gcm(std::size_t bytes) {
   gcm_aes128_ctx ctx;
   unsigned char tag[GCM_DIGEST_SIZE];
   gcm_aes128_set_key(&ctx, key().data());
@@ -67,9 +68,8 @@ template <bool AadOnly> void aes128_gcm(std::size_t bytes) {
   gcm_aes128_digest(&ctx, sizeof tag, tag);
 }
 
-template <class Ctx, void (*Init)(Ctx *),
-          void (*Update)(Ctx *, size_t, const uint8_t *),
-          void (*Digest)(Ctx *, size_t, uint8_t *), std::size_t DigestSize>
+template <class Ctx, void (*Init)(Ctx*), void (*Update)(Ctx*, size_t, const uint8_t*),
+          void (*Digest)(Ctx*, size_t, uint8_t*), std::size_t DigestSize>
 void hash(std::size_t bytes) {
   Ctx ctx;
   unsigned char md[DigestSize];
@@ -79,7 +79,7 @@ void hash(std::size_t bytes) {
 }
 
 // The nonces and blinding values: any stream will do for counting.
-void pattern_random(void *, size_t n, uint8_t *dst) {
+void pattern_random(void*, size_t n, uint8_t* dst) {
   static std::uint32_t x = 0x2545f491;
   for (size_t i = 0; i < n; ++i) {
     x ^= x << 13;
@@ -100,19 +100,18 @@ struct mpz_value {
 
 // The key of the shared private scalar and the point of the peer scalar.
 struct ec_keys {
-  const ecc_curve *curve;
+  const ecc_curve* curve;
   std::size_t bytes;
   ecc_scalar priv, peer;
   ecc_point pub, peer_point;
 
-  ec_keys(const ecc_curve *c, std::size_t size) : curve(c), bytes(size) {
+  ec_keys(const ecc_curve* c, std::size_t size) : curve(c), bytes(size) {
     ecc_scalar_init(&priv, c);
     ecc_scalar_init(&peer, c);
     ecc_point_init(&pub, c);
     ecc_point_init(&peer_point, c);
     const mpz_value d(private_scalar(size)), e(peer_scalar(size));
-    if (ecc_scalar_set(&priv, d.v) != 1 || ecc_scalar_set(&peer, e.v) != 1)
-      std::abort();
+    if (ecc_scalar_set(&priv, d.v) != 1 || ecc_scalar_set(&peer, e.v) != 1) std::abort();
     ecc_point_mul_g(&pub, &priv);
     ecc_point_mul_g(&peer_point, &peer);
   }
@@ -124,37 +123,33 @@ struct ec_keys {
   }
 };
 
-template <const ecc_curve *(*Curve)(), std::size_t Bytes>
+template <const ecc_curve* (*Curve)(), std::size_t Bytes>
 void ecdsa_sign(std::size_t operations) {
   ec_keys k(Curve(), Bytes);
   dsa_signature sig;
   dsa_signature_init(&sig);
   for (std::size_t i = 0; i < operations; ++i)
-    ::ecdsa_sign(&k.priv, nullptr, pattern_random, Bytes, message(Bytes).data(),
-                 &sig);
+    ::ecdsa_sign(&k.priv, nullptr, pattern_random, Bytes, message(Bytes).data(), &sig);
   dsa_signature_clear(&sig);
 }
 
-template <const ecc_curve *(*Curve)(), std::size_t Bytes>
+template <const ecc_curve* (*Curve)(), std::size_t Bytes>
 void ecdsa_verify(std::size_t operations) {
   ec_keys k(Curve(), Bytes);
   dsa_signature sig;
   dsa_signature_init(&sig);
-  ::ecdsa_sign(&k.priv, nullptr, pattern_random, Bytes, message(Bytes).data(),
-               &sig);
+  ::ecdsa_sign(&k.priv, nullptr, pattern_random, Bytes, message(Bytes).data(), &sig);
   for (std::size_t i = 0; i < operations; ++i)
-    if (::ecdsa_verify(&k.pub, Bytes, message(Bytes).data(), &sig) != 1)
-      std::abort();
+    if (::ecdsa_verify(&k.pub, Bytes, message(Bytes).data(), &sig) != 1) std::abort();
   dsa_signature_clear(&sig);
 }
 
-template <const ecc_curve *(*Curve)(), std::size_t Bytes>
+template <const ecc_curve* (*Curve)(), std::size_t Bytes>
 void ecdh(std::size_t operations) {
   ec_keys k(Curve(), Bytes);
   ecc_point shared;
   ecc_point_init(&shared, k.curve);
-  for (std::size_t i = 0; i < operations; ++i)
-    ecc_point_mul(&shared, &k.priv, &k.peer_point);
+  for (std::size_t i = 0; i < operations; ++i) ecc_point_mul(&shared, &k.priv, &k.peer_point);
   ecc_point_clear(&shared);
 }
 
@@ -169,18 +164,15 @@ void ed25519_sign(std::size_t operations) {
   uint8_t pub[ED25519_KEY_SIZE], sig[ED25519_SIGNATURE_SIZE];
   ed25519_sha512_public_key(pub, private_scalar(32).data());
   for (std::size_t i = 0; i < operations; ++i)
-    ed25519_sha512_sign(pub, private_scalar(32).data(), 64, message(64).data(),
-                        sig);
+    ed25519_sha512_sign(pub, private_scalar(32).data(), 64, message(64).data(), sig);
 }
 
 void ed25519_verify(std::size_t operations) {
   uint8_t pub[ED25519_KEY_SIZE], sig[ED25519_SIGNATURE_SIZE];
   ed25519_sha512_public_key(pub, private_scalar(32).data());
-  ed25519_sha512_sign(pub, private_scalar(32).data(), 64, message(64).data(),
-                      sig);
+  ed25519_sha512_sign(pub, private_scalar(32).data(), 64, message(64).data(), sig);
   for (std::size_t i = 0; i < operations; ++i)
-    if (ed25519_sha512_verify(pub, 64, message(64).data(), sig) != 1)
-      std::abort();
+    if (ed25519_sha512_verify(pub, 64, message(64).data(), sig) != 1) std::abort();
 }
 
 void x448(std::size_t operations) {
@@ -194,18 +186,15 @@ void ed448_sign(std::size_t operations) {
   uint8_t pub[ED448_KEY_SIZE], sig[ED448_SIGNATURE_SIZE];
   ed448_shake256_public_key(pub, private_scalar(57).data());
   for (std::size_t i = 0; i < operations; ++i)
-    ed448_shake256_sign(pub, private_scalar(57).data(), 64, message(64).data(),
-                        sig);
+    ed448_shake256_sign(pub, private_scalar(57).data(), 64, message(64).data(), sig);
 }
 
 void ed448_verify(std::size_t operations) {
   uint8_t pub[ED448_KEY_SIZE], sig[ED448_SIGNATURE_SIZE];
   ed448_shake256_public_key(pub, private_scalar(57).data());
-  ed448_shake256_sign(pub, private_scalar(57).data(), 64, message(64).data(),
-                      sig);
+  ed448_shake256_sign(pub, private_scalar(57).data(), 64, message(64).data(), sig);
   for (std::size_t i = 0; i < operations; ++i)
-    if (ed448_shake256_verify(pub, 64, message(64).data(), sig) != 1)
-      std::abort();
+    if (ed448_shake256_verify(pub, 64, message(64).data(), sig) != 1) std::abort();
 }
 
 // With blinding, as ours signs.
@@ -215,13 +204,11 @@ void rsa_sign(std::size_t operations) {
   rsa_public_key_init(&pub);
   rsa_private_key_init(&priv);
   const auto der = rsa_2048_der();
-  if (rsa_keypair_from_der(&pub, &priv, 0, der.size(), der.data()) != 1)
-    std::abort();
+  if (rsa_keypair_from_der(&pub, &priv, 0, der.size(), der.data()) != 1) std::abort();
   mpz_t s;
   mpz_init(s);
   for (std::size_t i = 0; i < operations; ++i)
-    rsa_sha256_sign_digest_tr(&pub, &priv, nullptr, pattern_random,
-                              message(32).data(), s);
+    rsa_sha256_sign_digest_tr(&pub, &priv, nullptr, pattern_random, message(32).data(), s);
   mpz_clear(s);
   rsa_private_key_clear(&priv);
   rsa_public_key_clear(&pub);
@@ -234,27 +221,19 @@ constexpr workload workloads[] = {
     {"AES-128-GCM encrypt", "nettle", unit::byte, aes128_gcm<false>},
     {"GHASH", "nettle", unit::byte, aes128_gcm<true>},
     {"SHA-256", "nettle", unit::byte,
-     hash<sha256_ctx, sha256_init, sha256_update, sha256_digest,
-          SHA256_DIGEST_SIZE>},
+     hash<sha256_ctx, sha256_init, sha256_update, sha256_digest, SHA256_DIGEST_SIZE>},
     {"SHA-512", "nettle", unit::byte,
-     hash<sha512_ctx, sha512_init, sha512_update, sha512_digest,
-          SHA512_DIGEST_SIZE>},
+     hash<sha512_ctx, sha512_init, sha512_update, sha512_digest, SHA512_DIGEST_SIZE>},
     {"SHA3-256", "nettle", unit::byte,
-     hash<sha3_256_ctx, sha3_256_init, sha3_256_update, sha3_256_digest,
-          SHA3_256_DIGEST_SIZE>},
+     hash<sha3_256_ctx, sha3_256_init, sha3_256_update, sha3_256_digest, SHA3_256_DIGEST_SIZE>},
     {"SHA-1", "nettle", unit::byte,
      hash<sha1_ctx, sha1_init, sha1_update, sha1_digest, SHA1_DIGEST_SIZE>},
-    {"MD5", "nettle", unit::byte,
-     hash<md5_ctx, md5_init, md5_update, md5_digest, MD5_DIGEST_SIZE>},
-    {"ECDSA P-256 sign", "nettle", unit::operation,
-     ecdsa_sign<nettle_get_secp_256r1, 32>},
-    {"ECDSA P-256 verify", "nettle", unit::operation,
-     ecdsa_verify<nettle_get_secp_256r1, 32>},
+    {"MD5", "nettle", unit::byte, hash<md5_ctx, md5_init, md5_update, md5_digest, MD5_DIGEST_SIZE>},
+    {"ECDSA P-256 sign", "nettle", unit::operation, ecdsa_sign<nettle_get_secp_256r1, 32>},
+    {"ECDSA P-256 verify", "nettle", unit::operation, ecdsa_verify<nettle_get_secp_256r1, 32>},
     {"ECDH P-256", "nettle", unit::operation, ecdh<nettle_get_secp_256r1, 32>},
-    {"ECDSA P-384 sign", "nettle", unit::operation,
-     ecdsa_sign<nettle_get_secp_384r1, 48>},
-    {"ECDSA P-384 verify", "nettle", unit::operation,
-     ecdsa_verify<nettle_get_secp_384r1, 48>},
+    {"ECDSA P-384 sign", "nettle", unit::operation, ecdsa_sign<nettle_get_secp_384r1, 48>},
+    {"ECDSA P-384 verify", "nettle", unit::operation, ecdsa_verify<nettle_get_secp_384r1, 48>},
     {"ECDH P-384", "nettle", unit::operation, ecdh<nettle_get_secp_384r1, 48>},
     {"X25519", "nettle", unit::operation, x25519},
     {"Ed25519 sign", "nettle", unit::operation, ed25519_sign},
@@ -265,9 +244,7 @@ constexpr workload workloads[] = {
     {"RSA-2048 sign (SHA-256)", "nettle", unit::operation, rsa_sign},
 };
 
-} // namespace
-} // namespace ppc_count
+}  // namespace
+}  // namespace ppc_count
 
-int main(int argc, char **argv) {
-  return ppc_count::count_main(argc, argv, ppc_count::workloads);
-}
+int main(int argc, char** argv) { return ppc_count::count_main(argc, argv, ppc_count::workloads); }

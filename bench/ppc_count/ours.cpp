@@ -28,23 +28,23 @@ namespace {
 
 constexpr std::uint32_t portable_word = 0;
 
-template <std::uint32_t Word> void chacha20(std::size_t bytes) {
+template <std::uint32_t Word>
+void chacha20(std::size_t bytes) {
   *TOLVANE_ppccap_P = Word;
-  auto little_endian = [](const unsigned char *p) {
-    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 |
-           std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
+  auto little_endian = [](const unsigned char* p) {
+    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
+           std::uint32_t{p[3]} << 24;
   };
   std::uint32_t key_words[8];
-  for (int i = 0; i < 8; ++i)
-    key_words[i] = little_endian(key().data() + 4 * i);
+  for (int i = 0; i < 8; ++i) key_words[i] = little_endian(key().data() + 4 * i);
   // Block counter 1 and the first 12 nonce bytes, as the peers take them.
   std::uint32_t counter[4] = {1};
-  for (int i = 0; i < 3; ++i)
-    counter[i + 1] = little_endian(nonce().data() + 4 * i);
+  for (int i = 0; i < 3; ++i) counter[i + 1] = little_endian(nonce().data() + 4 * i);
   ChaCha20_ctr32(output().data(), input().data(), bytes, key_words, counter);
 }
 
-template <std::uint32_t Word> void poly1305(std::size_t bytes) {
+template <std::uint32_t Word>
+void poly1305(std::size_t bytes) {
   *TOLVANE_ppccap_P = Word;
   POLY1305 ctx;
   unsigned char mac[16];
@@ -55,23 +55,25 @@ template <std::uint32_t Word> void poly1305(std::size_t bytes) {
 
 // One EVP encryption of the whole input, without padding; with gcm_aad, the
 // input goes in as additional data only, which is GHASH alone.
-void evp_encrypt(const EVP_CIPHER *cipher, std::size_t bytes, bool gcm_aad) {
-  EVP_CIPHER_CTX *ctx = EVP_CIPHER_CTX_new();
+void evp_encrypt(const EVP_CIPHER* cipher, std::size_t bytes, bool gcm_aad) {
+  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
   int len = 0;
   EVP_EncryptInit_ex(ctx, cipher, nullptr, key().data(), nonce().data());
   EVP_CIPHER_CTX_set_padding(ctx, 0);
-  EVP_EncryptUpdate(ctx, gcm_aad ? nullptr : output().data(), &len,
-                    input().data(), static_cast<int>(bytes));
+  EVP_EncryptUpdate(ctx, gcm_aad ? nullptr : output().data(), &len, input().data(),
+                    static_cast<int>(bytes));
   EVP_EncryptFinal_ex(ctx, output().data(), &len);
   EVP_CIPHER_CTX_free(ctx);
 }
 
-template <std::uint32_t Word> void aes128_cbc(std::size_t bytes) {
+template <std::uint32_t Word>
+void aes128_cbc(std::size_t bytes) {
   *TOLVANE_ppccap_P = Word;
   evp_encrypt(EVP_aes_128_cbc(), bytes, false);
 }
 
-template <std::uint32_t Word> void aes128_gcm(std::size_t bytes) {
+template <std::uint32_t Word>
+void aes128_gcm(std::size_t bytes) {
   *TOLVANE_ppccap_P = Word;
   evp_encrypt(EVP_aes_128_gcm(), bytes, false);
 }
@@ -81,19 +83,22 @@ void ghash(std::size_t bytes) {
   evp_encrypt(EVP_aes_128_gcm(), bytes, true);
 }
 
-template <sha256_block_fn Block> void sha256(std::size_t bytes) {
+template <sha256_block_fn Block>
+void sha256(std::size_t bytes) {
   SHA256_CTX ctx;
   SHA256_Init(&ctx);
   Block(ctx.h, input().data(), bytes / SHA256_CBLOCK);
 }
 
-template <sha512_block_fn Block> void sha512(std::size_t bytes) {
+template <sha512_block_fn Block>
+void sha512(std::size_t bytes) {
   SHA512_CTX ctx;
   SHA512_Init(&ctx);
   Block(ctx.h, input().data(), bytes / SHA512_CBLOCK);
 }
 
-template <const EVP_MD *(*Md)()> void evp_digest(std::size_t bytes) {
+template <const EVP_MD* (*Md)()>
+void evp_digest(std::size_t bytes) {
   unsigned char md[EVP_MAX_MD_SIZE];
   EVP_Digest(input().data(), bytes, md, nullptr, Md(), nullptr);
 }
@@ -107,13 +112,13 @@ void blake2b(std::size_t bytes) {
 }
 
 struct bignums {
-  BN_CTX *ctx = BN_CTX_new();
-  BIGNUM *modulus = from(bignum_operands().modulus);
-  BIGNUM *base = from(bignum_operands().base);
-  BIGNUM *exponent = from(bignum_operands().exponent);
-  BIGNUM *result = BN_new();
+  BN_CTX* ctx = BN_CTX_new();
+  BIGNUM* modulus = from(bignum_operands().modulus);
+  BIGNUM* base = from(bignum_operands().base);
+  BIGNUM* exponent = from(bignum_operands().exponent);
+  BIGNUM* result = BN_new();
 
-  static BIGNUM *from(std::span<const unsigned char> bytes) {
+  static BIGNUM* from(std::span<const unsigned char> bytes) {
     return BN_bin2bn(bytes.data(), static_cast<int>(bytes.size()), nullptr);
   }
   ~bignums() {
@@ -127,17 +132,15 @@ struct bignums {
 
 void bn_product(std::size_t operations) {
   bignums n;
-  for (std::size_t i = 0; i < operations; ++i)
-    BN_mul(n.result, n.base, n.modulus, n.ctx);
+  for (std::size_t i = 0; i < operations; ++i) BN_mul(n.result, n.base, n.modulus, n.ctx);
 }
 
 void bn_exponentiation(std::size_t operations) {
   bignums n;
-  BN_MONT_CTX *mont = BN_MONT_CTX_new();
+  BN_MONT_CTX* mont = BN_MONT_CTX_new();
   BN_MONT_CTX_set(mont, n.modulus, n.ctx);
   for (std::size_t i = 0; i < operations; ++i) {
-    BN_mod_exp_mont_consttime(n.result, n.base, n.exponent, n.modulus, n.ctx,
-                              mont);
+    BN_mod_exp_mont_consttime(n.result, n.base, n.exponent, n.modulus, n.ctx, mont);
   }
   BN_MONT_CTX_free(mont);
 }
@@ -145,17 +148,17 @@ void bn_exponentiation(std::size_t operations) {
 // A key on a built-in prime curve from the shared private scalar (reduced
 // modulo the order), and the point of the shared peer scalar.
 struct ec_keys {
-  EC_KEY *key;
-  EC_POINT *peer_point;
+  EC_KEY* key;
+  EC_POINT* peer_point;
   std::size_t bytes;
 
   explicit ec_keys(int nid) : key(EC_KEY_new_by_curve_name(nid)) {
-    const EC_GROUP *group = EC_KEY_get0_group(key);
+    const EC_GROUP* group = EC_KEY_get0_group(key);
     bytes = static_cast<std::size_t>((EC_GROUP_get_degree(group) + 7) / 8);
-    BN_CTX *ctx = BN_CTX_new();
-    BIGNUM *d = scalar(private_scalar(bytes), group, ctx);
-    BIGNUM *e = scalar(peer_scalar(bytes), group, ctx);
-    EC_POINT *pub = EC_POINT_new(group);
+    BN_CTX* ctx = BN_CTX_new();
+    BIGNUM* d = scalar(private_scalar(bytes), group, ctx);
+    BIGNUM* e = scalar(peer_scalar(bytes), group, ctx);
+    EC_POINT* pub = EC_POINT_new(group);
     EC_POINT_mul(group, pub, d, nullptr, nullptr, ctx);
     EC_KEY_set_private_key(key, d);
     EC_KEY_set_public_key(key, pub);
@@ -170,36 +173,34 @@ struct ec_keys {
     EC_POINT_free(peer_point);
     EC_KEY_free(key);
   }
-  static BIGNUM *scalar(std::span<const unsigned char> bytes,
-                        const EC_GROUP *group, BN_CTX *ctx) {
-    BIGNUM *n =
-        BN_bin2bn(bytes.data(), static_cast<int>(bytes.size()), nullptr);
+  static BIGNUM* scalar(std::span<const unsigned char> bytes, const EC_GROUP* group, BN_CTX* ctx) {
+    BIGNUM* n = BN_bin2bn(bytes.data(), static_cast<int>(bytes.size()), nullptr);
     BN_nnmod(n, n, EC_GROUP_get0_order(group), ctx);
     return n;
   }
 };
 
-template <int Nid> void ecdsa_sign(std::size_t operations) {
+template <int Nid>
+void ecdsa_sign(std::size_t operations) {
   ec_keys k(Nid);
   const auto digest = message(k.bytes);
   for (std::size_t i = 0; i < operations; ++i)
-    ECDSA_SIG_free(
-        ECDSA_do_sign(digest.data(), static_cast<int>(digest.size()), k.key));
+    ECDSA_SIG_free(ECDSA_do_sign(digest.data(), static_cast<int>(digest.size()), k.key));
 }
 
-template <int Nid> void ecdsa_verify(std::size_t operations) {
+template <int Nid>
+void ecdsa_verify(std::size_t operations) {
   ec_keys k(Nid);
   const auto digest = message(k.bytes);
-  ECDSA_SIG *sig =
-      ECDSA_do_sign(digest.data(), static_cast<int>(digest.size()), k.key);
+  ECDSA_SIG* sig = ECDSA_do_sign(digest.data(), static_cast<int>(digest.size()), k.key);
   for (std::size_t i = 0; i < operations; ++i)
-    if (ECDSA_do_verify(digest.data(), static_cast<int>(digest.size()), sig,
-                        k.key) != 1)
+    if (ECDSA_do_verify(digest.data(), static_cast<int>(digest.size()), sig, k.key) != 1)
       std::abort();
   ECDSA_SIG_free(sig);
 }
 
-template <int Nid> void ecdh(std::size_t operations) {
+template <int Nid>
+void ecdh(std::size_t operations) {
   ec_keys k(Nid);
   for (std::size_t i = 0; i < operations; ++i)
     ECDH_compute_key(output().data(), k.bytes, k.peer_point, k.key, nullptr);
@@ -224,8 +225,7 @@ void ed25519_verify(std::size_t operations) {
   ED25519_public_from_private(pub, private_scalar(32).data());
   ED25519_sign(sig, message(64).data(), 64, pub, private_scalar(32).data());
   for (std::size_t i = 0; i < operations; ++i)
-    if (ED25519_verify(message(64).data(), 64, sig, pub) != 1)
-      std::abort();
+    if (ED25519_verify(message(64).data(), 64, sig, pub) != 1) std::abort();
 }
 
 void x448(std::size_t operations) {
@@ -239,26 +239,22 @@ void ed448_sign(std::size_t operations) {
   std::uint8_t pub[57], sig[114];
   ED448_public_from_private(pub, private_scalar(57).data());
   for (std::size_t i = 0; i < operations; ++i)
-    ED448_sign(sig, message(64).data(), 64, pub, private_scalar(57).data(),
-               nullptr, 0);
+    ED448_sign(sig, message(64).data(), 64, pub, private_scalar(57).data(), nullptr, 0);
 }
 
 void ed448_verify(std::size_t operations) {
   std::uint8_t pub[57], sig[114];
   ED448_public_from_private(pub, private_scalar(57).data());
-  ED448_sign(sig, message(64).data(), 64, pub, private_scalar(57).data(),
-             nullptr, 0);
+  ED448_sign(sig, message(64).data(), 64, pub, private_scalar(57).data(), nullptr, 0);
   for (std::size_t i = 0; i < operations; ++i)
-    if (ED448_verify(message(64).data(), 64, sig, pub, nullptr, 0) != 1)
-      std::abort();
+    if (ED448_verify(message(64).data(), 64, sig, pub, nullptr, 0) != 1) std::abort();
 }
 
 void rsa_sign(std::size_t operations) {
   const auto der = rsa_2048_der();
-  const unsigned char *p = der.data();
-  RSA *rsa = d2i_RSAPrivateKey(nullptr, &p, static_cast<long>(der.size()));
-  if (rsa == nullptr)
-    std::abort();
+  const unsigned char* p = der.data();
+  RSA* rsa = d2i_RSAPrivateKey(nullptr, &p, static_cast<long>(der.size()));
+  if (rsa == nullptr) std::abort();
   unsigned int length = 0;
   for (std::size_t i = 0; i < operations; ++i)
     RSA_sign(NID_sha256, message(32).data(), 32, output().data(), &length, rsa);
@@ -270,19 +266,16 @@ void rsa_sign(std::size_t operations) {
 void dh_agreement(std::size_t operations) {
   bignums n;
   constexpr int exponent_bytes = static_cast<int>((dh_exponent_bits + 7) / 8);
-  BIGNUM *x =
-      BN_bin2bn(bignum_operands().exponent.data(), exponent_bytes, nullptr);
+  BIGNUM* x = BN_bin2bn(bignum_operands().exponent.data(), exponent_bytes, nullptr);
   BN_rshift(x, x, exponent_bytes * 8 - static_cast<int>(dh_exponent_bits));
-  BIGNUM *g = BN_new();
+  BIGNUM* g = BN_new();
   BN_set_word(g, 2);
-  DH *dh = DH_new();
+  DH* dh = DH_new();
   DH_set0_pqg(dh, BN_dup(n.modulus), nullptr, g);
   DH_set0_key(dh, nullptr, x);
-  if (DH_generate_key(dh) != 1)
-    std::abort();
+  if (DH_generate_key(dh) != 1) std::abort();
   for (std::size_t i = 0; i < operations; ++i)
-    if (DH_compute_key(output().data(), n.base, dh) <= 0)
-      std::abort();
+    if (DH_compute_key(output().data(), n.base, dh) <= 0) std::abort();
   DH_free(dh);
 }
 
@@ -301,17 +294,12 @@ constexpr workload workloads[] = {
     {"MD5", "portable", unit::byte, evp_digest<EVP_md5>},
     {"BLAKE2b-512", "portable", unit::byte, blake2b},
     {"2048-bit product", "portable", unit::operation, bn_product},
-    {"2048-bit exponentiation (constant time)", "portable", unit::operation,
-     bn_exponentiation},
-    {"ECDSA P-256 sign", "portable", unit::operation,
-     ecdsa_sign<NID_prime256v1>},
-    {"ECDSA P-256 verify", "portable", unit::operation,
-     ecdsa_verify<NID_prime256v1>},
+    {"2048-bit exponentiation (constant time)", "portable", unit::operation, bn_exponentiation},
+    {"ECDSA P-256 sign", "portable", unit::operation, ecdsa_sign<NID_prime256v1>},
+    {"ECDSA P-256 verify", "portable", unit::operation, ecdsa_verify<NID_prime256v1>},
     {"ECDH P-256", "portable", unit::operation, ecdh<NID_prime256v1>},
-    {"ECDSA P-384 sign", "portable", unit::operation,
-     ecdsa_sign<NID_secp384r1>},
-    {"ECDSA P-384 verify", "portable", unit::operation,
-     ecdsa_verify<NID_secp384r1>},
+    {"ECDSA P-384 sign", "portable", unit::operation, ecdsa_sign<NID_secp384r1>},
+    {"ECDSA P-384 verify", "portable", unit::operation, ecdsa_verify<NID_secp384r1>},
     {"ECDH P-384", "portable", unit::operation, ecdh<NID_secp384r1>},
     {"X25519", "portable", unit::operation, x25519},
     {"Ed25519 sign", "portable", unit::operation, ed25519_sign},
@@ -331,10 +319,10 @@ constexpr workload workloads[] = {
 #endif
 };
 
-} // namespace
-} // namespace ppc_count
+}  // namespace
+}  // namespace ppc_count
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   opener_for_benchmark opener;
   return ppc_count::count_main(argc, argv, ppc_count::workloads);
 }

@@ -10,8 +10,8 @@ namespace ppc_count {
 namespace {
 
 void chacha20(std::size_t bytes) {
-  crypto_stream_chacha20_ietf_xor_ic(output().data(), input().data(), bytes,
-                                     nonce().data(), 1, key().data());
+  crypto_stream_chacha20_ietf_xor_ic(output().data(), input().data(), bytes, nonce().data(), 1,
+                                     key().data());
 }
 
 void poly1305(std::size_t bytes) {
@@ -42,16 +42,12 @@ void x25519(std::size_t operations) {
   crypto_scalarmult_base(peer, peer_scalar(32).data());
   for (std::size_t i = 0; i < operations; ++i)
 
-    if (crypto_scalarmult(output().data(), private_scalar(32).data(), peer) !=
-        0)
-      std::abort();
+    if (crypto_scalarmult(output().data(), private_scalar(32).data(), peer) != 0) std::abort();
 }
 
 struct ed25519_keys {
   unsigned char pk[crypto_sign_PUBLICKEYBYTES], sk[crypto_sign_SECRETKEYBYTES];
-  ed25519_keys() {
-    crypto_sign_seed_keypair(pk, sk, private_scalar(32).data());
-  }
+  ed25519_keys() { crypto_sign_seed_keypair(pk, sk, private_scalar(32).data()); }
 };
 
 void ed25519_sign(std::size_t operations) {
@@ -66,8 +62,7 @@ void ed25519_verify(std::size_t operations) {
   unsigned char sig[crypto_sign_BYTES];
   crypto_sign_detached(sig, nullptr, message(64).data(), 64, k.sk);
   for (std::size_t i = 0; i < operations; ++i)
-    if (crypto_sign_verify_detached(sig, message(64).data(), 64, k.pk) != 0)
-      std::abort();
+    if (crypto_sign_verify_detached(sig, message(64).data(), 64, k.pk) != 0) std::abort();
 }
 
 constexpr workload workloads[] = {
@@ -81,12 +76,11 @@ constexpr workload workloads[] = {
     {"Ed25519 verify", "libsodium", unit::operation, ed25519_verify},
 };
 
-} // namespace
-} // namespace ppc_count
+}  // namespace
+}  // namespace ppc_count
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   // Chooses libsodium's implementations, as any program of it does first.
-  if (sodium_init() < 0)
-    return 1;
+  if (sodium_init() < 0) return 1;
   return ppc_count::count_main(argc, argv, ppc_count::workloads);
 }

@@ -14,8 +14,8 @@ namespace ppc_count {
 enum class unit { byte, operation };
 
 struct workload {
-  const char *primitive; // the same name in ours and the peers' programs
-  const char *back_end;  // ours: the form; a peer: its name and flavour
+  const char* primitive;  // the same name in ours and the peers' programs
+  const char* back_end;   // ours: the form; a peer: its name and flavour
   unit per;
   void (*run)(std::size_t amount);
 };
@@ -34,7 +34,7 @@ std::span<unsigned char, max_bytes> output();
 std::span<const unsigned char, 32> key();
 std::span<const unsigned char, 16> nonce();
 
-inline constexpr std::size_t operand_bytes = 256; // 2048 bits
+inline constexpr std::size_t operand_bytes = 256;  // 2048 bits
 // An odd modulus with its top bit set, a base below it and an exponent
 // of full length, big-endian.
 struct operands {
@@ -42,17 +42,14 @@ struct operands {
   std::array<unsigned char, operand_bytes> base;
   std::array<unsigned char, operand_bytes> exponent;
 };
-const operands &bignum_operands();
+const operands& bignum_operands();
 
 // The public-key rows: scalars and messages are slices of input(), so that
 // ours and the peers' programs take the same values (a scalar is reduced
 // modulo the group order where the operation asks for one).
-std::span<const unsigned char>
-private_scalar(std::size_t bytes); // input()[0, bytes)
-std::span<const unsigned char>
-peer_scalar(std::size_t bytes); // input()[64, 64 + bytes)
-std::span<const unsigned char>
-message(std::size_t bytes); // input()[128, 128 + bytes)
+std::span<const unsigned char> private_scalar(std::size_t bytes);  // input()[0, bytes)
+std::span<const unsigned char> peer_scalar(std::size_t bytes);     // input()[64, 64 + bytes)
+std::span<const unsigned char> message(std::size_t bytes);         // input()[128, 128 + bytes)
 // The Diffie-Hellman rows use the 2048-bit operands with an exponent of
 // this many bits (the top bits of the shared exponent).
 inline constexpr std::size_t dh_exponent_bits = 225;
@@ -61,6 +58,6 @@ std::span<const unsigned char> rsa_2048_der();
 
 // With --list, prints the workloads as "primitive<TAB>back end<TAB>unit"
 // lines; with "primitive back-end amount", runs that workload.
-int count_main(int argc, char **argv, std::span<const workload> workloads);
+int count_main(int argc, char** argv, std::span<const workload> workloads);
 
-} // namespace ppc_count
+}  // namespace ppc_count

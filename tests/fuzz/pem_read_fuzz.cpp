@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "chunked_source.h"
 #include "support/opener_fixture.h"
 #include "tolvane/bio.h"
 #include "tolvane/buffer.h"
@@ -19,31 +20,7 @@
 
 namespace {
 
-struct stream {
-  const uint8_t* data;
-  size_t size;
-  size_t pos;
-  int per_call;
-};
-
-int stream_read(BIO* b, char* out, int len) {
-  auto* s = static_cast<stream*>(BIO_get_data(b));
-  const size_t left = s->size - s->pos;
-  if (left == 0) return 0;
-  size_t n = static_cast<size_t>(len < s->per_call ? len : s->per_call);
-  if (n > left) n = left;
-  std::memcpy(out, s->data + s->pos, n);
-  s->pos += n;
-  return static_cast<int>(n);
-}
-
-int stream_create(BIO* b) {
-  BIO_set_init(b, 1);
-  return 1;
-}
-
-void check_round_trip(const char* name, const char* header, const unsigned char* data, long len,
-                      unsigned int flags) {
+void check_round_trip(const char* name, const char* header, const unsigned char* data, long len, unsigned int flags) {
   BIO* out = BIO_new(BIO_s_mem());
   if (PEM_write_bio(out, name, header, data, len) > 0) {
     char* n2 = nullptr;
@@ -65,15 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static qz_test::opener_copy* opener = new qz_test::opener_copy();
   frame::opener_data_scope scope(opener->base());
   if (size == 0) return 0;
-  stream s{data + 1, size - 1, 0, (data[0] & 0x3f) + 1};
+  chunked_source s(data + 1, size - 1, (data[0] & 0x3f) + 1);
   constexpr unsigned int modes[] = {0, PEM_FLAG_COMPATIBLE, PEM_FLAG_ONLY_B64, PEM_FLAG_SECURE | PEM_FLAG_COMPATIBLE};
   const unsigned int flags = modes[data[0] >> 6];
-  BIO_METHOD* method = BIO_meth_new(BIO_get_new_index(), "fuzz stream");
-  BIO_meth_set_read(method, stream_read);
-  BIO_meth_set_create(method, stream_create);
-  BIO* source = BIO_new(method);
-  BIO_set_data(source, &s);
-  BIO* in = BIO_push(BIO_new(BIO_f_buffer()), source);
+  BIO* in = BIO_push(BIO_new(BIO_f_buffer()), s.new_bio());
   for (int blocks = 0; blocks < 64; ++blocks) {
     char* name = nullptr;
     char* header = nullptr;
@@ -98,7 +70,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CRYPTO_free(body, __FILE__, __LINE__);
   }
   BIO_free_all(in);
-  BIO_meth_free(method);
   ERR_clear_error();
   return 0;
 }

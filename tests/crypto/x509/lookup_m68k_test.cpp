@@ -15,13 +15,12 @@ using qz_test::word;
 class M68kLookupTest : public qz_test::M68kFunctionTest<qz_test::OpenerTest> {};
 
 TEST_F(M68kLookupTest, LookupMethodSlots) {
-  X509_LOOKUP_METHOD *method = X509_LOOKUP_meth_new("68k");
+  X509_LOOKUP_METHOD* method = X509_LOOKUP_meth_new("68k");
   X509_LOOKUP_meth_set_ctrl(method, m68k<X509_LOOKUP_ctrl_fn>());
-  X509_LOOKUP_meth_set_get_by_subject(method,
-                                      m68k<X509_LOOKUP_get_by_subject_fn>());
-  X509_LOOKUP *lu = X509_LOOKUP_new(method);
+  X509_LOOKUP_meth_set_get_by_subject(method, m68k<X509_LOOKUP_get_by_subject_fn>());
+  X509_LOOKUP* lu = X509_LOOKUP_new(method);
   ASSERT_NE(lu, nullptr);
-  char *ret = nullptr;
+  char* ret = nullptr;
   arguments_ = 5;
   answer_ = 0xFFFFFFFF;
   EXPECT_EQ(X509_LOOKUP_ctrl(lu, 3, "dir", -2, &ret), -1);
@@ -31,8 +30,8 @@ TEST_F(M68kLookupTest, LookupMethodSlots) {
   EXPECT_EQ(last_words()[3], 0xFFFFFFFEu);
   EXPECT_EQ(last_words()[4], word(&ret));
 
-  X509_OBJECT *obj = X509_OBJECT_new();
-  X509_NAME *name = X509_NAME_new();
+  X509_OBJECT* obj = X509_OBJECT_new();
+  X509_NAME* name = X509_NAME_new();
   arguments_ = 4;
   answer_ = 1;
   EXPECT_EQ(X509_LOOKUP_by_subject(lu, X509_LU_CRL, name, obj), 1);
@@ -47,9 +46,9 @@ TEST_F(M68kLookupTest, LookupMethodSlots) {
 }
 
 TEST_F(M68kLookupTest, TrustChecks) {
-  using check_fn = int (*)(X509_TRUST *, X509 *, int);
+  using check_fn = int (*)(X509_TRUST*, X509*, int);
   ASSERT_EQ(X509_TRUST_add(40, 0, m68k<check_fn>(), "68k", 0, nullptr), 1);
-  X509 *x = X509_new();
+  X509* x = X509_new();
   arguments_ = 3;
   answer_ = X509_TRUST_REJECTED;
   EXPECT_EQ(X509_check_trust(x, 40, 0x10), X509_TRUST_REJECTED);
@@ -61,4 +60,4 @@ TEST_F(M68kLookupTest, TrustChecks) {
   X509_TRUST_cleanup();
 }
 
-} // namespace
+}  // namespace
