@@ -1,12 +1,13 @@
 // X25519 and Ed25519 beside libsodium, nettle and Botan.
 //
 // The counters vs_<peer> are peer time / our time for the same operation
-// on the same key, measured in the same run right after ours (above 1:
-// ours is faster). Our field code uses 32-bit limbs with 64-bit products
+// on the same key, timed in alternation with ours (bench/interleaved.h;
+// above 1: ours is faster). Our field code uses 32-bit limbs with 64-bit products
 // (sized for the PowerPC); the peers run their x86-64 paths with 51- or
 // 64-bit limbs. Botan is asked for its own implementation ("base").
-#include <benchmark/benchmark.h>
+#include "crypto/ec/curve25519.h"
 
+#include <benchmark/benchmark.h>
 #include <botan/auto_rng.h>
 #include <botan/curve25519.h>
 #include <botan/ed25519.h>
@@ -18,8 +19,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "crypto/ec/curve25519.h"
-#include "bench/peer_timing.h"
+#include "bench/interleaved.h"
+#include "bench/opener.h"
 #include "bench/ratio_legend.h"
 
 namespace {
@@ -35,12 +36,10 @@ void BM_x25519_derive(benchmark::State& state) {
   X25519_public_from_private(peer, private_key);
   auto ours = [&] { X25519(out, private_key, peer); };
   for (auto _ : state) ours();
-  const std::int64_t n = state.iterations();
-  const double t_ours = seconds_per_call(n, ours);
-  state.counters["vs_sodium"] =
-      seconds_per_call(n, [&] { benchmark::DoNotOptimize(crypto_scalarmult(out, private_key, peer)); }) / t_ours;
-  state.counters["vs_nettle"] = seconds_per_call(n, [&] { nettle_curve25519_mul(out, private_key, peer); }) / t_ours;
-  state.counters["vs_botan"] = seconds_per_call(n, [&] { Botan::curve25519_donna(out, private_key, peer); }) / t_ours;
+  report_interleaved(state, "vs_sodium", ours,
+                     [&] { benchmark::DoNotOptimize(crypto_scalarmult(out, private_key, peer)); });
+  report_interleaved(state, "vs_nettle", ours, [&] { nettle_curve25519_mul(out, private_key, peer); });
+  report_interleaved(state, "vs_botan", ours, [&] { Botan::curve25519_donna(out, private_key, peer); });
 }
 BENCHMARK(BM_x25519_derive)->Unit(benchmark::kMicrosecond);
 
@@ -49,11 +48,9 @@ void BM_x25519_public(benchmark::State& state) {
   std::uint8_t out[32];
   auto ours = [&] { X25519_public_from_private(out, private_key); };
   for (auto _ : state) ours();
-  const std::int64_t n = state.iterations();
-  const double t_ours = seconds_per_call(n, ours);
-  state.counters["vs_sodium"] = seconds_per_call(n, [&] { (void)crypto_scalarmult_base(out, private_key); }) / t_ours;
-  state.counters["vs_nettle"] = seconds_per_call(n, [&] { nettle_curve25519_mul_g(out, private_key); }) / t_ours;
-  state.counters["vs_botan"] = seconds_per_call(n, [&] { Botan::curve25519_basepoint(out, private_key); }) / t_ours;
+  report_interleaved(state, "vs_sodium", ours, [&] { (void)crypto_scalarmult_base(out, private_key); });
+  report_interleaved(state, "vs_nettle", ours, [&] { nettle_curve25519_mul_g(out, private_key); });
+  report_interleaved(state, "vs_botan", ours, [&] { Botan::curve25519_basepoint(out, private_key); });
 }
 BENCHMARK(BM_x25519_public)->Unit(benchmark::kMicrosecond);
 
@@ -73,18 +70,14 @@ void BM_ed25519_sign(benchmark::State& state) {
   std::uint8_t sig[64];
   auto ours = [&] { ED25519_sign(sig, message, sizeof message, k.pub, private_key); };
   for (auto _ : state) ours();
-  const std::int64_t n = state.iterations();
-  const double t_ours = seconds_per_call(n, ours);
-  state.counters["vs_sodium"] =
-      seconds_per_call(n, [&] { crypto_sign_detached(sig, nullptr, message, sizeof message, k.sodium_sk); }) / t_ours;
-  state.counters["vs_nettle"] =
-      seconds_per_call(n, [&] { nettle_ed25519_sha512_sign(k.pub, private_key, sizeof message, message, sig); }) /
-      t_ours;
+  report_interleaved(state, "vs_sodium", ours,
+                     [&] { crypto_sign_detached(sig, nullptr, message, sizeof message, k.sodium_sk); });
+  report_interleaved(state, "vs_nettle", ours,
+                     [&] { nettle_ed25519_sha512_sign(k.pub, private_key, sizeof message, message, sig); });
   Botan::AutoSeeded_RNG rng;
   Botan::PK_Signer signer(k.botan, rng, "Pure", Botan::IEEE_1363, "base");
-  state.counters["vs_botan"] =
-      seconds_per_call(n, [&] { benchmark::DoNotOptimize(signer.sign_message(message, sizeof message, rng)); }) /
-      t_ours;
+  report_interleaved(state, "vs_botan", ours,
+                     [&] { benchmark::DoNotOptimize(signer.sign_message(message, sizeof message, rng)); });
 }
 BENCHMARK(BM_ed25519_sign)->Unit(benchmark::kMicrosecond);
 
@@ -95,23 +88,15 @@ void BM_ed25519_verify(benchmark::State& state) {
   ED25519_sign(sig, message, sizeof message, k.pub, private_key);
   auto ours = [&] { benchmark::DoNotOptimize(ED25519_verify(message, sizeof message, sig, k.pub)); };
   for (auto _ : state) ours();
-  const std::int64_t n = state.iterations();
-  const double t_ours = seconds_per_call(n, ours);
-  state.counters["vs_sodium"] = seconds_per_call(n, [&] {
-                                  benchmark::DoNotOptimize(
-                                      crypto_sign_verify_detached(sig, message, sizeof message, k.sodium_pk));
-                                }) /
-                                t_ours;
-  state.counters["vs_nettle"] = seconds_per_call(n, [&] {
-                                  benchmark::DoNotOptimize(
-                                      nettle_ed25519_sha512_verify(k.pub, sizeof message, message, sig));
-                                }) /
-                                t_ours;
+  report_interleaved(state, "vs_sodium", ours, [&] {
+    benchmark::DoNotOptimize(crypto_sign_verify_detached(sig, message, sizeof message, k.sodium_pk));
+  });
+  report_interleaved(state, "vs_nettle", ours, [&] {
+    benchmark::DoNotOptimize(nettle_ed25519_sha512_verify(k.pub, sizeof message, message, sig));
+  });
   Botan::PK_Verifier verifier(k.botan, "Pure", Botan::IEEE_1363, "base");
-  state.counters["vs_botan"] = seconds_per_call(n, [&] {
-                                 benchmark::DoNotOptimize(verifier.verify_message(message, sizeof message, sig, 64));
-                               }) /
-                               t_ours;
+  report_interleaved(state, "vs_botan", ours,
+                     [&] { benchmark::DoNotOptimize(verifier.verify_message(message, sizeof message, sig, 64)); });
 }
 BENCHMARK(BM_ed25519_verify)->Unit(benchmark::kMicrosecond);
 

@@ -1,20 +1,21 @@
 // X448 and Ed448 beside nettle (Botan 2 has neither curve).
 //
 // The counters vs_nettle are nettle's time / our time for the same
-// operation on the same key, measured in the same run right after ours
-// (above 1: ours is faster). Our field code uses sixteen 28-bit limbs in
+// operation on the same key, timed in alternation with ours
+// (bench/interleaved.h; above 1: ours is faster). Our field code uses sixteen 28-bit limbs in
 // 32-bit words with 64-bit products (sized for the PowerPC); nettle runs
 // its x86-64 path.
-#include <benchmark/benchmark.h>
+#include "crypto/ec/curve448/curve448.h"
 
+#include <benchmark/benchmark.h>
 #include <nettle/curve448.h>
 #include <nettle/eddsa.h>
 
 #include <algorithm>
 #include <cstdint>
 
-#include "crypto/ec/curve448/curve448.h"
-#include "bench/peer_timing.h"
+#include "bench/interleaved.h"
+#include "bench/opener.h"
 #include "bench/ratio_legend.h"
 
 namespace {
@@ -32,9 +33,7 @@ void BM_x448_derive(benchmark::State& state) {
   X448_public_from_private(peer, private_key);
   auto ours = [&] { X448(out, private_key, peer); };
   for (auto _ : state) ours();
-  const std::int64_t n = state.iterations();
-  const double t_ours = seconds_per_call(n, ours);
-  state.counters["vs_nettle"] = seconds_per_call(n, [&] { nettle_curve448_mul(out, private_key, peer); }) / t_ours;
+  report_interleaved(state, "vs_nettle", ours, [&] { nettle_curve448_mul(out, private_key, peer); });
 }
 BENCHMARK(BM_x448_derive)->Unit(benchmark::kMicrosecond);
 
@@ -43,9 +42,7 @@ void BM_x448_public(benchmark::State& state) {
   std::uint8_t out[56];
   auto ours = [&] { X448_public_from_private(out, private_key); };
   for (auto _ : state) ours();
-  const std::int64_t n = state.iterations();
-  const double t_ours = seconds_per_call(n, ours);
-  state.counters["vs_nettle"] = seconds_per_call(n, [&] { nettle_curve448_mul_g(out, private_key); }) / t_ours;
+  report_interleaved(state, "vs_nettle", ours, [&] { nettle_curve448_mul_g(out, private_key); });
 }
 BENCHMARK(BM_x448_public)->Unit(benchmark::kMicrosecond);
 
@@ -64,10 +61,8 @@ void BM_ed448_sign(benchmark::State& state) {
   std::uint8_t sig[114];
   auto ours = [&] { ED448_sign(sig, message, sizeof message, k.pub, k.priv, nullptr, 0); };
   for (auto _ : state) ours();
-  const std::int64_t n = state.iterations();
-  const double t_ours = seconds_per_call(n, ours);
-  state.counters["vs_nettle"] =
-      seconds_per_call(n, [&] { nettle_ed448_shake256_sign(k.pub, k.priv, sizeof message, message, sig); }) / t_ours;
+  report_interleaved(state, "vs_nettle", ours,
+                     [&] { nettle_ed448_shake256_sign(k.pub, k.priv, sizeof message, message, sig); });
 }
 BENCHMARK(BM_ed448_sign)->Unit(benchmark::kMicrosecond);
 
@@ -78,13 +73,9 @@ void BM_ed448_verify(benchmark::State& state) {
   ED448_sign(sig, message, sizeof message, k.pub, k.priv, nullptr, 0);
   auto ours = [&] { benchmark::DoNotOptimize(ED448_verify(message, sizeof message, sig, k.pub, nullptr, 0)); };
   for (auto _ : state) ours();
-  const std::int64_t n = state.iterations();
-  const double t_ours = seconds_per_call(n, ours);
-  state.counters["vs_nettle"] = seconds_per_call(n, [&] {
-                                  benchmark::DoNotOptimize(
-                                      nettle_ed448_shake256_verify(k.pub, sizeof message, message, sig));
-                                }) /
-                                t_ours;
+  report_interleaved(state, "vs_nettle", ours, [&] {
+    benchmark::DoNotOptimize(nettle_ed448_shake256_verify(k.pub, sizeof message, message, sig));
+  });
 }
 BENCHMARK(BM_ed448_verify)->Unit(benchmark::kMicrosecond);
 
@@ -99,10 +90,11 @@ void BM_x448_million_steps(benchmark::State& state) {
       std::copy(next, next + 56, k);
     }
     // The value RFC 7748 publishes after 1,000,000 steps.
-    const std::uint8_t expected[56] = {
-        0x07, 0x7f, 0x45, 0x36, 0x81, 0xca, 0xca, 0x36, 0x93, 0x19, 0x84, 0x20, 0xbb, 0xe5, 0x15, 0xca, 0xe0, 0x00, 0x24,
-        0x72, 0x51, 0x9b, 0x3e, 0x67, 0x66, 0x1a, 0x7e, 0x89, 0xca, 0xb9, 0x46, 0x95, 0xc8, 0xf4, 0xbc, 0xd6, 0x6e, 0x61,
-        0xb9, 0xb9, 0xc9, 0x46, 0xda, 0x8d, 0x52, 0x4d, 0xe3, 0xd6, 0x9b, 0xd9, 0xd9, 0xd6, 0x6b, 0x99, 0x7e, 0x37};
+    const std::uint8_t expected[56] = {0x07, 0x7f, 0x45, 0x36, 0x81, 0xca, 0xca, 0x36, 0x93, 0x19, 0x84, 0x20,
+                                       0xbb, 0xe5, 0x15, 0xca, 0xe0, 0x00, 0x24, 0x72, 0x51, 0x9b, 0x3e, 0x67,
+                                       0x66, 0x1a, 0x7e, 0x89, 0xca, 0xb9, 0x46, 0x95, 0xc8, 0xf4, 0xbc, 0xd6,
+                                       0x6e, 0x61, 0xb9, 0xb9, 0xc9, 0x46, 0xda, 0x8d, 0x52, 0x4d, 0xe3, 0xd6,
+                                       0x9b, 0xd9, 0xd9, 0xd6, 0x6b, 0x99, 0x7e, 0x37};
     if (!std::equal(k, k + 56, expected)) state.SkipWithError("wrong result after 1,000,000 steps");
   }
 }

@@ -5,9 +5,11 @@
 // is the nettle column.
 //
 // The counters vs_<peer> are peer time / our time for the same work,
-// measured in the same run right after ours (above 1: ours is faster).
-#include <benchmark/benchmark.h>
+// timed in alternation with ours (bench/interleaved.h; above 1: ours is
+// faster).
+#include "tolvane/dh.h"
 
+#include <benchmark/benchmark.h>
 #include <botan/auto_rng.h>
 #include <botan/dh.h>
 #include <botan/dl_group.h>
@@ -18,10 +20,10 @@
 #include <functional>
 #include <vector>
 
-#include "bench/peer_timing.h"
+#include "bench/interleaved.h"
+#include "bench/opener.h"
 #include "bench/ratio_legend.h"
 #include "frame/opener_data.h"
-#include "tolvane/dh.h"
 
 namespace {
 
@@ -59,15 +61,12 @@ void BM_ffdhe2048_keygen(benchmark::State& state) {
     DH_free(fresh);
   };
   for (auto _ : state) ours();
-  const std::int64_t n = state.iterations() < 3 ? 3 : state.iterations();
-  const double t_ours = seconds_per_call(n, ours);
 
   Botan::AutoSeeded_RNG rng;
   const Botan::DL_Group group("ffdhe/ietf/2048");
-  state.counters["vs_botan"] =
-      seconds_per_call(n, [&] { Botan::DH_PrivateKey key(rng, group); }) / t_ours;
+  report_interleaved(state, "vs_botan", ours, [&] { Botan::DH_PrivateKey key(rng, group); });
   gmp_exponentiation gmp(DH_get0_g(dh), DH_get0_p(dh), 225);
-  state.counters["vs_nettle_gmp"] = seconds_per_call(n, [&] { gmp.run(); }) / t_ours;
+  report_interleaved(state, "vs_nettle_gmp", ours, [&] { gmp.run(); });
   DH_free(dh);
 }
 
@@ -80,19 +79,15 @@ void BM_ffdhe2048_agreement(benchmark::State& state) {
   std::vector<unsigned char> secret(static_cast<size_t>(DH_size(ours_key)));
   auto ours = [&] { DH_compute_key_padded(secret.data(), DH_get0_pub_key(peer), ours_key); };
   for (auto _ : state) ours();
-  const std::int64_t n = state.iterations() < 3 ? 3 : state.iterations();
-  const double t_ours = seconds_per_call(n, ours);
 
   Botan::AutoSeeded_RNG rng;
   const Botan::DL_Group group("ffdhe/ietf/2048");
   Botan::DH_PrivateKey botan_key(rng, group);
   Botan::PK_Key_Agreement agreement(botan_key, rng, "Raw", "base");
   const auto peer_public = bytes_of(DH_get0_pub_key(peer));
-  state.counters["vs_botan"] =
-      seconds_per_call(n, [&] { benchmark::DoNotOptimize(agreement.derive_key(0, peer_public)); }) /
-      t_ours;
+  report_interleaved(state, "vs_botan", ours, [&] { benchmark::DoNotOptimize(agreement.derive_key(0, peer_public)); });
   gmp_exponentiation gmp(DH_get0_pub_key(peer), DH_get0_p(peer), 225);
-  state.counters["vs_nettle_gmp"] = seconds_per_call(n, [&] { gmp.run(); }) / t_ours;
+  report_interleaved(state, "vs_nettle_gmp", ours, [&] { gmp.run(); });
   DH_free(peer);
   DH_free(ours_key);
 }

@@ -4,9 +4,11 @@
 // the time.
 //
 // The counters vs_<peer> are peer time / our time for the same work,
-// measured in the same run right after ours (above 1: ours is faster).
-#include <benchmark/benchmark.h>
+// timed in alternation with ours (bench/interleaved.h; above 1: ours is
+// faster).
+#include "tolvane/dsa.h"
 
+#include <benchmark/benchmark.h>
 #include <botan/auto_rng.h>
 #include <botan/dl_group.h>
 #include <botan/dsa.h>
@@ -17,9 +19,9 @@
 #include <random>
 #include <vector>
 
-#include "bench/peer_timing.h"
+#include "bench/interleaved.h"
+#include "bench/opener.h"
 #include "bench/ratio_legend.h"
-#include "tolvane/dsa.h"
 #include "tolvane/evp.h"
 
 namespace {
@@ -52,8 +54,7 @@ struct dsa_setup {
 
   dsa_setup() {
     const Botan::DL_Group& group = botan.get_domain();
-    DSA_set0_pqg(ours, number_of(group.get_p()), number_of(group.get_q()),
-                 number_of(group.get_g()));
+    DSA_set0_pqg(ours, number_of(group.get_p()), number_of(group.get_q()), number_of(group.get_g()));
     DSA_set0_key(ours, number_of(botan.get_y()), number_of(botan.get_x()));
     mpz_of(nettle_params.p, group.get_p());
     mpz_of(nettle_params.q, group.get_q());
@@ -73,20 +74,13 @@ void BM_dsa2048_sign(benchmark::State& state) {
   dsa_setup key;
   auto ours = [&] { DSA_SIG_free(DSA_do_sign(key.dgst, 32, key.ours)); };
   for (auto _ : state) ours();
-  const std::int64_t n = state.iterations() < 3 ? 3 : state.iterations();
-  const double t_ours = seconds_per_call(n, ours);
 
   Botan::PK_Signer signer(key.botan, key.rng, "EMSA1(SHA-256)", Botan::IEEE_1363, "base");
-  state.counters["vs_botan"] =
-      seconds_per_call(n, [&] { benchmark::DoNotOptimize(signer.sign_message(key.msg, key.rng)); }) /
-      t_ours;
+  report_interleaved(state, "vs_botan", ours, [&] { benchmark::DoNotOptimize(signer.sign_message(key.msg, key.rng)); });
   dsa_signature sig;
   dsa_signature_init(&sig);
-  state.counters["vs_nettle"] =
-      seconds_per_call(n, [&] {
-        dsa_sign(&key.nettle_params, key.nettle_x, nullptr, nettle_random, 32, key.dgst, &sig);
-      }) /
-      t_ours;
+  report_interleaved(state, "vs_nettle", ours,
+                     [&] { dsa_sign(&key.nettle_params, key.nettle_x, nullptr, nettle_random, 32, key.dgst, &sig); });
   dsa_signature_clear(&sig);
 }
 
@@ -96,24 +90,18 @@ void BM_dsa2048_verify(benchmark::State& state) {
   DSA_SIG* ours_sig = DSA_do_sign(key.dgst, 32, key.ours);
   auto ours = [&] { benchmark::DoNotOptimize(DSA_do_verify(key.dgst, 32, ours_sig, key.ours)); };
   for (auto _ : state) ours();
-  const std::int64_t n = state.iterations() < 3 ? 3 : state.iterations();
-  const double t_ours = seconds_per_call(n, ours);
 
   Botan::PK_Signer signer(key.botan, key.rng, "EMSA1(SHA-256)", Botan::IEEE_1363, "base");
   const std::vector<uint8_t> botan_sig = signer.sign_message(key.msg, key.rng);
   Botan::PK_Verifier verifier(key.botan, "EMSA1(SHA-256)", Botan::IEEE_1363, "base");
-  state.counters["vs_botan"] =
-      seconds_per_call(n,
-                       [&] { benchmark::DoNotOptimize(verifier.verify_message(key.msg, botan_sig)); }) /
-      t_ours;
+  report_interleaved(state, "vs_botan", ours,
+                     [&] { benchmark::DoNotOptimize(verifier.verify_message(key.msg, botan_sig)); });
   dsa_signature sig;
   dsa_signature_init(&sig);
   dsa_sign(&key.nettle_params, key.nettle_x, nullptr, nettle_random, 32, key.dgst, &sig);
-  state.counters["vs_nettle"] =
-      seconds_per_call(n, [&] {
-        benchmark::DoNotOptimize(dsa_verify(&key.nettle_params, key.nettle_y, 32, key.dgst, &sig));
-      }) /
-      t_ours;
+  report_interleaved(state, "vs_nettle", ours, [&] {
+    benchmark::DoNotOptimize(dsa_verify(&key.nettle_params, key.nettle_y, 32, key.dgst, &sig));
+  });
   dsa_signature_clear(&sig);
   DSA_SIG_free(ours_sig);
 }

@@ -4,12 +4,14 @@
 // Montgomery one (that of every built-in curve), 1 the NIST reduction.
 //
 // The counters vs_<peer> are peer time / our time for the same operation,
-// measured in the same run right after ours (above 1: ours is faster).
+// timed in alternation with ours (bench/interleaved.h; above 1: ours is
+// faster).
 // The peers run their default paths; ours is portable code. Botan is asked
 // for its own implementation ("base"): Debian's build would otherwise hand
 // ECDSA and ECDH to the preinstalled toolkit, which is no peer of ours.
-#include <benchmark/benchmark.h>
+#include "tolvane/ec.h"
 
+#include <benchmark/benchmark.h>
 #include <botan/auto_rng.h>
 #include <botan/ecdh.h>
 #include <botan/ecdsa.h>
@@ -24,15 +26,11 @@
 #include <random>
 #include <vector>
 
-#include "bench/peer_timing.h"
+#include "bench/interleaved.h"
+#include "bench/opener.h"
 #include "bench/ratio_legend.h"
-#include "tolvane/ec.h"
 
 namespace {
-
-void report(benchmark::State& state, double ours, const char* name, double peer) {
-  state.counters[name] = peer / ours;
-}
 
 struct curve {
   int nid;
@@ -102,20 +100,16 @@ void BM_ecdsa_sign(benchmark::State& state) {
   std::vector<unsigned char> dgst(c.digest_len, 0x5A);
   auto ours = [&] { ECDSA_SIG_free(ECDSA_do_sign(dgst.data(), static_cast<int>(dgst.size()), key)); };
   for (auto _ : state) ours();
-  const std::int64_t n = state.iterations() < 3 ? 3 : state.iterations();
-  const double t_ours = seconds_per_call(n, ours);
   Botan::AutoSeeded_RNG rng;
   Botan::ECDSA_PrivateKey bkey(rng, Botan::EC_Group(c.botan_name));
   Botan::PK_Signer signer(bkey, rng, "Raw", Botan::IEEE_1363, "base");
-  report(state, t_ours, "vs_botan",
-         seconds_per_call(n, [&] { benchmark::DoNotOptimize(signer.sign_message(dgst, rng)); }));
+  report_interleaved(state, "vs_botan", ours, [&] { benchmark::DoNotOptimize(signer.sign_message(dgst, rng)); });
   if (c.nettle != nullptr) {
     nettle_key nkey(c.nettle());
     dsa_signature sig;
     dsa_signature_init(&sig);
-    report(state, t_ours, "vs_nettle", seconds_per_call(n, [&] {
-             ecdsa_sign(&nkey.priv, nullptr, nettle_random, dgst.size(), dgst.data(), &sig);
-           }));
+    report_interleaved(state, "vs_nettle", ours,
+                       [&] { ecdsa_sign(&nkey.priv, nullptr, nettle_random, dgst.size(), dgst.data(), &sig); });
     dsa_signature_clear(&sig);
   }
   EC_KEY_free(key);
@@ -131,24 +125,22 @@ void BM_ecdsa_verify(benchmark::State& state) {
     if (ECDSA_do_verify(dgst.data(), static_cast<int>(dgst.size()), sig, key) != 1) std::abort();
   };
   for (auto _ : state) ours();
-  const std::int64_t n = state.iterations() < 3 ? 3 : state.iterations();
-  const double t_ours = seconds_per_call(n, ours);
   Botan::AutoSeeded_RNG rng;
   Botan::ECDSA_PrivateKey bkey(rng, Botan::EC_Group(c.botan_name));
   Botan::PK_Signer signer(bkey, rng, "Raw", Botan::IEEE_1363, "base");
   const std::vector<uint8_t> bsig = signer.sign_message(dgst, rng);
   Botan::PK_Verifier verifier(bkey, "Raw", Botan::IEEE_1363, "base");
-  report(state, t_ours, "vs_botan", seconds_per_call(n, [&] {
-           if (!verifier.verify_message(dgst, bsig)) std::abort();
-         }));
+  report_interleaved(state, "vs_botan", ours, [&] {
+    if (!verifier.verify_message(dgst, bsig)) std::abort();
+  });
   if (c.nettle != nullptr) {
     nettle_key nkey(c.nettle());
     dsa_signature nsig;
     dsa_signature_init(&nsig);
     ecdsa_sign(&nkey.priv, nullptr, nettle_random, dgst.size(), dgst.data(), &nsig);
-    report(state, t_ours, "vs_nettle", seconds_per_call(n, [&] {
-             if (!ecdsa_verify(&nkey.pub, dgst.size(), dgst.data(), &nsig)) std::abort();
-           }));
+    report_interleaved(state, "vs_nettle", ours, [&] {
+      if (!ecdsa_verify(&nkey.pub, dgst.size(), dgst.data(), &nsig)) std::abort();
+    });
     dsa_signature_clear(&nsig);
   }
   ECDSA_SIG_free(sig);
@@ -161,26 +153,19 @@ void BM_ecdh(benchmark::State& state) {
   EC_KEY* key = our_key(c.nid, static_cast<int>(state.range(1)));
   EC_KEY* peer = our_key(c.nid, static_cast<int>(state.range(1)));
   unsigned char secret[66];
-  auto ours = [&] {
-    ECDH_compute_key(secret, sizeof(secret), EC_KEY_get0_public_key(peer), key, nullptr);
-  };
+  auto ours = [&] { ECDH_compute_key(secret, sizeof(secret), EC_KEY_get0_public_key(peer), key, nullptr); };
   for (auto _ : state) ours();
-  const std::int64_t n = state.iterations() < 3 ? 3 : state.iterations();
-  const double t_ours = seconds_per_call(n, ours);
   Botan::AutoSeeded_RNG rng;
   const Botan::EC_Group group(c.botan_name);
   Botan::ECDH_PrivateKey bkey(rng, group), bpeer(rng, group);
   Botan::PK_Key_Agreement agreement(bkey, rng, "Raw", "base");
   const std::vector<uint8_t> peer_value = bpeer.public_value();
-  report(state, t_ours, "vs_botan", seconds_per_call(n, [&] {
-           benchmark::DoNotOptimize(agreement.derive_key(0, peer_value));
-         }));
+  report_interleaved(state, "vs_botan", ours, [&] { benchmark::DoNotOptimize(agreement.derive_key(0, peer_value)); });
   if (c.nettle != nullptr) {
     nettle_key nkey(c.nettle()), npeer(c.nettle());
     ecc_point out;
     ecc_point_init(&out, c.nettle());
-    report(state, t_ours, "vs_nettle",
-           seconds_per_call(n, [&] { ecc_point_mul(&out, &nkey.priv, &npeer.pub); }));
+    report_interleaved(state, "vs_nettle", ours, [&] { ecc_point_mul(&out, &nkey.priv, &npeer.pub); });
     ecc_point_clear(&out);
   }
   EC_KEY_free(peer);
@@ -191,6 +176,12 @@ void BM_ecdh(benchmark::State& state) {
 
 // Arguments: curve (0 P-256, 1 P-384, 2 secp256k1), method (0 Montgomery, 1 NIST).
 BENCHMARK(BM_ecdsa_sign)->ArgNames({"curve", "method"})->Args({0, 0})->Args({0, 1})->Args({1, 0})->Args({1, 1});
-BENCHMARK(BM_ecdsa_verify)->ArgNames({"curve", "method"})->Args({0, 0})->Args({0, 1})->Args({1, 0})->Args({1, 1})->Args({2, 0});
+BENCHMARK(BM_ecdsa_verify)
+    ->ArgNames({"curve", "method"})
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Args({2, 0});
 BENCHMARK(BM_ecdh)->ArgNames({"curve", "method"})->Args({0, 0})->Args({0, 1});
 QZ_BENCHMARK_MAIN()

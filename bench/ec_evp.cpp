@@ -4,22 +4,22 @@
 // curves B-283 and K-283 (Botan has no binary curves, so these rows have
 // no peer).
 //
-// The counter vs_direct is direct time / EVP time measured in the same run
-// right after the EVP loop (1: the layer costs nothing).
+// The counter vs_direct is direct time / EVP time, timed in alternation
+// (bench/interleaved.h; 1: the layer costs nothing).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <vector>
 
-#include "bench/peer_timing.h"
+#include "bench/interleaved.h"
+#include "bench/opener.h"
 #include "bench/ratio_legend.h"
 #include "tolvane/ec.h"
 #include "tolvane/evp.h"
-#include "tolvane/sha.h"
 #include "tolvane/obj_mac.h"
+#include "tolvane/sha.h"
 
 namespace {
-
 
 struct p256_key {
   EC_KEY* ec = EC_KEY_new_by_curve_name(415);
@@ -48,15 +48,12 @@ void BM_ecdsa_sign_evp(benchmark::State& state) {
       std::abort();
   };
   for (auto _ : state) evp();
-  const std::int64_t n = state.iterations() < 3 ? 3 : state.iterations();
-  const double t_evp = seconds_per_call(n, evp);
-  const double t_direct = seconds_per_call(n, [&] {
+  report_interleaved(state, "vs_direct", evp, [&] {
     unsigned char dgst[32];
     unsigned int len = 0;
     SHA256(message.data(), message.size(), dgst);
     if (ECDSA_sign(NID_sha256, dgst, sizeof(dgst), sig.data(), &len, key.ec) != 1) std::abort();
   });
-  state.counters["vs_direct"] = t_direct / t_evp;
   EVP_MD_CTX_free(mctx);
 }
 
@@ -76,15 +73,11 @@ void BM_ecdsa_verify_evp(benchmark::State& state) {
       std::abort();
   };
   for (auto _ : state) evp();
-  const std::int64_t n = state.iterations() < 3 ? 3 : state.iterations();
-  const double t_evp = seconds_per_call(n, evp);
-  const double t_direct = seconds_per_call(n, [&] {
+  report_interleaved(state, "vs_direct", evp, [&] {
     unsigned char d[32];
     SHA256(message.data(), message.size(), d);
-    if (ECDSA_verify(NID_sha256, d, sizeof(d), sig.data(), static_cast<int>(sig.size()), key.ec) != 1)
-      std::abort();
+    if (ECDSA_verify(NID_sha256, d, sizeof(d), sig.data(), static_cast<int>(sig.size()), key.ec) != 1) std::abort();
   });
-  state.counters["vs_direct"] = t_direct / t_evp;
   EVP_MD_CTX_free(mctx);
 }
 

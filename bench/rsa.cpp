@@ -3,14 +3,15 @@
 // generation with e = 65537.
 //
 // The counters vs_<peer> are peer time / our time for the same operation
-// with the same key, measured in the same run right after ours (above 1:
-// ours is faster). The peers run their default x86-64 paths with 64-bit
+// with the same key, timed in alternation with ours (bench/interleaved.h;
+// above 1: ours is faster). The peers run their default x86-64 paths with 64-bit
 // limbs; our bignum words are 32 bits wide on every target (the PowerPC
 // word size), so each product does four times the word multiplications of
 // a 64-bit implementation: a handicap these ratios include, not hide.
 // Key generation draws random primes, so its ratios vary from run to run.
-#include <benchmark/benchmark.h>
+#include "tolvane/rsa.h"
 
+#include <benchmark/benchmark.h>
 #include <botan/auto_rng.h>
 #include <botan/pubkey.h>
 #include <botan/rsa.h>
@@ -23,11 +24,11 @@
 #include <string>
 #include <vector>
 
-#include "bench/peer_timing.h"
+#include "bench/interleaved.h"
+#include "bench/opener.h"
 #include "bench/ratio_legend.h"
 #include "frame/globals.h"
 #include "platform/standin.h"
-#include "tolvane/rsa.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ struct keys {
   }
 };
 
-const uint8_t digest[32] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16,
+const uint8_t digest[32] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16,
                             17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32};
 
 void BM_rsa_sign(benchmark::State& state) {
@@ -92,19 +93,14 @@ void BM_rsa_sign(benchmark::State& state) {
   unsigned int siglen = 0;
   auto ours = [&] { RSA_sign(672, digest, 32, sig.data(), &siglen, k.ours); };
   for (auto _ : state) ours();
-  std::int64_t n = state.iterations();
-  double t_ours = seconds_per_call(n, ours);
   Botan::AutoSeeded_RNG rng;
   Botan::PK_Signer signer(*k.botan, rng, "EMSA3(SHA-256)", Botan::IEEE_1363, "base");
-  state.counters["vs_botan"] =
-      seconds_per_call(n, [&] { benchmark::DoNotOptimize(signer.sign_message(digest, 32, rng)); }) / t_ours;
+  report_interleaved(state, "vs_botan", ours, [&] { benchmark::DoNotOptimize(signer.sign_message(digest, 32, rng)); });
   mpz_t s;
   mpz_init(s);
-  state.counters["vs_nettle"] = seconds_per_call(n, [&] {
-                                  rsa_sha256_sign_digest_tr(&k.nettle_pub, &k.nettle_key, nullptr,
-                                                            nettle_random, digest, s);
-                                }) /
-                                t_ours;
+  report_interleaved(state, "vs_nettle", ours, [&] {
+    rsa_sha256_sign_digest_tr(&k.nettle_pub, &k.nettle_key, nullptr, nettle_random, digest, s);
+  });
   mpz_clear(s);
 }
 BENCHMARK(BM_rsa_sign)->Arg(2048)->Arg(4096)->Unit(benchmark::kMicrosecond);
@@ -117,19 +113,14 @@ void BM_rsa_verify(benchmark::State& state) {
   RSA_sign(672, digest, 32, sig.data(), &siglen, k.ours);
   auto ours = [&] { benchmark::DoNotOptimize(RSA_verify(672, digest, 32, sig.data(), siglen, k.ours)); };
   for (auto _ : state) ours();
-  std::int64_t n = state.iterations();
-  double t_ours = seconds_per_call(n, ours);
   Botan::PK_Verifier verifier(*k.botan, "EMSA3(SHA-256)", Botan::IEEE_1363, "base");
-  state.counters["vs_botan"] = seconds_per_call(n, [&] {
-                                 benchmark::DoNotOptimize(verifier.verify_message(digest, 32, sig.data(), siglen));
-                               }) /
-                               t_ours;
+  report_interleaved(state, "vs_botan", ours,
+                     [&] { benchmark::DoNotOptimize(verifier.verify_message(digest, 32, sig.data(), siglen)); });
   mpz_t s;
   mpz_init(s);
   mpz_import(s, siglen, 1, 1, 1, 0, sig.data());
-  state.counters["vs_nettle"] =
-      seconds_per_call(n, [&] { benchmark::DoNotOptimize(rsa_sha256_verify_digest(&k.nettle_pub, digest, s)); }) /
-      t_ours;
+  report_interleaved(state, "vs_nettle", ours,
+                     [&] { benchmark::DoNotOptimize(rsa_sha256_verify_digest(&k.nettle_pub, digest, s)); });
   mpz_clear(s);
 }
 BENCHMARK(BM_rsa_verify)->Arg(2048)->Arg(4096)->Unit(benchmark::kMicrosecond);
@@ -145,23 +136,18 @@ void BM_rsa_keygen(benchmark::State& state) {
     RSA_free(rsa);
   };
   for (auto _ : state) ours();
-  std::int64_t n = state.iterations();
-  double t_ours = seconds_per_call(n, ours);
   Botan::AutoSeeded_RNG rng;
-  state.counters["vs_botan"] =
-      seconds_per_call(n, [&] { Botan::RSA_PrivateKey key(rng, static_cast<size_t>(bits)); }) / t_ours;
-  state.counters["vs_nettle"] = seconds_per_call(n, [&] {
-                                  rsa_public_key pub;
-                                  rsa_private_key key;
-                                  rsa_public_key_init(&pub);
-                                  rsa_private_key_init(&key);
-                                  mpz_set_ui(pub.e, 65537);
-                                  rsa_generate_keypair(&pub, &key, nullptr, nettle_random, nullptr,
-                                                       nullptr, static_cast<unsigned>(bits), 0);
-                                  rsa_public_key_clear(&pub);
-                                  rsa_private_key_clear(&key);
-                                }) /
-                                t_ours;
+  report_interleaved(state, "vs_botan", ours, [&] { Botan::RSA_PrivateKey key(rng, static_cast<size_t>(bits)); });
+  report_interleaved(state, "vs_nettle", ours, [&] {
+    rsa_public_key pub;
+    rsa_private_key key;
+    rsa_public_key_init(&pub);
+    rsa_private_key_init(&key);
+    mpz_set_ui(pub.e, 65537);
+    rsa_generate_keypair(&pub, &key, nullptr, nettle_random, nullptr, nullptr, static_cast<unsigned>(bits), 0);
+    rsa_public_key_clear(&pub);
+    rsa_private_key_clear(&key);
+  });
   BN_free(e);
 }
 BENCHMARK(BM_rsa_keygen)->Arg(2048)->Iterations(8)->Unit(benchmark::kMillisecond);

@@ -3,21 +3,22 @@
 // and EVP_PKEY_verify against RSA_sign and RSA_verify) and PSS with a
 // 32-byte salt (against the PSS encoding and the raw key operation).
 //
-// The counter vs_direct is the direct call's time / the layer's time in
-// the same run (below 1: the layer costs that much more); the layer adds
+// The counter vs_direct is the direct call's time / the layer's time,
+// timed in alternation (below 1: the layer costs that much more); the layer adds
 // its context set-up and control dispatch around the same key operation.
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
-#include "bench/peer_timing.h"
+#include "bench/interleaved.h"
+#include "bench/opener.h"
 #include "bench/ratio_legend.h"
 #include "tolvane/evp.h"
 #include "tolvane/rsa.h"
 
 namespace {
 
-const unsigned char digest[32] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16,
+const unsigned char digest[32] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16,
                                   17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32};
 
 struct key {
@@ -61,9 +62,7 @@ void BM_rsa2048_evp_sign(benchmark::State& state) {
     benchmark::DoNotOptimize(EVP_PKEY_sign(ctx, sig.data(), &siglen, digest, sizeof digest));
   };
   for (auto _ : state) evp();
-  std::int64_t n = state.iterations();
-  double t_evp = seconds_per_call(n, evp);
-  double t_direct = seconds_per_call(n, [&] {
+  report_interleaved(state, "vs_direct", evp, [&] {
     if (pad == RSA_PAD_PKCS1) {
       unsigned int siglen = 0;
       benchmark::DoNotOptimize(RSA_sign(672, digest, sizeof digest, sig.data(), &siglen, k.rsa));
@@ -72,7 +71,6 @@ void BM_rsa2048_evp_sign(benchmark::State& state) {
       benchmark::DoNotOptimize(RSA_private_encrypt(256, em.data(), sig.data(), k.rsa, RSA_PAD_NONE));
     }
   });
-  state.counters["vs_direct"] = t_direct / t_evp;
   EVP_PKEY_CTX_free(ctx);
 }
 BENCHMARK(BM_rsa2048_evp_sign)->Arg(RSA_PAD_PKCS1)->Arg(RSA_PAD_PSS)->Unit(benchmark::kMicrosecond);
@@ -89,9 +87,7 @@ void BM_rsa2048_evp_verify(benchmark::State& state) {
   EVP_PKEY_CTX* ctx = context(k.pkey, false, pad);
   auto evp = [&] { benchmark::DoNotOptimize(EVP_PKEY_verify(ctx, sig.data(), siglen, digest, sizeof digest)); };
   for (auto _ : state) evp();
-  std::int64_t n = state.iterations();
-  double t_evp = seconds_per_call(n, evp);
-  double t_direct = seconds_per_call(n, [&] {
+  report_interleaved(state, "vs_direct", evp, [&] {
     if (pad == RSA_PAD_PKCS1) {
       benchmark::DoNotOptimize(RSA_verify(672, digest, sizeof digest, sig.data(), 256, k.rsa));
     } else {
@@ -99,7 +95,6 @@ void BM_rsa2048_evp_verify(benchmark::State& state) {
       benchmark::DoNotOptimize(RSA_verify_PKCS1_PSS_mgf1(k.rsa, digest, EVP_sha256(), nullptr, em.data(), 32));
     }
   });
-  state.counters["vs_direct"] = t_direct / t_evp;
   EVP_PKEY_CTX_free(ctx);
 }
 BENCHMARK(BM_rsa2048_evp_verify)->Arg(RSA_PAD_PKCS1)->Arg(RSA_PAD_PSS)->Unit(benchmark::kMicrosecond);
