@@ -14,6 +14,7 @@
 
 #include "support/missing_peer.h"
 #include "support/opener_fixture.h"
+#include "support/pass_phrase.h"
 #include "tolvane/bio.h"
 #include "tolvane/bn.h"
 #include "tolvane/dsa.h"
@@ -111,14 +112,6 @@ else:
 
 const char peer_pass[] = "peer pass phrase";
 
-int peer_pass_phrase(char* buf, int size, int, void* u) {
-  const char* text = static_cast<const char*>(u);
-  const int len = static_cast<int>(std::strlen(text));
-  if (len > size) return -1;
-  std::memcpy(buf, text, static_cast<size_t>(len));
-  return len;
-}
-
 struct pkey_free {
   void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
 };
@@ -151,7 +144,7 @@ bytes written(int (*write)(BIO*, EVP_PKEY*), EVP_PKEY* k) {
 
 bytes written_pvk(EVP_PKEY* k, int level) {
   BIO* out = BIO_new(BIO_s_mem());
-  EXPECT_GT(i2b_PVK_bio(out, k, level, peer_pass_phrase, const_cast<char*>(peer_pass)), 0);
+  EXPECT_GT(i2b_PVK_bio(out, k, level, qz_test::pass_phrase_of_argument, const_cast<char*>(peer_pass)), 0);
   char* data = nullptr;
   const long n = BIO_get_mem_data(out, &data);
   bytes b(data, data + n);
@@ -161,7 +154,7 @@ bytes written_pvk(EVP_PKEY* k, int level) {
 
 EVP_PKEY* read_pvk_file(const bytes& file, const char* pass) {
   BIO* in = BIO_new_mem_buf(file.data(), static_cast<int>(file.size()));
-  EVP_PKEY* k = b2i_PVK_bio(in, peer_pass_phrase, const_cast<char*>(pass));
+  EVP_PKEY* k = b2i_PVK_bio(in, qz_test::pass_phrase_of_argument, const_cast<char*>(pass));
   BIO_free(in);
   return k;
 }

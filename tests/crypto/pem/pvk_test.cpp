@@ -10,6 +10,7 @@
 
 #include "crypto/x509/certtool_fixtures.h"
 #include "support/opener_fixture.h"
+#include "support/pass_phrase.h"
 #include "support/raised_error.h"
 #include "support/vector_files.h"
 #include "support/wipe_checking_allocator.h"
@@ -85,17 +86,9 @@ bytes public_blob(EVP_PKEY* k) {
 
 const char pass_phrase[] = "pvk pass phrase";
 
-int give_pass_phrase(char* buf, int size, int, void* u) {
-  const char* text = u != nullptr ? static_cast<const char*>(u) : pass_phrase;
-  const int len = static_cast<int>(std::strlen(text));
-  if (len > size) return -1;
-  std::memcpy(buf, text, static_cast<size_t>(len));
-  return len;
-}
-
 bytes pvk(EVP_PKEY* k, int level, const char* pass = pass_phrase) {
   bio_ptr out(BIO_new(BIO_s_mem()));
-  const int n = i2b_PVK_bio(out.get(), k, level, give_pass_phrase, const_cast<char*>(pass));
+  const int n = i2b_PVK_bio(out.get(), k, level, qz_test::pass_phrase_of_argument, const_cast<char*>(pass));
   EXPECT_GT(n, 0);
   const bytes b = bio_bytes(out.get());
   EXPECT_EQ(static_cast<size_t>(n), b.size());
@@ -104,7 +97,7 @@ bytes pvk(EVP_PKEY* k, int level, const char* pass = pass_phrase) {
 
 EVP_PKEY* read_pvk(const bytes& file, const char* pass = pass_phrase) {
   bio_ptr in(BIO_new_mem_buf(file.data(), static_cast<int>(file.size())));
-  return b2i_PVK_bio(in.get(), give_pass_phrase, const_cast<char*>(pass));
+  return b2i_PVK_bio(in.get(), qz_test::pass_phrase_of_argument, const_cast<char*>(pass));
 }
 
 EVP_PKEY* read_blob(const bytes& blob, bool is_public, bool stream) {
@@ -216,7 +209,7 @@ TEST_F(PvkTest, PvkLevelsAndTheWeakKeyRetry) {
   // No file is encrypted under an empty pass phrase.
   bio_ptr out(BIO_new(BIO_s_mem()));
   ERR_clear_error();
-  EXPECT_EQ(i2b_PVK_bio(out.get(), dsa.get(), 2, give_pass_phrase, const_cast<char*>("")), -1);
+  EXPECT_EQ(i2b_PVK_bio(out.get(), dsa.get(), 2, qz_test::pass_phrase_of_argument, const_cast<char*>("")), -1);
   EXPECT_EQ(qz_test::last_raised_error(), pem_error(137, 104, pvk_file));
   EXPECT_EQ(BIO_ctrl_pending(out.get()), 0u);
 }
@@ -429,7 +422,9 @@ TEST_F(PvkTest, SecretsAreWipedBeforeRelease) {
     bio_ptr sink(BIO_new(BIO_s_mem()));
     ASSERT_GT(i2b_PrivateKey_bio(sink.get(), marked.get()), 0);
     ASSERT_GT(i2b_PVK_bio(sink.get(), marked.get(), 0, nullptr, nullptr), 0);
-    ASSERT_GT(i2b_PVK_bio(sink.get(), marked.get(), 2, give_pass_phrase, nullptr), 0);
+    ASSERT_GT(i2b_PVK_bio(sink.get(), marked.get(), 2, qz_test::pass_phrase_of_argument,
+                          const_cast<char*>(pass_phrase)),
+              0);
     const bytes written = bio_bytes(sink.get());
     const bytes encrypted(written.end() - static_cast<long>(24 + 16 + blob.size()), written.end());
     pkey_ptr decrypted(read_pvk(encrypted));
