@@ -17,8 +17,6 @@ int cert_crl(X509_STORE_CTX* ctx, X509_CRL* crl, X509* x) QZ_X509_VFY_LATER;
 int check_policy(X509_STORE_CTX* ctx) QZ_X509_VFY_LATER;
 // The issuer search of path building over a stack of certificates.
 X509* find_issuer(X509_STORE_CTX* ctx, STACK_OF(X509)* sk, X509* x) QZ_X509_VFY_LATER;
-// The policy tree of a verification.
-void X509_policy_tree_free(struct X509_POLICY_TREE_st* tree) QZ_X509_VFY_LATER;
 
 // The validity-time check of a certificate; a negative depth only tests.
 int x509_check_cert_time(X509_STORE_CTX* ctx, X509* x, int depth) QZ_X509_VFY_LATER;
