@@ -1,7 +1,7 @@
 // What the certificate record uses of the extension records only the
-// extension cache fills and of the policy cache, which are not part of the
-// library yet: weak references that stay null until each lands. Until then
-// no such value exists (the cache flags a certificate that carries one as
+// extension cache fills, which are not part of the library yet: weak
+// references that stay null until each lands. Until then no such value
+// exists (the cache flags a certificate that carries one as
 // invalid), so none is freed.
 #pragma once
 
@@ -14,7 +14,6 @@ extern "C" {
 const ASN1_ITEM* NAME_CONSTRAINTS_item(void) QZ_X509_CACHE_LATER;
 const ASN1_ITEM* IPAddressFamily_item(void) QZ_X509_CACHE_LATER;
 const ASN1_ITEM* ASIdentifiers_item(void) QZ_X509_CACHE_LATER;
-void policy_cache_free(struct X509_POLICY_CACHE_st* cache) QZ_X509_CACHE_LATER;
 }
 
 #undef QZ_X509_CACHE_LATER

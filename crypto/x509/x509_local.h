@@ -1,6 +1,8 @@
 // The X.509 records that applications see only through their operations.
 #pragma once
 
+#include <atomic>
+
 #include "tolvane/asn1t.h"
 #include "tolvane/buffer.h"
 #include "tolvane/crypto.h"
@@ -108,7 +110,8 @@ struct x509_st {
   uint32_t ex_nscert;
   ASN1_OCTET_STRING* skid;
   struct AUTHORITY_KEYID_st* akid;
-  struct X509_POLICY_CACHE_st* policy_cache;
+  // Published once complete, read without the lock.
+  std::atomic<struct X509_POLICY_CACHE_st*> policy_cache;
   struct stack_st_DIST_POINT* crldp;
   struct stack_st_GENERAL_NAME* altname;
   struct NAME_CONSTRAINTS_st* nc;

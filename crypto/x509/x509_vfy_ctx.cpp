@@ -7,6 +7,7 @@
 #include "crypto/x509v3/v3_purp_local.h"
 #include "frame/callback.h"
 #include "tolvane/err.h"
+#include "tolvane/x509v3.h"
 
 namespace {
 
@@ -153,7 +154,7 @@ extern "C" void X509_STORE_CTX_cleanup(X509_STORE_CTX* ctx) {
     if (ctx->parent == nullptr) X509_VERIFY_PARAM_free(ctx->param);
     ctx->param = nullptr;
   }
-  if (ctx->tree != nullptr && X509_policy_tree_free != nullptr) X509_policy_tree_free(ctx->tree);
+  X509_policy_tree_free(ctx->tree);
   ctx->tree = nullptr;
   sk_X509_pop_free(ctx->chain, X509_free);
   ctx->chain = nullptr;

@@ -1,7 +1,6 @@
 // The default policy step of verification over the policy tree.
 #include "crypto/err/err_raise.h"
 #include "crypto/x509/x509_local.h"
-#include "crypto/x509/x509_vfy_later.h"
 #include "crypto/x509/x509_vfy_local.h"
 #include "frame/callback.h"
 #include "tolvane/err.h"
@@ -24,11 +23,6 @@ constexpr int tree_valid = 1;
 extern "C" int check_policy(X509_STORE_CTX* ctx) {
   // A CRL issuer's chain is not held to the policies.
   if (ctx->parent != nullptr) return 1;
-  if (X509_policy_check == nullptr) {
-    raise(ERR_R_INTERNAL_ERROR);
-    ctx->error = x509_vfy_code::unspecified;
-    return 0;
-  }
   // A bare trust-anchor key stands for the missing top certificate.
   if (ctx->bare_ta_signed && sk_X509_push(ctx->chain, nullptr) <= 0) {
     raise(ERR_R_MALLOC_FAILURE);

@@ -6,6 +6,7 @@
 #include "crypto/asn1/item.h"
 #include "crypto/x509/x509_cache_later.h"
 #include "crypto/x509/x509_local.h"
+#include "crypto/x509v3/pcy_local.h"
 #include "tolvane/crypto.h"
 #include "tolvane/x509v3.h"
 
@@ -44,7 +45,7 @@ void free_cached(X509* x) {
   ASN1_OCTET_STRING_free(x->skid);
   AUTHORITY_KEYID_free(x->akid);
   CRL_DIST_POINTS_free(x->crldp);
-  if (x->policy_cache != nullptr && policy_cache_free != nullptr) policy_cache_free(x->policy_cache);
+  policy_cache_free(x->policy_cache);
   GENERAL_NAMES_free(x->altname);
   release_cached(x->nc, NAME_CONSTRAINTS_item);
   TOLVANE_sk_pop_free(reinterpret_cast<TOLVANE_STACK*>(x->rfc3779_addr), free_address_block);

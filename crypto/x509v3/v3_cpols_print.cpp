@@ -1,6 +1,8 @@
 // Certificate policies as text: each policy identifier with its CPS
-// pointers and user notices.
+// pointers and user notices; and one node of a policy tree.
 #include "crypto/x509v3/v3_cpols_print.h"
+
+#include "crypto/x509v3/pcy_local.h"
 
 #include "tolvane/bio.h"
 #include "tolvane/crypto.h"
@@ -70,4 +72,16 @@ int i2r_certpol(const X509V3_EXT_METHOD* /*method*/, void* pols, BIO* out, int i
     if (pinfo->qualifiers != nullptr) print_qualifiers(out, pinfo->qualifiers, indent + 2);
   }
   return 1;
+}
+
+extern "C" void X509_POLICY_NODE_print(BIO* out, X509_POLICY_NODE* node, int indent) {
+  const X509_POLICY_DATA* dat = node->data;
+  BIO_printf(out, "%*sPolicy: ", indent, "");
+  i2a_ASN1_OBJECT(out, dat->valid_policy);
+  BIO_puts(out, "\n");
+  BIO_printf(out, "%*s%s\n", indent + 2, "", (dat->flags & POLICY_DATA_FLAG_CRITICAL) ? "Critical" : "Non Critical");
+  if (dat->qualifier_set != nullptr)
+    print_qualifiers(out, dat->qualifier_set, indent + 2);
+  else
+    BIO_printf(out, "%*sNo Qualifiers\n", indent + 2, "");
 }

@@ -752,6 +752,46 @@ NOTICEREF* d2i_NOTICEREF(NOTICEREF** a, const unsigned char** in, long len);
 int i2d_NOTICEREF(NOTICEREF* a, unsigned char** out);
 const ASN1_ITEM* NOTICEREF_item(void);
 
+/* ---- Policy trees ---- */
+
+/* The tree one policy check builds over a chain: a level per certificate
+ * (the trust anchor's first), each with its nodes. */
+typedef struct X509_POLICY_NODE_st X509_POLICY_NODE;
+typedef struct X509_POLICY_LEVEL_st X509_POLICY_LEVEL;
+typedef struct X509_POLICY_TREE_st X509_POLICY_TREE;
+DEFINE_STACK_OF(X509_POLICY_NODE);
+
+#define X509_PCY_TREE_FAILURE -2 /* an explicit policy is required, none is acceptable */
+#define X509_PCY_TREE_INVALID -1 /* a certificate has invalid policy extensions */
+#define X509_PCY_TREE_INTERNAL 0 /* out of memory */
+#define X509_PCY_TREE_VALID 1
+#define X509_PCY_TREE_TOO_LARGE -3 /* the chain's policies would grow the tree past its bound */
+
+/* Policy processing over a chain (leaf first, the trust anchor last, which
+ * is not read and may be NULL) with the acceptable policies (NULL or empty:
+ * none) and the verification flags. *ptree receives the tree or NULL (the
+ * caller frees it), *pexplicit_policy 1 when an explicit policy is
+ * required. Gives one of the results above. */
+int X509_policy_check(X509_POLICY_TREE** ptree, int* pexplicit_policy, STACK_OF(X509)* certs,
+                      STACK_OF(ASN1_OBJECT)* policy_oids, unsigned int flags);
+void X509_policy_tree_free(X509_POLICY_TREE* tree);
+
+/* The accessors give 0 or NULL for a NULL argument; the results are lent. */
+int X509_policy_tree_level_count(const X509_POLICY_TREE* tree);
+X509_POLICY_LEVEL* X509_policy_tree_get0_level(const X509_POLICY_TREE* tree, int i);
+/* The authority-constrained set. */
+STACK_OF(X509_POLICY_NODE)* X509_policy_tree_get0_policies(const X509_POLICY_TREE* tree);
+/* The user-constrained set (the authority set when anyPolicy was acceptable). */
+STACK_OF(X509_POLICY_NODE)* X509_policy_tree_get0_user_policies(const X509_POLICY_TREE* tree);
+/* Counts the any-policy node too, which is node 0 when there is one. */
+int X509_policy_level_node_count(X509_POLICY_LEVEL* level);
+X509_POLICY_NODE* X509_policy_level_get0_node(X509_POLICY_LEVEL* level, int i);
+const ASN1_OBJECT* X509_policy_node_get0_policy(const X509_POLICY_NODE* node);
+STACK_OF(POLICYQUALINFO)* X509_policy_node_get0_qualifiers(const X509_POLICY_NODE* node);
+const X509_POLICY_NODE* X509_policy_node_get0_parent(const X509_POLICY_NODE* node);
+/* The node's policy, its criticality and qualifiers as text. */
+void X509_POLICY_NODE_print(BIO* out, X509_POLICY_NODE* node, int indent);
+
 /* ---- Proxy certificate information (laid out above, for the cache) ---- */
 
 PROXY_POLICY* PROXY_POLICY_new(void);
