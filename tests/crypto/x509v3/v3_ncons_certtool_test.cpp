@@ -1,8 +1,8 @@
 // Name constraints that GnuTLS's certtool writes into CA certificates
 // (nc_permit_* and nc_exclude_* in its template): their encoding beside the
-// one made from configuration text, and the decision on leaves under them
-// beside certtool's own (--verify). Where the rules differ the table says
-// so (ours, GnuTLS's):
+// one made from configuration text, and X509_verify_cert's decision on
+// leaves under them beside certtool's own (--verify). Where the rules
+// differ the table says so (ours, GnuTLS's):
 // - a leaf without alternative names whose common name is one label
 //   ("leaf"): GnuTLS checks it against the DNS constraints and refuses it;
 //   here only common names that look like DNS names (with a ".") are;
@@ -24,6 +24,7 @@
 #include "support/opener_fixture.h"
 #include "tolvane/pem.h"
 #include "tolvane/x509.h"
+#include "tolvane/x509_vfy.h"
 #include "tolvane/x509v3.h"
 
 namespace {
@@ -111,23 +112,22 @@ TEST_F(NameConstraintsCerttoolTest, ConfigurationTextEncodesAsCerttoolDoes) {
 struct leaf_case {
   const char* ca;
   const char* names;  // template lines
-  int ours;           // the code the leaf's names get
+  int ours;           // the code verification gives the leaf
   bool gnutls;        // certtool verifies the leaf
 };
 
-// What verification asks of a leaf's names under the CA: the names, then
-// (without a DNS alternative name) the DNS-like common names.
-int leaf_code(X509* leaf, X509* ca) {
-  auto* nc = static_cast<NAME_CONSTRAINTS*>(X509_get_ext_d2i(ca, NID_X509v3_Name_Constraints, nullptr, nullptr));
-  if (nc == nullptr) return -1;
-  int r = NAME_CONSTRAINTS_check(leaf, nc);
-  bool has_dns = false;
-  auto* alt = static_cast<GENERAL_NAMES*>(X509_get_ext_d2i(leaf, NID_X509v3_Subject_Alternative_Name, nullptr, nullptr));
-  for (int i = 0; i < sk_GENERAL_NAME_num(alt); ++i) has_dns = has_dns || sk_GENERAL_NAME_value(alt, i)->type == GEN_DNS;
-  GENERAL_NAMES_free(alt);
-  if (r == 0 && !has_dns) r = NAME_CONSTRAINTS_check_CN(leaf, nc);
-  NAME_CONSTRAINTS_free(nc);
-  return r;
+// The code X509_verify_cert gives the leaf under the CA (0 when it
+// verifies).
+int verify_code(X509* leaf, X509* ca) {
+  X509_STORE* store = X509_STORE_new();
+  X509_STORE_add_cert(store, ca);
+  X509_STORE_CTX* ctx = X509_STORE_CTX_new();
+  X509_STORE_CTX_init(ctx, store, leaf, nullptr);
+  const int ok = X509_verify_cert(ctx);
+  const int code = X509_STORE_CTX_get_error(ctx);
+  X509_STORE_CTX_free(ctx);
+  X509_STORE_free(store);
+  return ok == 1 ? code : (code == 0 ? -1 : code);
 }
 
 bool certtool_accepts(const std::string& ca_pem, const std::string& leaf_pem, const std::string& out) {
@@ -193,7 +193,7 @@ TEST_F(NameConstraintsCerttoolTest, LeafDecisionsBesideGnutls) {
     X509* ca = read_pem(ca_path(dir_, c.ca));
     ASSERT_NE(leaf, nullptr);
     ASSERT_NE(ca, nullptr);
-    EXPECT_EQ(leaf_code(leaf, ca), c.ours) << c.ca << ": " << c.names;
+    EXPECT_EQ(verify_code(leaf, ca), c.ours) << c.ca << ": " << c.names;
     EXPECT_EQ(certtool_accepts(ca_path(dir_, c.ca), base + ".pem", base + ".txt"), c.gnutls) << c.ca << ": " << c.names;
     X509_free(ca);
     X509_free(leaf);

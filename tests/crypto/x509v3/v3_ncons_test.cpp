@@ -374,8 +374,8 @@ TEST_F(NameConstraintsTest, WorkGuardRefusesBeforeComparing) {
   EXPECT_EQ(guarded(1024, 1000, 24), ok);
   EXPECT_EQ(guarded(1024, 1025, 0), too_much);
   EXPECT_EQ(guarded(1024, 1000, 25), too_much);
-  EXPECT_EQ(guarded(1, 1 << 20, 0), ok);
-  EXPECT_EQ(guarded(2, 1 << 19, 1), too_much);
+  EXPECT_EQ(guarded(2048, 512, 0), ok);
+  EXPECT_EQ(guarded(2048, 512, 1), too_much);
   // No names at all: nothing to compare, whatever the constraints.
   NAME_CONSTRAINTS* nc = one_subtree(name_of(GEN_DNS, "b.c", true), false);
   X509* x = cert_with(nullptr, {});
