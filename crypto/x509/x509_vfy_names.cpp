@@ -2,7 +2,6 @@
 // constraints of every CA over the certificates below it.
 #include "crypto/err/err_raise.h"
 #include "crypto/x509/x509_local.h"
-#include "crypto/x509/x509_vfy_later.h"
 #include "crypto/x509/x509_vfy_local.h"
 #include "tolvane/err.h"
 #include "tolvane/objects.h"
@@ -67,13 +66,8 @@ int check_name_constraints(X509_STORE_CTX* ctx) {
     }
 
     for (int j = last; j > i; --j) {
-      struct NAME_CONSTRAINTS_st* nc = sk_X509_value(ctx->chain, j)->nc;
+      NAME_CONSTRAINTS* nc = sk_X509_value(ctx->chain, j)->nc;
       if (nc == nullptr) continue;
-      if (NAME_CONSTRAINTS_check == nullptr || NAME_CONSTRAINTS_check_CN == nullptr) {
-        // Constraints that cannot be evaluated here are not met.
-        ctx->error = x509_vfy_code::unspecified;
-        return 0;
-      }
       int rv = NAME_CONSTRAINTS_check(x, nc);
       if (rv == 0 && i == 0 && check_leaf_cn(ctx, x)) rv = NAME_CONSTRAINTS_check_CN(x, nc);
       if (rv == x509_vfy_code::out_of_mem) {

@@ -47,7 +47,7 @@ void free_cached(X509* x) {
   CRL_DIST_POINTS_free(x->crldp);
   policy_cache_free(x->policy_cache);
   GENERAL_NAMES_free(x->altname);
-  release_cached(x->nc, NAME_CONSTRAINTS_item);
+  NAME_CONSTRAINTS_free(x->nc);
   TOLVANE_sk_pop_free(reinterpret_cast<TOLVANE_STACK*>(x->rfc3779_addr), free_address_block);
   release_cached(x->rfc3779_asid, ASIdentifiers_item);
 }

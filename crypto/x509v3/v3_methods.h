@@ -48,7 +48,7 @@ extern const X509V3_EXT_METHOD v3_sinfo;
 extern const X509V3_EXT_METHOD v3_policy_constraints;
 extern const X509V3_EXT_METHOD v3_crl_hold QZ_V3_PENDING;
 extern const X509V3_EXT_METHOD v3_pci;
-extern const X509V3_EXT_METHOD v3_name_constraints QZ_V3_PENDING;
+extern const X509V3_EXT_METHOD v3_name_constraints;
 extern const X509V3_EXT_METHOD v3_policy_mappings;
 extern const X509V3_EXT_METHOD v3_inhibit_anyp;
 extern const X509V3_EXT_METHOD v3_idp;

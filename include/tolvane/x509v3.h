@@ -895,6 +895,39 @@ int X509_check_ip(X509* x, const unsigned char* chk, size_t chklen, unsigned int
 /* The address as text; -2 when it is none. */
 int X509_check_ip_asc(X509* x, const char* ipasc, unsigned int flags);
 
+/* ---- Name constraints ---- */
+
+/* base: for an IP address, the address followed by its mask. */
+typedef struct GENERAL_SUBTREE_st {
+  GENERAL_NAME* base;
+  ASN1_INTEGER* minimum;
+  ASN1_INTEGER* maximum;
+} GENERAL_SUBTREE;
+
+DEFINE_STACK_OF(GENERAL_SUBTREE);
+
+typedef struct NAME_CONSTRAINTS_st {
+  STACK_OF(GENERAL_SUBTREE)* permittedSubtrees;
+  STACK_OF(GENERAL_SUBTREE)* excludedSubtrees;
+} NAME_CONSTRAINTS;
+
+GENERAL_SUBTREE* GENERAL_SUBTREE_new(void);
+void GENERAL_SUBTREE_free(GENERAL_SUBTREE* a);
+const ASN1_ITEM* GENERAL_SUBTREE_item(void);
+NAME_CONSTRAINTS* NAME_CONSTRAINTS_new(void);
+void NAME_CONSTRAINTS_free(NAME_CONSTRAINTS* a);
+const ASN1_ITEM* NAME_CONSTRAINTS_item(void);
+
+/* A verification code: 0 when the subject name, its e-mail attributes and
+ * the subject alternative names lie within the constraints; 47 outside the
+ * permitted, 48 inside the excluded subtrees, 49 a subtree with a minimum
+ * or maximum, 51 a name type that cannot be constrained, 53 a name that
+ * cannot be parsed, 17 out of memory, 1 too many names times constraints. */
+int NAME_CONSTRAINTS_check(X509* x, NAME_CONSTRAINTS* nc);
+/* The same for the subject's common names that look like DNS names,
+ * against the DNS constraints. */
+int NAME_CONSTRAINTS_check_CN(X509* x, NAME_CONSTRAINTS* nc);
+
 /* ---- Errors (library 34) ---- */
 
 #define X509V3_F_S2I_ASN1_IA5STRING 100

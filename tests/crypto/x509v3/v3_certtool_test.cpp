@@ -103,8 +103,7 @@ TEST_F(V3CerttoolTest, CerttoolExtensionsDecodeEncodeAndPrint) {
       {"2.5.29.31", "\nFull Name:\n  URI:http://crl.example.com/ca.crl\n"},
       {"1.3.6.1.5.5.7.1.1", "OCSP - URI:http://ocsp.example.com/\nCA Issuers - URI:http://ca.example.com/ca.der\n"},
       {"1.3.6.1.5.5.7.1.24", "status_request, status_request_v2"},
-      // Its method is not built: raw.
-      {"2.5.29.30", "<Not Supported>"},
+      {"2.5.29.30", "Permitted:\n  DNS:example.com\n"},
   };
   int seen = 0;
   for (const auto& e : exts) {
