@@ -12,8 +12,6 @@
 
 extern "C" {
 const ASN1_ITEM* NAME_CONSTRAINTS_item(void) QZ_X509_CACHE_LATER;
-const ASN1_ITEM* IPAddressFamily_item(void) QZ_X509_CACHE_LATER;
-const ASN1_ITEM* ASIdentifiers_item(void) QZ_X509_CACHE_LATER;
 void policy_cache_free(struct X509_POLICY_CACHE_st* cache) QZ_X509_CACHE_LATER;
 }
 
