@@ -12,8 +12,8 @@ namespace {
 
 constexpr const char source_path[] = "crypto/x509v3/v3_addr_path";
 
-using resource_check::invalid_extension;
-using resource_check::unnested_resource;
+using x509_vfy_code::invalid_extension;
+using x509_vfy_code::unnested_resource;
 
 IPAddrBlocks* blocks_of(X509* x) {
   x509v3_cache_extensions(x);
@@ -73,7 +73,7 @@ int addr_validate_path_internal(X509_STORE_CTX* ctx, STACK_OF(X509)* chain, IPAd
   IPAddrBlocks* child = sorted_copy(ext);
   if (child == nullptr) {
     err_raise(ERR_LIB_X509V3, X509V3_F_ADDR_VALIDATE_PATH_INTERNAL, ERR_R_MALLOC_FAILURE, source_path);
-    if (ctx != nullptr) ctx->error = resource_check::out_of_memory;
+    if (ctx != nullptr) ctx->error = x509_vfy_code::out_of_mem;
     return 0;
   }
   bool going = true;
@@ -99,7 +99,7 @@ int addr_validate_path_internal(X509_STORE_CTX* ctx, STACK_OF(X509)* chain, IPAd
 extern "C" int X509v3_addr_validate_path(X509_STORE_CTX* ctx) {
   if (ctx == nullptr) return 0;
   if (ctx->chain == nullptr || sk_X509_num(ctx->chain) == 0 || ctx->verify_cb == nullptr) {
-    ctx->error = resource_check::unspecified;
+    ctx->error = x509_vfy_code::unspecified;
     return 0;
   }
   return addr_validate_path_internal(ctx, ctx->chain, nullptr);

@@ -8,8 +8,8 @@
 
 namespace {
 
-using resource_check::invalid_extension;
-using resource_check::unnested_resource;
+using x509_vfy_code::invalid_extension;
+using x509_vfy_code::unnested_resource;
 
 ASIdentifiers* identifiers_of(X509* x) {
   x509v3_cache_extensions(x);
@@ -63,7 +63,7 @@ int asid_validate_path_internal(X509_STORE_CTX* ctx, STACK_OF(X509)* chain, ASId
   for (++i; i < sk_X509_num(chain); ++i) {
     x = sk_X509_value(chain, i);
     if (x == nullptr) {
-      if (ctx != nullptr) ctx->error = resource_check::unspecified;
+      if (ctx != nullptr) ctx->error = x509_vfy_code::unspecified;
       return 0;
     }
     ASIdentifiers* parent = identifiers_of(x);
@@ -89,7 +89,7 @@ int asid_validate_path_internal(X509_STORE_CTX* ctx, STACK_OF(X509)* chain, ASId
 extern "C" int X509v3_asid_validate_path(X509_STORE_CTX* ctx) {
   if (ctx == nullptr) return 0;
   if (ctx->chain == nullptr || sk_X509_num(ctx->chain) == 0 || ctx->verify_cb == nullptr) {
-    ctx->error = resource_check::unspecified;
+    ctx->error = x509_vfy_code::unspecified;
     return 0;
   }
   return asid_validate_path_internal(ctx, ctx->chain, nullptr);

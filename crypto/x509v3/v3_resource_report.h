@@ -1,18 +1,12 @@
-// How the RFC 3779 path checks report: the verification codes they use and
-// one reporter that hands each error to the context's callback, or ends
-// the check when there is no context.
+// How the RFC 3779 path checks report: with a context each error goes to
+// its callback, which decides whether to go on; without one the first error
+// ends the check with 0.
 #pragma once
 
 #include "crypto/x509/x509_vfy_local.h"
-#include "frame/callback.h"
 #include "tolvane/x509.h"
 
 namespace resource_check {
-
-constexpr int unspecified = 1;
-constexpr int out_of_memory = 17;
-constexpr int invalid_extension = 41;
-constexpr int unnested_resource = 46;
 
 struct reporter {
   X509_STORE_CTX* ctx;
@@ -20,14 +14,7 @@ struct reporter {
 
   // The error for the certificate at depth; false when the check ends.
   bool report(int error, int depth, X509* x) {
-    if (ctx == nullptr) {
-      result = 0;
-      return false;
-    }
-    ctx->error = error;
-    ctx->error_depth = depth;
-    ctx->current_cert = x;
-    result = frame::invoke_callback(ctx->verify_cb, 0, ctx);
+    result = ctx != nullptr ? verify_cb_cert(ctx, x, depth, error) : 0;
     return result != 0;
   }
 };
@@ -37,7 +24,7 @@ inline bool usable(X509_STORE_CTX* ctx, STACK_OF(X509)* chain, const void* set) 
   if (chain != nullptr && sk_X509_num(chain) > 0 && (ctx != nullptr || set != nullptr) &&
       (ctx == nullptr || ctx->verify_cb != nullptr))
     return true;
-  if (ctx != nullptr) ctx->error = unspecified;
+  if (ctx != nullptr) ctx->error = x509_vfy_code::unspecified;
   return false;
 }
 

@@ -100,11 +100,11 @@ struct path_case {
   std::vector<report> asid;
 };
 
-TEST_F(Rfc3779PathTest, ChainsThroughBothChecks) {
-  QZ_REQUIRE_PEER(rfc3779_test::have_certtool(), "certtool");
+// The chains of the tests and what each check reports of them.
+std::vector<path_case> path_cases() {
   const resources full = res("IPv4:10.0.0.0/8, IPv6:2001:db8::/32", "AS:1-100, RDI:1-10");
   const resources inherit = res("IPv4:inherit, IPv6:inherit", "AS:inherit, RDI:inherit");
-  const path_case cases[] = {
+  return {
       {"nested", full, res("IPv4:10.0.0.0/16", "AS:1-50"), res("IPv4:10.0.1.0/24", "AS:10"), {}, {}},
       {"leaf wider than its issuer", full, res("IPv4:10.0.0.0/16", "AS:1-50"), res("IPv4:10.0.0.0/8", "AS:10"),
        {{46, 1}}, {}},
@@ -123,6 +123,11 @@ TEST_F(Rfc3779PathTest, ChainsThroughBothChecks) {
        {"301030060402000205003006040200010500", ext_hex(NID_sbgp_autonomousSysNum, "AS:5")}, {{41, 0}}, {}},
       {"leaf inherits only", full, res("IPv4:10.0.0.0/16", "AS:1-50"), res("IPv4:inherit", "AS:inherit"), {}, {}},
   };
+}
+
+TEST_F(Rfc3779PathTest, ChainsThroughBothChecks) {
+  QZ_REQUIRE_PEER(rfc3779_test::have_certtool(), "certtool");
+  const std::vector<path_case> cases = path_cases();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(load(c.root, c.mid, c.leaf));
@@ -137,6 +142,44 @@ TEST_F(Rfc3779PathTest, ChainsThroughBothChecks) {
     if (!c.asid.empty()) {
       EXPECT_EQ(run(X509v3_asid_validate_path, 0), 0);
       EXPECT_EQ(reports, std::vector<report>{c.asid.front()});
+    }
+  }
+}
+
+// The same chains through X509_verify_cert (root trusted, the
+// intermediate untrusted): the AS identifiers are checked first, then the
+// addresses; with a callback that stops, the first report is the result's
+// error. No other check reports anything on these chains.
+TEST_F(Rfc3779PathTest, ChainsThroughVerification) {
+  QZ_REQUIRE_PEER(rfc3779_test::have_certtool(), "certtool");
+  for (const auto& c : path_cases()) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(load(c.root, c.mid, c.leaf));
+    std::vector<report> expected = c.asid;
+    expected.insert(expected.end(), c.addr.begin(), c.addr.end());
+    for (const int answer : {1, 0}) {
+      reports.clear();
+      callback_answer = answer;
+      X509_STORE* store = X509_STORE_new();
+      ASSERT_EQ(X509_STORE_add_cert(store, sk_X509_value(chain_, 2)), 1);
+      STACK_OF(X509)* untrusted = sk_X509_new_null();
+      sk_X509_push(untrusted, sk_X509_value(chain_, 1));
+      X509_STORE_CTX* ctx = X509_STORE_CTX_new();
+      ASSERT_EQ(X509_STORE_CTX_init(ctx, store, sk_X509_value(chain_, 0), untrusted), 1);
+      X509_STORE_CTX_set_verify_cb(ctx, record);
+      const int result = X509_verify_cert(ctx);
+      if (answer == 1 || expected.empty()) {
+        EXPECT_EQ(result, 1);
+        EXPECT_EQ(reports, expected);
+      } else {
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(reports, std::vector<report>{expected.front()});
+        EXPECT_EQ(X509_STORE_CTX_get_error(ctx), expected.front().first);
+        EXPECT_EQ(X509_STORE_CTX_get_error_depth(ctx), expected.front().second);
+      }
+      X509_STORE_CTX_free(ctx);
+      sk_X509_free(untrusted);
+      X509_STORE_free(store);
     }
   }
 }
