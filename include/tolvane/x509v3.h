@@ -896,7 +896,7 @@ const ASN1_ITEM* IPAddressFamily_item(void);
 
 /* safi: NULL, or the SAFI (its low byte is kept). 1, or 0. */
 int X509v3_addr_add_inherit(IPAddrBlocks* addr, const unsigned afi, const unsigned* safi);
-/* The prefix_len leading bits of the address (4 or 16 bytes by AFI). */
+/* The prefixlen leading bits of the address (4 or 16 bytes by AFI). */
 int X509v3_addr_add_prefix(IPAddrBlocks* addr, const unsigned afi, const unsigned* safi, unsigned char* a,
                            const int prefixlen);
 int X509v3_addr_add_range(IPAddrBlocks* addr, const unsigned afi, const unsigned* safi, unsigned char* min,

@@ -184,6 +184,29 @@ TEST_F(Rfc3779PathTest, ChainsThroughVerification) {
   }
 }
 
+// The extension cache flags blocks that do not decode, not blocks that are
+// merely out of canonical form (the path checks report those).
+TEST_F(Rfc3779PathTest, ExtensionCacheFlagsOnlyUndecodableBlocks) {
+  QZ_REQUIRE_PEER(rfc3779_test::have_certtool(), "certtool");
+  const resources full = res("IPv4:10.0.0.0/8", "AS:1-100");
+  const struct {
+    resources leaf;
+    bool invalid;
+  } cases[] = {
+      {{"301030060402000205003006040200010500", ""}, false},
+      {{"", "300c a00a 3008 3006 020105 020101"}, false},
+      {{"0500", ""}, true},
+      {{"", "3003 020101"}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.leaf.addr + c.leaf.asid);
+    resources leaf = c.leaf;
+    std::erase(leaf.asid, ' ');
+    ASSERT_TRUE(load(full, full, leaf));
+    EXPECT_EQ((X509_get_extension_flags(sk_X509_value(chain_, 0)) & EXFLAG_INVALID) != 0, c.invalid);
+  }
+}
+
 // The issuer's cached blocks keep their order: the check sorts a copy.
 TEST_F(Rfc3779PathTest, CachedBlocksAreNotReordered) {
   QZ_REQUIRE_PEER(rfc3779_test::have_certtool(), "certtool");
