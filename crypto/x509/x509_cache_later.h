@@ -11,8 +11,6 @@
 #define QZ_X509_CACHE_LATER __attribute__((weak, visibility("hidden")))
 
 extern "C" {
-const ASN1_ITEM* IPAddressFamily_item(void) QZ_X509_CACHE_LATER;
-const ASN1_ITEM* ASIdentifiers_item(void) QZ_X509_CACHE_LATER;
 }
 
 #undef QZ_X509_CACHE_LATER

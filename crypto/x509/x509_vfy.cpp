@@ -66,28 +66,10 @@ int check_revocation_step(X509_STORE_CTX* ctx) {
   return 0;
 }
 
-bool chain_has_resources(X509_STORE_CTX* ctx, bool addresses) {
-  for (int i = 0; i < sk_X509_num(ctx->chain); ++i) {
-    const X509* x = sk_X509_value(ctx->chain, i);
-    if ((addresses ? static_cast<const void*>(x->rfc3779_addr) : x->rfc3779_asid) != nullptr) return true;
-  }
-  return false;
-}
-
-// RFC 3779 resources: AS identifiers, then addresses. A chain whose
-// resources cannot be judged here fails.
+// RFC 3779 resources: AS identifiers, then addresses.
 int check_resources(X509_STORE_CTX* ctx) {
-  if (X509v3_asid_validate_path != nullptr) {
-    const int ok = X509v3_asid_validate_path(ctx);
-    if (ok == 0) return 0;
-  } else if (chain_has_resources(ctx, false)) {
-    ctx->error = x509_vfy_code::unspecified;
-    return 0;
-  }
-  if (X509v3_addr_validate_path != nullptr) return X509v3_addr_validate_path(ctx);
-  if (!chain_has_resources(ctx, true)) return 1;
-  ctx->error = x509_vfy_code::unspecified;
-  return 0;
+  if (X509v3_asid_validate_path(ctx) == 0) return 0;
+  return X509v3_addr_validate_path(ctx);
 }
 
 }  // namespace

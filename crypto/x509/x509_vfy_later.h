@@ -16,9 +16,6 @@ int cert_crl(X509_STORE_CTX* ctx, X509_CRL* crl, X509* x) QZ_X509_VFY_LATER;
 int dane_verify(X509_STORE_CTX* ctx) QZ_X509_VFY_LATER;
 int check_dane_issuer(X509_STORE_CTX* ctx, int depth) QZ_X509_VFY_LATER;
 int check_dane_pkeys(X509_STORE_CTX* ctx) QZ_X509_VFY_LATER;
-// RFC 3779 resources along the chain.
-int X509v3_asid_validate_path(X509_STORE_CTX* ctx) QZ_X509_VFY_LATER;
-int X509v3_addr_validate_path(X509_STORE_CTX* ctx) QZ_X509_VFY_LATER;
 }
 
 #undef QZ_X509_VFY_LATER

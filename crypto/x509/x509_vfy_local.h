@@ -145,6 +145,7 @@ inline constexpr int proxy_certificates_not_allowed = 40;
 inline constexpr int invalid_extension = 41;
 inline constexpr int invalid_policy_extension = 42;
 inline constexpr int no_explicit_policy = 43;
+inline constexpr int unnested_resource = 46;
 inline constexpr int hostname_mismatch = 62;
 inline constexpr int email_mismatch = 63;
 inline constexpr int ip_address_mismatch = 64;

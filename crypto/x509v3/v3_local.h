@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 
 #include "tolvane/conf.h"
 #include "tolvane/x509v3.h"
@@ -26,6 +27,14 @@ ASN1_OBJECT* x509v3_txt2oid(const char* text);
 
 // 0 when name is prefix, or prefix followed by "." and anything.
 int name_cmp(const char* name, const char* cmp);
+
+// The length of the leading run of s made of characters of set (the
+// library imports no strspn).
+inline std::size_t x509v3_span(const char* s, const char* set) {
+  std::size_t n = 0;
+  while (s[n] != '\0' && std::strchr(set, s[n]) != nullptr) ++n;
+  return n;
+}
 
 // The address of the text into ipout: 4 (IPv4), 16 (IPv6) or 0.
 int a2i_ipadd(unsigned char* ipout, const char* ipasc);

@@ -6,6 +6,7 @@
 #include "tolvane/conf.h"
 #include "tolvane/safestack.h"
 #include "tolvane/x509.h"
+#include "tolvane/x509_vfy.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -866,6 +867,167 @@ int X509V3_get_value_int(const CONF_VALUE* value, ASN1_INTEGER** aint);
 STACK_OF(TOLVANE_STRING)* X509_get1_email(X509* x);
 STACK_OF(TOLVANE_STRING)* X509_REQ_get1_email(X509_REQ* x);
 void X509_email_free(STACK_OF(TOLVANE_STRING)* sk);
+
+/* ---- IP address and AS identifier delegation ---- */
+
+/* A CHOICE is its choice number and one value. */
+#define IANA_AFI_IPV4 1
+#define IANA_AFI_IPV6 2
+
+typedef struct IPAddressRange_st {
+  ASN1_BIT_STRING* min;
+  ASN1_BIT_STRING* max;
+} IPAddressRange;
+
+#define IPAddressOrRange_addressPrefix 0
+#define IPAddressOrRange_addressRange 1
+
+typedef struct IPAddressOrRange_st {
+  int type;
+  union {
+    ASN1_BIT_STRING* addressPrefix;
+    IPAddressRange* addressRange;
+  } u;
+} IPAddressOrRange;
+
+DEFINE_STACK_OF(IPAddressOrRange);
+typedef STACK_OF(IPAddressOrRange) IPAddressOrRanges;
+
+#define IPAddressChoice_inherit 0
+#define IPAddressChoice_addressesOrRanges 1
+
+typedef struct IPAddressChoice_st {
+  int type;
+  union {
+    ASN1_NULL* inherit;
+    IPAddressOrRanges* addressesOrRanges;
+  } u;
+} IPAddressChoice;
+
+/* addressFamily: the AFI as two big-endian bytes, optionally one SAFI byte. */
+typedef struct IPAddressFamily_st {
+  ASN1_OCTET_STRING* addressFamily;
+  IPAddressChoice* ipAddressChoice;
+} IPAddressFamily;
+
+DEFINE_STACK_OF(IPAddressFamily);
+typedef STACK_OF(IPAddressFamily) IPAddrBlocks;
+
+IPAddressRange* IPAddressRange_new(void);
+void IPAddressRange_free(IPAddressRange* a);
+IPAddressRange* d2i_IPAddressRange(IPAddressRange** a, const unsigned char** in, long len);
+int i2d_IPAddressRange(IPAddressRange* a, unsigned char** out);
+const ASN1_ITEM* IPAddressRange_item(void);
+IPAddressOrRange* IPAddressOrRange_new(void);
+void IPAddressOrRange_free(IPAddressOrRange* a);
+IPAddressOrRange* d2i_IPAddressOrRange(IPAddressOrRange** a, const unsigned char** in, long len);
+int i2d_IPAddressOrRange(IPAddressOrRange* a, unsigned char** out);
+const ASN1_ITEM* IPAddressOrRange_item(void);
+IPAddressChoice* IPAddressChoice_new(void);
+void IPAddressChoice_free(IPAddressChoice* a);
+IPAddressChoice* d2i_IPAddressChoice(IPAddressChoice** a, const unsigned char** in, long len);
+int i2d_IPAddressChoice(IPAddressChoice* a, unsigned char** out);
+const ASN1_ITEM* IPAddressChoice_item(void);
+IPAddressFamily* IPAddressFamily_new(void);
+void IPAddressFamily_free(IPAddressFamily* a);
+IPAddressFamily* d2i_IPAddressFamily(IPAddressFamily** a, const unsigned char** in, long len);
+int i2d_IPAddressFamily(IPAddressFamily* a, unsigned char** out);
+const ASN1_ITEM* IPAddressFamily_item(void);
+
+/* safi: NULL, or the SAFI (its low byte is kept). 1, or 0. */
+int X509v3_addr_add_inherit(IPAddrBlocks* addr, const unsigned afi, const unsigned* safi);
+/* The prefixlen leading bits of the address (4 or 16 bytes by AFI). */
+int X509v3_addr_add_prefix(IPAddrBlocks* addr, const unsigned afi, const unsigned* safi, unsigned char* a,
+                           const int prefixlen);
+int X509v3_addr_add_range(IPAddrBlocks* addr, const unsigned afi, const unsigned* safi, unsigned char* min,
+                          unsigned char* max);
+/* The family's AFI, or 0. */
+unsigned X509v3_addr_get_afi(const IPAddressFamily* f);
+/* The entry's lowest and highest address into min and max (length bytes
+ * each); the AFI's address length, or 0. */
+int X509v3_addr_get_range(IPAddressOrRange* aor, const unsigned afi, unsigned char* min, unsigned char* max,
+                          const int length);
+int X509v3_addr_inherits(IPAddrBlocks* addr);
+int X509v3_addr_is_canonical(IPAddrBlocks* addr);
+/* Sorts and merges into the canonical form; 0 on overlaps or inverted
+ * ranges. */
+int X509v3_addr_canonize(IPAddrBlocks* addr);
+/* 1 when every address of a is in b. */
+int X509v3_addr_subset(IPAddrBlocks* a, IPAddrBlocks* b);
+/* The chain's address blocks, each within its issuer's; reports error 41 or
+ * 46 through the context's callback. */
+int X509v3_addr_validate_path(X509_STORE_CTX* ctx);
+int X509v3_addr_validate_resource_set(STACK_OF(X509)* chain, IPAddrBlocks* ext, int allow_inheritance);
+
+#define ASIdOrRange_id 0
+#define ASIdOrRange_range 1
+
+typedef struct ASRange_st {
+  ASN1_INTEGER* min;
+  ASN1_INTEGER* max;
+} ASRange;
+
+typedef struct ASIdOrRange_st {
+  int type;
+  union {
+    ASN1_INTEGER* id;
+    ASRange* range;
+  } u;
+} ASIdOrRange;
+
+DEFINE_STACK_OF(ASIdOrRange);
+typedef STACK_OF(ASIdOrRange) ASIdOrRanges;
+
+#define ASIdentifierChoice_inherit 0
+#define ASIdentifierChoice_asIdsOrRanges 1
+
+typedef struct ASIdentifierChoice_st {
+  int type;
+  union {
+    ASN1_NULL* inherit;
+    ASIdOrRanges* asIdsOrRanges;
+  } u;
+} ASIdentifierChoice;
+
+typedef struct ASIdentifiers_st {
+  ASIdentifierChoice* asnum;
+  ASIdentifierChoice* rdi;
+} ASIdentifiers;
+
+/* which: the autonomous system numbers or the routing domain identifiers. */
+#define V3_ASID_ASNUM 0
+#define V3_ASID_RDI 1
+
+ASRange* ASRange_new(void);
+void ASRange_free(ASRange* a);
+ASRange* d2i_ASRange(ASRange** a, const unsigned char** in, long len);
+int i2d_ASRange(ASRange* a, unsigned char** out);
+const ASN1_ITEM* ASRange_item(void);
+ASIdOrRange* ASIdOrRange_new(void);
+void ASIdOrRange_free(ASIdOrRange* a);
+ASIdOrRange* d2i_ASIdOrRange(ASIdOrRange** a, const unsigned char** in, long len);
+int i2d_ASIdOrRange(ASIdOrRange* a, unsigned char** out);
+const ASN1_ITEM* ASIdOrRange_item(void);
+ASIdentifierChoice* ASIdentifierChoice_new(void);
+void ASIdentifierChoice_free(ASIdentifierChoice* a);
+ASIdentifierChoice* d2i_ASIdentifierChoice(ASIdentifierChoice** a, const unsigned char** in, long len);
+int i2d_ASIdentifierChoice(ASIdentifierChoice* a, unsigned char** out);
+const ASN1_ITEM* ASIdentifierChoice_item(void);
+ASIdentifiers* ASIdentifiers_new(void);
+void ASIdentifiers_free(ASIdentifiers* a);
+ASIdentifiers* d2i_ASIdentifiers(ASIdentifiers** a, const unsigned char** in, long len);
+int i2d_ASIdentifiers(ASIdentifiers* a, unsigned char** out);
+const ASN1_ITEM* ASIdentifiers_item(void);
+
+int X509v3_asid_add_inherit(ASIdentifiers* asid, int which);
+/* max NULL: the identifier min. Takes min and max over on success only. */
+int X509v3_asid_add_id_or_range(ASIdentifiers* asid, int which, ASN1_INTEGER* min, ASN1_INTEGER* max);
+int X509v3_asid_inherits(ASIdentifiers* asid);
+int X509v3_asid_is_canonical(ASIdentifiers* asid);
+int X509v3_asid_canonize(ASIdentifiers* asid);
+int X509v3_asid_subset(ASIdentifiers* a, ASIdentifiers* b);
+int X509v3_asid_validate_path(X509_STORE_CTX* ctx);
+int X509v3_asid_validate_resource_set(STACK_OF(X509)* chain, ASIdentifiers* ext, int allow_inheritance);
 
 /* ---- Host, e-mail and IP address checks ---- */
 
