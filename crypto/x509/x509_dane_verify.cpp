@@ -1,8 +1,6 @@
 // Verification with a DANE state attached: a DANE-EE match on the leaf
 // authenticates the peer without a chain; otherwise the chain is built and
 // checked as usual, with the trust-anchor records joining in there.
-#include "crypto/err/err_raise.h"
-#include "crypto/x509/x509_dane_later.h"
 #include "crypto/x509/x509_dane_local.h"
 #include "crypto/x509/x509_vfy_local.h"
 #include "frame/callback.h"
@@ -10,14 +8,6 @@
 #include "tolvane/x509.h"
 
 namespace {
-
-constexpr const char source_path[] = "crypto/x509/x509_dane_verify";
-
-// Verification codes.
-constexpr int code_ok = 0;
-constexpr int code_unspecified = 1;
-constexpr int code_out_of_memory = 17;
-constexpr int code_dane_no_match = 65;
 
 void dane_reset(ssl_dane_st* dane) {
   X509_free(dane->mcert);
@@ -31,23 +21,13 @@ void dane_reset(ssl_dane_st* dane) {
 int check_leaf_suiteb(X509_STORE_CTX* ctx, X509* cert) {
   int depth = 0;
   const int err = X509_chain_check_suiteb(&depth, cert, nullptr, ctx->param->flags);
-  if (err == code_ok) return 1;
+  if (err == 0) return 1;
   return verify_cb_cert(ctx, cert, 0, err);
-}
-
-bool core_linked() {
-  return verify_chain != nullptr && check_id != nullptr && verify_cb_cert != nullptr &&
-         X509_get_pubkey_parameters != nullptr;
 }
 
 }  // namespace
 
 extern "C" int dane_verify(X509_STORE_CTX* ctx) {
-  if (!core_linked()) {
-    err_raise(ERR_LIB_X509, 0, X509_R_METHOD_NOT_SUPPORTED, source_path);
-    ctx->error = code_unspecified;
-    return -1;
-  }
   X509* cert = ctx->cert;
   ssl_dane_st* dane = ctx->dane;
   dane_reset(dane);
@@ -68,14 +48,14 @@ extern "C" int dane_verify(X509_STORE_CTX* ctx) {
   if (matched < 0) {
     ctx->error_depth = 0;
     ctx->current_cert = cert;
-    ctx->error = code_out_of_memory;
+    ctx->error = x509_vfy_code::out_of_mem;
     return -1;
   }
   if (done) {
     // No trust-anchor records and the PKIX-EE records did not match: no
     // chain can satisfy the records.
     if (!check_leaf_suiteb(ctx, cert)) return 0;
-    return verify_cb_cert(ctx, cert, 0, code_dane_no_match);
+    return verify_cb_cert(ctx, cert, 0, x509_vfy_code::dane_no_match);
   }
   return verify_chain(ctx);
 }
