@@ -3,6 +3,7 @@
 // checks.
 #include "crypto/err/err_raise.h"
 #include "crypto/x509/x509_local.h"
+#include "crypto/x509/x509_dane_local.h"
 #include "crypto/x509/x509_vfy_later.h"
 #include "crypto/x509/x509_vfy_local.h"
 #include "frame/callback.h"
@@ -167,10 +168,7 @@ extern "C" int X509_verify_cert(X509_STORE_CTX* ctx) {
       verify_cb_cert(ctx, ctx->cert, 0, x509_vfy_code::ee_key_too_small) == 0) {
     ret = 0;
   } else if (qz_dane::enabled(ctx->dane)) {
-    if (dane_verify != nullptr)
-      ret = dane_verify(ctx);
-    else
-      ctx->error = x509_vfy_code::unspecified;
+    ret = dane_verify(ctx);
   } else {
     ret = verify_chain(ctx);
   }

@@ -5,6 +5,7 @@
 
 #include "crypto/err/err_raise.h"
 #include "crypto/x509/x509_local.h"
+#include "crypto/x509/x509_dane_local.h"
 #include "crypto/x509/x509_vfy_later.h"
 #include "crypto/x509/x509_vfy_local.h"
 #include "frame/callback.h"
@@ -46,13 +47,6 @@ bool dane_only(const ssl_dane_st* dane) {
 
 bool has_pkix(const ssl_dane_st* dane) { return dane != nullptr && (dane->umask & qz_dane::pkix_mask) != 0; }
 
-// Trust from the bare keys of DANE-TA records, when nothing else gave it.
-int dane_pkeys(X509_STORE_CTX* ctx) {
-  if (check_dane_pkeys != nullptr) return check_dane_pkeys(ctx);
-  ctx->error = x509_vfy_code::unspecified;
-  return X509_TRUST_REJECTED;
-}
-
 // The working copy of the untrusted certificates, with the DANE-TA
 // certificates of the TLSA records after them.
 bool copy_untrusted(X509_STORE_CTX* ctx, STACK_OF(X509)** copy) {
@@ -90,14 +84,6 @@ int report_untrusted(X509_STORE_CTX* ctx, int depth, bool ss) {
 }
 
 }  // namespace
-
-// The DANE-TA issuer check at depth; untrusted without TA records.
-int x509_vfy_dane_issuer(X509_STORE_CTX* ctx, int depth) {
-  if (!qz_dane::has_ta_records(ctx->dane)) return X509_TRUST_UNTRUSTED;
-  if (check_dane_issuer != nullptr) return check_dane_issuer(ctx, depth);
-  ctx->error = x509_vfy_code::unspecified;
-  return X509_TRUST_REJECTED;
-}
 
 extern "C" X509* find_issuer(X509_STORE_CTX* ctx, STACK_OF(X509)* sk, X509* x) {
   X509* rv = nullptr;
@@ -254,7 +240,7 @@ extern "C" int build_chain(X509_STORE_CTX* ctx) {
       }
       ++ctx->num_untrusted;
       ss = self_signed(xtmp);
-      trust = x509_vfy_dane_issuer(ctx, ctx->num_untrusted - 1);
+      trust = check_dane_issuer(ctx, ctx->num_untrusted - 1);
       if (trust == X509_TRUST_TRUSTED || trust == X509_TRUST_REJECTED) search = 0;
     }
   }
@@ -262,7 +248,7 @@ extern "C" int build_chain(X509_STORE_CTX* ctx) {
 
   num = sk_X509_num(ctx->chain);
   if (num <= depth) {
-    if (trust == X509_TRUST_UNTRUSTED && qz_dane::has_dane_ta_records(dane)) trust = dane_pkeys(ctx);
+    if (trust == X509_TRUST_UNTRUSTED && qz_dane::has_dane_ta_records(dane)) trust = check_dane_pkeys(ctx);
     if (trust == X509_TRUST_UNTRUSTED && num == ctx->num_untrusted) trust = check_trust(ctx, num);
   }
   if (trust == X509_TRUST_TRUSTED) return 1;

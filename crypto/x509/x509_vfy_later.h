@@ -12,10 +12,6 @@ extern "C" {
 int check_revocation(X509_STORE_CTX* ctx) QZ_X509_VFY_LATER;
 int check_crl(X509_STORE_CTX* ctx, X509_CRL* crl) QZ_X509_VFY_LATER;
 int cert_crl(X509_STORE_CTX* ctx, X509_CRL* crl, X509* x) QZ_X509_VFY_LATER;
-// DANE matching during verification.
-int dane_verify(X509_STORE_CTX* ctx) QZ_X509_VFY_LATER;
-int check_dane_issuer(X509_STORE_CTX* ctx, int depth) QZ_X509_VFY_LATER;
-int check_dane_pkeys(X509_STORE_CTX* ctx) QZ_X509_VFY_LATER;
 }
 
 #undef QZ_X509_VFY_LATER

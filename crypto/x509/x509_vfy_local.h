@@ -182,9 +182,6 @@ __attribute__((visibility("hidden"))) int check_trust(X509_STORE_CTX* ctx, int n
 // The chain checks of verify_chain that no other step calls.
 int check_chain_extensions(X509_STORE_CTX* ctx);
 int check_name_constraints(X509_STORE_CTX* ctx);
-// The DANE-TA issuer check at depth: a trust result, untrusted without
-// TLSA trust-anchor records.
-int x509_vfy_dane_issuer(X509_STORE_CTX* ctx, int depth);
 
 // Minimum security bits of a security level; 0 for level 0 and below.
 int x509_vfy_minbits(int level);

@@ -1,5 +1,6 @@
 // The trust decision over a chain: explicit trust of its trusted part,
 // partial chains, a leaf found among the trusted certificates, DANE.
+#include "crypto/x509/x509_dane_local.h"
 #include "crypto/x509/x509_vfy_local.h"
 #include "frame/callback.h"
 #include "ssl/dane_state.h"
@@ -42,7 +43,7 @@ extern "C" int check_trust(X509_STORE_CTX* ctx, int num_untrusted) {
   const int num = sk_X509_num(ctx->chain);
   const unsigned long vflags = ctx->param->flags;
   if (qz_dane::has_ta_records(ctx->dane) && num_untrusted > 0 && num_untrusted < num) {
-    const int trust = x509_vfy_dane_issuer(ctx, num_untrusted);
+    const int trust = check_dane_issuer(ctx, num_untrusted);
     if (trust == X509_TRUST_TRUSTED || trust == X509_TRUST_REJECTED) return trust;
   }
 
