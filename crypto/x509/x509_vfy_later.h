@@ -11,9 +11,6 @@ extern "C" {
 // The steps of verification and revocation checking that a context uses
 // unless its store names others.
 int internal_verify(X509_STORE_CTX* ctx) QZ_X509_VFY_LATER;
-int check_revocation(X509_STORE_CTX* ctx) QZ_X509_VFY_LATER;
-int check_crl(X509_STORE_CTX* ctx, X509_CRL* crl) QZ_X509_VFY_LATER;
-int cert_crl(X509_STORE_CTX* ctx, X509_CRL* crl, X509* x) QZ_X509_VFY_LATER;
 int check_policy(X509_STORE_CTX* ctx) QZ_X509_VFY_LATER;
 // The issuer search of path building over a stack of certificates.
 X509* find_issuer(X509_STORE_CTX* ctx, STACK_OF(X509)* sk, X509* x) QZ_X509_VFY_LATER;
