@@ -2,17 +2,12 @@
 // the lookups, every certificate or CRL of a name, and a certificate's
 // issuer.
 #include "crypto/x509/x509_object_local.h"
-#include "crypto/x509/x509_vfy_later.h"
 #include "crypto/x509/x509_vfy_local.h"
 #include "frame/callback.h"
 
 namespace {
 
-// Until the chain checks are linked no certificate is known to be out
-// of its validity period.
-bool time_valid(X509_STORE_CTX* ctx, X509* x) {
-  return x509_check_cert_time == nullptr || x509_check_cert_time(ctx, x, -1) != 0;
-}
+bool time_valid(X509_STORE_CTX* ctx, X509* x) { return x509_check_cert_time(ctx, x, -1) != 0; }
 
 bool issued_by(X509_STORE_CTX* ctx, X509* x, X509* issuer) {
   return frame::invoke_callback(ctx->check_issued, ctx, x, issuer) != 0;

@@ -31,7 +31,7 @@ int check_cert(X509_STORE_CTX* ctx) {
     ok = ctx->get_crl != nullptr ? frame::invoke_callback(ctx->get_crl, ctx, &crl, x)
                                  : crl_get_default(ctx, &crl, &delta, x);
     if (!ok) {
-      ok = crl_report(ctx, crl_code::unable_to_get_crl);
+      ok = crl_report(ctx, x509_vfy_code::unable_to_get_crl);
       break;
     }
     ctx->current_crl = crl;
@@ -52,7 +52,7 @@ int check_cert(X509_STORE_CTX* ctx) {
     crl = delta = nullptr;
     // CRLs that cover nothing new would be found again and again.
     if (ctx->current_reasons == last) {
-      ok = crl_report(ctx, crl_code::unable_to_get_crl);
+      ok = crl_report(ctx, x509_vfy_code::unable_to_get_crl);
       break;
     }
   }

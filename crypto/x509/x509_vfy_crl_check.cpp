@@ -2,7 +2,6 @@
 // (key usage, scope, own path, signature) and the certificate's entry.
 #include "crypto/x509/x509_crl_local.h"
 #include "crypto/x509/x509_local.h"
-#include "crypto/x509/x509_vfy_crl_later.h"
 #include "crypto/x509/x509_vfy_crl_local.h"
 #include "crypto/x509/x509_vfy_local.h"
 #include "frame/callback.h"
@@ -18,7 +17,6 @@ constexpr int reason_remove_from_crl = 8;
 int check_crl_path(X509_STORE_CTX* ctx, X509* issuer) {
   // A CRL issuer's path never leads to another one.
   if (ctx->parent != nullptr) return 0;
-  if (X509_verify_cert == nullptr) return -1;
   X509_STORE_CTX child{};
   if (!X509_STORE_CTX_init(&child, ctx->ctx, issuer, ctx->untrusted)) return -1;
   child.crls = ctx->crls;
@@ -48,14 +46,14 @@ int check_crl_time(X509_STORE_CTX* ctx, X509_CRL* crl, int notify) {
   int i = X509_cmp_time(X509_CRL_get0_lastUpdate(crl), when);
   if (i == 0 || i > 0) {
     if (!notify) return 0;
-    if (!crl_report(ctx, i == 0 ? crl_code::last_update_format : crl_code::crl_not_yet_valid)) return 0;
+    if (!crl_report(ctx, i == 0 ? x509_vfy_code::error_in_crl_last_update_field : x509_vfy_code::crl_not_yet_valid)) return 0;
   }
   if (X509_CRL_get0_nextUpdate(crl) != nullptr) {
     i = X509_cmp_time(X509_CRL_get0_nextUpdate(crl), when);
     // A valid delta CRL stands in for its expired base.
     if (i == 0 || (i < 0 && !(ctx->current_crl_score & CRL_SCORE_TIME_DELTA))) {
       if (!notify) return 0;
-      if (!crl_report(ctx, i == 0 ? crl_code::next_update_format : crl_code::crl_has_expired)) return 0;
+      if (!crl_report(ctx, i == 0 ? x509_vfy_code::error_in_crl_next_update_field : x509_vfy_code::crl_has_expired)) return 0;
     }
   }
   if (notify) ctx->current_crl = nullptr;
@@ -72,7 +70,7 @@ extern "C" int check_crl(X509_STORE_CTX* ctx, X509_CRL* crl) {
     // The top certificate issues its own CRL only when it is self-issued.
     issuer = sk_X509_value(ctx->chain, top);
     if (issuer != nullptr && !frame::invoke_callback(ctx->check_issued, ctx, issuer, issuer) &&
-        !crl_report(ctx, crl_code::unable_to_get_crl_issuer))
+        !crl_report(ctx, x509_vfy_code::unable_to_get_crl_issuer))
       return 0;
   }
   if (issuer == nullptr) return 1;
@@ -81,30 +79,30 @@ extern "C" int check_crl(X509_STORE_CTX* ctx, X509_CRL* crl) {
   // A delta CRL is judged with its base.
   if (crl->base_crl_number == nullptr) {
     const uint32_t flags = X509_get_extension_flags(issuer);
-    if ((flags & EXFLAG_KUSAGE) && !(issuer->ex_kusage & KU_CRL_SIGN) && !crl_report(ctx, crl_code::no_crl_sign))
+    if ((flags & EXFLAG_KUSAGE) && !(issuer->ex_kusage & KU_CRL_SIGN) && !crl_report(ctx, x509_vfy_code::keyusage_no_crl_sign))
       return 0;
-    if (!(score & CRL_SCORE_SCOPE) && !crl_report(ctx, crl_code::different_crl_scope)) return 0;
+    if (!(score & CRL_SCORE_SCOPE) && !crl_report(ctx, x509_vfy_code::different_crl_scope)) return 0;
     if (!(score & CRL_SCORE_SAME_PATH) && check_crl_path(ctx, ctx->current_issuer) <= 0 &&
-        !crl_report(ctx, crl_code::crl_path_validation_error))
+        !crl_report(ctx, x509_vfy_code::crl_path_validation_error))
       return 0;
-    if ((crl->idp_flags & IDP_INVALID) && !crl_report(ctx, crl_code::invalid_extension)) return 0;
+    if ((crl->idp_flags & IDP_INVALID) && !crl_report(ctx, x509_vfy_code::invalid_extension)) return 0;
   }
   if (!(score & CRL_SCORE_TIME) && !check_crl_time(ctx, crl, 1)) return 0;
 
   EVP_PKEY* key = X509_get0_pubkey(issuer);
-  if (key == nullptr) return crl_report(ctx, crl_code::unable_to_get_issuer_key);
+  if (key == nullptr) return crl_report(ctx, x509_vfy_code::unable_to_decode_issuer_public_key);
   const int suiteb = X509_CRL_check_suiteb(crl, key, ctx->param->flags);
   if (suiteb != 0 && !crl_report(ctx, suiteb)) return 0;
-  if (X509_CRL_verify(crl, key) <= 0 && !crl_report(ctx, crl_code::crl_signature_failure)) return 0;
+  if (X509_CRL_verify(crl, key) <= 0 && !crl_report(ctx, x509_vfy_code::crl_signature_failure)) return 0;
   return 1;
 }
 
 extern "C" int cert_crl(X509_STORE_CTX* ctx, X509_CRL* crl, X509* x) {
   if (!(ctx->param->flags & X509_V_FLAG_IGNORE_CRITICAL) && (crl->flags & EXFLAG_CRITICAL) &&
-      !crl_report(ctx, crl_code::unhandled_critical_crl_extension))
+      !crl_report(ctx, x509_vfy_code::unhandled_critical_crl_extension))
     return 0;
   X509_REVOKED* entry = nullptr;
   if (!X509_CRL_get0_by_cert(crl, &entry, x)) return 1;
   if (entry != nullptr && entry->reason == reason_remove_from_crl) return 2;
-  return crl_report(ctx, crl_code::revoked) ? 1 : 0;
+  return crl_report(ctx, x509_vfy_code::cert_revoked) ? 1 : 0;
 }

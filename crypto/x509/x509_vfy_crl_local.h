@@ -2,6 +2,7 @@
 // the verification codes they report and the helpers between them.
 #pragma once
 
+#include "crypto/x509/x509_vfy_local.h"
 #include "tolvane/x509.h"
 #include "tolvane/x509_vfy.h"
 
@@ -20,23 +21,21 @@ constexpr int CRL_SCORE_VALID = CRL_SCORE_NOCRITICAL | CRL_SCORE_SCOPE | CRL_SCO
 // Every revocation reason a CRL can cover.
 constexpr unsigned int crl_all_reasons = 0x807F;
 
-// Verification codes of the revocation step.
-namespace crl_code {
-constexpr int unable_to_get_crl = 3;
-constexpr int unable_to_get_issuer_key = 6;
-constexpr int crl_signature_failure = 8;
-constexpr int crl_not_yet_valid = 11;
-constexpr int crl_has_expired = 12;
-constexpr int last_update_format = 15;
-constexpr int next_update_format = 16;
-constexpr int revoked = 23;
-constexpr int unable_to_get_crl_issuer = 33;
-constexpr int no_crl_sign = 35;
-constexpr int unhandled_critical_crl_extension = 36;
-constexpr int invalid_extension = 41;
-constexpr int different_crl_scope = 44;
-constexpr int crl_path_validation_error = 54;
-}  // namespace crl_code
+// The verification codes only the revocation step reports.
+namespace x509_vfy_code {
+inline constexpr int unable_to_get_crl = 3;
+inline constexpr int crl_signature_failure = 8;
+inline constexpr int crl_not_yet_valid = 11;
+inline constexpr int crl_has_expired = 12;
+inline constexpr int error_in_crl_last_update_field = 15;
+inline constexpr int error_in_crl_next_update_field = 16;
+inline constexpr int cert_revoked = 23;
+inline constexpr int unable_to_get_crl_issuer = 33;
+inline constexpr int keyusage_no_crl_sign = 35;
+inline constexpr int unhandled_critical_crl_extension = 36;
+inline constexpr int different_crl_scope = 44;
+inline constexpr int crl_path_validation_error = 54;
+}  // namespace x509_vfy_code
 
 // Reports a CRL problem: the context's error becomes code and the
 // verification callback decides (its result).

@@ -25,7 +25,7 @@ int check_issued(X509_STORE_CTX*, X509* x, X509* issuer) {
 }
 
 int get_issuer_sk(X509** issuer, X509_STORE_CTX* ctx, X509* x) {
-  *issuer = find_issuer != nullptr ? find_issuer(ctx, static_cast<STACK_OF(X509)*>(ctx->other_ctx), x) : nullptr;
+  *issuer = find_issuer(ctx, static_cast<STACK_OF(X509)*>(ctx->other_ctx), x);
   if (*issuer == nullptr || !X509_up_ref(*issuer)) {
     *issuer = nullptr;
     return 0;

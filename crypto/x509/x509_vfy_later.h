@@ -8,17 +8,20 @@
 #define QZ_X509_VFY_LATER __attribute__((weak, visibility("hidden")))
 
 extern "C" {
-// The steps of verification and revocation checking that a context uses
-// unless its store names others.
-int internal_verify(X509_STORE_CTX* ctx) QZ_X509_VFY_LATER;
-int check_policy(X509_STORE_CTX* ctx) QZ_X509_VFY_LATER;
-// The issuer search of path building over a stack of certificates.
-X509* find_issuer(X509_STORE_CTX* ctx, STACK_OF(X509)* sk, X509* x) QZ_X509_VFY_LATER;
-// The policy tree of a verification.
+// The policy tree of a verification and its check.
 void X509_policy_tree_free(struct X509_POLICY_TREE_st* tree) QZ_X509_VFY_LATER;
-
-// The validity-time check of a certificate; a negative depth only tests.
-int x509_check_cert_time(X509_STORE_CTX* ctx, X509* x, int depth) QZ_X509_VFY_LATER;
+int X509_policy_check(struct X509_POLICY_TREE_st** ptree, int* pexplicit_policy, STACK_OF(X509)* certs,
+                      STACK_OF(ASN1_OBJECT)* policy_oids, unsigned int flags) QZ_X509_VFY_LATER;
+// DANE matching during verification.
+int dane_verify(X509_STORE_CTX* ctx) QZ_X509_VFY_LATER;
+int check_dane_issuer(X509_STORE_CTX* ctx, int depth) QZ_X509_VFY_LATER;
+int check_dane_pkeys(X509_STORE_CTX* ctx) QZ_X509_VFY_LATER;
+// Name constraints of a CA over a certificate's names.
+int NAME_CONSTRAINTS_check(X509* x, struct NAME_CONSTRAINTS_st* nc) QZ_X509_VFY_LATER;
+int NAME_CONSTRAINTS_check_CN(X509* x, struct NAME_CONSTRAINTS_st* nc) QZ_X509_VFY_LATER;
+// RFC 3779 resources along the chain.
+int X509v3_asid_validate_path(X509_STORE_CTX* ctx) QZ_X509_VFY_LATER;
+int X509v3_addr_validate_path(X509_STORE_CTX* ctx) QZ_X509_VFY_LATER;
 }
 
 #undef QZ_X509_VFY_LATER

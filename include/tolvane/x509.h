@@ -299,6 +299,9 @@ X509_PUBKEY* X509_get_X509_PUBKEY(const X509* x);
 EVP_PKEY* X509_get0_pubkey(const X509* x);
 /* The key with a new reference. */
 EVP_PKEY* X509_get_pubkey(X509* x);
+/* Copies domain parameters from the nearest key above in chain into the
+ * keys below it that lack them, and into pkey (or null). */
+int X509_get_pubkey_parameters(EVP_PKEY* pkey, STACK_OF(X509)* chain);
 int X509_set_pubkey(X509* x, EVP_PKEY* pkey);
 ASN1_BIT_STRING* X509_get0_pubkey_bitstr(const X509* x);
 const STACK_OF(X509_EXTENSION)* X509_get0_extensions(const X509* x);

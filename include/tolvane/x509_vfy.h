@@ -31,6 +31,10 @@ DEFINE_STACK_OF(X509_TRUST);
  * share "unknown certificate verification error". */
 const char* X509_verify_cert_error_string(long n);
 
+/* Builds and checks the chain of the context's certificate: 1 verified
+ * (possibly with errors the callback accepted), 0 not, -1 misuse. */
+int X509_verify_cert(X509_STORE_CTX* ctx);
+
 /* ---- Verification parameters ---- */
 
 #define X509_V_FLAG_CB_ISSUER_CHECK 0x1
