@@ -7,6 +7,8 @@
 // what certtool cannot write. Certificates and CRLs are DER.
 #pragma once
 
+#include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -72,8 +74,11 @@ inline const std::string& fixture_dir() {
     if (base.empty()) return std::string();
     const std::string d = base + "../x509_vfy_crl/";
     const qz_test::file_lock lock(base + "../x509_vfy_crl.lock");
-    if (std::ifstream(d + "done").good()) return d;
-    if (!run_quiet("mkdir -p " + d)) return std::string();
+    // The CRLs are good for 30 days from their making; peers check them now.
+    std::error_code ec;
+    const auto made = std::filesystem::last_write_time(d + "done", ec);
+    if (!ec && std::filesystem::file_time_type::clock::now() - made < std::chrono::days(20)) return d;
+    if (!run_quiet("rm -rf " + d + " && mkdir -p " + d)) return std::string();
     const std::string sign = "cert_signing_key\ncrl_signing_key\n";
     bool ok = make_ca(d, "root", "CRL Root", "1", "", sign) && make_ca(d, "sub", "CRL Sub", "2", "root", sign) &&
               make_ca(d, "sub_rekeyed", "CRL Sub", "3", "root", sign) &&

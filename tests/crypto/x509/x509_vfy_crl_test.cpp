@@ -163,7 +163,9 @@ TEST_F(VfyCrlTest, EachFaultGivesItsCode) {
                                    .untrusted = {"sub_rekeyed"}}, 0, {3}},
       {"CRL issuer may not sign CRLs", {.crls = {"nocrl_crl"}, .flags = extended, .untrusted = {"sub_nocrl"}}, 0,
        {35}},
-      // The best CRL is taken: one in time before one expired.
+      // An RSA signer is no Suite B signer.
+      {"Suite B", {.flags = check | X509_V_FLAG_SUITEB_128_LOS}, 0, {57}},
+      // The best CRL is taken: one in time before a badly dated one.
       {"valid CRL before a badly formatted one", {.crls = {"next_format", "crl1"}}, 1, {}},
   };
   for (const auto& c : cases) {
