@@ -81,3 +81,8 @@ extern "C" int X509_chain_check_suiteb(int* perror_depth, X509* x, STACK_OF(X509
   if (perror_depth != nullptr) *perror_depth = i;
   return rv;
 }
+
+extern "C" int X509_CRL_check_suiteb(X509_CRL* crl, EVP_PKEY* pk, unsigned long flags) {
+  if (!(flags & any_los)) return ok;
+  return check_suite_b(pk, X509_CRL_get_signature_nid(crl), &flags);
+}

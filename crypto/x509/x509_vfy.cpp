@@ -4,7 +4,6 @@
 #include "crypto/err/err_raise.h"
 #include "crypto/x509/x509_local.h"
 #include "crypto/x509/x509_dane_local.h"
-#include "crypto/x509/x509_vfy_later.h"
 #include "crypto/x509/x509_vfy_local.h"
 #include "frame/callback.h"
 #include "ssl/dane_state.h"

@@ -2,7 +2,7 @@
 // and parameters, clean-up, purpose and trust selection, and trust anchors
 // from a stack instead of a store.
 #include "crypto/err/err_raise.h"
-#include "crypto/x509/x509_vfy_later.h"
+#include "crypto/x509/x509_vfy_crl_local.h"
 #include "crypto/x509/x509_vfy_local.h"
 #include "crypto/x509v3/v3_purp_local.h"
 #include "frame/callback.h"

@@ -4,7 +4,6 @@
 #include <cstddef>
 
 #include "crypto/asn1/item.h"
-#include "crypto/x509/x509_cache_later.h"
 #include "crypto/x509/x509_local.h"
 #include "crypto/x509v3/pcy_local.h"
 #include "tolvane/crypto.h"

@@ -442,6 +442,9 @@ int X509_certificate_type(const X509* x, const EVP_PKEY* pkey);
  * P-256), 0x20000 (192-bit: P-384) or both: 0, or the verification code,
  * the depth at fault stored through perror_depth. */
 int X509_chain_check_suiteb(int* perror_depth, X509* x, STACK_OF(X509)* chain, unsigned long flags);
+/* The Suite B check of a CRL's signature with its issuer's key under the
+ * same flags: 0, or the verification code. */
+int X509_CRL_check_suiteb(X509_CRL* crl, EVP_PKEY* pk, unsigned long flags);
 
 /* ---- Holder records of the PEM reader ---- */
 
@@ -840,6 +843,11 @@ int X509_REVOKED_add1_ext_i2d(X509_REVOKED* x, int nid, void* value, int crit, u
 /* Signs the to-be-signed part afresh: the signature length, or 0. */
 int X509_CRL_sign(X509_CRL* x, EVP_PKEY* pkey, const EVP_MD* md);
 int X509_CRL_sign_ctx(X509_CRL* x, EVP_MD_CTX* ctx);
+/* A delta CRL of the entries newer lists and base does not, signed when
+ * both skey and md are given; NULL (with the reason queued) when the two
+ * are not full CRLs of one issuer and scope, newer the later. The flags
+ * are not used. */
+X509_CRL* X509_CRL_diff(X509_CRL* base, X509_CRL* newer, EVP_PKEY* skey, const EVP_MD* md, unsigned int flags);
 /* SHA-1 gives the fingerprint kept from decoding when it is valid. */
 int X509_CRL_digest(const X509_CRL* data, const EVP_MD* type, unsigned char* md, unsigned int* len);
 
