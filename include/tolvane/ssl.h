@@ -8,6 +8,7 @@
 #include "tolvane/bio.h"
 #include "tolvane/x509.h"
 #include "tolvane/x509_vfy.h"
+#include "tolvane/sslerr.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -23,6 +24,373 @@ DEFINE_STACK_OF(SSL_CIPHER);
 DEFINE_STACK_OF(SSL_COMP);
 
 /* ---- Start-up, method records, contexts and connections ---- */
+
+#define TOLVANE_INIT_NO_LOAD_SSL_STRINGS 0x00100000L
+#define TOLVANE_INIT_LOAD_SSL_STRINGS 0x00200000L
+
+/* Option bits of contexts and connections. */
+#define SSL_OP_LEGACY_SERVER_CONNECT 0x00000004U
+#define SSL_OP_TLSEXT_PADDING 0x00000010U
+#define SSL_OP_SAFARI_ECDHE_ECDSA_BUG 0x00000040U
+#define SSL_OP_ALLOW_NO_DHE_KEX 0x00000400U
+#define SSL_OP_DONT_INSERT_EMPTY_FRAGMENTS 0x00000800U
+#define SSL_OP_NO_QUERY_MTU 0x00001000U
+#define SSL_OP_COOKIE_EXCHANGE 0x00002000U
+#define SSL_OP_NO_TICKET 0x00004000U
+#define SSL_OP_CISCO_ANYCONNECT 0x00008000U
+#define SSL_OP_NO_SESSION_RESUMPTION_ON_RENEGOTIATION 0x00010000U
+#define SSL_OP_NO_COMPRESSION 0x00020000U
+#define SSL_OP_ALLOW_UNSAFE_LEGACY_RENEGOTIATION 0x00040000U
+#define SSL_OP_NO_ENCRYPT_THEN_MAC 0x00080000U
+#define SSL_OP_ENABLE_MIDDLEBOX_COMPAT 0x00100000U
+#define SSL_OP_PRIORITIZE_CHACHA 0x00200000U
+#define SSL_OP_CIPHER_SERVER_PREFERENCE 0x00400000U
+#define SSL_OP_TLS_ROLLBACK_BUG 0x00800000U
+#define SSL_OP_NO_ANTI_REPLAY 0x01000000U
+#define SSL_OP_NO_SSLv3 0x02000000U
+#define SSL_OP_NO_TLSv1 0x04000000U
+#define SSL_OP_NO_TLSv1_2 0x08000000U
+#define SSL_OP_NO_TLSv1_1 0x10000000U
+#define SSL_OP_NO_TLSv1_3 0x20000000U
+#define SSL_OP_NO_DTLSv1 0x04000000U
+#define SSL_OP_NO_DTLSv1_2 0x08000000U
+#define SSL_OP_NO_RENEGOTIATION 0x40000000U
+#define SSL_OP_CRYPTOPRO_TLSEXT_BUG 0x80000000U
+
+/* Mode bits. */
+#define SSL_MODE_ENABLE_PARTIAL_WRITE 0x1U
+#define SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER 0x2U
+#define SSL_MODE_AUTO_RETRY 0x4U
+#define SSL_MODE_NO_AUTO_CHAIN 0x8U
+#define SSL_MODE_RELEASE_BUFFERS 0x10U
+#define SSL_MODE_SEND_FALLBACK_SCSV 0x80U
+#define SSL_MODE_ASYNC 0x100U
+
+/* Shutdown bits and what the last call waits for. */
+#define SSL_SENT_SHUTDOWN 1
+#define SSL_RECEIVED_SHUTDOWN 2
+#define SSL_NOTHING 1
+#define SSL_WRITING 2
+#define SSL_READING 3
+#define SSL_X509_LOOKUP 4
+#define SSL_ASYNC_PAUSED 5
+#define SSL_ASYNC_NO_JOBS 6
+#define SSL_CLIENT_HELLO_CB 7
+
+/* Session cache modes and peer verification modes. */
+#define SSL_SESS_CACHE_OFF 0x0
+#define SSL_SESS_CACHE_CLIENT 0x1
+#define SSL_SESS_CACHE_SERVER 0x2
+#define SSL_SESS_CACHE_BOTH 0x3
+#define SSL_VERIFY_NONE 0x0
+#define SSL_VERIFY_PEER 0x1
+#define SSL_VERIFY_FAIL_IF_NO_PEER_CERT 0x2
+#define SSL_VERIFY_CLIENT_ONCE 0x4
+#define SSL_VERIFY_POST_HANDSHAKE 0x8
+
+/* Control commands of contexts and connections. */
+#define SSL_CTRL_SET_TMP_DH 3
+#define SSL_CTRL_SET_TMP_ECDH 4
+#define SSL_CTRL_SET_TMP_DH_CB 6
+#define SSL_CTRL_GET_CLIENT_CERT_REQUEST 9
+#define SSL_CTRL_GET_NUM_RENEGOTIATIONS 10
+#define SSL_CTRL_CLEAR_NUM_RENEGOTIATIONS 11
+#define SSL_CTRL_GET_TOTAL_RENEGOTIATIONS 12
+#define SSL_CTRL_GET_FLAGS 13
+#define SSL_CTRL_EXTRA_CHAIN_CERT 14
+#define SSL_CTRL_SET_MSG_CALLBACK 15
+#define SSL_CTRL_SET_MSG_CALLBACK_ARG 16
+#define SSL_CTRL_SESS_NUMBER 20
+#define SSL_CTRL_SESS_CONNECT 21
+#define SSL_CTRL_SESS_CONNECT_GOOD 22
+#define SSL_CTRL_SESS_CONNECT_RENEGOTIATE 23
+#define SSL_CTRL_SESS_ACCEPT 24
+#define SSL_CTRL_SESS_ACCEPT_GOOD 25
+#define SSL_CTRL_SESS_ACCEPT_RENEGOTIATE 26
+#define SSL_CTRL_SESS_HIT 27
+#define SSL_CTRL_SESS_CB_HIT 28
+#define SSL_CTRL_SESS_MISSES 29
+#define SSL_CTRL_SESS_TIMEOUTS 30
+#define SSL_CTRL_SESS_CACHE_FULL 31
+#define SSL_CTRL_MODE 33
+#define SSL_CTRL_GET_READ_AHEAD 40
+#define SSL_CTRL_SET_READ_AHEAD 41
+#define SSL_CTRL_SET_SESS_CACHE_SIZE 42
+#define SSL_CTRL_GET_SESS_CACHE_SIZE 43
+#define SSL_CTRL_SET_SESS_CACHE_MODE 44
+#define SSL_CTRL_GET_SESS_CACHE_MODE 45
+#define SSL_CTRL_GET_MAX_CERT_LIST 50
+#define SSL_CTRL_SET_MAX_CERT_LIST 51
+#define SSL_CTRL_SET_MAX_SEND_FRAGMENT 52
+#define SSL_CTRL_SET_TLSEXT_SERVERNAME_CB 53
+#define SSL_CTRL_SET_TLSEXT_SERVERNAME_ARG 54
+#define SSL_CTRL_SET_TLSEXT_HOSTNAME 55
+#define SSL_CTRL_SET_TLSEXT_DEBUG_CB 56
+#define SSL_CTRL_SET_TLSEXT_DEBUG_ARG 57
+#define SSL_CTRL_GET_TLSEXT_TICKET_KEYS 58
+#define SSL_CTRL_SET_TLSEXT_TICKET_KEYS 59
+#define SSL_CTRL_SET_TLSEXT_STATUS_REQ_CB 63
+#define SSL_CTRL_SET_TLSEXT_STATUS_REQ_CB_ARG 64
+#define SSL_CTRL_SET_TLSEXT_STATUS_REQ_TYPE 65
+#define SSL_CTRL_GET_TLSEXT_STATUS_REQ_EXTS 66
+#define SSL_CTRL_SET_TLSEXT_STATUS_REQ_EXTS 67
+#define SSL_CTRL_GET_TLSEXT_STATUS_REQ_IDS 68
+#define SSL_CTRL_SET_TLSEXT_STATUS_REQ_IDS 69
+#define SSL_CTRL_GET_TLSEXT_STATUS_REQ_OCSP_RESP 70
+#define SSL_CTRL_SET_TLSEXT_STATUS_REQ_OCSP_RESP 71
+#define SSL_CTRL_SET_TLSEXT_TICKET_KEY_CB 72
+#define SSL_CTRL_SET_SRP_VERIFY_PARAM_CB 76
+#define SSL_CTRL_GET_RI_SUPPORT 76
+#define SSL_CTRL_SET_SRP_GIVE_CLIENT_PWD_CB 77
+#define SSL_CTRL_SET_TLS_EXT_SRP_USERNAME_CB 75
+#define SSL_CTRL_CLEAR_MODE 78
+#define SSL_CTRL_SET_SRP_ARG 78
+#define SSL_CTRL_SET_NOT_RESUMABLE_SESS_CB 79
+#define SSL_CTRL_SET_TLS_EXT_SRP_USERNAME 79
+#define SSL_CTRL_SET_TLS_EXT_SRP_STRENGTH 80
+#define SSL_CTRL_SET_TLS_EXT_SRP_PASSWORD 81
+#define SSL_CTRL_GET_EXTRA_CHAIN_CERTS 82
+#define SSL_CTRL_CLEAR_EXTRA_CHAIN_CERTS 83
+#define SSL_CTRL_CHAIN 88
+#define SSL_CTRL_CHAIN_CERT 89
+#define SSL_CTRL_GET_GROUPS 90
+#define SSL_CTRL_SET_GROUPS 91
+#define SSL_CTRL_SET_GROUPS_LIST 92
+#define SSL_CTRL_GET_SHARED_GROUP 93
+#define SSL_CTRL_SET_SIGALGS 97
+#define SSL_CTRL_SET_SIGALGS_LIST 98
+#define SSL_CTRL_CERT_FLAGS 99
+#define SSL_CTRL_CLEAR_CERT_FLAGS 100
+#define SSL_CTRL_SET_CLIENT_SIGALGS 101
+#define SSL_CTRL_SET_CLIENT_SIGALGS_LIST 102
+#define SSL_CTRL_GET_CLIENT_CERT_TYPES 103
+#define SSL_CTRL_SET_CLIENT_CERT_TYPES 104
+#define SSL_CTRL_BUILD_CERT_CHAIN 105
+#define SSL_CTRL_SET_VERIFY_CERT_STORE 106
+#define SSL_CTRL_SET_CHAIN_CERT_STORE 107
+#define SSL_CTRL_GET_PEER_SIGNATURE_NID 108
+#define SSL_CTRL_GET_PEER_TMP_KEY 109
+#define SSL_CTRL_GET_RAW_CIPHERLIST 110
+#define SSL_CTRL_GET_EC_POINT_FORMATS 111
+#define SSL_CTRL_GET_CHAIN_CERTS 115
+#define SSL_CTRL_SELECT_CURRENT_CERT 116
+#define SSL_CTRL_SET_CURRENT_CERT 117
+#define SSL_CTRL_SET_DH_AUTO 118
+#define SSL_CTRL_GET_EXTMS_SUPPORT 122
+#define SSL_CTRL_SET_MIN_PROTO_VERSION 123
+#define SSL_CTRL_SET_MAX_PROTO_VERSION 124
+#define SSL_CTRL_SET_SPLIT_SEND_FRAGMENT 125
+#define SSL_CTRL_SET_MAX_PIPELINES 126
+#define SSL_CTRL_GET_TLSEXT_STATUS_REQ_TYPE 127
+#define SSL_CTRL_GET_TLSEXT_STATUS_REQ_CB 128
+#define SSL_CTRL_GET_TLSEXT_STATUS_REQ_CB_ARG 129
+#define SSL_CTRL_GET_MIN_PROTO_VERSION 130
+#define SSL_CTRL_GET_MAX_PROTO_VERSION 131
+#define SSL_CTRL_GET_SIGNATURE_NID 132
+#define SSL_CTRL_GET_TMP_KEY 133
+
+int TOLVANE_init_ssl(uint64_t opts, const TOLVANE_INIT_SETTINGS* settings);
+int ERR_load_SSL_strings(void);
+void SSL_add_ssl_module(void);
+
+const SSL_METHOD* TLS_method(void);
+const SSL_METHOD* TLS_server_method(void);
+const SSL_METHOD* TLS_client_method(void);
+/* The TLS 1.0 records: SSL 3.0 has none. */
+const SSL_METHOD* SSLv3_method(void);
+const SSL_METHOD* SSLv3_server_method(void);
+const SSL_METHOD* SSLv3_client_method(void);
+const SSL_METHOD* DTLS_method(void);
+const SSL_METHOD* DTLS_server_method(void);
+const SSL_METHOD* DTLS_client_method(void);
+
+typedef int (*SSL_verify_cb)(int preverify_ok, X509_STORE_CTX* x509_ctx);
+typedef int (*GEN_SESSION_CB)(SSL* ssl, unsigned char* id, unsigned int* id_len);
+typedef int (*SSL_pem_password_cb)(char* buf, int size, int rwflag, void* userdata);
+typedef void (*SSL_msg_cb)(int write_p, int version, int content_type, const void* buf,
+                           size_t len, SSL* ssl, void* arg);
+typedef void (*SSL_info_cb)(const SSL* ssl, int type, int val);
+typedef int (*SSL_app_verify_cb)(X509_STORE_CTX* ctx, void* arg);
+typedef int (*SSL_not_resumable_cb)(SSL* ssl, int is_forward_secure);
+typedef size_t (*SSL_record_padding_cb)(SSL* s, int type, size_t len, void* arg);
+typedef int (*SSL_allow_early_data_cb_fn)(SSL* s, void* arg);
+typedef int (*SSL_client_hello_cb_fn)(SSL* s, int* al, void* arg);
+typedef void (*SSL_CTX_keylog_cb_func)(const SSL* ssl, const char* line);
+typedef unsigned int (*SSL_psk_client_cb_func)(SSL* ssl, const char* hint, char* identity,
+                                               unsigned int max_identity_len, unsigned char* psk,
+                                               unsigned int max_psk_len);
+typedef unsigned int (*SSL_psk_server_cb_func)(SSL* ssl, const char* identity, unsigned char* psk,
+                                               unsigned int max_psk_len);
+typedef int (*SSL_psk_find_session_cb_func)(SSL* ssl, const unsigned char* identity,
+                                            size_t identity_len, SSL_SESSION** sess);
+typedef int (*SSL_psk_use_session_cb_func)(SSL* ssl, const EVP_MD* md, const unsigned char** id,
+                                           size_t* idlen, SSL_SESSION** sess);
+typedef int (*SSL_CTX_generate_session_ticket_fn)(SSL* s, void* arg);
+typedef int (*SSL_CTX_decrypt_session_ticket_fn)(SSL* s, SSL_SESSION* ss,
+                                                 const unsigned char* keyname, size_t keyname_length,
+                                                 int status, void* arg);
+typedef int (*SSL_alpn_select_cb_fn)(SSL* s, const unsigned char** out, unsigned char* outlen,
+                                     const unsigned char* in, unsigned int inlen, void* arg);
+typedef int (*SSL_npn_advertised_cb_fn)(SSL* s, const unsigned char** out, unsigned int* outlen,
+                                        void* arg);
+typedef int (*SSL_npn_select_cb_fn)(SSL* s, unsigned char** out, unsigned char* outlen,
+                                    const unsigned char* in, unsigned int inlen, void* arg);
+typedef DH* (*SSL_tmp_dh_cb)(SSL* ssl, int is_export, int keylength);
+
+/* Contexts. */
+SSL_CTX* SSL_CTX_new(const SSL_METHOD* meth);
+int SSL_CTX_up_ref(SSL_CTX* ctx);
+void SSL_CTX_free(SSL_CTX* ctx);
+long SSL_CTX_ctrl(SSL_CTX* ctx, int cmd, long larg, void* parg);
+long SSL_CTX_callback_ctrl(SSL_CTX* ctx, int cmd, void (*fp)(void));
+const SSL_METHOD* SSL_CTX_get_ssl_method(const SSL_CTX* ctx);
+STACK_OF(SSL_CIPHER)* SSL_CTX_get_ciphers(const SSL_CTX* ctx);
+int SSL_CTX_set_session_id_context(SSL_CTX* ctx, const unsigned char* sid_ctx,
+                                   unsigned int sid_ctx_len);
+int SSL_CTX_set_generate_session_id(SSL_CTX* ctx, GEN_SESSION_CB cb);
+int SSL_CTX_set_purpose(SSL_CTX* ctx, int purpose);
+int SSL_CTX_set_trust(SSL_CTX* ctx, int trust);
+int SSL_CTX_set1_param(SSL_CTX* ctx, X509_VERIFY_PARAM* vpm);
+X509_VERIFY_PARAM* SSL_CTX_get0_param(SSL_CTX* ctx);
+int SSL_CTX_get_verify_mode(const SSL_CTX* ctx);
+int SSL_CTX_get_verify_depth(const SSL_CTX* ctx);
+SSL_verify_cb SSL_CTX_get_verify_callback(const SSL_CTX* ctx);
+void SSL_CTX_set_verify(SSL_CTX* ctx, int mode, SSL_verify_cb callback);
+void SSL_CTX_set_verify_depth(SSL_CTX* ctx, int depth);
+void SSL_CTX_set_cert_verify_callback(SSL_CTX* ctx, SSL_app_verify_cb cb, void* arg);
+void SSL_CTX_set_default_passwd_cb(SSL_CTX* ctx, SSL_pem_password_cb cb);
+void SSL_CTX_set_default_passwd_cb_userdata(SSL_CTX* ctx, void* u);
+SSL_pem_password_cb SSL_CTX_get_default_passwd_cb(SSL_CTX* ctx);
+void* SSL_CTX_get_default_passwd_cb_userdata(SSL_CTX* ctx);
+int SSL_CTX_set_ex_data(SSL_CTX* ctx, int idx, void* data);
+void* SSL_CTX_get_ex_data(const SSL_CTX* ctx, int idx);
+X509_STORE* SSL_CTX_get_cert_store(const SSL_CTX* ctx);
+void SSL_CTX_set_cert_store(SSL_CTX* ctx, X509_STORE* store);
+void SSL_CTX_set1_cert_store(SSL_CTX* ctx, X509_STORE* store);
+void SSL_CTX_set_quiet_shutdown(SSL_CTX* ctx, int mode);
+int SSL_CTX_get_quiet_shutdown(const SSL_CTX* ctx);
+unsigned long SSL_CTX_get_options(const SSL_CTX* ctx);
+unsigned long SSL_CTX_set_options(SSL_CTX* ctx, unsigned long op);
+unsigned long SSL_CTX_clear_options(SSL_CTX* ctx, unsigned long op);
+void SSL_CTX_set_msg_callback(SSL_CTX* ctx, SSL_msg_cb cb);
+void SSL_CTX_set_tmp_dh_callback(SSL_CTX* ctx, SSL_tmp_dh_cb dh);
+void SSL_CTX_set_not_resumable_session_callback(SSL_CTX* ctx, SSL_not_resumable_cb cb);
+void SSL_CTX_set_psk_client_callback(SSL_CTX* ctx, SSL_psk_client_cb_func cb);
+void SSL_CTX_set_psk_server_callback(SSL_CTX* ctx, SSL_psk_server_cb_func cb);
+void SSL_CTX_set_psk_find_session_callback(SSL_CTX* ctx, SSL_psk_find_session_cb_func cb);
+void SSL_CTX_set_psk_use_session_callback(SSL_CTX* ctx, SSL_psk_use_session_cb_func cb);
+void SSL_CTX_set_record_padding_callback(SSL_CTX* ctx, SSL_record_padding_cb cb);
+void SSL_CTX_set_record_padding_callback_arg(SSL_CTX* ctx, void* arg);
+void* SSL_CTX_get_record_padding_callback_arg(const SSL_CTX* ctx);
+int SSL_CTX_set_block_padding(SSL_CTX* ctx, size_t block_size);
+int SSL_CTX_set_num_tickets(SSL_CTX* ctx, size_t num_tickets);
+size_t SSL_CTX_get_num_tickets(const SSL_CTX* ctx);
+int SSL_CTX_set_max_early_data(SSL_CTX* ctx, uint32_t max_early_data);
+uint32_t SSL_CTX_get_max_early_data(const SSL_CTX* ctx);
+int SSL_CTX_set_recv_max_early_data(SSL_CTX* ctx, uint32_t recv_max_early_data);
+uint32_t SSL_CTX_get_recv_max_early_data(const SSL_CTX* ctx);
+void SSL_CTX_set_post_handshake_auth(SSL_CTX* ctx, int val);
+int SSL_CTX_set_session_ticket_cb(SSL_CTX* ctx, SSL_CTX_generate_session_ticket_fn gen_cb,
+                                  SSL_CTX_decrypt_session_ticket_fn dec_cb, void* arg);
+void SSL_CTX_set_allow_early_data_cb(SSL_CTX* ctx, SSL_allow_early_data_cb_fn cb, void* arg);
+void SSL_CTX_set_next_protos_advertised_cb(SSL_CTX* ctx, SSL_npn_advertised_cb_fn cb, void* arg);
+void SSL_CTX_set_next_proto_select_cb(SSL_CTX* ctx, SSL_npn_select_cb_fn cb, void* arg);
+void SSL_CTX_set_alpn_select_cb(SSL_CTX* ctx, SSL_alpn_select_cb_fn cb, void* arg);
+void SSL_CTX_set_client_hello_cb(SSL_CTX* ctx, SSL_client_hello_cb_fn cb, void* arg);
+void SSL_CTX_set_keylog_callback(SSL_CTX* ctx, SSL_CTX_keylog_cb_func cb);
+SSL_CTX_keylog_cb_func SSL_CTX_get_keylog_callback(const SSL_CTX* ctx);
+
+/* Connections. */
+SSL* SSL_new(SSL_CTX* ctx);
+int SSL_up_ref(SSL* s);
+void SSL_free(SSL* s);
+int SSL_clear(SSL* s);
+SSL* SSL_duplicate(SSL* s);
+int SSL_copy_session_state(SSL* to, const SSL* from);
+SSL_CTX* SSL_set_SSL_CTX(SSL* ssl, SSL_CTX* ctx);
+SSL_CTX* SSL_get_SSL_CTX(const SSL* ssl);
+int SSL_set_ssl_method(SSL* s, const SSL_METHOD* meth);
+const SSL_METHOD* SSL_get_ssl_method(const SSL* s);
+void SSL_set_connect_state(SSL* s);
+void SSL_set_accept_state(SSL* s);
+long SSL_ctrl(SSL* s, int cmd, long larg, void* parg);
+long SSL_callback_ctrl(SSL* s, int cmd, void (*fp)(void));
+void SSL_set_bio(SSL* s, BIO* rbio, BIO* wbio);
+void SSL_set0_rbio(SSL* s, BIO* rbio);
+void SSL_set0_wbio(SSL* s, BIO* wbio);
+BIO* SSL_get_read_bio(const SSL* s);
+BIO* SSL_get_write_bio(const SSL* s);
+int SSL_set_fd(SSL* s, int fd);
+int SSL_set_rfd(SSL* s, int fd);
+int SSL_set_wfd(SSL* s, int fd);
+int SSL_get_fd(const SSL* s);
+int SSL_get_rfd(const SSL* s);
+int SSL_get_wfd(const SSL* s);
+int SSL_set_session_id_context(SSL* ssl, const unsigned char* sid_ctx, unsigned int sid_ctx_len);
+int SSL_set_generate_session_id(SSL* s, GEN_SESSION_CB cb);
+int SSL_set_purpose(SSL* s, int purpose);
+int SSL_set_trust(SSL* s, int trust);
+int SSL_set1_param(SSL* ssl, X509_VERIFY_PARAM* vpm);
+X509_VERIFY_PARAM* SSL_get0_param(SSL* ssl);
+int SSL_set1_host(SSL* s, const char* hostname);
+int SSL_add1_host(SSL* s, const char* hostname);
+void SSL_set_hostflags(SSL* s, unsigned int flags);
+const char* SSL_get0_peername(SSL* s);
+int SSL_get_verify_mode(const SSL* s);
+int SSL_get_verify_depth(const SSL* s);
+SSL_verify_cb SSL_get_verify_callback(const SSL* s);
+void SSL_set_verify(SSL* s, int mode, SSL_verify_cb callback);
+void SSL_set_verify_depth(SSL* s, int depth);
+void SSL_set_read_ahead(SSL* s, int yes);
+int SSL_get_read_ahead(const SSL* s);
+long SSL_get_default_timeout(const SSL* s);
+int SSL_want(const SSL* s);
+STACK_OF(SSL_CIPHER)* SSL_get_cipher_stack(const SSL* s);
+STACK_OF(SSL_CIPHER)* SSL_get_client_ciphers(const SSL* s);
+int SSL_version(const SSL* s);
+int SSL_get_client_version(const SSL* s);
+int SSL_session_reused(const SSL* s);
+int SSL_is_server(const SSL* s);
+int SSL_is_dtls(const SSL* s);
+void SSL_set_info_callback(SSL* ssl, SSL_info_cb cb);
+SSL_info_cb SSL_get_info_callback(const SSL* ssl);
+void SSL_set_quiet_shutdown(SSL* ssl, int mode);
+int SSL_get_quiet_shutdown(const SSL* ssl);
+void SSL_set_shutdown(SSL* ssl, int mode);
+int SSL_get_shutdown(const SSL* ssl);
+void SSL_set_verify_result(SSL* ssl, long v);
+long SSL_get_verify_result(const SSL* ssl);
+int SSL_set_ex_data(SSL* ssl, int idx, void* data);
+void* SSL_get_ex_data(const SSL* ssl, int idx);
+void SSL_set_psk_client_callback(SSL* ssl, SSL_psk_client_cb_func cb);
+void SSL_set_psk_server_callback(SSL* ssl, SSL_psk_server_cb_func cb);
+void SSL_set_psk_find_session_callback(SSL* s, SSL_psk_find_session_cb_func cb);
+void SSL_set_psk_use_session_callback(SSL* s, SSL_psk_use_session_cb_func cb);
+void SSL_set_record_padding_callback(SSL* ssl, SSL_record_padding_cb cb);
+void SSL_set_record_padding_callback_arg(SSL* ssl, void* arg);
+void* SSL_get_record_padding_callback_arg(const SSL* ssl);
+int SSL_set_block_padding(SSL* ssl, size_t block_size);
+int SSL_set_num_tickets(SSL* s, size_t num_tickets);
+size_t SSL_get_num_tickets(const SSL* s);
+int SSL_set_max_early_data(SSL* s, uint32_t max_early_data);
+uint32_t SSL_get_max_early_data(const SSL* s);
+int SSL_set_recv_max_early_data(SSL* s, uint32_t recv_max_early_data);
+uint32_t SSL_get_recv_max_early_data(const SSL* s);
+unsigned long SSL_get_option_bits(const SSL* s);
+unsigned long SSL_set_options(SSL* s, unsigned long op);
+unsigned long SSL_clear_options(SSL* s, unsigned long op);
+STACK_OF(X509)* SSL_get0_verified_chain(const SSL* s);
+void SSL_set_msg_callback(SSL* ssl, SSL_msg_cb cb);
+void SSL_set_tmp_dh_callback(SSL* ssl, SSL_tmp_dh_cb dh);
+void SSL_set_not_resumable_session_callback(SSL* ssl, SSL_not_resumable_cb cb);
+void SSL_set_default_passwd_cb(SSL* s, SSL_pem_password_cb cb);
+void SSL_set_default_passwd_cb_userdata(SSL* s, void* u);
+SSL_pem_password_cb SSL_get_default_passwd_cb(SSL* s);
+void* SSL_get_default_passwd_cb_userdata(SSL* s);
+void SSL_set_post_handshake_auth(SSL* s, int val);
+void SSL_set_allow_early_data_cb(SSL* s, SSL_allow_early_data_cb_fn cb, void* arg);
+void SSL_set_ignored_value(SSL* s, int b);
+
 
 /* ---- Cipher suites, cipher strings and compression ---- */
 

@@ -1,0 +1,333 @@
+// The control operations of the TLS and DTLS method records: the commands
+// that concern the protocol's own settings (server name, status request,
+// ticket keys, SRP, groups, signature algorithms, extra certificates).
+#include <climits>
+#include <cstring>
+
+#include "crypto/err/err_raise.h"
+#include "ssl/ssl_later.h"
+
+namespace {
+
+constexpr const char* source_path = "ssl/s3_ctrl";
+
+constexpr std::size_t max_host_name = 255;
+constexpr std::size_t max_srp_user = 255;
+constexpr long ticket_keys_length = 80;
+constexpr std::uint32_t kSRP = 0x20;
+
+long from_absent_family(int func) {
+  ssl_raise_absent(func, source_path);
+  return 0;
+}
+
+// The built-in client-password callback: a fresh copy of the password the
+// context was given.
+char* srp_password_from_info_cb(SSL* s, void*) {
+  if (s->srp_ctx.info == nullptr) return nullptr;
+  return CRYPTO_strdup(s->srp_ctx.info, source_path, __LINE__);
+}
+
+void clear_free_text(char* text) {
+  if (text != nullptr) CRYPTO_clear_free(text, std::strlen(text), source_path, __LINE__);
+}
+
+long set_host_name(SSL* s, long type, const char* name) {
+  if (type != 0) {
+    err_raise(ERR_LIB_SSL, SSL_F_SSL3_CTRL, SSL_R_SSL3_EXT_INVALID_SERVERNAME_TYPE, source_path);
+    return 0;
+  }
+  CRYPTO_free(s->ext.hostname, source_path, __LINE__);
+  s->ext.hostname = nullptr;
+  if (name == nullptr) return 1;
+  const std::size_t len = std::strlen(name);
+  if (len == 0 || len > max_host_name) {
+    err_raise(ERR_LIB_SSL, SSL_F_SSL3_CTRL, SSL_R_SSL3_EXT_INVALID_SERVERNAME, source_path);
+    return 0;
+  }
+  if ((s->ext.hostname = CRYPTO_strdup(name, source_path, __LINE__)) == nullptr) {
+    err_raise(ERR_LIB_SSL, SSL_F_SSL3_CTRL, ERR_R_INTERNAL_ERROR, source_path);
+    return 0;
+  }
+  return 1;
+}
+
+long ticket_keys(SSL_CTX* ctx, int cmd, long larg, unsigned char* keys) {
+  if (keys == nullptr) return ticket_keys_length;
+  if (larg != ticket_keys_length) {
+    err_raise(ERR_LIB_SSL, SSL_F_SSL3_CTX_CTRL, SSL_R_INVALID_TICKET_KEYS_LENGTH, source_path);
+    return 0;
+  }
+  unsigned char* name = keys;
+  unsigned char* hmac = name + TLSEXT_KEYNAME_LENGTH;
+  unsigned char* aes = hmac + TLSEXT_TICK_KEY_LENGTH;
+  if (cmd == SSL_CTRL_SET_TLSEXT_TICKET_KEYS) {
+    std::memcpy(ctx->tick_key_name, name, TLSEXT_KEYNAME_LENGTH);
+    std::memcpy(ctx->ticket_keys->tick_hmac_key, hmac, TLSEXT_TICK_KEY_LENGTH);
+    std::memcpy(ctx->ticket_keys->tick_aes_key, aes, TLSEXT_TICK_KEY_LENGTH);
+  } else {
+    std::memcpy(name, ctx->tick_key_name, TLSEXT_KEYNAME_LENGTH);
+    std::memcpy(hmac, ctx->ticket_keys->tick_hmac_key, TLSEXT_TICK_KEY_LENGTH);
+    std::memcpy(aes, ctx->ticket_keys->tick_aes_key, TLSEXT_TICK_KEY_LENGTH);
+  }
+  return 1;
+}
+
+long set_srp_user(SSL_CTX* ctx, const char* user) {
+  ctx->srp_ctx.srp_Mask |= kSRP;
+  CRYPTO_free(ctx->srp_ctx.login, source_path, __LINE__);
+  ctx->srp_ctx.login = nullptr;
+  if (user == nullptr) return 1;
+  const std::size_t len = std::strlen(user);
+  if (len == 0 || len > max_srp_user) {
+    err_raise(ERR_LIB_SSL, SSL_F_SSL3_CTX_CTRL, SSL_R_INVALID_SRP_USERNAME, source_path);
+    return 0;
+  }
+  if ((ctx->srp_ctx.login = CRYPTO_strdup(user, source_path, __LINE__)) == nullptr) {
+    err_raise(ERR_LIB_SSL, SSL_F_SSL3_CTX_CTRL, ERR_R_INTERNAL_ERROR, source_path);
+    return 0;
+  }
+  return 1;
+}
+
+// The password is a secret: the replaced one is wiped.
+long set_srp_password(SSL_CTX* ctx, const char* password) {
+  ctx->srp_ctx.SRP_give_srp_client_pwd_callback = srp_password_from_info_cb;
+  char* copy = password != nullptr ? CRYPTO_strdup(password, source_path, __LINE__) : nullptr;
+  clear_free_text(ctx->srp_ctx.info);
+  ctx->srp_ctx.info = copy;
+  if (copy == nullptr) {
+    err_raise(ERR_LIB_SSL, SSL_F_SSL3_CTX_CTRL, ERR_R_INTERNAL_ERROR, source_path);
+    return 0;
+  }
+  return 1;
+}
+
+long add_extra_cert(SSL_CTX* ctx, X509* x) {
+  if (ctx->extra_certs == nullptr && (ctx->extra_certs = sk_X509_new_null()) == nullptr) {
+    err_raise(ERR_LIB_SSL, SSL_F_SSL3_CTX_CTRL, ERR_R_MALLOC_FAILURE, source_path);
+    return 0;
+  }
+  if (!sk_X509_push(ctx->extra_certs, x)) {
+    err_raise(ERR_LIB_SSL, SSL_F_SSL3_CTX_CTRL, ERR_R_MALLOC_FAILURE, source_path);
+    return 0;
+  }
+  return 1;
+}
+
+// Commands on a holder or a group list that both objects share.
+long shared_ctrl(CERT* cert, std::uint16_t** groups, std::size_t* groups_len, int cmd,
+                 long larg, void* parg, int func) {
+  switch (cmd) {
+    case SSL_CTRL_SET_GROUPS:
+      if (tls1_set_groups == nullptr) return from_absent_family(func);
+      return tls1_set_groups(groups, groups_len, static_cast<int*>(parg),
+                             static_cast<std::size_t>(larg));
+    case SSL_CTRL_SET_GROUPS_LIST:
+      if (tls1_set_groups_list == nullptr) return from_absent_family(func);
+      return tls1_set_groups_list(groups, groups_len, static_cast<const char*>(parg));
+    case SSL_CTRL_SET_SIGALGS:
+    case SSL_CTRL_SET_CLIENT_SIGALGS:
+      if (tls1_set_sigalgs == nullptr) return from_absent_family(func);
+      return tls1_set_sigalgs(cert, static_cast<const int*>(parg), static_cast<std::size_t>(larg),
+                              cmd == SSL_CTRL_SET_CLIENT_SIGALGS);
+    case SSL_CTRL_SET_SIGALGS_LIST:
+    case SSL_CTRL_SET_CLIENT_SIGALGS_LIST:
+      if (tls1_set_sigalgs_list == nullptr) return from_absent_family(func);
+      return tls1_set_sigalgs_list(cert, static_cast<const char*>(parg),
+                                   cmd == SSL_CTRL_SET_CLIENT_SIGALGS_LIST);
+    default:
+      // Temporary keys, chains, stores, certificate types, the current key
+      // and automatic DH all live in the certificate holder.
+      return from_absent_family(func);
+  }
+}
+
+bool is_holder_command(int cmd) {
+  switch (cmd) {
+    case SSL_CTRL_SET_TMP_DH:
+    case SSL_CTRL_SET_TMP_ECDH:
+    case SSL_CTRL_CHAIN:
+    case SSL_CTRL_CHAIN_CERT:
+    case SSL_CTRL_SET_GROUPS:
+    case SSL_CTRL_SET_GROUPS_LIST:
+    case SSL_CTRL_SET_SIGALGS:
+    case SSL_CTRL_SET_SIGALGS_LIST:
+    case SSL_CTRL_SET_CLIENT_SIGALGS:
+    case SSL_CTRL_SET_CLIENT_SIGALGS_LIST:
+    case SSL_CTRL_SET_CLIENT_CERT_TYPES:
+    case SSL_CTRL_BUILD_CERT_CHAIN:
+    case SSL_CTRL_SET_VERIFY_CERT_STORE:
+    case SSL_CTRL_SET_CHAIN_CERT_STORE:
+    case SSL_CTRL_GET_CHAIN_CERTS:
+    case SSL_CTRL_SELECT_CURRENT_CERT:
+    case SSL_CTRL_SET_CURRENT_CERT:
+    case SSL_CTRL_SET_DH_AUTO: return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+long ssl3_ctrl(SSL* s, int cmd, long larg, void* parg) {
+  if (is_holder_command(cmd)) {
+    return shared_ctrl(s->cert, &s->ext.supportedgroups, &s->ext.supportedgroups_len, cmd, larg,
+                       parg, SSL_F_SSL3_CTRL);
+  }
+  switch (cmd) {
+    case SSL_CTRL_SET_TMP_DH_CB:
+      err_raise(ERR_LIB_SSL, SSL_F_SSL3_CTRL, ERR_R_SHOULD_NOT_HAVE_BEEN_CALLED, source_path);
+      return 0;
+    case SSL_CTRL_SET_TLSEXT_HOSTNAME: return set_host_name(s, larg, static_cast<char*>(parg));
+    case SSL_CTRL_SET_TLSEXT_DEBUG_ARG: s->ext.debug_arg = parg; return 1;
+    case SSL_CTRL_SET_TLSEXT_STATUS_REQ_TYPE:
+      s->ext.status_type = static_cast<std::int32_t>(larg);
+      return 1;
+    case SSL_CTRL_GET_TLSEXT_STATUS_REQ_TYPE: return s->ext.status_type;
+    case SSL_CTRL_GET_TLSEXT_STATUS_REQ_EXTS:
+      *static_cast<X509_EXTENSIONS**>(parg) = s->ext.ocsp.exts;
+      return 1;
+    case SSL_CTRL_SET_TLSEXT_STATUS_REQ_EXTS:
+      s->ext.ocsp.exts = static_cast<X509_EXTENSIONS*>(parg);
+      return 1;
+    case SSL_CTRL_GET_TLSEXT_STATUS_REQ_IDS:
+      *static_cast<TOLVANE_STACK**>(parg) = s->ext.ocsp.ids;
+      return 1;
+    case SSL_CTRL_SET_TLSEXT_STATUS_REQ_IDS:
+      s->ext.ocsp.ids = static_cast<TOLVANE_STACK*>(parg);
+      return 1;
+    case SSL_CTRL_GET_TLSEXT_STATUS_REQ_OCSP_RESP:
+      *static_cast<unsigned char**>(parg) = s->ext.ocsp.resp;
+      if (s->ext.ocsp.resp_len == 0 ||
+          s->ext.ocsp.resp_len > static_cast<std::size_t>(LONG_MAX)) {
+        return -1;
+      }
+      return static_cast<long>(s->ext.ocsp.resp_len);
+    case SSL_CTRL_SET_TLSEXT_STATUS_REQ_OCSP_RESP:
+      CRYPTO_free(s->ext.ocsp.resp, source_path, __LINE__);
+      s->ext.ocsp.resp = static_cast<unsigned char*>(parg);
+      s->ext.ocsp.resp_len = static_cast<std::size_t>(larg);
+      return 1;
+    case SSL_CTRL_GET_GROUPS:
+      if (s->session == nullptr) return 0;
+      return from_absent_family(SSL_F_SSL3_CTRL);
+    case SSL_CTRL_GET_EC_POINT_FORMATS:
+      *static_cast<const unsigned char**>(parg) = s->ext.peer_ecpointformats;
+      return static_cast<long>(s->ext.peer_ecpointformats_len);
+    case SSL_CTRL_GET_NUM_RENEGOTIATIONS:
+    case SSL_CTRL_CLEAR_NUM_RENEGOTIATIONS:
+    case SSL_CTRL_GET_TOTAL_RENEGOTIATIONS:
+    case SSL_CTRL_GET_FLAGS:
+    case SSL_CTRL_GET_SHARED_GROUP:
+    case SSL_CTRL_GET_CLIENT_CERT_TYPES:
+    case SSL_CTRL_GET_PEER_SIGNATURE_NID:
+    case SSL_CTRL_GET_PEER_TMP_KEY:
+    case SSL_CTRL_GET_SIGNATURE_NID:
+    case SSL_CTRL_GET_TMP_KEY:
+      // Kept in the TLS state record and the session.
+      return from_absent_family(SSL_F_SSL3_CTRL);
+    default: return 0;
+  }
+}
+
+long ssl3_ctx_ctrl(SSL_CTX* ctx, int cmd, long larg, void* parg) {
+  if (is_holder_command(cmd)) {
+    return shared_ctrl(ctx->cert, &ctx->supportedgroups, &ctx->supportedgroups_len, cmd, larg,
+                       parg, SSL_F_SSL3_CTX_CTRL);
+  }
+  switch (cmd) {
+    case SSL_CTRL_SET_TMP_DH_CB:
+      err_raise(ERR_LIB_SSL, SSL_F_SSL3_CTX_CTRL, ERR_R_SHOULD_NOT_HAVE_BEEN_CALLED,
+                source_path);
+      return 0;
+    case SSL_CTRL_EXTRA_CHAIN_CERT: return add_extra_cert(ctx, static_cast<X509*>(parg));
+    case SSL_CTRL_SET_TLSEXT_SERVERNAME_ARG: ctx->servername_arg = parg; return 1;
+    case SSL_CTRL_GET_TLSEXT_TICKET_KEYS:
+    case SSL_CTRL_SET_TLSEXT_TICKET_KEYS:
+      return ticket_keys(ctx, cmd, larg, static_cast<unsigned char*>(parg));
+    case SSL_CTRL_SET_TLSEXT_STATUS_REQ_CB_ARG: ctx->status_arg = parg; return 1;
+    case SSL_CTRL_SET_TLSEXT_STATUS_REQ_TYPE:
+      ctx->status_type = static_cast<std::int32_t>(larg);
+      return 1;
+    case SSL_CTRL_GET_TLSEXT_STATUS_REQ_TYPE: return ctx->status_type;
+    case SSL_CTRL_SET_SRP_ARG:
+      ctx->srp_ctx.srp_Mask |= kSRP;
+      ctx->srp_ctx.SRP_cb_arg = parg;
+      return 1;
+    case SSL_CTRL_SET_TLS_EXT_SRP_USERNAME:
+      return set_srp_user(ctx, static_cast<const char*>(parg));
+    case SSL_CTRL_SET_TLS_EXT_SRP_STRENGTH:
+      ctx->srp_ctx.strength = static_cast<int>(larg);
+      return 1;
+    case SSL_CTRL_SET_TLS_EXT_SRP_PASSWORD:
+      return set_srp_password(ctx, static_cast<const char*>(parg));
+    case SSL_CTRL_GET_EXTRA_CHAIN_CERTS:
+      if (ctx->extra_certs == nullptr && larg == 0) {
+        return from_absent_family(SSL_F_SSL3_CTX_CTRL);
+      }
+      *static_cast<STACK_OF(X509)**>(parg) = ctx->extra_certs;
+      return 1;
+    case SSL_CTRL_CLEAR_EXTRA_CHAIN_CERTS:
+      sk_X509_pop_free(ctx->extra_certs, X509_free);
+      ctx->extra_certs = nullptr;
+      return 1;
+    case SSL_CTRL_GET_TLSEXT_STATUS_REQ_CB:
+      *reinterpret_cast<int (**)(SSL*, void*)>(parg) = ctx->status_cb;
+      return 1;
+    case SSL_CTRL_GET_TLSEXT_STATUS_REQ_CB_ARG:
+      *static_cast<void**>(parg) = ctx->status_arg;
+      return 1;
+    default: return 0;
+  }
+}
+
+long ssl3_callback_ctrl(SSL* s, int cmd, void (*fp)(void)) {
+  switch (cmd) {
+    case SSL_CTRL_SET_TLSEXT_DEBUG_CB:
+      s->ext.debug_cb = reinterpret_cast<decltype(s->ext.debug_cb)>(fp);
+      break;
+    case SSL_CTRL_SET_NOT_RESUMABLE_SESS_CB:
+      s->not_resumable_session_cb = reinterpret_cast<SSL_not_resumable_cb>(fp);
+      break;
+    case SSL_CTRL_SET_TMP_DH_CB:
+      // The temporary-DH callback is kept by the certificate holder.
+      ssl_raise_absent(0, source_path);
+      break;
+    default: break;
+  }
+  return 0;
+}
+
+long ssl3_ctx_callback_ctrl(SSL_CTX* ctx, int cmd, void (*fp)(void)) {
+  switch (cmd) {
+    case SSL_CTRL_SET_TLSEXT_SERVERNAME_CB:
+      ctx->servername_cb = reinterpret_cast<decltype(ctx->servername_cb)>(fp);
+      return 1;
+    case SSL_CTRL_SET_TLSEXT_STATUS_REQ_CB:
+      ctx->status_cb = reinterpret_cast<decltype(ctx->status_cb)>(fp);
+      return 1;
+    case SSL_CTRL_SET_TLSEXT_TICKET_KEY_CB:
+      ctx->ticket_key_cb = reinterpret_cast<decltype(ctx->ticket_key_cb)>(fp);
+      return 1;
+    case SSL_CTRL_SET_TLS_EXT_SRP_USERNAME_CB:
+      ctx->srp_ctx.srp_Mask |= kSRP;
+      ctx->srp_ctx.TLS_ext_srp_username_callback =
+          reinterpret_cast<decltype(ctx->srp_ctx.TLS_ext_srp_username_callback)>(fp);
+      return 1;
+    case SSL_CTRL_SET_SRP_VERIFY_PARAM_CB:
+      ctx->srp_ctx.srp_Mask |= kSRP;
+      ctx->srp_ctx.SRP_verify_param_callback =
+          reinterpret_cast<decltype(ctx->srp_ctx.SRP_verify_param_callback)>(fp);
+      return 1;
+    case SSL_CTRL_SET_SRP_GIVE_CLIENT_PWD_CB:
+      ctx->srp_ctx.srp_Mask |= kSRP;
+      ctx->srp_ctx.SRP_give_srp_client_pwd_callback =
+          reinterpret_cast<decltype(ctx->srp_ctx.SRP_give_srp_client_pwd_callback)>(fp);
+      return 1;
+    case SSL_CTRL_SET_NOT_RESUMABLE_SESS_CB:
+      ctx->not_resumable_session_cb = reinterpret_cast<SSL_not_resumable_cb>(fp);
+      return 1;
+    case SSL_CTRL_SET_TMP_DH_CB: return from_absent_family(0);
+    default: return 0;
+  }
+}

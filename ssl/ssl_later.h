@@ -1,0 +1,144 @@
+// What contexts, connections and their method records use of the TLS
+// families that are not part of the library yet: weak references that stay
+// null until each lands. Callers test the address and fail with an error
+// when it is null.
+#pragma once
+
+#include "crypto/err/err_raise.h"
+#include "ssl/ssl_local.h"
+
+#define QZ_SSL_LATER __attribute__((weak, visibility("hidden")))
+
+extern "C" {
+// Certificate and key holder.
+CERT* ssl_cert_new(void) QZ_SSL_LATER;
+CERT* ssl_cert_dup(CERT* cert) QZ_SSL_LATER;
+void ssl_cert_free(CERT* cert) QZ_SSL_LATER;
+int SSL_get_ex_data_X509_STORE_CTX_idx(void) QZ_SSL_LATER;
+
+// Certificate transparency.
+CTLOG_STORE* CTLOG_STORE_new(void) QZ_SSL_LATER;
+void CTLOG_STORE_free(CTLOG_STORE* store) QZ_SSL_LATER;
+
+// Suite lists of a new context: the default TLS 1.3 list and the lists
+// built from the default cipher string; 1, or 0 with "library has no
+// ciphers" raised.
+int ssl_ctx_set_default_suites(SSL_CTX* ctx) QZ_SSL_LATER;
+// The compression list and its release at the exit handler.
+STACK_OF(SSL_COMP) * SSL_COMP_get_compression_methods(void) QZ_SSL_LATER;
+void SSL_COMP_free_method_list(void) QZ_SSL_LATER;
+// Start-up loading of the suites' cipher and digest records.
+int ssl_load_suite_algorithms(void) QZ_SSL_LATER;
+
+// Session cache.
+unsigned long ssl_session_hash(const SSL_SESSION* a) QZ_SSL_LATER;
+int ssl_session_cmp(const SSL_SESSION* a, const SSL_SESSION* b) QZ_SSL_LATER;
+void SSL_CTX_flush_sessions(SSL_CTX* ctx, long tm) QZ_SSL_LATER;
+void SSL_SESSION_free(SSL_SESSION* ss) QZ_SSL_LATER;
+int SSL_set_session(SSL* s, SSL_SESSION* session) QZ_SSL_LATER;
+int remove_session_lock(SSL_CTX* ctx, SSL_SESSION* c, int lck) QZ_SSL_LATER;
+
+// SRP settings.
+int SSL_CTX_SRP_CTX_init(SSL_CTX* ctx) QZ_SSL_LATER;
+int SSL_CTX_SRP_CTX_free(SSL_CTX* ctx) QZ_SSL_LATER;
+
+// The system-wide TLS configuration.
+void ssl_ctx_apply_system_config(SSL_CTX* ctx) QZ_SSL_LATER;
+
+// DANE state of a duplicated connection.
+int ssl_dane_dup(SSL* to, SSL* from) QZ_SSL_LATER;
+
+// Record layer and state machine.
+void RECORD_LAYER_init(RECORD_LAYER* rl, SSL* s) QZ_SSL_LATER;
+void RECORD_LAYER_clear(RECORD_LAYER* rl) QZ_SSL_LATER;
+void RECORD_LAYER_release(RECORD_LAYER* rl) QZ_SSL_LATER;
+void tolv_statem_clear(SSL* s) QZ_SSL_LATER;
+
+// Syntax checks and setters of group and signature-algorithm lists.
+int tls1_set_groups_list(std::uint16_t** pext, std::size_t* pextlen, const char* str) QZ_SSL_LATER;
+int tls1_set_sigalgs_list(CERT* c, const char* str, int client) QZ_SSL_LATER;
+int tls1_set_groups(std::uint16_t** pext, std::size_t* pextlen, int* groups,
+                    std::size_t ngroups) QZ_SSL_LATER;
+int tls1_set_sigalgs(CERT* c, const int* salg, std::size_t salglen, int client) QZ_SSL_LATER;
+
+// Version bounds of a method's family.
+int ssl_set_version_bound(int method_version, int version, int* bound) QZ_SSL_LATER;
+
+// Protocol state of the TLS and DTLS method records.
+int tls1_new(SSL* s) QZ_SSL_LATER;
+int tls1_clear(SSL* s) QZ_SSL_LATER;
+void tls1_free(SSL* s) QZ_SSL_LATER;
+long tls1_default_timeout(void) QZ_SSL_LATER;
+int dtls1_new(SSL* s) QZ_SSL_LATER;
+int dtls1_clear(SSL* s) QZ_SSL_LATER;
+void dtls1_free(SSL* s) QZ_SSL_LATER;
+long dtls1_default_timeout(void) QZ_SSL_LATER;
+int dtls1_shutdown(SSL* s) QZ_SSL_LATER;
+long dtls1_ctrl(SSL* s, int cmd, long larg, void* parg) QZ_SSL_LATER;
+
+// Handshake driver, application data and records.
+int tolv_statem_accept(SSL* s) QZ_SSL_LATER;
+int tolv_statem_connect(SSL* s) QZ_SSL_LATER;
+int ssl3_read(SSL* s, void* buf, std::size_t len, std::size_t* readbytes) QZ_SSL_LATER;
+int ssl3_peek(SSL* s, void* buf, std::size_t len, std::size_t* readbytes) QZ_SSL_LATER;
+int ssl3_write(SSL* s, const void* buf, std::size_t len, std::size_t* written) QZ_SSL_LATER;
+int ssl3_shutdown(SSL* s) QZ_SSL_LATER;
+int ssl3_renegotiate(SSL* s) QZ_SSL_LATER;
+int ssl3_renegotiate_check(SSL* s, int initok) QZ_SSL_LATER;
+int ssl3_read_bytes(SSL* s, int type, int* recvd_type, unsigned char* buf, std::size_t len,
+                    int peek, std::size_t* readbytes) QZ_SSL_LATER;
+int ssl3_write_bytes(SSL* s, int type, const void* buf, std::size_t len,
+                     std::size_t* written) QZ_SSL_LATER;
+int ssl3_dispatch_alert(SSL* s) QZ_SSL_LATER;
+int dtls1_read_bytes(SSL* s, int type, int* recvd_type, unsigned char* buf, std::size_t len,
+                     int peek, std::size_t* readbytes) QZ_SSL_LATER;
+int dtls1_write_app_data_bytes(SSL* s, int type, const void* buf, std::size_t len,
+                               std::size_t* written) QZ_SSL_LATER;
+int dtls1_dispatch_alert(SSL* s) QZ_SSL_LATER;
+std::size_t ssl3_pending(const SSL* s) QZ_SSL_LATER;
+
+// Suite lookups of the method records.
+const SSL_CIPHER* ssl3_get_cipher_by_char(const unsigned char* p) QZ_SSL_LATER;
+int ssl3_put_cipher_by_char(const SSL_CIPHER* c, WPACKET* pkt, std::size_t* len) QZ_SSL_LATER;
+int ssl3_num_ciphers(void) QZ_SSL_LATER;
+const SSL_CIPHER* ssl3_get_cipher(unsigned int u) QZ_SSL_LATER;
+
+// Record protection and key schedules of the encryption records.
+int tls1_enc(SSL* s, SSL3_RECORD* recs, std::size_t n_recs, int sending) QZ_SSL_LATER;
+int tls1_mac(SSL* s, SSL3_RECORD* rec, unsigned char* md, int sending) QZ_SSL_LATER;
+int tls1_setup_key_block(SSL* s) QZ_SSL_LATER;
+int tls1_generate_master_secret(SSL* s, unsigned char* out, unsigned char* p, std::size_t len,
+                                std::size_t* secret_size) QZ_SSL_LATER;
+int tls1_change_cipher_state(SSL* s, int which) QZ_SSL_LATER;
+std::size_t tls1_final_finish_mac(SSL* s, const char* str, std::size_t slen,
+                                  unsigned char* p) QZ_SSL_LATER;
+int tls1_alert_code(int code) QZ_SSL_LATER;
+int tls1_export_keying_material(SSL* s, unsigned char* out, std::size_t olen, const char* label,
+                                std::size_t llen, const unsigned char* p, std::size_t plen,
+                                int use_context) QZ_SSL_LATER;
+int tls13_enc(SSL* s, SSL3_RECORD* recs, std::size_t n_recs, int sending) QZ_SSL_LATER;
+int tls13_setup_key_block(SSL* s) QZ_SSL_LATER;
+int tls13_generate_master_secret(SSL* s, unsigned char* out, unsigned char* prev,
+                                 std::size_t prevlen, std::size_t* secret_size) QZ_SSL_LATER;
+int tls13_change_cipher_state(SSL* s, int which) QZ_SSL_LATER;
+std::size_t tls13_final_finish_mac(SSL* s, const char* str, std::size_t slen,
+                                   unsigned char* p) QZ_SSL_LATER;
+int tls13_alert_code(int code) QZ_SSL_LATER;
+int tls13_export_keying_material(SSL* s, unsigned char* out, std::size_t olen,
+                                 const char* label, std::size_t llen,
+                                 const unsigned char* context, std::size_t contextlen,
+                                 int use_context) QZ_SSL_LATER;
+int ssl3_set_handshake_header(SSL* s, WPACKET* pkt, int htype) QZ_SSL_LATER;
+int tls_close_construct_packet(SSL* s, WPACKET* pkt, int htype) QZ_SSL_LATER;
+int ssl3_handshake_write(SSL* s) QZ_SSL_LATER;
+int dtls1_set_handshake_header(SSL* s, WPACKET* pkt, int htype) QZ_SSL_LATER;
+int dtls1_close_construct_packet(SSL* s, WPACKET* pkt, int htype) QZ_SSL_LATER;
+int dtls1_handshake_write(SSL* s) QZ_SSL_LATER;
+}
+
+#undef QZ_SSL_LATER
+
+// The error of a call whose family is not linked.
+inline void ssl_raise_absent(int func, const char* path) {
+  err_raise(ERR_LIB_SSL, func, ERR_R_DISABLED, path);
+}

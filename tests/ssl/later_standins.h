@@ -1,0 +1,23 @@
+// What the tests put in place of the TLS families that the library does not
+// link yet (certificate holder, session cache, suite lists, SRP, record
+// layer, state machine, protocol state, version bounds): just enough for
+// contexts and connections to be made. Each definition goes when its family
+// lands (a duplicate symbol at link time says which).
+#pragma once
+
+#include "ssl/ssl_local.h"
+
+namespace ssl_test {
+
+// The compression list the suites family hands out.
+STACK_OF(SSL_COMP) * compression_list();
+// How often the exit handler freed the compression list.
+inline int compression_list_frees = 0;
+// Makes the TLS state set-up fail from now on.
+inline bool fail_protocol_state = false;
+
+}  // namespace ssl_test
+
+struct cert_st {
+  int marker;
+};
