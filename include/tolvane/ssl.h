@@ -6,6 +6,7 @@
 #include "tolvane/types.h"
 #include "tolvane/crypto.h"
 #include "tolvane/bio.h"
+#include "tolvane/comp.h"
 #include "tolvane/x509.h"
 #include "tolvane/x509_vfy.h"
 #include "tolvane/sslerr.h"
@@ -391,10 +392,7 @@ void SSL_set_post_handshake_auth(SSL* s, int val);
 void SSL_set_allow_early_data_cb(SSL* s, SSL_allow_early_data_cb_fn cb, void* arg);
 void SSL_set_ignored_value(SSL* s, int b);
 
-
 /* ---- Cipher suites, cipher strings and compression ---- */
-
-typedef struct comp_method_st COMP_METHOD;
 
 /* Accessors of a suite record; the text ones answer "(NONE)" for null. */
 const char* SSL_CIPHER_get_name(const SSL_CIPHER* c);
