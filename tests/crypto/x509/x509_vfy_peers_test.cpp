@@ -1,6 +1,7 @@
 // The accept/reject decision of X509_verify_cert beside GnuTLS's certtool
-// (--verify with CA file, host name and purpose; --verify-chain) and
-// Botan's cert_verify over the same certtool files. Where our rules differ
+// (--verify with CA file, host name and purpose; --verify-chain), Botan's
+// cert_verify and NSS's vfychain -pp (a throwaway database, the anchors
+// marked -t, SSL server usage) over the same certtool files. Where our rules differ
 // the case says so, and the peer's other verdict is checked as well, so
 // that a change on either side shows.
 #include <gtest/gtest.h>
@@ -58,6 +59,7 @@ struct peer_case {
   // Where a peer's verdict is the other one, why.
   const char* certtool_differs;
   const char* botan_differs;
+  const char* nss_differs = nullptr;
 };
 
 bool ours(const peer_case& c) {
@@ -100,6 +102,20 @@ bool botan_verifies(const peer_case& c) {
              .find("Certificate passes validation checks") != std::string::npos;
 }
 
+// vfychain judges the SSL server usage and no host name; our cases without
+// a purpose are all server certificates.
+bool nss_verifies(const peer_case& c) {
+  const std::string db = pki_dir() + "nssdb";
+  if (!std::ifstream(db + "/cert9.db").good()) {
+    run_quiet("mkdir -p " + db);
+    run_quiet("certutil -N -d sql:" + db + " --empty-password");
+  }
+  std::string command = "vfychain -pp -d sql:" + db + " -u 1 -a " + pki_dir() + c.leaf + ".pem";
+  for (const std::string& name : c.untrusted) command += " -a " + pki_dir() + name + ".pem";
+  for (const std::string& name : c.trusted) command += " -t -a " + pki_dir() + name + ".pem";
+  return output_of(command).find("Chain is good!") != std::string::npos;
+}
+
 // A copy of the P-256 leaf with one octet of its signature changed.
 void make_broken_signature() {
   bytes der = der_of("p256-leaf");
@@ -114,15 +130,18 @@ void make_broken_signature() {
 TEST_F(VfyPeersTest, DecisionsAgreeWithCerttoolAndBotan) {
   REQUIRE_PKI();
   const bool have_botan = qz_test::peer_at_hand(qz_test::program_at_hand("botan"), "botan");
+  const bool have_nss = qz_test::peer_at_hand(qz_test::program_at_hand("vfychain"), "NSS vfychain");
   make_broken_signature();
   const char* server_auth = "1.3.6.1.5.5.7.3.1";
   const std::vector<std::string> p256 = {"p256-inter"};
   const std::vector<std::string> root = {"p256-root"};
   const peer_case cases[] = {
-      {"RSA-2048 chain", "rsa-leaf", {"rsa-inter"}, {"rsa-root"}, nullptr, 0, nullptr, true, nullptr, nullptr},
+      {"RSA-2048 chain", "rsa-leaf", {"rsa-inter"}, {"rsa-root"}, nullptr, 0, nullptr, true, nullptr, nullptr,
+       "NSS's SSL server usage wants keyEncipherment of an RSA key; the leaf allows digitalSignature, which "
+       "the server purpose takes"},
       {"P-256 chain", "p256-leaf", p256, root, nullptr, 0, nullptr, true, nullptr, nullptr},
       {"Ed25519 chain", "ed25519-leaf", {"ed25519-inter"}, {"ed25519-root"}, nullptr, 0, nullptr, true, nullptr,
-       nullptr},
+       nullptr, "NSS's SSL server usage finds the Ed25519 leaf's digitalSignature inadequate"},
       {"host and server purpose", "p256-leaf", p256, root, "leaf.example", X509_PURPOSE_SSL_SERVER, server_auth, true,
        nullptr, nullptr},
       {"cross-signed intermediate, store holds the other path", "p256-leaf", {"p256-inter-x", "p256-root2"},
@@ -144,7 +163,7 @@ TEST_F(VfyPeersTest, DecisionsAgreeWithCerttoolAndBotan) {
        nullptr, nullptr},
       {"self-signed end entity in the store", "selfsigned", {}, {"selfsigned"}, nullptr, 0, nullptr, true,
        "a trusted certificate is an anchor whatever its basic constraints; GnuTLS wants a CA issuer",
-       "Botan trusts only CA certificates as anchors"},
+       "Botan trusts only CA certificates as anchors", "NSS wants a CA issuer as well"},
   };
   for (const peer_case& c : cases) {
     const bool identity = c.host != nullptr || c.purpose != 0;
@@ -155,6 +174,10 @@ TEST_F(VfyPeersTest, DecisionsAgreeWithCerttoolAndBotan) {
     if (have_botan && !identity) {
       EXPECT_EQ(botan_verifies(c), c.botan_differs == nullptr ? verdict : !verdict)
           << c.what << (c.botan_differs != nullptr ? std::string(": ") + c.botan_differs : "");
+    }
+    if (have_nss && c.host == nullptr) {
+      EXPECT_EQ(nss_verifies(c), c.nss_differs == nullptr ? verdict : !verdict)
+          << c.what << (c.nss_differs != nullptr ? std::string(": ") + c.nss_differs : "");
     }
   }
 }
