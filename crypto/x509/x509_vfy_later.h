@@ -1,6 +1,6 @@
-// What verification uses of the chain checks, which are not part of the
-// library yet: weak references that stay null until each lands (callers
-// test them).
+// What verification uses of the revocation, policy, DANE, name-constraint
+// and RFC 3779 checks, which are not part of the library yet: weak
+// references that stay null until each lands (callers test them).
 #pragma once
 
 #include "tolvane/x509_vfy.h"

@@ -64,6 +64,8 @@ inline std::vector<cert_spec> cert_specs() {
   s.push_back({"expired", "p256-leaf", "p256-inter", leaf_body("Expired"),
                "activation_date = \"2019-01-01 00:00:00 UTC\"\nexpiration_date = \"2021-01-01 00:00:00 UTC\"\n"});
   s.push_back({"selfsigned", "p256-leaf", "", leaf_body("Self signed", "tls_www_server\ncert_signing_key\n")});
+  // Same subject and key as "selfsigned", another certificate.
+  s.push_back({"selfsigned-twin", "p256-leaf", "", leaf_body("Self signed", "tls_www_server\ncert_signing_key\n")});
   s.push_back({"client", "p256-leaf", "p256-inter", leaf_body("Client only", "tls_www_client\n")});
   s.push_back({"critical", "p256-leaf", "p256-inter",
                leaf_body("Critical", "tls_www_server\nadd_critical_extension = \"1.3.6.1.4.1.55555.1 0x0500\"\n")});
@@ -105,7 +107,9 @@ inline const std::string& pki_dir() {
     if (ec) return std::string();
     const std::string d = (program.parent_path() / "x509_vfy_pki").string() + "/";
     const qz_test::file_lock lock(program.parent_path().string() + "/x509_vfy_pki.lock");
-    if (std::ifstream(d + "done").good()) return d;
+    // A changed list makes the fixtures anew.
+    const std::string done = d + "done-" + std::to_string(cert_specs().size());
+    if (std::ifstream(done).good()) return d;
     std::filesystem::create_directories(d, ec);
     for (const auto& [name, type] : key_specs()) {
       if (!run_quiet("certtool --generate-privkey --key-type " + type + " --outfile " + d + name + ".key")) return std::string();
@@ -123,7 +127,7 @@ inline const std::string& pki_dir() {
           !run_quiet("certtool -i --infile " + d + c.name + ".pem --outder --outfile " + d + c.name + ".der"))
         return std::string();
     }
-    std::ofstream(d + "done") << "";
+    std::ofstream(done) << "";
     return d;
   }();
   return dir;
