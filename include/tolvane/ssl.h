@@ -26,7 +26,7 @@ DEFINE_STACK_OF(SSL_COMP);
 
 /* ---- Cipher suites, cipher strings and compression ---- */
 
-typedef struct comp_method_st COMP_METHOD;
+struct comp_method_st; /* COMP_METHOD of tolvane/comp.h */
 
 /* Accessors of a suite record; the text ones answer "(NONE)" for null. */
 const char* SSL_CIPHER_get_name(const SSL_CIPHER* c);
@@ -58,11 +58,11 @@ char* SSL_CIPHER_description(const SSL_CIPHER* c, char* buf, int size);
 const char* TOLVANE_cipher_name(const char* stdname);
 
 /* The compression list; it starts empty. Adding returns 0 on success. */
-int SSL_COMP_add_compression_method(int id, COMP_METHOD* cm);
+int SSL_COMP_add_compression_method(int id, struct comp_method_st* cm);
 STACK_OF(SSL_COMP)* SSL_COMP_get_compression_methods(void);
 /* Installs a list and hands the previous one to the caller. */
 STACK_OF(SSL_COMP)* SSL_COMP_set0_compression_methods(STACK_OF(SSL_COMP)* meths);
-const char* SSL_COMP_get_name(const COMP_METHOD* comp);
+const char* SSL_COMP_get_name(const struct comp_method_st* comp);
 const char* SSL_COMP_get0_name(const SSL_COMP* comp);
 int SSL_COMP_get_id(const SSL_COMP* comp);
 
