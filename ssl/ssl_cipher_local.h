@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "tolvane/comp.h"
 #include "tolvane/evp.h"
 #include "tolvane/ssl.h"
 
