@@ -77,6 +77,13 @@ int SSL_is_dtls(const SSL* s) { return SSL_IS_DTLS(s) ? 1 : 0; }
 
 void SSL_set_info_callback(SSL* ssl, SSL_info_cb cb) { ssl->info_callback = cb; }
 SSL_info_cb SSL_get_info_callback(const SSL* ssl) { return ssl->info_callback; }
+const COMP_METHOD* SSL_get_current_compression(const SSL* s) {
+  return s->compress != nullptr ? COMP_CTX_get_method(s->compress) : nullptr;
+}
+const COMP_METHOD* SSL_get_current_expansion(const SSL* s) {
+  return s->expand != nullptr ? COMP_CTX_get_method(s->expand) : nullptr;
+}
+
 void SSL_set_quiet_shutdown(SSL* ssl, int mode) { ssl->quiet_shutdown = mode; }
 int SSL_get_quiet_shutdown(const SSL* ssl) { return ssl->quiet_shutdown; }
 void SSL_set_shutdown(SSL* ssl, int mode) { ssl->shutdown = mode; }

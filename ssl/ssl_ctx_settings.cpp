@@ -96,6 +96,32 @@ void SSL_CTX_set1_cert_store(SSL_CTX* ctx, X509_STORE* store) {
   SSL_CTX_set_cert_store(ctx, store);
 }
 
+int SSL_CTX_set_default_verify_paths(SSL_CTX* ctx) {
+  return X509_STORE_set_default_paths(ctx->cert_store);
+}
+
+// The store's default directory and file; a lookup that cannot be added
+// fails, a default location that cannot be read does not.
+int SSL_CTX_set_default_verify_dir(SSL_CTX* ctx) {
+  X509_LOOKUP* lookup = X509_STORE_add_lookup(ctx->cert_store, X509_LOOKUP_hash_dir());
+  if (lookup == nullptr) return 0;
+  X509_LOOKUP_ctrl(lookup, X509_L_ADD_DIR, nullptr, X509_FILETYPE_DEFAULT, nullptr);
+  ERR_clear_error();
+  return 1;
+}
+int SSL_CTX_set_default_verify_file(SSL_CTX* ctx) {
+  X509_LOOKUP* lookup = X509_STORE_add_lookup(ctx->cert_store, X509_LOOKUP_file());
+  if (lookup == nullptr) return 0;
+  X509_LOOKUP_ctrl(lookup, X509_L_FILE_LOAD, nullptr, X509_FILETYPE_DEFAULT, nullptr);
+  ERR_clear_error();
+  return 1;
+}
+int SSL_CTX_load_verify_locations(SSL_CTX* ctx, const char* CAfile, const char* CApath) {
+  return X509_STORE_load_locations(ctx->cert_store, CAfile, CApath);
+}
+
+TOLVANE_LHASH* SSL_CTX_sessions(SSL_CTX* ctx) { return ctx->sessions; }
+
 void SSL_CTX_set_quiet_shutdown(SSL_CTX* ctx, int mode) { ctx->quiet_shutdown = mode; }
 int SSL_CTX_get_quiet_shutdown(const SSL_CTX* ctx) { return ctx->quiet_shutdown; }
 

@@ -45,6 +45,9 @@ int SSL_CTX_SRP_CTX_free(SSL_CTX* ctx) QZ_SSL_LATER;
 // The system-wide TLS configuration.
 void ssl_ctx_apply_system_config(SSL_CTX* ctx) QZ_SSL_LATER;
 
+// OCSP responder ids of a connection's status request.
+void OCSP_RESPID_free(void* id) QZ_SSL_LATER;
+
 // DANE state of a duplicated connection.
 int ssl_dane_dup(SSL* to, SSL* from) QZ_SSL_LATER;
 

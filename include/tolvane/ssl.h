@@ -7,6 +7,7 @@
 #include "tolvane/crypto.h"
 #include "tolvane/bio.h"
 #include "tolvane/comp.h"
+#include "tolvane/lhash.h"
 #include "tolvane/x509.h"
 #include "tolvane/x509_vfy.h"
 #include "tolvane/sslerr.h"
@@ -266,6 +267,11 @@ void* SSL_CTX_get_default_passwd_cb_userdata(SSL_CTX* ctx);
 int SSL_CTX_set_ex_data(SSL_CTX* ctx, int idx, void* data);
 void* SSL_CTX_get_ex_data(const SSL_CTX* ctx, int idx);
 X509_STORE* SSL_CTX_get_cert_store(const SSL_CTX* ctx);
+int SSL_CTX_set_default_verify_paths(SSL_CTX* ctx);
+int SSL_CTX_set_default_verify_dir(SSL_CTX* ctx);
+int SSL_CTX_set_default_verify_file(SSL_CTX* ctx);
+int SSL_CTX_load_verify_locations(SSL_CTX* ctx, const char* CAfile, const char* CApath);
+TOLVANE_LHASH* SSL_CTX_sessions(SSL_CTX* ctx);
 void SSL_CTX_set_cert_store(SSL_CTX* ctx, X509_STORE* store);
 void SSL_CTX_set1_cert_store(SSL_CTX* ctx, X509_STORE* store);
 void SSL_CTX_set_quiet_shutdown(SSL_CTX* ctx, int mode);
@@ -355,6 +361,8 @@ int SSL_is_server(const SSL* s);
 int SSL_is_dtls(const SSL* s);
 void SSL_set_info_callback(SSL* ssl, SSL_info_cb cb);
 SSL_info_cb SSL_get_info_callback(const SSL* ssl);
+const COMP_METHOD* SSL_get_current_compression(const SSL* s);
+const COMP_METHOD* SSL_get_current_expansion(const SSL* s);
 void SSL_set_quiet_shutdown(SSL* ssl, int mode);
 int SSL_get_quiet_shutdown(const SSL* ssl);
 void SSL_set_shutdown(SSL* ssl, int mode);

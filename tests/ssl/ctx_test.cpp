@@ -118,6 +118,15 @@ TEST_F(CtxTest, TrustStoreReplacement) {
   X509_STORE_free(shared);
 }
 
+TEST_F(CtxTest, DefaultLocationsAddLookupsEvenWhenEmpty) {
+  ctx_ptr ctx(SSL_CTX_new(TLS_method()));
+  ASSERT_NE(ctx, nullptr);
+  EXPECT_EQ(SSL_CTX_set_default_verify_dir(ctx.get()), 1);
+  EXPECT_EQ(SSL_CTX_set_default_verify_file(ctx.get()), 1);
+  EXPECT_EQ(ERR_peek_error(), 0u);
+  EXPECT_EQ(SSL_CTX_sessions(ctx.get()), ctx->sessions);
+}
+
 TEST_F(CtxTest, ExtraDataOfClassOne) {
   ctx_ptr ctx(SSL_CTX_new(TLS_method()));
   ASSERT_NE(ctx, nullptr);
