@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "ssl/ssl_enc_flags.h"
 #include "tolvane/comp.h"
 #include "tolvane/evp.h"
 #include "tolvane/ssl.h"
@@ -116,9 +117,6 @@ inline constexpr std::uint32_t TLS1_PRF_DGST_SHIFT = 8;
 inline constexpr std::uint32_t TLS1_STREAM_MAC = 0x10000;
 inline constexpr int SSL_ENC_NUM_IDX = 22;
 
-// The method-record bits the cipher-string engine reads.
-inline constexpr std::uint32_t SSL_ENC_FLAG_DTLS = 0x8;
-inline constexpr std::uint32_t SSL_ENC_FLAG_TLS1_2_CIPHERS = 0x10;
 
 // Suite B bits of the certificate holder's flags.
 inline constexpr std::uint32_t SSL_CERT_FLAG_SUITEB_128_LOS_ONLY = 0x10000;

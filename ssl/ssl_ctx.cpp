@@ -94,9 +94,7 @@ extern "C" SSL_CTX* SSL_CTX_new(const SSL_METHOD* meth) {
       CRYPTO_secure_zalloc(sizeof(SSL_CTX_EXT_SECURE), source_path, __LINE__));
   if (ret->ticket_keys == nullptr) goto err;
   if ((meth->ssl3_enc->enc_flags & SSL_ENC_FLAG_DTLS) == 0) {
-    ret->comp_methods = SSL_COMP_get_compression_methods != nullptr
-                            ? SSL_COMP_get_compression_methods()
-                            : nullptr;
+    ret->comp_methods = SSL_COMP_get_compression_methods();
   }
   ret->max_send_fragment = SSL3_RT_MAX_PLAIN_LENGTH;
   ret->split_send_fragment = SSL3_RT_MAX_PLAIN_LENGTH;

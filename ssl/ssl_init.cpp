@@ -5,6 +5,7 @@
 #include "crypto/err/err_raise.h"
 #include "crypto/init_steps.h"
 #include "frame/opener_data.h"
+#include "ssl/ssl_cipher_local.h"
 #include "ssl/ssl_later.h"
 #include "tolvane/evp.h"
 #include "tolvane/objects.h"
@@ -37,7 +38,7 @@ void add_cipher(const EVP_CIPHER* cipher) {
 void ssl_library_stop() {
   if (*stopped) return;
   *stopped = 1;
-  if (*ssl_base_inited && SSL_COMP_free_method_list != nullptr) SSL_COMP_free_method_list();
+  if (*ssl_base_inited) SSL_COMP_free_method_list();
   if (*ssl_strings_inited) err_free_strings_int();
 }
 
@@ -65,11 +66,7 @@ void ssl_init_base() {
   EVP_add_digest(EVP_sha512());
   // The compression list stays empty (the built-in method has no type);
   // the suites' records are looked up by the names registered above.
-  if (SSL_COMP_get_compression_methods != nullptr) SSL_COMP_get_compression_methods();
-  if (ssl_load_suite_algorithms == nullptr) {
-    ssl_raise_absent(SSL_F_TOLVANE_INIT_SSL, source_path);
-    return;
-  }
+  SSL_COMP_get_compression_methods();
   if (!ssl_load_suite_algorithms()) return;
   TOLVANE_atexit(ssl_library_stop);
   *ssl_base_inited = 1;

@@ -24,11 +24,6 @@ void CTLOG_STORE_free(CTLOG_STORE* store) QZ_SSL_LATER;
 // built from the default cipher string; 1, or 0 with "library has no
 // ciphers" raised.
 int ssl_ctx_set_default_suites(SSL_CTX* ctx) QZ_SSL_LATER;
-// The compression list and its release at the exit handler.
-STACK_OF(SSL_COMP) * SSL_COMP_get_compression_methods(void) QZ_SSL_LATER;
-void SSL_COMP_free_method_list(void) QZ_SSL_LATER;
-// Start-up loading of the suites' cipher and digest records.
-int ssl_load_suite_algorithms(void) QZ_SSL_LATER;
 
 // Session cache.
 unsigned long ssl_session_hash(const SSL_SESSION* a) QZ_SSL_LATER;

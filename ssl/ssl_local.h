@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "ssl/dane_state.h"
+#include "ssl/ssl_enc_flags.h"
 #include "ssl/record/record_layer.h"
 #include "ssl/srp_ctx.h"
 #include "ssl/statem/statem_record.h"
@@ -64,12 +65,6 @@ struct ssl3_enc_method {
   int (*do_write)(SSL* s);
 };
 typedef struct ssl3_enc_method SSL3_ENC_METHOD;
-
-inline constexpr std::uint32_t SSL_ENC_FLAG_EXPLICIT_IV = 0x1;
-inline constexpr std::uint32_t SSL_ENC_FLAG_SIGALGS = 0x2;
-inline constexpr std::uint32_t SSL_ENC_FLAG_SHA256_PRF = 0x4;
-inline constexpr std::uint32_t SSL_ENC_FLAG_DTLS = 0x8;
-inline constexpr std::uint32_t SSL_ENC_FLAG_TLS1_2_CIPHERS = 0x10;
 
 struct ssl_method_st {
   int version;

@@ -49,7 +49,7 @@ TEST_F(CtxTest, ANewContextHasTheDefaults) {
   EXPECT_NE(c->ctlog_store, nullptr);
   EXPECT_EQ(sk_X509_NAME_num(c->ca_names), 0);
   EXPECT_EQ(sk_X509_NAME_num(c->client_ca_names), 0);
-  EXPECT_EQ(c->comp_methods, ssl_test::compression_list());
+  EXPECT_EQ(c->comp_methods, SSL_COMP_get_compression_methods());
   EXPECT_EQ(SSL_CTX_ctrl(ctx.get(), SSL_CTRL_SESS_NUMBER, 0, nullptr), 0);
 }
 

@@ -40,9 +40,8 @@ TEST_F(SslInitTest, BothVariantsInOneCallLoadNothing) {
 // stopped for the rest of the opener's life.
 TEST_F(SslInitTest, AfterTheExitHandlerInitialisationFails) {
   ASSERT_EQ(TOLVANE_init_ssl(0, nullptr), 1);
-  ssl_test::compression_list_frees = 0;
+  ASSERT_NE(SSL_COMP_get_compression_methods(), nullptr);
   TOLVANE_cleanup();
-  EXPECT_EQ(ssl_test::compression_list_frees, 1);
   EXPECT_EQ(TOLVANE_init_ssl(0, nullptr), 0);
   EXPECT_EQ(TOLVANE_init_ssl(TOLVANE_INIT_LOAD_SSL_STRINGS, nullptr), 0);
   EXPECT_EQ(SSL_CTX_new(TLS_method()), nullptr);

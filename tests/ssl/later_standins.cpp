@@ -8,9 +8,6 @@ namespace {
 
 constexpr const char* source_path = "tests/ssl/later_standins";
 
-// Any non-null address: the suites family's list is opaque here.
-int compression_list_token;
-
 template <typename T>
 T* zalloc() {
   return static_cast<T*>(CRYPTO_zalloc(sizeof(T), source_path, __LINE__));
@@ -19,12 +16,6 @@ T* zalloc() {
 bool is_dtls(int v) { return v == 0x100 || ((v >> 8) & 0xff) == 0xfe; }
 
 }  // namespace
-
-namespace ssl_test {
-STACK_OF(SSL_COMP) * compression_list() {
-  return reinterpret_cast<STACK_OF(SSL_COMP)*>(&compression_list_token);
-}
-}  // namespace ssl_test
 
 struct ctlog_store_st {
   int marker;
@@ -56,9 +47,6 @@ int ssl_ctx_set_default_suites(SSL_CTX* ctx) {
   }
   return 1;
 }
-STACK_OF(SSL_COMP) * SSL_COMP_get_compression_methods(void) { return ssl_test::compression_list(); }
-void SSL_COMP_free_method_list(void) { ++ssl_test::compression_list_frees; }
-int ssl_load_suite_algorithms(void) { return 1; }
 
 unsigned long ssl_session_hash(const SSL_SESSION*) { return 0; }
 int ssl_session_cmp(const SSL_SESSION*, const SSL_SESSION*) { return 1; }

@@ -9,10 +9,6 @@
 
 namespace ssl_test {
 
-// The compression list the suites family hands out.
-STACK_OF(SSL_COMP) * compression_list();
-// How often the exit handler freed the compression list.
-inline int compression_list_frees = 0;
 // Makes the TLS state set-up fail from now on.
 inline bool fail_protocol_state = false;
 
