@@ -21,22 +21,6 @@ constexpr int CRL_SCORE_VALID = CRL_SCORE_NOCRITICAL | CRL_SCORE_SCOPE | CRL_SCO
 // Every revocation reason a CRL can cover.
 constexpr unsigned int crl_all_reasons = 0x807F;
 
-// The verification codes only the revocation step reports.
-namespace x509_vfy_code {
-inline constexpr int unable_to_get_crl = 3;
-inline constexpr int crl_signature_failure = 8;
-inline constexpr int crl_not_yet_valid = 11;
-inline constexpr int crl_has_expired = 12;
-inline constexpr int error_in_crl_last_update_field = 15;
-inline constexpr int error_in_crl_next_update_field = 16;
-inline constexpr int cert_revoked = 23;
-inline constexpr int unable_to_get_crl_issuer = 33;
-inline constexpr int keyusage_no_crl_sign = 35;
-inline constexpr int unhandled_critical_crl_extension = 36;
-inline constexpr int different_crl_scope = 44;
-inline constexpr int crl_path_validation_error = 54;
-}  // namespace x509_vfy_code
-
 // Reports a CRL problem: the context's error becomes code and the
 // verification callback decides (its result).
 int crl_report(X509_STORE_CTX* ctx, int code);

@@ -3,22 +3,11 @@
 #pragma once
 
 #include "crypto/x509/x509_local.h"
+#include "crypto/x509/x509_vfy_codes.h"
 #include "tolvane/evp.h"
 #include "tolvane/x509.h"
 #include "tolvane/x509v3.h"
 
-// The verification codes these tests answer with (0 is "ok").
-namespace x509v3_code {
-inline constexpr int unspecified = 1;
-inline constexpr int subject_issuer_mismatch = 29;
-inline constexpr int akid_skid_mismatch = 30;
-inline constexpr int akid_issuer_serial_mismatch = 31;
-inline constexpr int keyusage_no_certsign = 32;
-inline constexpr int keyusage_no_digital_signature = 39;
-inline constexpr int signature_algorithm_mismatch = 76;
-inline constexpr int no_issuer_public_key = 77;
-inline constexpr int unsupported_signature_algorithm = 78;
-}  // namespace x509v3_code
 
 // Fills the cached extension values of x once, under its lock.
 void x509v3_cache_extensions(X509* x);

@@ -271,23 +271,23 @@ TEST_F(CacheTest, IssuedByTests) {
   ASSERT_NE(leaf, nullptr);
   EXPECT_EQ(X509_check_issued(ca.get(), leaf.get()), 0);
   EXPECT_EQ(X509_check_issued(ca.get(), ca.get()), 0);
-  EXPECT_EQ(X509_check_issued(leaf.get(), ca.get()), x509v3_code::subject_issuer_mismatch);
+  EXPECT_EQ(X509_check_issued(leaf.get(), ca.get()), x509_vfy_code::subject_issuer_mismatch);
 
   // The same name over another key: the identifiers differ.
   x509_ptr other_ca = read_cert(rebuilt({{{"basicConstraints", "critical,CA:TRUE"}, {"keyUsage", "keyCertSign"},
                                           {"subjectKeyIdentifier", "0102030405"}}}));
   ASSERT_NE(other_ca, nullptr);
   ASSERT_EQ(X509_set_subject_name(other_ca.get(), X509_get_subject_name(ca.get())), 1);
-  EXPECT_EQ(X509_check_issued(other_ca.get(), leaf.get()), x509v3_code::akid_skid_mismatch);
+  EXPECT_EQ(X509_check_issued(other_ca.get(), leaf.get()), x509_vfy_code::akid_skid_mismatch);
 
   // The authority's serial number 99 is not the CA's 1.
   x509_ptr wrong_serial = read_cert(rebuilt({{{"authorityKeyIdentifier", "DER:3003820163"}}}));
   ASSERT_NE(wrong_serial, nullptr);
-  EXPECT_EQ(X509_check_issued(ca.get(), wrong_serial.get()), x509v3_code::akid_issuer_serial_mismatch);
+  EXPECT_EQ(X509_check_issued(ca.get(), wrong_serial.get()), x509_vfy_code::akid_issuer_serial_mismatch);
   // Its issuer name, a directory name of an empty common name, is not the CA's issuer.
   x509_ptr wrong_issuer = read_cert(rebuilt({{{"authorityKeyIdentifier", "DER:3011A10FA40D300B3109300706035504030C00"}}}));
   ASSERT_NE(wrong_issuer, nullptr);
-  EXPECT_EQ(X509_check_issued(ca.get(), wrong_issuer.get()), x509v3_code::akid_issuer_serial_mismatch);
+  EXPECT_EQ(X509_check_issued(ca.get(), wrong_issuer.get()), x509_vfy_code::akid_issuer_serial_mismatch);
 
   // A CA under the same name and key whose key usage excludes signing certificates.
   x509_ptr signer = read_cert(rebuilt({{{"keyUsage", "digitalSignature"}}}));
@@ -295,18 +295,18 @@ TEST_F(CacheTest, IssuedByTests) {
   pkey_ptr ca_key = read_key(p.set.ca_key);
   ASSERT_EQ(X509_set_subject_name(signer.get(), X509_get_subject_name(ca.get())), 1);
   ASSERT_EQ(X509_set_pubkey(signer.get(), ca_key.get()), 1);
-  EXPECT_EQ(X509_check_issued(signer.get(), leaf.get()), x509v3_code::keyusage_no_certsign);
+  EXPECT_EQ(X509_check_issued(signer.get(), leaf.get()), x509_vfy_code::keyusage_no_certsign);
   // A proxy needs its issuer to sign digitally; the CA may only sign certificates and CRLs.
   X509_check_purpose(leaf.get(), -1, 0);
   X509_set_proxy_flag(leaf.get());
-  EXPECT_EQ(X509_check_issued(ca.get(), leaf.get()), x509v3_code::keyusage_no_digital_signature);
+  EXPECT_EQ(X509_check_issued(ca.get(), leaf.get()), x509_vfy_code::keyusage_no_digital_signature);
   EXPECT_EQ(X509_check_issued(signer.get(), leaf.get()), 0);
 
   // An invalid subject or issuer.
   x509_ptr invalid = read_cert(rebuilt({{{"basicConstraints", "DER:3003020102"}}}));
   ASSERT_NE(invalid, nullptr);
-  EXPECT_EQ(X509_check_issued(ca.get(), invalid.get()), x509v3_code::unspecified);
-  EXPECT_EQ(x509_likely_issued(ca.get(), invalid.get()), x509v3_code::unspecified);
+  EXPECT_EQ(X509_check_issued(ca.get(), invalid.get()), x509_vfy_code::unspecified);
+  EXPECT_EQ(x509_likely_issued(ca.get(), invalid.get()), x509_vfy_code::unspecified);
 }
 
 TEST_F(CacheTest, SignatureAlgorithmAgainstTheIssuerKey) {
@@ -324,16 +324,16 @@ TEST_F(CacheTest, SignatureAlgorithmAgainstTheIssuerKey) {
     for (const auto& other : x509_test::key_kinds()) {
       x509_ptr other_ca = read_cert(x509_test::fixture(other.name, "ca"));
       EXPECT_EQ(check_sig_alg_match(X509_get0_pubkey(other_ca.get()), leaf.get()),
-                family(other.name) == family(k.name) ? 0 : x509v3_code::signature_algorithm_mismatch)
+                family(other.name) == family(k.name) ? 0 : x509_vfy_code::signature_algorithm_mismatch)
           << other.name;
     }
   }
   x509_ptr leaf = read_cert(x509_test::fixture("ecdsa", "leaf"));
-  EXPECT_EQ(check_sig_alg_match(nullptr, leaf.get()), x509v3_code::no_issuer_public_key);
+  EXPECT_EQ(check_sig_alg_match(nullptr, leaf.get()), x509_vfy_code::no_issuer_public_key);
   ASN1_OBJECT_free(leaf->cert_info.signature.algorithm);
   leaf->cert_info.signature.algorithm = OBJ_nid2obj(NID_commonName);
   x509_ptr ca = read_cert(x509_test::fixture("ecdsa", "ca"));
-  EXPECT_EQ(check_sig_alg_match(X509_get0_pubkey(ca.get()), leaf.get()), x509v3_code::unsupported_signature_algorithm);
+  EXPECT_EQ(check_sig_alg_match(X509_get0_pubkey(ca.get()), leaf.get()), x509_vfy_code::unsupported_signature_algorithm);
 }
 
 TEST_F(CacheTest, SupportedExtensions) {
