@@ -27,6 +27,7 @@ struct cert_spec {
   std::string issuer;  // certificate file stem; empty for self-signed
   std::string body;    // template lines beyond serial and dates
   std::string dates = "activation_date = \"2020-01-01 00:00:00 UTC\"\nexpiration_date = \"2040-01-01 00:00:00 UTC\"\n";
+  std::string args;    // further certtool arguments
 };
 
 inline std::string ca_body(const std::string& cn, const std::string& extra = "") {
@@ -45,6 +46,8 @@ inline std::vector<std::pair<std::string, std::string>> key_specs() {
       {"p256-root", "ecdsa --curve secp256r1"}, {"p256-inter", "ecdsa --curve secp256r1"},
       {"p256-leaf", "ecdsa --curve secp256r1"}, {"p256-root2", "ecdsa --curve secp256r1"},
       {"ed25519-root", "ed25519"},       {"ed25519-inter", "ed25519"},       {"ed25519-leaf", "ed25519"},
+      {"p384-root", "ecdsa --curve secp384r1"}, {"p384-inter", "ecdsa --curve secp384r1"},
+      {"p384-leaf", "ecdsa --curve secp384r1"}, {"p521-leaf", "ecdsa --curve secp521r1"},
   };
 }
 
@@ -79,6 +82,24 @@ inline std::vector<cert_spec> cert_specs() {
   s.push_back({"inter-pl0", "p256-inter", "p256-root", ca_body("Inter PL0", "path_len = 0\n")});
   s.push_back({"inter-pl-below", "p256-inter", "inter-pl0", ca_body("Inter below PL0")});
   s.push_back({"leaf-pl", "p256-leaf", "inter-pl-below", leaf_body("Under PL")});
+  // A CA that may also sign with its key (digitalSignature), as a proxy's
+  // issuer needs.
+  s.push_back({"inter-ds", "p256-inter", "p256-root", ca_body("Inter DS", "signing_key\n")});
+  const std::string valid = cert_spec{}.dates;
+  // Suite B: a P-384 chain, a P-256 leaf under it (ECDSA-SHA384, and once
+  // ECDSA-SHA256), a P-384 leaf under the P-256 intermediate, a P-521 leaf,
+  // a version 1 P-256 leaf.
+  s.push_back({"p384-root", "p384-root", "", ca_body("Root p384"), valid, "--hash SHA384"});
+  s.push_back({"p384-inter", "p384-inter", "p384-root", ca_body("Inter p384"), valid, "--hash SHA384"});
+  s.push_back({"p384-leaf", "p384-leaf", "p384-inter", leaf_body("Leaf p384"), valid, "--hash SHA384"});
+  s.push_back({"sb-p256-by-p384", "p256-leaf", "p384-inter", leaf_body("P256 by P384"), valid,
+               "--hash SHA384"});
+  s.push_back({"sb-sha256-by-p384", "p256-leaf", "p384-inter", leaf_body("SHA256 by P384"), valid,
+               "--hash SHA256"});
+  s.push_back({"sb-p384-by-p256", "p384-leaf", "p256-inter", leaf_body("P384 by P256"), valid,
+               "--hash SHA256"});
+  s.push_back({"sb-p521", "p521-leaf", "p256-inter", leaf_body("P521"), valid, "--hash SHA256"});
+  s.push_back({"sb-v1", "p256-leaf", "p256-inter", "cn = \"Version 1\"\n", valid, "--v1 --hash SHA256"});
   return s;
 }
 
@@ -117,7 +138,7 @@ inline const std::string& pki_dir() {
     int serial = 1;
     for (const cert_spec& c : cert_specs()) {
       std::ofstream(d + c.name + ".tmpl") << "serial = " << serial++ << "\n" << c.dates << c.body;
-      const std::string out = " --template " + d + c.name + ".tmpl --outfile " + d + c.name + ".pem";
+      const std::string out = " --template " + d + c.name + ".tmpl --outfile " + d + c.name + ".pem " + c.args;
       const std::string cmd =
           c.issuer.empty()
               ? "certtool --generate-self-signed --load-privkey " + d + c.key + ".key" + out

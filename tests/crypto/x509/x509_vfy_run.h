@@ -12,6 +12,9 @@
 
 #include "support/missing_peer.h"
 #include "tests/crypto/x509/x509_vfy_pki.h"
+#include "tolvane/bio.h"
+#include "tolvane/evp.h"
+#include "tolvane/pem.h"
 #include "tolvane/x509.h"
 #include "tolvane/x509_vfy.h"
 
@@ -25,6 +28,7 @@ struct deleters {
   void operator()(X509_STORE* s) const { X509_STORE_free(s); }
   void operator()(X509_STORE_CTX* c) const { X509_STORE_CTX_free(c); }
   void operator()(STACK_OF(X509)* sk) const { sk_X509_pop_free(sk, X509_free); }
+  void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
 };
 template <class T>
 using owned = std::unique_ptr<T, deleters>;
@@ -35,6 +39,16 @@ inline owned<X509> load(const std::string& name) {
   owned<X509> x(d2i_X509(nullptr, &p, static_cast<long>(der.size())));
   EXPECT_NE(x, nullptr) << name;
   return x;
+}
+
+// The private key of a stem of key_specs, for certificates made in a test.
+inline owned<EVP_PKEY> load_key(const std::string& stem) {
+  const bytes pem = read_file(pki_dir() + stem + ".key");
+  BIO* in = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
+  owned<EVP_PKEY> key(PEM_read_bio_PrivateKey(in, nullptr, nullptr, nullptr));
+  BIO_free(in);
+  EXPECT_NE(key, nullptr) << stem;
+  return key;
 }
 
 // What the callback saw: (code, depth) of every error, in order, and
