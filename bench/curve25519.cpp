@@ -100,7 +100,8 @@ void BM_ed25519_verify(benchmark::State& state) {
 }
 BENCHMARK(BM_ed25519_verify)->Unit(benchmark::kMicrosecond);
 
-// The million-step ladder of RFC 7748, run by name (--benchmark_filter).
+// The million-step ladder of RFC 7748, run only by name
+// (--benchmark_filter=million).
 void BM_x25519_million_steps(benchmark::State& state) {
   opener_for_benchmark opener;
   for (auto _ : state) {
@@ -117,7 +118,7 @@ void BM_x25519_million_steps(benchmark::State& state) {
     if (!std::equal(k, k + 32, expected)) state.SkipWithError("wrong result after 1,000,000 steps");
   }
 }
-BENCHMARK(BM_x25519_million_steps)->Iterations(1)->Unit(benchmark::kSecond);
+QZ_BENCHMARK_NAMED_ONLY(BM_x25519_million_steps, "million");
 
 }  // namespace
 

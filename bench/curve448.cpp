@@ -79,7 +79,8 @@ void BM_ed448_verify(benchmark::State& state) {
 }
 BENCHMARK(BM_ed448_verify)->Unit(benchmark::kMicrosecond);
 
-// The million-step ladder of RFC 7748, run by name (--benchmark_filter).
+// The million-step ladder of RFC 7748, run only by name
+// (--benchmark_filter=million).
 void BM_x448_million_steps(benchmark::State& state) {
   opener_for_benchmark opener;
   for (auto _ : state) {
@@ -98,7 +99,7 @@ void BM_x448_million_steps(benchmark::State& state) {
     if (!std::equal(k, k + 56, expected)) state.SkipWithError("wrong result after 1,000,000 steps");
   }
 }
-BENCHMARK(BM_x448_million_steps)->Iterations(1)->Unit(benchmark::kSecond);
+QZ_BENCHMARK_NAMED_ONLY(BM_x448_million_steps, "million");
 
 }  // namespace
 
