@@ -18,6 +18,7 @@
 #include <nettle/sha1.h>
 #include <nettle/sha2.h>
 #include <nettle/sha3.h>
+#include <nettle/yarrow.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -197,6 +198,14 @@ void ed448_verify(std::size_t operations) {
     if (ed448_shake256_verify(pub, 64, message(64).data(), sig) != 1) std::abort();
 }
 
+// Yarrow-256 seeded once from the shared key, then 32 bytes per call.
+void yarrow_32(std::size_t operations) {
+  yarrow256_ctx yarrow;
+  yarrow256_init(&yarrow, 0, nullptr);
+  yarrow256_seed(&yarrow, key().size(), key().data());
+  for (std::size_t i = 0; i < operations; ++i) yarrow256_random(&yarrow, 32, output().data());
+}
+
 // With blinding, as ours signs.
 void rsa_sign(std::size_t operations) {
   rsa_public_key pub;
@@ -220,6 +229,7 @@ constexpr workload workloads[] = {
     {"AES-128-CBC encrypt", "nettle", unit::byte, aes128_cbc},
     {"AES-128-GCM encrypt", "nettle", unit::byte, aes128_gcm<false>},
     {"GHASH", "nettle", unit::byte, aes128_gcm<true>},
+    {"RAND_bytes (32 bytes)", "nettle yarrow256", unit::operation, yarrow_32},
     {"SHA-256", "nettle", unit::byte,
      hash<sha256_ctx, sha256_init, sha256_update, sha256_digest, SHA256_DIGEST_SIZE>},
     {"SHA-512", "nettle", unit::byte,

@@ -20,6 +20,7 @@
 #include "tolvane/ec.h"
 #include "tolvane/evp.h"
 #include "tolvane/md5.h"
+#include "tolvane/rand.h"
 #include "tolvane/rsa.h"
 #include "tolvane/sha.h"
 
@@ -76,6 +77,17 @@ template <std::uint32_t Word>
 void aes128_gcm(std::size_t bytes) {
   *TOLVANE_ppccap_P = Word;
   evp_encrypt(EVP_aes_128_gcm(), bytes, false);
+}
+
+// The generator's first call seeds it in both runs, so the view counts
+// the calls after it: 32 bytes, a key's worth, as a handshake asks. The
+// generator's cipher is the one the library chose when it made the
+// generator.
+void rand_bytes_32(std::size_t operations) {
+  if (RAND_bytes(output().data(), 32) != 1) std::abort();
+  for (std::size_t i = 0; i < operations; ++i) {
+    if (RAND_bytes(output().data(), 32) != 1) std::abort();
+  }
 }
 
 void ghash(std::size_t bytes) {
@@ -287,6 +299,7 @@ constexpr workload workloads[] = {
     {"AES-128-CBC encrypt", "portable", unit::byte, aes128_cbc<portable_word>},
     {"AES-128-GCM encrypt", "portable", unit::byte, aes128_gcm<portable_word>},
     {"GHASH", "4bit", unit::byte, ghash},
+    {"RAND_bytes (32 bytes)", "ctr-drbg", unit::operation, rand_bytes_32},
     {"SHA-256", "portable", unit::byte, sha256<sha256_block_portable>},
     {"SHA-512", "portable", unit::byte, sha512<sha512_block_portable>},
     {"SHA3-256", "portable", unit::byte, evp_digest<EVP_sha3_256>},

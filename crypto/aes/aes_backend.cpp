@@ -36,9 +36,16 @@ constexpr aes_backend vector_permutation = {
     [](const unsigned char* in, unsigned char* out, size_t len, const void* key,
        unsigned char ivec[16],
        int enc) { vpaes_cbc_encrypt(in, out, len, static_cast<const AES_KEY*>(key), ivec, enc); },
-    nullptr,
-    nullptr,
-    nullptr,
+    [](const unsigned char* in, unsigned char* out, size_t blocks, const void* key) {
+      vpaes_encrypt_blocks(in, out, blocks, static_cast<const AES_KEY*>(key));
+    },
+    [](const unsigned char* in, unsigned char* out, size_t blocks, const void* key) {
+      vpaes_decrypt_blocks(in, out, blocks, static_cast<const AES_KEY*>(key));
+    },
+    [](const unsigned char* in, unsigned char* out, size_t blocks, const void* key,
+       const unsigned char ivec[16]) {
+      vpaes_ctr32_encrypt_blocks(in, out, blocks, static_cast<const AES_KEY*>(key), ivec);
+    },
 };
 #endif
 

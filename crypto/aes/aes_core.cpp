@@ -173,14 +173,18 @@ template <bool encrypt, class Workspace>
 void run_all(const unsigned char* in, unsigned char* out, size_t blocks, const AES_KEY* key,
              Workspace& workspace, bool& keys_set) {
   if constexpr (aes::rows_in_pairs) {
-    if (blocks >= 2 && !keys_set) {
+    // Laying out the row keys and wiping them afterwards costs about as
+    // much as three blocks: shorter runs stay in the column form.
+    if (blocks >= 4 && !keys_set) {
       aes::row_pairs::set_keys(key, workspace);
       keys_set = true;
     }
-    run_in_row_pairs<encrypt>(in, out, blocks, key, workspace);
-  } else {
-    run_in_twos<encrypt>(in, out, blocks, key);
+    if (keys_set) {
+      run_in_row_pairs<encrypt>(in, out, blocks, key, workspace);
+      return;
+    }
   }
+  run_in_twos<encrypt>(in, out, blocks, key);
 }
 
 }  // namespace

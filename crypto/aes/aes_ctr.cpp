@@ -26,6 +26,9 @@ void ctr32_encrypt_blocks(const unsigned char* in, unsigned char* out, size_t bl
   std::uint32_t counter = std::uint32_t{ivec[12]} << 24 | std::uint32_t{ivec[13]} << 16 |
                           std::uint32_t{ivec[14]} << 8 | ivec[15];
   block_runs runs(static_cast<const AES_KEY*>(key), true);
+  // Only the part of the key stream a call used is wiped: a call of a
+  // block or two must not pay for the whole buffer.
+  const size_t used = 16 * (blocks < group ? blocks : group);
   while (blocks != 0) {
     const size_t n = blocks < group ? blocks : group;
     for (size_t i = 0; i < n; ++i) {
@@ -44,7 +47,7 @@ void ctr32_encrypt_blocks(const unsigned char* in, unsigned char* out, size_t bl
     in += 16 * n;
     out += 16 * n;
   }
-  TOLVANE_cleanse(stream, sizeof stream);
+  TOLVANE_cleanse(stream, used);
 }
 
 }  // namespace aes

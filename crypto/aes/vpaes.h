@@ -20,6 +20,16 @@ void vpaes_decrypt(const unsigned char* in, unsigned char* out, const AES_KEY* k
 
 // CBC over the whole blocks of length; a trailing partial block is left
 // alone. ivec is updated.
+// Runs of whole blocks, each on its own (ECB); in may equal out.
+void vpaes_encrypt_blocks(const unsigned char* in, unsigned char* out, size_t blocks,
+                          const AES_KEY* key);
+void vpaes_decrypt_blocks(const unsigned char* in, unsigned char* out, size_t blocks,
+                          const AES_KEY* key);
+// Counter mode over whole blocks, the counter in the last four bytes of
+// ivec (big-endian, wrapping without a carry); ivec is not changed.
+void vpaes_ctr32_encrypt_blocks(const unsigned char* in, unsigned char* out, size_t blocks,
+                                const AES_KEY* key, const unsigned char ivec[16]);
+
 void vpaes_cbc_encrypt(const unsigned char* in, unsigned char* out, size_t length,
                        const AES_KEY* key, unsigned char* ivec, int enc);
 }

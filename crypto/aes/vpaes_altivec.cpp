@@ -4,6 +4,7 @@
 // Nothing branches on or addresses memory by the data or the key.
 #include <altivec.h>
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -193,46 +194,52 @@ struct decryptor {
   }
 };
 
-// SubWord through the vector S-box, so that the key schedule has no
-// key-dependent table access either.
-std::uint32_t sub_word(const sbox_vectors& sbox, std::uint32_t w) {
-  aligned16 a{};
-  for (int i = 0; i < 4; ++i) a.b[i] = static_cast<unsigned char>(w >> (24 - 8 * i));
-  store(a.b, sbox.substitute(vload(a)));
-  return std::uint32_t{a.b[0]} << 24 | std::uint32_t{a.b[1]} << 16 | std::uint32_t{a.b[2]} << 8 |
-         a.b[3];
+// Schedule words as they lie in memory: big-endian, whatever the host.
+std::uint32_t load_be32(const unsigned char* p) {
+  std::uint32_t w;
+  std::memcpy(&w, p, 4);
+  if constexpr (std::endian::native == std::endian::little) w = __builtin_bswap32(w);
+  return w;
 }
 
-// The FIPS-197 expansion; words are kept big-endian in memory, so the
-// round keys are plain bytes whatever the host order.
+void store_be32(unsigned char* p, std::uint32_t w) {
+  if constexpr (std::endian::native == std::endian::little) w = __builtin_bswap32(w);
+  std::memcpy(p, &w, 4);
+}
+
+// SubWord through the vector S-box, so that the key schedule has no
+// key-dependent table access either. Every lane holds w, and the S-box
+// acts on each byte in place, so lane 0 is SubWord(w) on either byte order.
+std::uint32_t sub_word(const sbox_vectors& sbox, std::uint32_t w) {
+  using v32 = __vector unsigned int;
+  const v16 lanes = reinterpret_cast<v16>(vec_splats(w));
+  return vec_extract(reinterpret_cast<v32>(sbox.substitute(lanes)), 0);
+}
+
+// The FIPS-197 expansion, made in place a key length at a time: the
+// schedule's words are kept big-endian in memory, so the round keys are
+// plain bytes whatever the host order, and no copy of the key is left
+// elsewhere to wipe.
 int expand_key(const unsigned char* user_key, int bits, AES_KEY* key) {
   if (user_key == nullptr || key == nullptr) return -1;
   if (bits != 128 && bits != 192 && bits != 256) return -2;
   const sbox_vectors sbox{encrypt_sbox};
   const int nk = bits / 32;
   const int words = 4 * (nk + 7);
-  std::uint32_t w[4 * (AES_MAXNR + 1)];
-  for (int i = 0; i < nk; ++i) {
-    w[i] = std::uint32_t{user_key[4 * i]} << 24 | std::uint32_t{user_key[4 * i + 1]} << 16 |
-           std::uint32_t{user_key[4 * i + 2]} << 8 | user_key[4 * i + 3];
-  }
+  auto* w = reinterpret_cast<unsigned char*>(key->rd_key);
+  std::memcpy(w, user_key, 4 * static_cast<std::size_t>(nk));
   std::uint32_t rcon = 1;
-  for (int i = nk; i < words; ++i) {
-    std::uint32_t t = w[i - 1];
-    if (i % nk == 0) {
-      t = sub_word(sbox, t << 8 | t >> 24) ^ rcon << 24;
-      rcon = (rcon << 1) ^ ((rcon >> 7) * 0x11b);
-    } else if (nk == 8 && i % nk == 4) {
-      t = sub_word(sbox, t);
+  std::uint32_t t = load_be32(w + 4 * (nk - 1));
+  for (int i = nk; i < words; i += nk) {
+    t = sub_word(sbox, t << 8 | t >> 24) ^ rcon << 24;
+    rcon = (rcon << 1) ^ ((rcon >> 7) * 0x11b);
+    for (int j = 0; j < nk && i + j < words; ++j) {
+      if (nk == 8 && j == 4) t = sub_word(sbox, t);
+      t ^= load_be32(w + 4 * (i + j - nk));
+      store_be32(w + 4 * (i + j), t);
     }
-    w[i] = w[i - nk] ^ t;
-  }
-  auto* bytes = reinterpret_cast<unsigned char*>(key->rd_key);
-  for (int i = 0; i < words; ++i) {
-    for (int b = 0; b < 4; ++b) bytes[4 * i + b] = static_cast<unsigned char>(w[i] >> (24 - 8 * b));
   }
   key->rounds = nk + 6;
-  TOLVANE_cleanse(w, sizeof w);
   return 0;
 }
 
@@ -263,6 +270,37 @@ extern "C" void vpaes_encrypt(const unsigned char* in, unsigned char* out, const
 extern "C" void vpaes_decrypt(const unsigned char* in, unsigned char* out, const AES_KEY* key) {
   const round_keys rk(key);
   store(out, decryptor{}(load(in), rk));
+}
+
+// Runs of blocks load the round keys and the tables once.
+extern "C" void vpaes_encrypt_blocks(const unsigned char* in, unsigned char* out, size_t blocks,
+                                     const AES_KEY* key) {
+  const round_keys rk(key);
+  const encryptor encrypt;
+  for (; blocks != 0; --blocks, in += 16, out += 16) store(out, encrypt(load(in), rk));
+}
+
+extern "C" void vpaes_decrypt_blocks(const unsigned char* in, unsigned char* out, size_t blocks,
+                                     const AES_KEY* key) {
+  const round_keys rk(key);
+  const decryptor decrypt;
+  for (; blocks != 0; --blocks, in += 16, out += 16) store(out, decrypt(load(in), rk));
+}
+
+// The counter is the last four bytes of ivec, big-endian; ivec itself is
+// left for the caller to advance.
+extern "C" void vpaes_ctr32_encrypt_blocks(const unsigned char* in, unsigned char* out,
+                                           size_t blocks, const AES_KEY* key,
+                                           const unsigned char ivec[16]) {
+  const round_keys rk(key);
+  const encryptor encrypt;
+  aligned16 counter_block;
+  std::memcpy(counter_block.b, ivec, 16);
+  std::uint32_t counter = load_be32(counter_block.b + 12);
+  for (; blocks != 0; --blocks, in += 16, out += 16) {
+    store_be32(counter_block.b + 12, counter++);
+    store(out, vec_xor(load(in), encrypt(vload(counter_block), rk)));
+  }
 }
 
 extern "C" void vpaes_cbc_encrypt(const unsigned char* in, unsigned char* out, size_t length,

@@ -44,11 +44,12 @@ int aes_init_key(EVP_CIPHER_CTX* ctx, const unsigned char* key, const unsigned c
   return 1;
 }
 
-// Whole blocks in one call where the implementation has a multi-block form.
+// Whole blocks in one call where the implementation has a multi-block form
+// (always one of the library's own, so called directly).
 int aes_ecb(EVP_CIPHER_CTX* ctx, unsigned char* out, const unsigned char* in, size_t len) {
   const auto* dat = aes_state<EVP_AES_KEY>(ctx);
   if (dat->blocks == nullptr) return block128_modes::ecb<EVP_AES_KEY>(ctx, out, in, len);
-  frame::invoke_callback(dat->blocks, in, out, len / 16, static_cast<const void*>(&dat->ks));
+  dat->blocks(in, out, len / 16, static_cast<const void*>(&dat->ks));
   return 1;
 }
 

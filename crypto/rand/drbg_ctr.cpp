@@ -1,7 +1,7 @@
 // CTR_DRBG of SP 800-90A over AES-128/192/256, with or without the block
 // cipher derivation function. Every AES operation goes through the EVP
 // cipher contexts: ECB for the update and the derivation function, CTR for
-// the output.
+// the output, keyed with K just before the output is made.
 #include <algorithm>
 #include <cstring>
 
@@ -158,8 +158,9 @@ bool ctr_update(RAND_DRBG* drbg, const unsigned char* in1, std::size_t in1len,
     ctr_XOR(ctr, in1, in1len);
     ctr_XOR(ctr, in2, in2len);
   }
-  return EVP_CipherInit_ex(ctr.ctx_ecb, nullptr, nullptr, ctr.K, nullptr, -1) &&
-         EVP_CipherInit_ex(ctr.ctx_ctr, nullptr, nullptr, ctr.K, nullptr, -1);
+  // The output context takes K only when output is made (drbg_ctr_generate):
+  // a key schedule per update would mostly be replaced unused.
+  return EVP_CipherInit_ex(ctr.ctx_ecb, nullptr, nullptr, ctr.K, nullptr, -1) != 0;
 }
 
 int drbg_ctr_instantiate(RAND_DRBG* drbg, const unsigned char* entropy, std::size_t entropylen,
@@ -202,6 +203,7 @@ int drbg_ctr_generate(RAND_DRBG* drbg, unsigned char* out, std::size_t outlen,
     return ctr_update(drbg, adin, adinlen, nullptr, 0, nullptr, 0) ? 1 : 0;
   }
   std::memset(out, 0, outlen);
+  if (!EVP_CipherInit_ex(ctr.ctx_ctr, nullptr, nullptr, ctr.K, nullptr, -1)) return 0;
   while (outlen > 0) {
     if (!EVP_CipherInit_ex(ctr.ctx_ctr, nullptr, nullptr, nullptr, ctr.V, -1)) return 0;
     std::size_t chunk = std::min(outlen, max_chunk);

@@ -163,6 +163,52 @@ TEST_F(Vpaes, MatchesThePortableAesAtAnyAlignment) {
   }
 }
 
+// The runs and counter mode, over one to five blocks, against the portable
+// AES; the counter wraps in its low 32 bits without a carry.
+TEST_F(Vpaes, RunsAndCounterModeMatchThePortableAes) {
+  unsigned char key[32];
+  for (int i = 0; i < 32; ++i) key[i] = static_cast<unsigned char>(7 * i + 1);
+  for (int bits : {128, 192, 256}) {
+    AES_KEY enc, dec, ref_enc, ref_dec;
+    ASSERT_EQ(vpaes_set_encrypt_key(key, bits, &enc), 0);
+    ASSERT_EQ(vpaes_set_decrypt_key(key, bits, &dec), 0);
+    AES_set_encrypt_key(key, bits, &ref_enc);
+    AES_set_decrypt_key(key, bits, &ref_dec);
+    for (std::size_t blocks = 1; blocks <= 5; ++blocks) {
+      // One byte in, so that the runs read misaligned blocks.
+      bytes in(16 * blocks + 1), out(in.size(), 0xee), ref(16 * blocks);
+      for (std::size_t i = 0; i < in.size(); ++i) in[i] = static_cast<unsigned char>(i * 13 + bits);
+      const unsigned char* blocks_in = in.data() + 1;
+      vpaes_encrypt_blocks(blocks_in, out.data(), blocks, &enc);
+      for (std::size_t b = 0; b < blocks; ++b)
+        AES_encrypt(blocks_in + 16 * b, ref.data() + 16 * b, &ref_enc);
+      EXPECT_EQ(bytes(out.begin(), out.begin() + 16 * blocks), ref) << bits << " " << blocks;
+      EXPECT_EQ(out[16 * blocks], 0xee);
+      vpaes_decrypt_blocks(blocks_in, out.data(), blocks, &dec);
+      for (std::size_t b = 0; b < blocks; ++b)
+        AES_decrypt(blocks_in + 16 * b, ref.data() + 16 * b, &ref_dec);
+      EXPECT_EQ(bytes(out.begin(), out.begin() + 16 * blocks), ref) << bits << " " << blocks;
+      unsigned char ivec[16];
+      for (int i = 0; i < 12; ++i) ivec[i] = static_cast<unsigned char>(0xa0 + i);
+      const unsigned char low_word[4] = {0xff, 0xff, 0xff, 0xfe};
+      std::memcpy(ivec + 12, low_word, 4);
+      const bytes ivec_before(ivec, ivec + 16);
+      vpaes_ctr32_encrypt_blocks(blocks_in, out.data(), blocks, &enc, ivec);
+      EXPECT_EQ(bytes(ivec, ivec + 16), ivec_before);
+      unsigned char counter[16];
+      std::memcpy(counter, ivec, 16);
+      for (std::size_t b = 0; b < blocks; ++b) {
+        unsigned char stream[16];
+        AES_encrypt(counter, stream, &ref_enc);
+        for (int i = 0; i < 16; ++i) ref[16 * b + i] = blocks_in[16 * b + i] ^ stream[i];
+        for (int i = 15; i >= 12 && ++counter[i] == 0; --i) {
+        }
+      }
+      EXPECT_EQ(bytes(out.begin(), out.begin() + 16 * blocks), ref) << bits << " " << blocks;
+    }
+  }
+}
+
 // CBC takes whole blocks only: of 40 bytes it processes 32 and leaves the
 // last 8 of out untouched; below 16 it does nothing.
 TEST_F(Vpaes, CbcIgnoresAPartialBlock) {
