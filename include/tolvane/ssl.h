@@ -460,6 +460,11 @@ int SSL_COMP_get_id(const SSL_COMP* comp);
 #define SSL_R_NO_CIPHER_MATCH 185
 #define SSL_R_NO_CIPHERS_SPECIFIED 183
 
+/* ---- Message writer ---- */
+
+#define SSL_F_WPACKET_INTERN_INIT_LEN 633
+#define SSL_F_WPACKET_START_SUB_PACKET_LEN__ 634
+
 #ifdef __cplusplus
 }
 #endif
