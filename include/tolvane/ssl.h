@@ -537,6 +537,15 @@ typedef int (*SSL_custom_ext_parse_cb_ex)(SSL* s, unsigned int ext_type, unsigne
                                           const unsigned char* in, size_t inlen, X509* x,
                                           size_t chainidx, int* al, void* parse_arg);
 
+/* ---- Certificate holder, security levels and the suite lists of contexts
+ * and connections ---- */
+
+/* The security callback: connection or context (the other one null), the
+ * operation, security bits, an identifier, the object asked about and the
+ * holder's extra argument; 1 allows, 0 refuses. */
+typedef int (*SSL_security_callback)(const SSL* s, const SSL_CTX* ctx, int op, int bits, int nid,
+                                     void* other, void* ex);
+
 #ifdef __cplusplus
 }
 #endif
