@@ -460,6 +460,35 @@ int SSL_COMP_get_id(const SSL_COMP* comp);
 #define SSL_R_NO_CIPHER_MATCH 185
 #define SSL_R_NO_CIPHERS_SPECIFIED 183
 
+/* Signature algorithms. The peer's signature_algorithms entries and the
+ * shared list: for entry idx the key type, digest and combined NIDs (0 when
+ * unknown) and the code point's low and high bytes; the count, or 0. A
+ * negative idx gives the peer list's count without outputs. */
+int SSL_get_sigalgs(SSL* s, int idx, int* psign, int* phash, int* psignhash, unsigned char* rsig,
+                    unsigned char* rhash);
+int SSL_get_shared_sigalgs(SSL* s, int idx, int* psign, int* phash, int* psignhash,
+                           unsigned char* rsig, unsigned char* rhash);
+/* The key type of the scheme the peer signed with, or of the own one: 1, or
+ * 0 when none is known. */
+int SSL_get_peer_signature_type_nid(const SSL* s, int* pnid);
+int SSL_get_signature_type_nid(const SSL* s, int* pnid);
+
+#define SSL_F_TLS12_CHECK_PEER_SIGALG 333
+#define SSL_F_TLS12_COPY_SIGALGS 533
+#define SSL_F_TLS1_SAVE_U16 628
+#define SSL_F_TLS1_SET_RAW_SIGALGS 630
+#define SSL_F_TLS1_SET_SERVER_SIGALGS 335
+#define SSL_F_TLS1_SET_SHARED_SIGALGS 631
+#define SSL_F_TLS1_SET_SIGALGS 632
+#define SSL_F_TLS_CHOOSE_SIGALG 513
+
+#define SSL_R_ILLEGAL_POINT_COMPRESSION 162
+#define SSL_R_NO_SHARED_SIGNATURE_ALGORITHMS 376
+#define SSL_R_NO_SUITABLE_SIGNATURE_ALGORITHM 118
+#define SSL_R_UNKNOWN_DIGEST 368
+#define SSL_R_WRONG_CURVE 378
+#define SSL_R_WRONG_SIGNATURE_TYPE 370
+
 /* ---- TLS services: tickets, chain checks, maximum fragment length ---- */
 
 /* Results of reading a session ticket (the status argument of the ticket
