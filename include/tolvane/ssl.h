@@ -537,6 +537,11 @@ typedef int SSL_TICKET_RETURN;
 #define SSL_R_CA_MD_TOO_WEAK 398
 #define SSL_R_EE_KEY_TOO_SMALL 399
 
+/* ---- Message writer ---- */
+
+#define SSL_F_WPACKET_INTERN_INIT_LEN 633
+#define SSL_F_WPACKET_START_SUB_PACKET_LEN__ 634
+
 #ifdef __cplusplus
 }
 #endif
