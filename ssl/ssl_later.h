@@ -9,12 +9,18 @@
 
 #define QZ_SSL_LATER __attribute__((weak, visibility("hidden")))
 
+struct RAW_EXTENSION;
+
 extern "C" {
 // Certificate and key holder.
 CERT* ssl_cert_new(void) QZ_SSL_LATER;
 CERT* ssl_cert_dup(CERT* cert) QZ_SSL_LATER;
 void ssl_cert_free(CERT* cert) QZ_SSL_LATER;
 int SSL_get_ex_data_X509_STORE_CTX_idx(void) QZ_SSL_LATER;
+int ssl_security(const SSL* s, int op, int bits, int nid, void* other) QZ_SSL_LATER;
+
+// Signature schemes: whether a TLS 1.3 scheme signs with a curve.
+int tls_check_sigalg_curve(const SSL* s, int curve) QZ_SSL_LATER;
 
 // Certificate transparency.
 CTLOG_STORE* CTLOG_STORE_new(void) QZ_SSL_LATER;
@@ -52,15 +58,13 @@ void RECORD_LAYER_clear(RECORD_LAYER* rl) QZ_SSL_LATER;
 void RECORD_LAYER_release(RECORD_LAYER* rl) QZ_SSL_LATER;
 void tolv_statem_clear(SSL* s) QZ_SSL_LATER;
 
-// Syntax checks and setters of group and signature-algorithm lists.
-int tls1_set_groups_list(std::uint16_t** pext, std::size_t* pextlen, const char* str) QZ_SSL_LATER;
+// Syntax checks and setters of signature-algorithm lists.
 int tls1_set_sigalgs_list(CERT* c, const char* str, int client) QZ_SSL_LATER;
-int tls1_set_groups(std::uint16_t** pext, std::size_t* pextlen, int* groups,
-                    std::size_t ngroups) QZ_SSL_LATER;
 int tls1_set_sigalgs(CERT* c, const int* salg, std::size_t salglen, int client) QZ_SSL_LATER;
 
-// Version bounds of a method's family.
-int ssl_set_version_bound(int method_version, int version, int* bound) QZ_SSL_LATER;
+// The extension framework: parsing one collected extension.
+int tls_parse_extension(SSL* s, int idx, int context, RAW_EXTENSION* exts, X509* x,
+                        std::size_t chainidx) QZ_SSL_LATER;
 
 // Protocol state of the TLS and DTLS method records.
 int tls1_new(SSL* s) QZ_SSL_LATER;
@@ -77,6 +81,8 @@ long dtls1_ctrl(SSL* s, int cmd, long larg, void* parg) QZ_SSL_LATER;
 // Handshake driver, application data and records.
 int tolv_statem_accept(SSL* s) QZ_SSL_LATER;
 int tolv_statem_connect(SSL* s) QZ_SSL_LATER;
+void statem_fatal_error(SSL* s, int alert, int func, int reason, const char* file,
+                        int line) QZ_SSL_LATER;
 int ssl3_read(SSL* s, void* buf, std::size_t len, std::size_t* readbytes) QZ_SSL_LATER;
 int ssl3_peek(SSL* s, void* buf, std::size_t len, std::size_t* readbytes) QZ_SSL_LATER;
 int ssl3_write(SSL* s, const void* buf, std::size_t len, std::size_t* written) QZ_SSL_LATER;

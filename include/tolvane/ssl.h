@@ -546,6 +546,18 @@ typedef int (*SSL_custom_ext_parse_cb_ex)(SSL* s, unsigned int ext_type, unsigne
 typedef int (*SSL_security_callback)(const SSL* s, const SSL_CTX* ctx, int op, int bits, int nid,
                                      void* other, void* ex);
 
+/* Groups and protocol versions. */
+#define SSL_F_SSL_CHOOSE_CLIENT_VERSION 607
+#define SSL_F_TLS1_SET_GROUPS 629
+
+#define SSL_R_BAD_LEGACY_VERSION 292
+#define SSL_R_INAPPROPRIATE_FALLBACK 373
+#define SSL_R_LENGTH_MISMATCH 159
+#define SSL_R_NO_PROTOCOLS_AVAILABLE 191
+#define SSL_R_UNSUPPORTED_PROTOCOL 258
+#define SSL_R_VERSION_TOO_LOW 396
+#define SSL_R_WRONG_SSL_VERSION 266
+
 #ifdef __cplusplus
 }
 #endif
