@@ -2,6 +2,7 @@
 // a group, and a key around DH parameters.
 #include "ssl/s3_local.h"
 #include "ssl/ssl_later.h"
+#include "ssl/statem/statem_fatal.h"
 #include "ssl/t1_groups_local.h"
 #include "tolvane/dh.h"
 #include "tolvane/ec.h"
@@ -19,7 +20,8 @@ bool is_custom(const TLS_GROUP_INFO* group) {
 }
 
 void fatal(SSL* s, int reason, std::source_location where = std::source_location::current()) {
-  ssl_fatal(s, alert_internal_error, SSL_F_SSL_GENERATE_PKEY_GROUP, reason, source_path, where);
+  ssl_fatal(s, alert_internal_error, SSL_F_SSL_GENERATE_PKEY_GROUP, reason, source_path,
+            static_cast<int>(where.line()));
 }
 
 }  // namespace
@@ -37,10 +39,6 @@ EVP_PKEY* ssl_keygen_from_params(EVP_PKEY* pm) {
 }
 
 EVP_PKEY* ssl_generate_pkey_group(SSL* s, std::uint16_t id) {
-  if (tls1_group_id_lookup == nullptr) {
-    fatal(s, ERR_R_DISABLED);
-    return nullptr;
-  }
   const TLS_GROUP_INFO* group = tls1_group_id_lookup(id);
   if (group == nullptr) {
     fatal(s, ERR_R_INTERNAL_ERROR);
@@ -66,7 +64,6 @@ EVP_PKEY* ssl_generate_pkey_group(SSL* s, std::uint16_t id) {
 }
 
 EVP_PKEY* ssl_group_param_key(std::uint16_t id) {
-  if (tls1_group_id_lookup == nullptr) return nullptr;
   const TLS_GROUP_INFO* group = tls1_group_id_lookup(id);
   if (group == nullptr) return nullptr;
   EVP_PKEY* pkey = nullptr;
