@@ -39,9 +39,9 @@ void SSL_SESSION_free(SSL_SESSION* ss) QZ_SSL_LATER;
 int SSL_set_session(SSL* s, SSL_SESSION* session) QZ_SSL_LATER;
 int remove_session_lock(SSL_CTX* ctx, SSL_SESSION* c, int lck) QZ_SSL_LATER;
 
-// SRP settings.
-int SSL_CTX_SRP_CTX_init(SSL_CTX* ctx) QZ_SSL_LATER;
-int SSL_CTX_SRP_CTX_free(SSL_CTX* ctx) QZ_SSL_LATER;
+// The handshake's fatal path.
+void statem_fatal_error(SSL* s, int al, int func, int reason, const char* file,
+                        int line) QZ_SSL_LATER;
 
 // The system-wide TLS configuration.
 void ssl_ctx_apply_system_config(SSL_CTX* ctx) QZ_SSL_LATER;

@@ -1,7 +1,5 @@
 #include "tests/ssl/later_standins.h"
 
-#include <cstring>
-
 #include "tolvane/err.h"
 
 namespace {
@@ -49,18 +47,6 @@ int ssl_ctx_set_default_suites(SSL_CTX* ctx) {
 unsigned long ssl_session_hash(const SSL_SESSION*) { return 0; }
 int ssl_session_cmp(const SSL_SESSION*, const SSL_SESSION*) { return 1; }
 void SSL_CTX_flush_sessions(SSL_CTX*, long) {}
-
-int SSL_CTX_SRP_CTX_init(SSL_CTX* ctx) {
-  ctx->srp_ctx.strength = 1024;
-  return 1;
-}
-int SSL_CTX_SRP_CTX_free(SSL_CTX* ctx) {
-  CRYPTO_free(ctx->srp_ctx.login, source_path, __LINE__);
-  if (ctx->srp_ctx.info != nullptr) {
-    CRYPTO_clear_free(ctx->srp_ctx.info, std::strlen(ctx->srp_ctx.info), source_path, __LINE__);
-  }
-  return 1;
-}
 
 void RECORD_LAYER_init(RECORD_LAYER* rl, SSL* s) { rl->s = s; }
 void RECORD_LAYER_clear(RECORD_LAYER*) {}
