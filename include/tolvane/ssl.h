@@ -460,6 +460,35 @@ int SSL_COMP_get_id(const SSL_COMP* comp);
 #define SSL_R_NO_CIPHER_MATCH 185
 #define SSL_R_NO_CIPHERS_SPECIFIED 183
 
+/* Signature algorithms. The peer's signature_algorithms entries and the
+ * shared list: for entry idx the key type, digest and combined NIDs (0 when
+ * unknown) and the code point's low and high bytes; the count, or 0. A
+ * negative idx gives the peer list's count without outputs. */
+int SSL_get_sigalgs(SSL* s, int idx, int* psign, int* phash, int* psignhash, unsigned char* rsig,
+                    unsigned char* rhash);
+int SSL_get_shared_sigalgs(SSL* s, int idx, int* psign, int* phash, int* psignhash,
+                           unsigned char* rsig, unsigned char* rhash);
+/* The key type of the scheme the peer signed with, or of the own one: 1, or
+ * 0 when none is known. */
+int SSL_get_peer_signature_type_nid(const SSL* s, int* pnid);
+int SSL_get_signature_type_nid(const SSL* s, int* pnid);
+
+#define SSL_F_TLS12_CHECK_PEER_SIGALG 333
+#define SSL_F_TLS12_COPY_SIGALGS 533
+#define SSL_F_TLS1_SAVE_U16 628
+#define SSL_F_TLS1_SET_RAW_SIGALGS 630
+#define SSL_F_TLS1_SET_SERVER_SIGALGS 335
+#define SSL_F_TLS1_SET_SHARED_SIGALGS 631
+#define SSL_F_TLS1_SET_SIGALGS 632
+#define SSL_F_TLS_CHOOSE_SIGALG 513
+
+#define SSL_R_ILLEGAL_POINT_COMPRESSION 162
+#define SSL_R_NO_SHARED_SIGNATURE_ALGORITHMS 376
+#define SSL_R_NO_SUITABLE_SIGNATURE_ALGORITHM 118
+#define SSL_R_UNKNOWN_DIGEST 368
+#define SSL_R_WRONG_CURVE 378
+#define SSL_R_WRONG_SIGNATURE_TYPE 370
+
 /* ---- Message writer and custom extensions ---- */
 
 #define SSL_F_WPACKET_INTERN_INIT_LEN 633
@@ -577,6 +606,129 @@ void* SSL_get0_security_ex_data(const SSL* s);
 
 #define SSL_R_BAD_PACKET 240
 #define SSL_R_ECC_CERT_NOT_FOR_SIGNING 318
+
+/* ---- TLS services: tickets, chain checks, maximum fragment length ---- */
+
+/* Results of reading a session ticket (the status argument of the ticket
+   decryption callback). */
+typedef int SSL_TICKET_STATUS;
+#define SSL_TICKET_FATAL_ERR_MALLOC 0
+#define SSL_TICKET_FATAL_ERR_OTHER 1
+#define SSL_TICKET_NONE 2
+#define SSL_TICKET_EMPTY 3
+#define SSL_TICKET_NO_DECRYPT 4
+#define SSL_TICKET_SUCCESS 5
+#define SSL_TICKET_SUCCESS_RENEW 6
+
+/* Answers of the ticket decryption callback. */
+typedef int SSL_TICKET_RETURN;
+#define SSL_TICKET_RETURN_ABORT 0
+#define SSL_TICKET_RETURN_IGNORE 1
+#define SSL_TICKET_RETURN_IGNORE_RENEW 2
+#define SSL_TICKET_RETURN_USE 3
+#define SSL_TICKET_RETURN_USE_RENEW 4
+
+/* Flags of a chain check (SSL_check_chain). */
+#define CERT_PKEY_VALID 0x1
+#define CERT_PKEY_SIGN 0x2
+#define CERT_PKEY_EE_SIGNATURE 0x10
+#define CERT_PKEY_CA_SIGNATURE 0x20
+#define CERT_PKEY_EE_PARAM 0x40
+#define CERT_PKEY_CA_PARAM 0x80
+#define CERT_PKEY_EXPLICIT_SIGN 0x100
+#define CERT_PKEY_ISSUER_NAME 0x200
+#define CERT_PKEY_CERT_TYPE 0x400
+#define CERT_PKEY_SUITEB 0x800
+
+/* Maximum fragment length modes (RFC 6066). */
+#define TLSEXT_max_fragment_length_DISABLED 0
+#define TLSEXT_max_fragment_length_512 1
+#define TLSEXT_max_fragment_length_1024 2
+#define TLSEXT_max_fragment_length_2048 3
+#define TLSEXT_max_fragment_length_4096 4
+
+#define SSL_F_SSL_SET_TLSEXT_MAX_FRAGMENT_LENGTH 550
+#define SSL_F_SSL_CTX_SET_TLSEXT_MAX_FRAGMENT_LENGTH 551
+
+#define SSL_R_SSL3_EXT_INVALID_MAX_FRAGMENT_LENGTH 232
+#define SSL_R_CA_KEY_TOO_SMALL 397
+#define SSL_R_CA_MD_TOO_WEAK 398
+#define SSL_R_EE_KEY_TOO_SMALL 399
+
+/* TLS state, suite choice and key agreement. The protocol name of the
+ * connection's version ("TLSv1.2", ..., "unknown"). */
+const char* SSL_get_version(const SSL* s);
+
+#define SSL_F_SSL_GENERATE_PKEY_GROUP 559
+#define SSL_F_SSL_HANDSHAKE_HASH 560
+#define SSL_F_SSL_DERIVE 590
+
+/* Groups and protocol versions. */
+#define SSL_F_SSL_CHOOSE_CLIENT_VERSION 607
+#define SSL_F_TLS1_SET_GROUPS 629
+
+#define SSL_R_BAD_LEGACY_VERSION 292
+#define SSL_R_INAPPROPRIATE_FALLBACK 373
+#define SSL_R_LENGTH_MISMATCH 159
+#define SSL_R_NO_PROTOCOLS_AVAILABLE 191
+#define SSL_R_UNSUPPORTED_PROTOCOL 258
+#define SSL_R_VERSION_TOO_LOW 396
+#define SSL_R_WRONG_SSL_VERSION 266
+
+/* ---- SRP (RFC 5054): the SRP record of contexts and connections ---- */
+
+/* Alerts the SRP code sends and the user-name callback may choose. */
+#define SSL_AD_ILLEGAL_PARAMETER 47
+#define SSL_AD_INSUFFICIENT_SECURITY 71
+#define SSL_AD_INTERNAL_ERROR 80
+#define SSL_AD_UNKNOWN_PSK_IDENTITY 115
+
+/* Server: looks up the user and sets N, g, salt and verifier; 0 is success. */
+typedef int (*SSL_srp_username_cb)(SSL* s, int* ad, void* arg);
+/* Client: judges the server's N and g; above 0 accepts. */
+typedef int (*SSL_srp_verify_param_cb)(SSL* s, void* arg);
+/* Client: a newly allocated password, or null. */
+typedef char* (*SSL_srp_client_pwd_cb)(SSL* s, void* arg);
+
+/* 1; 0 for a null object. The frees wipe the secrets. */
+int SSL_CTX_SRP_CTX_init(SSL_CTX* ctx);
+int SSL_CTX_SRP_CTX_free(SSL_CTX* ctx);
+/* The connection's record as a copy of its context's; 1, or 0 with an
+ * empty record. */
+int SSL_SRP_CTX_init(SSL* s);
+int SSL_SRP_CTX_free(SSL* s);
+/* Server: the user-name callback's answer, or 0 when b and B are made, or
+ * 2 (fatal) with the alert in *ad. */
+int SSL_srp_server_param_with_username(SSL* s, int* ad);
+/* N and g of the known group grp, a new salt and the verifier; 1 or -1. */
+int SSL_set_srp_server_param_pw(SSL* s, const char* user, const char* pass, const char* grp);
+/* Copies of the given values; 1 when N, g, salt and verifier are all set,
+ * else -1. */
+int SSL_set_srp_server_param(SSL* s, const BIGNUM* N, const BIGNUM* g, BIGNUM* sa, BIGNUM* v,
+                             char* info);
+/* Client: a fresh secret a and the value A; 1 or 0. */
+int SSL_srp_calc_a_param(SSL* s);
+/* The connection's value when set, else its context's. */
+BIGNUM* SSL_get_srp_g(SSL* s);
+BIGNUM* SSL_get_srp_N(SSL* s);
+char* SSL_get_srp_username(SSL* s);
+char* SSL_get_srp_userinfo(SSL* s);
+/* Through the context's control commands; their result. */
+int SSL_CTX_set_srp_username(SSL_CTX* ctx, char* name);
+int SSL_CTX_set_srp_password(SSL_CTX* ctx, char* password);
+int SSL_CTX_set_srp_strength(SSL_CTX* ctx, int strength);
+int SSL_CTX_set_srp_cb_arg(SSL_CTX* ctx, void* arg);
+int SSL_CTX_set_srp_username_callback(SSL_CTX* ctx, SSL_srp_username_cb cb);
+int SSL_CTX_set_srp_verify_param_callback(SSL_CTX* ctx, SSL_srp_verify_param_cb cb);
+int SSL_CTX_set_srp_client_pwd_callback(SSL_CTX* ctx, SSL_srp_client_pwd_cb cb);
+
+#define SSL_F_SSL_SRP_CTX_INIT 313
+#define SSL_F_SRP_GENERATE_CLIENT_MASTER_SECRET 524
+#define SSL_F_SRP_GENERATE_SERVER_MASTER_SECRET 525
+#define SSL_F_SRP_VERIFY_SERVER_PARAM 526
+#define SSL_R_CALLBACK_FAILED 234
+#define SSL_R_INSUFFICIENT_SECURITY 241
+#define SSL_R_BAD_DATA 390
 
 #ifdef __cplusplus
 }

@@ -1,7 +1,5 @@
 #include "tests/ssl/later_standins.h"
 
-#include <cstring>
-
 #include "tolvane/err.h"
 
 namespace {
@@ -12,8 +10,6 @@ template <typename T>
 T* zalloc() {
   return static_cast<T*>(CRYPTO_zalloc(sizeof(T), source_path, __LINE__));
 }
-
-bool is_dtls(int v) { return v == 0x100 || ((v >> 8) & 0xff) == 0xfe; }
 
 }  // namespace
 
@@ -30,18 +26,6 @@ unsigned long ssl_session_hash(const SSL_SESSION*) { return 0; }
 int ssl_session_cmp(const SSL_SESSION*, const SSL_SESSION*) { return 1; }
 void SSL_CTX_flush_sessions(SSL_CTX*, long) {}
 
-int SSL_CTX_SRP_CTX_init(SSL_CTX* ctx) {
-  ctx->srp_ctx.strength = 1024;
-  return 1;
-}
-int SSL_CTX_SRP_CTX_free(SSL_CTX* ctx) {
-  CRYPTO_free(ctx->srp_ctx.login, source_path, __LINE__);
-  if (ctx->srp_ctx.info != nullptr) {
-    CRYPTO_clear_free(ctx->srp_ctx.info, std::strlen(ctx->srp_ctx.info), source_path, __LINE__);
-  }
-  return 1;
-}
-
 void RECORD_LAYER_init(RECORD_LAYER* rl, SSL* s) { rl->s = s; }
 void RECORD_LAYER_clear(RECORD_LAYER*) {}
 void RECORD_LAYER_release(RECORD_LAYER*) {}
@@ -49,21 +33,6 @@ void tolv_statem_clear(SSL* s) {
   s->statem.state = 0;
   s->statem.hand_state = TLS_ST_BEFORE;
   s->statem.in_init = 1;
-}
-
-// Fixed-version methods accept anything and store nothing; the flexible
-// ones store versions of their own family.
-int ssl_set_version_bound(int method_version, int version, int* bound) {
-  if (version == 0) {
-    *bound = 0;
-    return 1;
-  }
-  const bool dtls = is_dtls(version);
-  if (!dtls && (version < 0x300 || version > 0x304)) return 0;
-  if (dtls && version != 0x100 && version != 0xfeff && version != 0xfefd) return 0;
-  if (method_version != TLS_ANY_VERSION && method_version != DTLS_ANY_VERSION) return 1;
-  if (dtls == (method_version == DTLS_ANY_VERSION)) *bound = version;
-  return 1;
 }
 
 int tls1_new(SSL*) { return ssl_test::fail_protocol_state ? 0 : 1; }
