@@ -28,6 +28,31 @@ constexpr ERR_STRING_DATA function_texts[] = {
     {ssl_function(SSL_F_SSL_USE_PSK_IDENTITY_HINT), "SSL_use_psk_identity_hint"},
     {ssl_function(SSL_F_TOLVANE_INIT_SSL), "TOLVANE_init_ssl"},
     {ssl_function(SSL_F_SSL_DANE_DUP), "ssl_dane_dup"},
+    // Message writer and custom extensions.
+    {ssl_function(SSL_F_WPACKET_INTERN_INIT_LEN), "wpacket_intern_init_len"},
+    {ssl_function(SSL_F_WPACKET_START_SUB_PACKET_LEN__), "WPACKET_start_sub_packet_len__"},
+    {ssl_function(SSL_F_CUSTOM_EXT_ADD), "custom_ext_add"},
+    {ssl_function(SSL_F_CUSTOM_EXT_PARSE), "custom_ext_parse"},
+    // Suite lists, the certificate holder and the cipher-list services.
+    {ssl_function(SSL_F_BYTES_TO_CIPHER_LIST), "bytes_to_cipher_list"},
+    {ssl_function(SSL_F_CHECK_SUITEB_CIPHER_LIST), "check_suiteb_cipher_list"},
+    {ssl_function(SSL_F_CIPHERSUITE_CB), "ciphersuite_cb"},
+    {ssl_function(SSL_F_SSL_CIPHER_DESCRIPTION), "SSL_CIPHER_description"},
+    {ssl_function(SSL_F_SSL_CIPHER_PROCESS_RULESTR), "ssl_cipher_process_rulestr"},
+    {ssl_function(SSL_F_SSL_CIPHER_STRENGTH_SORT), "ssl_cipher_strength_sort"},
+    {ssl_function(SSL_F_SSL_COMP_ADD_COMPRESSION_METHOD), "SSL_COMP_add_compression_method"},
+    {ssl_function(SSL_F_SSL_CREATE_CIPHER_LIST), "ssl_create_cipher_list"},
+    {ssl_function(SSL_F_SSL_CERT_NEW), "ssl_cert_new"},
+    {ssl_function(SSL_F_SSL_CERT_DUP), "ssl_cert_dup"},
+    {ssl_function(SSL_F_SSL_CERT_SET0_CHAIN), "ssl_cert_set0_chain"},
+    {ssl_function(SSL_F_SSL_CERT_ADD0_CHAIN_CERT), "ssl_cert_add0_chain_cert"},
+    {ssl_function(SSL_F_SSL_CTX_SET_CIPHER_LIST), "SSL_CTX_set_cipher_list"},
+    {ssl_function(SSL_F_SSL_SET_CIPHER_LIST), "SSL_set_cipher_list"},
+    {ssl_function(SSL_F_SSL_CACHE_CIPHERLIST), "ssl_cache_cipherlist"},
+    {ssl_function(SSL_F_SSL_CHECK_SRVR_ECC_CERT_AND_ALG), "ssl_check_srvr_ecc_cert_and_alg"},
+    // Groups and protocol versions.
+    {ssl_function(SSL_F_SSL_CHOOSE_CLIENT_VERSION), "ssl_choose_client_version"},
+    {ssl_function(SSL_F_TLS1_SET_GROUPS), "tls1_set_groups"},
     {0, nullptr},
 };
 
@@ -49,6 +74,29 @@ constexpr ERR_STRING_DATA reason_texts[] = {
     {ssl_reason(SSL_R_INVALID_TICKET_KEYS_LENGTH), "invalid ticket keys length"},
     {ssl_reason(SSL_R_INVALID_SRP_USERNAME), "invalid srp username"},
     {ssl_reason(SSL_R_DH_KEY_TOO_SMALL), "dh key too small"},
+    // Custom extensions.
+    {ssl_reason(SSL_R_BAD_EXTENSION), "bad extension"},
+    {ssl_reason(SSL_R_CALLBACK_FAILED), "callback failed"},
+    // Suite lists, the certificate holder and the cipher-list services.
+    {ssl_reason(SSL_R_AT_LEAST_TLS_1_2_NEEDED_IN_SUITEB_MODE),
+     "at least (D)TLS 1.2 needed in Suite B mode"},
+    {ssl_reason(SSL_R_COMPRESSION_ID_NOT_WITHIN_PRIVATE_RANGE),
+     "compression id not within private range"},
+    {ssl_reason(SSL_R_DUPLICATE_COMPRESSION_ID), "duplicate compression id"},
+    {ssl_reason(SSL_R_ERROR_IN_RECEIVED_CIPHER_LIST), "error in received cipher list"},
+    {ssl_reason(SSL_R_INVALID_COMMAND), "invalid command"},
+    {ssl_reason(SSL_R_NO_CIPHERS_SPECIFIED), "no ciphers specified"},
+    {ssl_reason(SSL_R_BAD_PACKET), "bad packet"},
+    {ssl_reason(SSL_R_ECC_CERT_NOT_FOR_SIGNING), "ecc cert not for signing"},
+    // Groups and protocol versions.
+    {ssl_reason(SSL_R_BAD_LEGACY_VERSION), "bad legacy version"},
+    {ssl_reason(SSL_R_BAD_LENGTH), "bad length"},
+    {ssl_reason(SSL_R_INAPPROPRIATE_FALLBACK), "inappropriate fallback"},
+    {ssl_reason(SSL_R_LENGTH_MISMATCH), "length mismatch"},
+    {ssl_reason(SSL_R_NO_PROTOCOLS_AVAILABLE), "no protocols available"},
+    {ssl_reason(SSL_R_UNSUPPORTED_PROTOCOL), "unsupported protocol"},
+    {ssl_reason(SSL_R_VERSION_TOO_LOW), "version too low"},
+    {ssl_reason(SSL_R_WRONG_SSL_VERSION), "wrong ssl version"},
     {0, nullptr},
 };
 
