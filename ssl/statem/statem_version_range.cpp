@@ -62,7 +62,7 @@ bool ssl_method_allowed(const SSL* s, const SSL_METHOD* method) {
   if (s->min_proto_version != 0 && ssl_version_cmp(s, version, s->min_proto_version) < 0) {
     return false;
   }
-  if (ssl_security == nullptr || !ssl_security(s, SSL_SECOP_VERSION, 0, version, nullptr)) {
+  if (!ssl_security(s, SSL_SECOP_VERSION, 0, version, nullptr)) {
     return false;
   }
   if (s->max_proto_version != 0 && ssl_version_cmp(s, version, s->max_proto_version) > 0) {
