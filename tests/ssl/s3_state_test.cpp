@@ -87,13 +87,28 @@ TEST_F(StateRecordTest, FreeReleasesEverythingAndDropsTheRecord) {
   // The connection's own release copes with the missing record.
 }
 
+int clear_calls = 0;
+int clear_result = 1;
+int counting_clear(SSL*) {
+  ++clear_calls;
+  return clear_result;
+}
+
 TEST_F(StateRecordTest, NewStateRunsTheMethodsReset) {
   ssl3_free_state(s());
-  s()->version = 0x303;
+  use_method(0x303);
+  method_.ssl_clear = counting_clear;
   ASSERT_EQ(ssl3_new_state(s()), 1);
   ASSERT_NE(s()->s3, nullptr);
-  // The TLS reset ran: the any-version record gives TLS 1.3.
-  EXPECT_EQ(s()->version, 0x304);
+  EXPECT_EQ(clear_calls, 1);
+  EXPECT_TRUE(all_zero(s3()));
+
+  // A failed reset fails the set-up; the record stays for the release.
+  ssl3_free_state(s());
+  clear_result = 0;
+  EXPECT_EQ(ssl3_new_state(s()), 0);
+  EXPECT_NE(s()->s3, nullptr);
+  EXPECT_EQ(clear_calls, 2);
 }
 
 }  // namespace
