@@ -7,6 +7,7 @@
 #include "ssl/s3_local.h"
 #include "ssl/statem/statem_version_local.h"
 #include "ssl/t1_groups_suiteb.h"
+#include "tolvane/err.h"
 
 namespace {
 
