@@ -7,8 +7,8 @@
 #include "crypto/err/err_raise.h"
 #include "ssl/s3_local.h"
 #include "ssl/ssl_later.h"
-#include "ssl/t1_sigalgs_local.h"
 #include "ssl/t1_groups_local.h"
+#include "ssl/t1_sigalgs_local.h"
 
 namespace {
 

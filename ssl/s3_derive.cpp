@@ -3,7 +3,6 @@
 // secret before TLS 1.3; or kept as the pre-master secret.
 #include "ssl/s3_local.h"
 #include "ssl/ssl_later.h"
-#include "ssl/statem/statem_fatal.h"
 
 namespace {
 
@@ -12,8 +11,7 @@ constexpr const char* source_path = "ssl/s3_derive";
 constexpr int alert_internal_error = 80;
 
 void fatal(SSL* s, int reason, std::source_location where = std::source_location::current()) {
-  ssl_fatal(s, alert_internal_error, SSL_F_SSL_DERIVE, reason, source_path,
-            static_cast<int>(where.line()));
+  ssl_fatal(s, alert_internal_error, SSL_F_SSL_DERIVE, reason, source_path, where);
 }
 
 int feed_key_schedule(SSL* s, unsigned char* secret, std::size_t len) {
@@ -54,13 +52,13 @@ int ssl_derive(SSL* s, EVP_PKEY* privkey, EVP_PKEY* pubkey, int gensecret) {
   } else {
     // The connection owns the pre-master secret from here on; one left from
     // an earlier call is wiped, not dropped.
-    CRYPTO_clear_free(s->s3->tmp.pms, s->s3->tmp.pmslen, source_path, __LINE__);
+    CRYPTO_clear_free(s->s3->tmp.pms, s->s3->tmp.pmslen, source_path);
     s->s3->tmp.pms = secret;
     s->s3->tmp.pmslen = len;
     secret = nullptr;
     ok = 1;
   }
-  CRYPTO_clear_free(secret, len, source_path, __LINE__);
+  CRYPTO_clear_free(secret, len, source_path);
   EVP_PKEY_CTX_free(pctx);
   return ok;
 }

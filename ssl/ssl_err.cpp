@@ -31,9 +31,6 @@ constexpr ERR_STRING_DATA function_texts[] = {
     // Message writer.
     {ssl_function(SSL_F_WPACKET_INTERN_INIT_LEN), "wpacket_intern_init_len"},
     {ssl_function(SSL_F_WPACKET_START_SUB_PACKET_LEN__), "WPACKET_start_sub_packet_len__"},
-    // Groups and protocol versions.
-    {ssl_function(SSL_F_SSL_CHOOSE_CLIENT_VERSION), "ssl_choose_client_version"},
-    {ssl_function(SSL_F_TLS1_SET_GROUPS), "tls1_set_groups"},
     // Suite lists, the certificate holder and the cipher-list services.
     {ssl_function(SSL_F_BYTES_TO_CIPHER_LIST), "bytes_to_cipher_list"},
     {ssl_function(SSL_F_CHECK_SUITEB_CIPHER_LIST), "check_suiteb_cipher_list"},
@@ -51,6 +48,9 @@ constexpr ERR_STRING_DATA function_texts[] = {
     {ssl_function(SSL_F_SSL_SET_CIPHER_LIST), "SSL_set_cipher_list"},
     {ssl_function(SSL_F_SSL_CACHE_CIPHERLIST), "ssl_cache_cipherlist"},
     {ssl_function(SSL_F_SSL_CHECK_SRVR_ECC_CERT_AND_ALG), "ssl_check_srvr_ecc_cert_and_alg"},
+    // Groups and protocol versions.
+    {ssl_function(SSL_F_SSL_CHOOSE_CLIENT_VERSION), "ssl_choose_client_version"},
+    {ssl_function(SSL_F_TLS1_SET_GROUPS), "tls1_set_groups"},
     {0, nullptr},
 };
 
@@ -72,15 +72,6 @@ constexpr ERR_STRING_DATA reason_texts[] = {
     {ssl_reason(SSL_R_INVALID_TICKET_KEYS_LENGTH), "invalid ticket keys length"},
     {ssl_reason(SSL_R_INVALID_SRP_USERNAME), "invalid srp username"},
     {ssl_reason(SSL_R_DH_KEY_TOO_SMALL), "dh key too small"},
-    // Groups and protocol versions.
-    {ssl_reason(SSL_R_BAD_LEGACY_VERSION), "bad legacy version"},
-    {ssl_reason(SSL_R_BAD_LENGTH), "bad length"},
-    {ssl_reason(SSL_R_INAPPROPRIATE_FALLBACK), "inappropriate fallback"},
-    {ssl_reason(SSL_R_LENGTH_MISMATCH), "length mismatch"},
-    {ssl_reason(SSL_R_NO_PROTOCOLS_AVAILABLE), "no protocols available"},
-    {ssl_reason(SSL_R_UNSUPPORTED_PROTOCOL), "unsupported protocol"},
-    {ssl_reason(SSL_R_VERSION_TOO_LOW), "version too low"},
-    {ssl_reason(SSL_R_WRONG_SSL_VERSION), "wrong ssl version"},
     // Suite lists, the certificate holder and the cipher-list services.
     {ssl_reason(SSL_R_AT_LEAST_TLS_1_2_NEEDED_IN_SUITEB_MODE),
      "at least (D)TLS 1.2 needed in Suite B mode"},
@@ -92,6 +83,14 @@ constexpr ERR_STRING_DATA reason_texts[] = {
     {ssl_reason(SSL_R_NO_CIPHERS_SPECIFIED), "no ciphers specified"},
     {ssl_reason(SSL_R_BAD_PACKET), "bad packet"},
     {ssl_reason(SSL_R_ECC_CERT_NOT_FOR_SIGNING), "ecc cert not for signing"},
+    // Groups and protocol versions.
+    {ssl_reason(SSL_R_BAD_LEGACY_VERSION), "bad legacy version"},
+    {ssl_reason(SSL_R_INAPPROPRIATE_FALLBACK), "inappropriate fallback"},
+    {ssl_reason(SSL_R_LENGTH_MISMATCH), "length mismatch"},
+    {ssl_reason(SSL_R_NO_PROTOCOLS_AVAILABLE), "no protocols available"},
+    {ssl_reason(SSL_R_UNSUPPORTED_PROTOCOL), "unsupported protocol"},
+    {ssl_reason(SSL_R_VERSION_TOO_LOW), "version too low"},
+    {ssl_reason(SSL_R_WRONG_SSL_VERSION), "wrong ssl version"},
     {0, nullptr},
 };
 

@@ -46,9 +46,11 @@ void RECORD_LAYER_clear(RECORD_LAYER* rl) QZ_SSL_LATER;
 void RECORD_LAYER_release(RECORD_LAYER* rl) QZ_SSL_LATER;
 void tolv_statem_clear(SSL* s) QZ_SSL_LATER;
 
-// Syntax checks and setters of signature-algorithm lists.
+// Syntax checks and setters of signature-algorithm lists, and whether a
+// TLS 1.3 scheme signs with a curve.
 int tls1_set_sigalgs_list(CERT* c, const char* str, int client) QZ_SSL_LATER;
 int tls1_set_sigalgs(CERT* c, const int* salg, std::size_t salglen, int client) QZ_SSL_LATER;
+int tls_check_sigalg_curve(const SSL* s, int curve) QZ_SSL_LATER;
 
 // The extension framework: parsing one collected extension.
 int tls_parse_extension(SSL* s, int idx, int context, RAW_EXTENSION* exts, X509* x,
@@ -69,8 +71,6 @@ long dtls1_ctrl(SSL* s, int cmd, long larg, void* parg) QZ_SSL_LATER;
 // Handshake driver, application data and records.
 int tolv_statem_accept(SSL* s) QZ_SSL_LATER;
 int tolv_statem_connect(SSL* s) QZ_SSL_LATER;
-void statem_fatal_error(SSL* s, int alert, int func, int reason, const char* file,
-                        int line) QZ_SSL_LATER;
 int ssl3_read_bytes(SSL* s, int type, int* recvd_type, unsigned char* buf, std::size_t len,
                     int peek, std::size_t* readbytes) QZ_SSL_LATER;
 int ssl3_write_bytes(SSL* s, int type, const void* buf, std::size_t len,
@@ -139,7 +139,7 @@ void ssl_set_sig_mask(std::uint32_t* pmask_a, SSL* s, int op) QZ_SSL_LATER;
 
 // What the certificate holder and the cipher-list services use of the
 // TLS services, the custom extensions and the handshake: the certificate
-// security check, the client's disabled suites, the fatal path.
+// security check and the client's disabled suites.
 int ssl_security_cert(SSL* s, SSL_CTX* ctx, X509* x, int vfy, int is_ee) QZ_SSL_LATER;
 int ssl_set_client_disabled(SSL* s) QZ_SSL_LATER;
 int ssl_cipher_disabled(const SSL* s, const SSL_CIPHER* c, int op, int ecdhe) QZ_SSL_LATER;
@@ -152,3 +152,15 @@ inline void ssl_raise_absent(int func, const char* path) {
   err_raise(ERR_LIB_SSL, func, ERR_R_DISABLED, path);
 }
 
+// The handshake fatal path. Until the state machine is linked the reason is
+// raised plainly and the connection is marked failed; no alert is sent.
+inline void ssl_fatal(SSL* s, int alert, int func, int reason, const char* path,
+                      std::source_location where = std::source_location::current()) {
+  if (statem_fatal_error != nullptr) {
+    statem_fatal_error(s, alert, func, reason, path, static_cast<int>(where.line()));
+  } else {
+    err_raise(ERR_LIB_SSL, func, reason, path, where);
+    s->statem.in_init = 1;
+    s->statem.state = FLOW_ERROR;
+  }
+}

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <span>
 
+#include "ssl/cert_local.h"
 #include "ssl/s3_local.h"
-#include "ssl/ssl_later.h"
 #include "ssl/t1_groups_local.h"
 #include "ssl/t1_groups_suiteb.h"
 #include "ssl/t1_sigalgs_local.h"
