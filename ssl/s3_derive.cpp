@@ -52,13 +52,13 @@ int ssl_derive(SSL* s, EVP_PKEY* privkey, EVP_PKEY* pubkey, int gensecret) {
   } else {
     // The connection owns the pre-master secret from here on; one left from
     // an earlier call is wiped, not dropped.
-    CRYPTO_clear_free(s->s3->tmp.pms, s->s3->tmp.pmslen, source_path);
+    CRYPTO_clear_free(s->s3->tmp.pms, s->s3->tmp.pmslen, source_path, __LINE__);
     s->s3->tmp.pms = secret;
     s->s3->tmp.pmslen = len;
     secret = nullptr;
     ok = 1;
   }
-  CRYPTO_clear_free(secret, len, source_path);
+  CRYPTO_clear_free(secret, len, source_path, __LINE__);
   EVP_PKEY_CTX_free(pctx);
   return ok;
 }
