@@ -51,9 +51,11 @@ void RECORD_LAYER_clear(RECORD_LAYER* rl) QZ_SSL_LATER;
 void RECORD_LAYER_release(RECORD_LAYER* rl) QZ_SSL_LATER;
 void tolv_statem_clear(SSL* s) QZ_SSL_LATER;
 
-// Syntax checks and setters of signature-algorithm lists.
+// Syntax checks and setters of signature-algorithm lists, and whether a
+// TLS 1.3 scheme signs with a curve.
 int tls1_set_sigalgs_list(CERT* c, const char* str, int client) QZ_SSL_LATER;
 int tls1_set_sigalgs(CERT* c, const int* salg, std::size_t salglen, int client) QZ_SSL_LATER;
+int tls_check_sigalg_curve(const SSL* s, int curve) QZ_SSL_LATER;
 
 // The extension framework: parsing one collected extension.
 int tls_parse_extension(SSL* s, int idx, int context, RAW_EXTENSION* exts, X509* x,
@@ -74,8 +76,6 @@ long dtls1_ctrl(SSL* s, int cmd, long larg, void* parg) QZ_SSL_LATER;
 // Handshake driver, application data and records.
 int tolv_statem_accept(SSL* s) QZ_SSL_LATER;
 int tolv_statem_connect(SSL* s) QZ_SSL_LATER;
-void statem_fatal_error(SSL* s, int alert, int func, int reason, const char* file,
-                        int line) QZ_SSL_LATER;
 int ssl3_read_bytes(SSL* s, int type, int* recvd_type, unsigned char* buf, std::size_t len,
                     int peek, std::size_t* readbytes) QZ_SSL_LATER;
 int ssl3_write_bytes(SSL* s, int type, const void* buf, std::size_t len,
@@ -118,20 +118,11 @@ int dtls1_set_handshake_header(SSL* s, WPACKET* pkt, int htype) QZ_SSL_LATER;
 int dtls1_close_construct_packet(SSL* s, WPACKET* pkt, int htype) QZ_SSL_LATER;
 int dtls1_handshake_write(SSL* s) QZ_SSL_LATER;
 
-// What the certificate holder and the cipher-list services use of the
-// TLS services, the custom extensions and the handshake: the certificate
-// security check, the client's disabled suites, the fatal path.
-int ssl_security_cert(SSL* s, SSL_CTX* ctx, X509* x, int vfy, int is_ee) QZ_SSL_LATER;
-int ssl_set_client_disabled(SSL* s) QZ_SSL_LATER;
-int ssl_cipher_disabled(const SSL* s, const SSL_CIPHER* c, int op, int ecdhe) QZ_SSL_LATER;
-void statem_fatal_error(SSL* s, int al, int func, int reason, const char* file,
-                        int line) QZ_SSL_LATER;
-
 // What the TLS state, suite choice and key agreement use of the families
 // not linked yet: SRP records of connections, key block and transcript
 // release, the state machine's marks, record-layer queries, alerts,
-// handshake writes, the TLS 1.3 key schedule, and the holder's, services'
-// and signature schemes' checks.
+// handshake writes, the TLS 1.3 key schedule, the services', cipher-list
+// services' and signature schemes' checks.
 int SSL_SRP_CTX_init(SSL* s) QZ_SSL_LATER;
 int SSL_SRP_CTX_free(SSL* s) QZ_SSL_LATER;
 void ssl3_cleanup_key_block(SSL* s) QZ_SSL_LATER;
@@ -149,8 +140,14 @@ int tls13_generate_handshake_secret(SSL* s, const unsigned char* insecret,
                                     std::size_t insecretlen) QZ_SSL_LATER;
 void tls1_set_cert_validity(SSL* s) QZ_SSL_LATER;
 void ssl_set_masks(SSL* s) QZ_SSL_LATER;
-int ssl_security(const SSL* s, int op, int bits, int nid, void* other) QZ_SSL_LATER;
 void ssl_set_sig_mask(std::uint32_t* pmask_a, SSL* s, int op) QZ_SSL_LATER;
+
+// What the certificate holder and the cipher-list services use of the
+// TLS services, the custom extensions and the handshake: the certificate
+// security check and the client's disabled suites.
+int ssl_security_cert(SSL* s, SSL_CTX* ctx, X509* x, int vfy, int is_ee) QZ_SSL_LATER;
+int ssl_set_client_disabled(SSL* s) QZ_SSL_LATER;
+int ssl_cipher_disabled(const SSL* s, const SSL_CIPHER* c, int op, int ecdhe) QZ_SSL_LATER;
 }
 
 #undef QZ_SSL_LATER
@@ -160,3 +157,15 @@ inline void ssl_raise_absent(int func, const char* path) {
   err_raise(ERR_LIB_SSL, func, ERR_R_DISABLED, path);
 }
 
+// The handshake fatal path. Until the state machine is linked the reason is
+// raised plainly and the connection is marked failed; no alert is sent.
+inline void ssl_fatal(SSL* s, int alert, int func, int reason, const char* path,
+                      std::source_location where = std::source_location::current()) {
+  if (statem_fatal_error != nullptr) {
+    statem_fatal_error(s, alert, func, reason, path, static_cast<int>(where.line()));
+  } else {
+    err_raise(ERR_LIB_SSL, func, reason, path, where);
+    s->statem.in_init = 1;
+    s->statem.state = FLOW_ERROR;
+  }
+}

@@ -2,7 +2,7 @@
 // answers, with the downgrade sentinels of RFC 8446 in the server random.
 #include <cstring>
 
-#include "ssl/statem/statem_fatal.h"
+#include "ssl/ssl_later.h"
 #include "ssl/statem/hello_records.h"
 #include "ssl/statem/statem_version_local.h"
 
@@ -22,7 +22,7 @@ constexpr int server_hello_contexts = SSL_EXT_TLS1_2_SERVER_HELLO | SSL_EXT_TLS1
 // Fails the handshake; the connection keeps the version it had.
 int fail(SSL* s, int previous_version, int alert, int reason) {
   s->version = previous_version;
-  ssl_fatal(s, alert, SSL_F_SSL_CHOOSE_CLIENT_VERSION, reason, source_path, __LINE__);
+  ssl_fatal(s, alert, SSL_F_SSL_CHOOSE_CLIENT_VERSION, reason, source_path);
   return 0;
 }
 
@@ -35,7 +35,7 @@ bool random_ends_with(const SSL* s, const unsigned char* sentinel) {
 bool parse_supported_versions(SSL* s, RAW_EXTENSION* extensions) {
   if (extensions == nullptr || !extensions[TLSEXT_IDX_supported_versions].present) return true;
   if (tls_parse_extension == nullptr) {
-    ssl_fatal(s, -1, SSL_F_SSL_CHOOSE_CLIENT_VERSION, ERR_R_DISABLED, source_path, __LINE__);
+    ssl_fatal(s, -1, SSL_F_SSL_CHOOSE_CLIENT_VERSION, ERR_R_DISABLED, source_path);
     return false;
   }
   return tls_parse_extension(s, TLSEXT_IDX_supported_versions, server_hello_contexts,
