@@ -489,6 +489,11 @@ int SSL_get_signature_type_nid(const SSL* s, int* pnid);
 #define SSL_R_WRONG_CURVE 378
 #define SSL_R_WRONG_SIGNATURE_TYPE 370
 
+/* ---- Message writer ---- */
+
+#define SSL_F_WPACKET_INTERN_INIT_LEN 633
+#define SSL_F_WPACKET_START_SUB_PACKET_LEN__ 634
+
 #ifdef __cplusplus
 }
 #endif
