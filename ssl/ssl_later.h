@@ -43,6 +43,12 @@ void RECORD_LAYER_init(RECORD_LAYER* rl, SSL* s) QZ_SSL_LATER;
 void RECORD_LAYER_clear(RECORD_LAYER* rl) QZ_SSL_LATER;
 void RECORD_LAYER_release(RECORD_LAYER* rl) QZ_SSL_LATER;
 void tolv_statem_clear(SSL* s) QZ_SSL_LATER;
+// Session tickets offered in a ClientHello, and the early parse of the
+// TLS 1.3 PSK extensions.
+SSL_TICKET_STATUS tls_get_ticket_from_client(SSL* s, CLIENTHELLO_MSG* hello,
+                                             SSL_SESSION** psess) QZ_SSL_LATER;
+int tls_parse_extension(SSL* s, std::size_t idx, int context, struct raw_extension_st* exts,
+                        X509* x, std::size_t chainidx) QZ_SSL_LATER;
 // The one fatal path of handshakes.
 void statem_fatal_error(SSL* s, int al, int func, int reason, const char* file,
                         int line) QZ_SSL_LATER;
