@@ -1,6 +1,7 @@
 // The generic control entry points of contexts and connections: the
 // commands every protocol shares; the rest go to the method record.
 #include "crypto/err/err_raise.h"
+#include "ssl/session_local.h"
 #include "ssl/ssl_later.h"
 #include "ssl/ssl_version_bounds.h"
 
@@ -50,8 +51,8 @@ long ctx_counter(const SSL_CTX* ctx, int cmd) {
   }
 }
 
-// Commands that read the TLS state record, the session or the certificate
-// holder, whose families are not linked.
+// Commands that read the TLS state record or the certificate holder, whose
+// families are not linked.
 long from_absent_family() {
   ssl_raise_absent(0, source_path);
   return 0;
@@ -186,8 +187,10 @@ extern "C" long SSL_ctrl(SSL* s, int cmd, long larg, void* parg) {
       if (s->s3 == nullptr) return 0;
       return from_absent_family();
     case SSL_CTRL_GET_EXTMS_SUPPORT:
-      if (s->session == nullptr) return -1;
-      return from_absent_family();
+      if (s->session == nullptr || s->statem.in_init != 0 || s->statem.in_handshake != 0) {
+        return -1;
+      }
+      return (s->session->flags & SSL_SESS_FLAG_EXTMS) != 0 ? 1 : 0;
     case SSL_CTRL_CERT_FLAGS:
     case SSL_CTRL_CLEAR_CERT_FLAGS: return from_absent_family();
     case SSL_CTRL_SET_MIN_PROTO_VERSION:

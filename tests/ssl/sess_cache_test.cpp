@@ -272,7 +272,8 @@ TEST_F(SessCacheTest, LookupsFromFourTasksDuringInserts) {
     });
   }
   while (started.load() < 4) std::this_thread::yield();
-  for (int round = 0; round < 200; ++round) {
+  // At least 200 rounds, and on until the tasks have seen sessions.
+  for (int round = 0; round < 200 || (found.load() < 100 && round < 200000); ++round) {
     for (auto& x : sessions) SSL_CTX_add_session(ctx(), x.get());
     for (int i = 0; i < sessions_count; i += 2) SSL_CTX_drop_session(ctx(), sessions[static_cast<std::size_t>(i)].get());
   }

@@ -53,6 +53,20 @@ TEST_F(SessSettingsTest, TheTicketExtensionDataIsCopied) {
   EXPECT_EQ(SSL_set_session_ticket_ext(ssl(), data, 6), 0);
 }
 
+TEST_F(SessSettingsTest, TheExtendedMasterSecretIsReportedAfterTheHandshake) {
+  sess_test::session_ptr ss = sess_test::make_session(0x303, 1);
+  ASSERT_EQ(SSL_set_session(ssl(), ss.get()), 1);
+  EXPECT_EQ(SSL_ctrl(ssl(), SSL_CTRL_GET_EXTMS_SUPPORT, 0, nullptr), -1);  // in init
+  ssl()->statem.in_init = 0;
+  EXPECT_EQ(SSL_ctrl(ssl(), SSL_CTRL_GET_EXTMS_SUPPORT, 0, nullptr), 0);
+  ss->flags = SSL_SESS_FLAG_EXTMS;
+  EXPECT_EQ(SSL_ctrl(ssl(), SSL_CTRL_GET_EXTMS_SUPPORT, 0, nullptr), 1);
+  ssl()->statem.in_handshake = 1;
+  EXPECT_EQ(SSL_ctrl(ssl(), SSL_CTRL_GET_EXTMS_SUPPORT, 0, nullptr), -1);
+  ssl()->statem.in_handshake = 0;
+  SSL_set_session(ssl(), nullptr);
+}
+
 int ticket_cb(SSL*, const unsigned char*, int, void*) { return 1; }
 int secret_cb(SSL*, void*, int*, STACK_OF(SSL_CIPHER)*, const SSL_CIPHER**, void*) { return 1; }
 
