@@ -1,5 +1,5 @@
 // What the tests put in place of the TLS families that the library does not
-// link yet (certificate holder, session cache, suite lists, SRP, record
+// link yet (certificate holder, suite lists, SRP, record
 // layer, state machine, protocol state, version bounds): just enough for
 // contexts and connections to be made. Each definition goes when its family
 // lands (a duplicate symbol at link time says which).
