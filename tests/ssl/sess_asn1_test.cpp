@@ -11,6 +11,7 @@
 #include "support/missing_peer.h"
 #include "support/python_peer.h"
 #include "support/raised_error.h"
+#include "support/vector_files.h"
 #include "ssl/ssl_cipher_local.h"
 #include "tests/ssl/sess_fixture.h"
 
@@ -210,6 +211,20 @@ TEST_F(SessAsn1Test, ARoundTripKeepsEveryField) {
   s->cipher_id = 0;
   EXPECT_EQ(i2d_SSL_SESSION(s.get(), nullptr), 0);
   EXPECT_EQ(i2d_SSL_SESSION(nullptr, nullptr), 0);
+}
+
+TEST_F(SessAsn1Test, ThePeerCertificateTravelsWithTheSession) {
+  const std::string cert = qz_test::read_file("pki/rfc/rfc5280/C.2-rsa-end-entity.der");
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(cert.data());
+  session_ptr s = full_session();
+  s->peer = d2i_X509(nullptr, &p, static_cast<long>(cert.size()));
+  ASSERT_NE(s->peer, nullptr);
+  const bytes der = encode(s.get());
+  session_ptr back(decode(der));
+  ASSERT_NE(back, nullptr);
+  ASSERT_NE(back->peer, nullptr);
+  EXPECT_EQ(X509_cmp(back->peer, s->peer), 0);
+  EXPECT_EQ(encode(back.get()), der);
 }
 
 TEST_F(SessAsn1Test, DecodingIntoTheCallersSessionReplacesItsValues) {
