@@ -31,6 +31,17 @@ constexpr ERR_STRING_DATA function_texts[] = {
     // Message writer.
     {ssl_function(SSL_F_WPACKET_INTERN_INIT_LEN), "wpacket_intern_init_len"},
     {ssl_function(SSL_F_WPACKET_START_SUB_PACKET_LEN__), "WPACKET_start_sub_packet_len__"},
+    // Sessions and the session cache.
+    {ssl_function(SSL_F_D2I_SSL_SESSION), "d2i_SSL_SESSION"},
+    {ssl_function(SSL_F_SSL_CTX_SET_CLIENT_CERT_ENGINE), "SSL_CTX_set_client_cert_engine"},
+    {ssl_function(SSL_F_SSL_GENERATE_SESSION_ID), "ssl_generate_session_id"},
+    {ssl_function(SSL_F_SSL_GET_NEW_SESSION), "ssl_get_new_session"},
+    {ssl_function(SSL_F_SSL_GET_PREV_SESSION), "ssl_get_prev_session"},
+    {ssl_function(SSL_F_SSL_SESSION_DUP), "ssl_session_dup"},
+    {ssl_function(SSL_F_SSL_SESSION_NEW), "SSL_SESSION_new"},
+    {ssl_function(SSL_F_SSL_SESSION_SET1_ID), "SSL_SESSION_set1_id"},
+    {ssl_function(SSL_F_SSL_SESSION_SET1_ID_CONTEXT), "SSL_SESSION_set1_id_context"},
+    {ssl_function(SSL_F_SSL_SET_SESSION_TICKET_EXT), "SSL_set_session_ticket_ext"},
     {0, nullptr},
 };
 
@@ -52,6 +63,18 @@ constexpr ERR_STRING_DATA reason_texts[] = {
     {ssl_reason(SSL_R_INVALID_TICKET_KEYS_LENGTH), "invalid ticket keys length"},
     {ssl_reason(SSL_R_INVALID_SRP_USERNAME), "invalid srp username"},
     {ssl_reason(SSL_R_DH_KEY_TOO_SMALL), "dh key too small"},
+    // Sessions and the session cache.
+    {ssl_reason(SSL_R_BAD_LENGTH), "bad length"},
+    {ssl_reason(SSL_R_CIPHER_CODE_WRONG_LENGTH), "cipher code wrong length"},
+    {ssl_reason(SSL_R_INCONSISTENT_EXTMS), "inconsistent extms"},
+    {ssl_reason(SSL_R_NO_CLIENT_CERT_METHOD), "no client cert method"},
+    {ssl_reason(SSL_R_SESSION_ID_CONTEXT_UNINITIALIZED), "session id context uninitialized"},
+    {ssl_reason(SSL_R_SSL_SESSION_ID_CALLBACK_FAILED), "ssl session id callback failed"},
+    {ssl_reason(SSL_R_SSL_SESSION_ID_CONFLICT), "ssl session id conflict"},
+    {ssl_reason(SSL_R_SSL_SESSION_ID_HAS_BAD_LENGTH), "ssl session id has bad length"},
+    {ssl_reason(SSL_R_SSL_SESSION_ID_TOO_LONG), "ssl session id too long"},
+    {ssl_reason(SSL_R_UNKNOWN_SSL_VERSION), "unknown ssl version"},
+    {ssl_reason(SSL_R_UNSUPPORTED_SSL_VERSION), "unsupported ssl version"},
     {0, nullptr},
 };
 

@@ -25,14 +25,6 @@ void CTLOG_STORE_free(CTLOG_STORE* store) QZ_SSL_LATER;
 // ciphers" raised.
 int ssl_ctx_set_default_suites(SSL_CTX* ctx) QZ_SSL_LATER;
 
-// Session cache.
-unsigned long ssl_session_hash(const SSL_SESSION* a) QZ_SSL_LATER;
-int ssl_session_cmp(const SSL_SESSION* a, const SSL_SESSION* b) QZ_SSL_LATER;
-void SSL_CTX_flush_sessions(SSL_CTX* ctx, long tm) QZ_SSL_LATER;
-void SSL_SESSION_free(SSL_SESSION* ss) QZ_SSL_LATER;
-int SSL_set_session(SSL* s, SSL_SESSION* session) QZ_SSL_LATER;
-int remove_session_lock(SSL_CTX* ctx, SSL_SESSION* c, int lck) QZ_SSL_LATER;
-
 // SRP settings.
 int SSL_CTX_SRP_CTX_init(SSL_CTX* ctx) QZ_SSL_LATER;
 int SSL_CTX_SRP_CTX_free(SSL_CTX* ctx) QZ_SSL_LATER;
@@ -51,6 +43,15 @@ void RECORD_LAYER_init(RECORD_LAYER* rl, SSL* s) QZ_SSL_LATER;
 void RECORD_LAYER_clear(RECORD_LAYER* rl) QZ_SSL_LATER;
 void RECORD_LAYER_release(RECORD_LAYER* rl) QZ_SSL_LATER;
 void tolv_statem_clear(SSL* s) QZ_SSL_LATER;
+// Session tickets offered in a ClientHello, and the early parse of the
+// TLS 1.3 PSK extensions.
+SSL_TICKET_STATUS tls_get_ticket_from_client(SSL* s, CLIENTHELLO_MSG* hello,
+                                             SSL_SESSION** psess) QZ_SSL_LATER;
+int tls_parse_extension(SSL* s, std::size_t idx, int context, struct raw_extension_st* exts,
+                        X509* x, std::size_t chainidx) QZ_SSL_LATER;
+// The one fatal path of handshakes.
+void statem_fatal_error(SSL* s, int al, int func, int reason, const char* file,
+                        int line) QZ_SSL_LATER;
 
 // Syntax checks and setters of group and signature-algorithm lists.
 int tls1_set_groups_list(std::uint16_t** pext, std::size_t* pextlen, const char* str) QZ_SSL_LATER;

@@ -48,10 +48,6 @@ int ssl_ctx_set_default_suites(SSL_CTX* ctx) {
   return 1;
 }
 
-unsigned long ssl_session_hash(const SSL_SESSION*) { return 0; }
-int ssl_session_cmp(const SSL_SESSION*, const SSL_SESSION*) { return 1; }
-void SSL_CTX_flush_sessions(SSL_CTX*, long) {}
-
 int SSL_CTX_SRP_CTX_init(SSL_CTX* ctx) {
   ctx->srp_ctx.strength = 1024;
   return 1;
