@@ -489,54 +489,6 @@ int SSL_get_signature_type_nid(const SSL* s, int* pnid);
 #define SSL_R_WRONG_CURVE 378
 #define SSL_R_WRONG_SIGNATURE_TYPE 370
 
-/* ---- TLS services: tickets, chain checks, maximum fragment length ---- */
-
-/* Results of reading a session ticket (the status argument of the ticket
-   decryption callback). */
-typedef int SSL_TICKET_STATUS;
-#define SSL_TICKET_FATAL_ERR_MALLOC 0
-#define SSL_TICKET_FATAL_ERR_OTHER 1
-#define SSL_TICKET_NONE 2
-#define SSL_TICKET_EMPTY 3
-#define SSL_TICKET_NO_DECRYPT 4
-#define SSL_TICKET_SUCCESS 5
-#define SSL_TICKET_SUCCESS_RENEW 6
-
-/* Answers of the ticket decryption callback. */
-typedef int SSL_TICKET_RETURN;
-#define SSL_TICKET_RETURN_ABORT 0
-#define SSL_TICKET_RETURN_IGNORE 1
-#define SSL_TICKET_RETURN_IGNORE_RENEW 2
-#define SSL_TICKET_RETURN_USE 3
-#define SSL_TICKET_RETURN_USE_RENEW 4
-
-/* Flags of a chain check (SSL_check_chain). */
-#define CERT_PKEY_VALID 0x1
-#define CERT_PKEY_SIGN 0x2
-#define CERT_PKEY_EE_SIGNATURE 0x10
-#define CERT_PKEY_CA_SIGNATURE 0x20
-#define CERT_PKEY_EE_PARAM 0x40
-#define CERT_PKEY_CA_PARAM 0x80
-#define CERT_PKEY_EXPLICIT_SIGN 0x100
-#define CERT_PKEY_ISSUER_NAME 0x200
-#define CERT_PKEY_CERT_TYPE 0x400
-#define CERT_PKEY_SUITEB 0x800
-
-/* Maximum fragment length modes (RFC 6066). */
-#define TLSEXT_max_fragment_length_DISABLED 0
-#define TLSEXT_max_fragment_length_512 1
-#define TLSEXT_max_fragment_length_1024 2
-#define TLSEXT_max_fragment_length_2048 3
-#define TLSEXT_max_fragment_length_4096 4
-
-#define SSL_F_SSL_SET_TLSEXT_MAX_FRAGMENT_LENGTH 550
-#define SSL_F_SSL_CTX_SET_TLSEXT_MAX_FRAGMENT_LENGTH 551
-
-#define SSL_R_SSL3_EXT_INVALID_MAX_FRAGMENT_LENGTH 232
-#define SSL_R_CA_KEY_TOO_SMALL 397
-#define SSL_R_CA_MD_TOO_WEAK 398
-#define SSL_R_EE_KEY_TOO_SMALL 399
-
 /* ---- Message writer and custom extensions ---- */
 
 #define SSL_F_WPACKET_INTERN_INIT_LEN 633
@@ -722,6 +674,61 @@ int SSL_set_session_ticket_ext(SSL* s, void* ext_data, int ext_len);
 #define SSL_R_SSL_SESSION_ID_TOO_LONG 408
 #define SSL_R_UNKNOWN_SSL_VERSION 254
 #define SSL_R_UNSUPPORTED_SSL_VERSION 259
+/* ---- TLS services: tickets, chain checks, maximum fragment length ---- */
+
+/* Results of reading a session ticket (the status argument of the ticket
+   decryption callback). */
+typedef int SSL_TICKET_STATUS;
+#define SSL_TICKET_FATAL_ERR_MALLOC 0
+#define SSL_TICKET_FATAL_ERR_OTHER 1
+#define SSL_TICKET_NONE 2
+#define SSL_TICKET_EMPTY 3
+#define SSL_TICKET_NO_DECRYPT 4
+#define SSL_TICKET_SUCCESS 5
+#define SSL_TICKET_SUCCESS_RENEW 6
+
+/* Answers of the ticket decryption callback. */
+typedef int SSL_TICKET_RETURN;
+#define SSL_TICKET_RETURN_ABORT 0
+#define SSL_TICKET_RETURN_IGNORE 1
+#define SSL_TICKET_RETURN_IGNORE_RENEW 2
+#define SSL_TICKET_RETURN_USE 3
+#define SSL_TICKET_RETURN_USE_RENEW 4
+
+/* Flags of a chain check (SSL_check_chain). */
+#define CERT_PKEY_VALID 0x1
+#define CERT_PKEY_SIGN 0x2
+#define CERT_PKEY_EE_SIGNATURE 0x10
+#define CERT_PKEY_CA_SIGNATURE 0x20
+#define CERT_PKEY_EE_PARAM 0x40
+#define CERT_PKEY_CA_PARAM 0x80
+#define CERT_PKEY_EXPLICIT_SIGN 0x100
+#define CERT_PKEY_ISSUER_NAME 0x200
+#define CERT_PKEY_CERT_TYPE 0x400
+#define CERT_PKEY_SUITEB 0x800
+
+/* Maximum fragment length modes (RFC 6066). */
+#define TLSEXT_max_fragment_length_DISABLED 0
+#define TLSEXT_max_fragment_length_512 1
+#define TLSEXT_max_fragment_length_1024 2
+#define TLSEXT_max_fragment_length_2048 3
+#define TLSEXT_max_fragment_length_4096 4
+
+#define SSL_F_SSL_SET_TLSEXT_MAX_FRAGMENT_LENGTH 550
+#define SSL_F_SSL_CTX_SET_TLSEXT_MAX_FRAGMENT_LENGTH 551
+
+#define SSL_R_SSL3_EXT_INVALID_MAX_FRAGMENT_LENGTH 232
+#define SSL_R_CA_KEY_TOO_SMALL 397
+#define SSL_R_CA_MD_TOO_WEAK 398
+#define SSL_R_EE_KEY_TOO_SMALL 399
+
+/* TLS state, suite choice and key agreement. The protocol name of the
+ * connection's version ("TLSv1.2", ..., "unknown"). */
+const char* SSL_get_version(const SSL* s);
+
+#define SSL_F_SSL_GENERATE_PKEY_GROUP 559
+#define SSL_F_SSL_HANDSHAKE_HASH 560
+#define SSL_F_SSL_DERIVE 590
 
 #ifdef __cplusplus
 }
