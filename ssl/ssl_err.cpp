@@ -42,6 +42,9 @@ constexpr ERR_STRING_DATA function_texts[] = {
     {ssl_function(SSL_F_SSL_SESSION_SET1_ID), "SSL_SESSION_set1_id"},
     {ssl_function(SSL_F_SSL_SESSION_SET1_ID_CONTEXT), "SSL_SESSION_set1_id_context"},
     {ssl_function(SSL_F_SSL_SET_SESSION_TICKET_EXT), "SSL_set_session_ticket_ext"},
+    // Groups and protocol versions.
+    {ssl_function(SSL_F_SSL_CHOOSE_CLIENT_VERSION), "ssl_choose_client_version"},
+    {ssl_function(SSL_F_TLS1_SET_GROUPS), "tls1_set_groups"},
     {0, nullptr},
 };
 
@@ -75,6 +78,15 @@ constexpr ERR_STRING_DATA reason_texts[] = {
     {ssl_reason(SSL_R_SSL_SESSION_ID_TOO_LONG), "ssl session id too long"},
     {ssl_reason(SSL_R_UNKNOWN_SSL_VERSION), "unknown ssl version"},
     {ssl_reason(SSL_R_UNSUPPORTED_SSL_VERSION), "unsupported ssl version"},
+    // Groups and protocol versions.
+    {ssl_reason(SSL_R_BAD_LEGACY_VERSION), "bad legacy version"},
+    {ssl_reason(SSL_R_BAD_LENGTH), "bad length"},
+    {ssl_reason(SSL_R_INAPPROPRIATE_FALLBACK), "inappropriate fallback"},
+    {ssl_reason(SSL_R_LENGTH_MISMATCH), "length mismatch"},
+    {ssl_reason(SSL_R_NO_PROTOCOLS_AVAILABLE), "no protocols available"},
+    {ssl_reason(SSL_R_UNSUPPORTED_PROTOCOL), "unsupported protocol"},
+    {ssl_reason(SSL_R_VERSION_TOO_LOW), "version too low"},
+    {ssl_reason(SSL_R_WRONG_SSL_VERSION), "wrong ssl version"},
     {0, nullptr},
 };
 
