@@ -12,20 +12,10 @@
 struct RAW_EXTENSION;
 
 extern "C" {
-// Certificate and key holder.
-CERT* ssl_cert_new(void) QZ_SSL_LATER;
-CERT* ssl_cert_dup(CERT* cert) QZ_SSL_LATER;
-void ssl_cert_free(CERT* cert) QZ_SSL_LATER;
-int SSL_get_ex_data_X509_STORE_CTX_idx(void) QZ_SSL_LATER;
-
 // Certificate transparency.
 CTLOG_STORE* CTLOG_STORE_new(void) QZ_SSL_LATER;
 void CTLOG_STORE_free(CTLOG_STORE* store) QZ_SSL_LATER;
 
-// Suite lists of a new context: the default TLS 1.3 list and the lists
-// built from the default cipher string; 1, or 0 with "library has no
-// ciphers" raised.
-int ssl_ctx_set_default_suites(SSL_CTX* ctx) QZ_SSL_LATER;
 
 // SRP settings.
 int SSL_CTX_SRP_CTX_init(SSL_CTX* ctx) QZ_SSL_LATER;
@@ -92,12 +82,6 @@ int dtls1_write_app_data_bytes(SSL* s, int type, const void* buf, std::size_t le
 int dtls1_dispatch_alert(SSL* s) QZ_SSL_LATER;
 std::size_t ssl3_pending(const SSL* s) QZ_SSL_LATER;
 
-// Suite lookups of the method records.
-const SSL_CIPHER* ssl3_get_cipher_by_char(const unsigned char* p) QZ_SSL_LATER;
-int ssl3_put_cipher_by_char(const SSL_CIPHER* c, WPACKET* pkt, std::size_t* len) QZ_SSL_LATER;
-int ssl3_num_ciphers(void) QZ_SSL_LATER;
-const SSL_CIPHER* ssl3_get_cipher(unsigned int u) QZ_SSL_LATER;
-
 // Record protection and key schedules of the encryption records.
 int tls1_enc(SSL* s, SSL3_RECORD* recs, std::size_t n_recs, int sending) QZ_SSL_LATER;
 int tls1_mac(SSL* s, SSL3_RECORD* rec, unsigned char* md, int sending) QZ_SSL_LATER;
@@ -154,6 +138,12 @@ void tls1_set_cert_validity(SSL* s) QZ_SSL_LATER;
 void ssl_set_masks(SSL* s) QZ_SSL_LATER;
 int ssl_security(const SSL* s, int op, int bits, int nid, void* other) QZ_SSL_LATER;
 void ssl_set_sig_mask(std::uint32_t* pmask_a, SSL* s, int op) QZ_SSL_LATER;
+// What the certificate holder and the cipher-list services use of the
+// TLS services, the custom extensions and the handshake: the certificate
+// security check, the client's disabled suites, the fatal path.
+int ssl_security_cert(SSL* s, SSL_CTX* ctx, X509* x, int vfy, int is_ee) QZ_SSL_LATER;
+int ssl_set_client_disabled(SSL* s) QZ_SSL_LATER;
+int ssl_cipher_disabled(const SSL* s, const SSL_CIPHER* c, int op, int ecdhe) QZ_SSL_LATER;
 }
 
 #undef QZ_SSL_LATER

@@ -21,30 +21,9 @@ struct ctlog_store_st {
 
 extern "C" {
 
-CERT* ssl_cert_new(void) { return zalloc<CERT>(); }
-CERT* ssl_cert_dup(CERT* cert) {
-  CERT* copy = zalloc<CERT>();
-  if (copy != nullptr) copy->marker = cert->marker;
-  return copy;
-}
-void ssl_cert_free(CERT* cert) { CRYPTO_free(cert, source_path, __LINE__); }
-int SSL_get_ex_data_X509_STORE_CTX_idx(void) { return 0; }
-
 CTLOG_STORE* CTLOG_STORE_new(void) { return zalloc<CTLOG_STORE>(); }
 void CTLOG_STORE_free(CTLOG_STORE* store) { CRYPTO_free(store, source_path, __LINE__); }
 
-int ssl_ctx_set_default_suites(SSL_CTX* ctx) {
-  ctx->tls13_ciphersuites = sk_SSL_CIPHER_new_null();
-  ctx->cipher_list = sk_SSL_CIPHER_new_null();
-  ctx->cipher_list_by_id = sk_SSL_CIPHER_new_null();
-  if (ctx->tls13_ciphersuites == nullptr || ctx->cipher_list == nullptr ||
-      ctx->cipher_list_by_id == nullptr) {
-    ERR_put_error(ERR_LIB_SSL, SSL_F_SSL_CTX_NEW, SSL_R_LIBRARY_HAS_NO_CIPHERS, source_path,
-                  __LINE__);
-    return 0;
-  }
-  return 1;
-}
 
 int SSL_CTX_SRP_CTX_init(SSL_CTX* ctx) {
   ctx->srp_ctx.strength = 1024;
