@@ -100,10 +100,6 @@ extern "C" SSL_CTX* SSL_CTX_new(const SSL_METHOD* meth) {
     ret->options |= SSL_OP_NO_TICKET;
   }
   if (RAND_priv_bytes(ret->cookie_hmac_key, sizeof(ret->cookie_hmac_key)) <= 0) goto err;
-  if (SSL_CTX_SRP_CTX_init == nullptr) {
-    ssl_raise_absent(SSL_F_SSL_CTX_NEW, source_path);
-    goto err2;
-  }
   if (!SSL_CTX_SRP_CTX_init(ret)) goto err;
   ret->status_type = -1;
   ret->recv_max_early_data = SSL3_RT_MAX_PLAIN_LENGTH;
@@ -153,7 +149,7 @@ extern "C" void SSL_CTX_free(SSL_CTX* a) {
   sk_X509_pop_free(a->extra_certs, X509_free);
   a->comp_methods = nullptr;
   TOLVANE_sk_free(a->srtp_profiles);
-  if (SSL_CTX_SRP_CTX_free != nullptr) SSL_CTX_SRP_CTX_free(a);
+  SSL_CTX_SRP_CTX_free(a);
   ENGINE_finish(a->client_cert_engine);
   CRYPTO_free(a->ecpointformats, source_path, __LINE__);
   CRYPTO_free(a->supportedgroups, source_path, __LINE__);

@@ -17,9 +17,11 @@ CTLOG_STORE* CTLOG_STORE_new(void) QZ_SSL_LATER;
 void CTLOG_STORE_free(CTLOG_STORE* store) QZ_SSL_LATER;
 
 
-// SRP settings.
-int SSL_CTX_SRP_CTX_init(SSL_CTX* ctx) QZ_SSL_LATER;
-int SSL_CTX_SRP_CTX_free(SSL_CTX* ctx) QZ_SSL_LATER;
+// The handshake's fatal path and the master secret from a premaster.
+void statem_fatal_error(SSL* s, int al, int func, int reason, const char* file,
+                        int line) QZ_SSL_LATER;
+int ssl_make_master_secret(SSL* s, unsigned char* pms, std::size_t pmslen,
+                           int free_pms) QZ_SSL_LATER;
 
 // The system-wide TLS configuration.
 void ssl_ctx_apply_system_config(SSL_CTX* ctx) QZ_SSL_LATER;

@@ -801,6 +801,60 @@ void* SSL_get0_security_ex_data(const SSL* s);
 
 #define SSL_R_BAD_PACKET 240
 #define SSL_R_ECC_CERT_NOT_FOR_SIGNING 318
+/* ---- SRP (RFC 5054): the SRP record of contexts and connections ---- */
+
+/* Alerts the SRP code sends and the user-name callback may choose. */
+#define SSL_AD_ILLEGAL_PARAMETER 47
+#define SSL_AD_INSUFFICIENT_SECURITY 71
+#define SSL_AD_INTERNAL_ERROR 80
+#define SSL_AD_UNKNOWN_PSK_IDENTITY 115
+
+/* Server: looks up the user and sets N, g, salt and verifier; 0 is success. */
+typedef int (*SSL_srp_username_cb)(SSL* s, int* ad, void* arg);
+/* Client: judges the server's N and g; above 0 accepts. */
+typedef int (*SSL_srp_verify_param_cb)(SSL* s, void* arg);
+/* Client: a newly allocated password, or null. */
+typedef char* (*SSL_srp_client_pwd_cb)(SSL* s, void* arg);
+
+/* 1; 0 for a null object. The frees wipe the secrets. */
+int SSL_CTX_SRP_CTX_init(SSL_CTX* ctx);
+int SSL_CTX_SRP_CTX_free(SSL_CTX* ctx);
+/* The connection's record as a copy of its context's; 1, or 0 with an
+ * empty record. */
+int SSL_SRP_CTX_init(SSL* s);
+int SSL_SRP_CTX_free(SSL* s);
+/* Server: the user-name callback's answer, or 0 when b and B are made, or
+ * 2 (fatal) with the alert in *ad. */
+int SSL_srp_server_param_with_username(SSL* s, int* ad);
+/* N and g of the known group grp, a new salt and the verifier; 1 or -1. */
+int SSL_set_srp_server_param_pw(SSL* s, const char* user, const char* pass, const char* grp);
+/* Copies of the given values; 1 when N, g, salt and verifier are all set,
+ * else -1. */
+int SSL_set_srp_server_param(SSL* s, const BIGNUM* N, const BIGNUM* g, BIGNUM* sa, BIGNUM* v,
+                             char* info);
+/* Client: a fresh secret a and the value A; 1 or 0. */
+int SSL_srp_calc_a_param(SSL* s);
+/* The connection's value when set, else its context's. */
+BIGNUM* SSL_get_srp_g(SSL* s);
+BIGNUM* SSL_get_srp_N(SSL* s);
+char* SSL_get_srp_username(SSL* s);
+char* SSL_get_srp_userinfo(SSL* s);
+/* Through the context's control commands; their result. */
+int SSL_CTX_set_srp_username(SSL_CTX* ctx, char* name);
+int SSL_CTX_set_srp_password(SSL_CTX* ctx, char* password);
+int SSL_CTX_set_srp_strength(SSL_CTX* ctx, int strength);
+int SSL_CTX_set_srp_cb_arg(SSL_CTX* ctx, void* arg);
+int SSL_CTX_set_srp_username_callback(SSL_CTX* ctx, SSL_srp_username_cb cb);
+int SSL_CTX_set_srp_verify_param_callback(SSL_CTX* ctx, SSL_srp_verify_param_cb cb);
+int SSL_CTX_set_srp_client_pwd_callback(SSL_CTX* ctx, SSL_srp_client_pwd_cb cb);
+
+#define SSL_F_SSL_SRP_CTX_INIT 313
+#define SSL_F_SRP_GENERATE_CLIENT_MASTER_SECRET 524
+#define SSL_F_SRP_GENERATE_SERVER_MASTER_SECRET 525
+#define SSL_F_SRP_VERIFY_SERVER_PARAM 526
+#define SSL_R_CALLBACK_FAILED 234
+#define SSL_R_INSUFFICIENT_SECURITY 241
+#define SSL_R_BAD_DATA 390
 
 #ifdef __cplusplus
 }

@@ -1,7 +1,5 @@
 #include "tests/ssl/later_standins.h"
 
-#include <cstring>
-
 #include "tolvane/err.h"
 
 namespace {
@@ -24,18 +22,6 @@ extern "C" {
 CTLOG_STORE* CTLOG_STORE_new(void) { return zalloc<CTLOG_STORE>(); }
 void CTLOG_STORE_free(CTLOG_STORE* store) { CRYPTO_free(store, source_path, __LINE__); }
 
-
-int SSL_CTX_SRP_CTX_init(SSL_CTX* ctx) {
-  ctx->srp_ctx.strength = 1024;
-  return 1;
-}
-int SSL_CTX_SRP_CTX_free(SSL_CTX* ctx) {
-  CRYPTO_free(ctx->srp_ctx.login, source_path, __LINE__);
-  if (ctx->srp_ctx.info != nullptr) {
-    CRYPTO_clear_free(ctx->srp_ctx.info, std::strlen(ctx->srp_ctx.info), source_path, __LINE__);
-  }
-  return 1;
-}
 
 void RECORD_LAYER_init(RECORD_LAYER* rl, SSL* s) { rl->s = s; }
 void RECORD_LAYER_clear(RECORD_LAYER*) {}
