@@ -62,6 +62,10 @@ constexpr ERR_STRING_DATA function_texts[] = {
     {ssl_function(SSL_F_SSL_SET_CIPHER_LIST), "SSL_set_cipher_list"},
     {ssl_function(SSL_F_SSL_CACHE_CIPHERLIST), "ssl_cache_cipherlist"},
     {ssl_function(SSL_F_SSL_CHECK_SRVR_ECC_CERT_AND_ALG), "ssl_check_srvr_ecc_cert_and_alg"},
+    // TLS services.
+    {ssl_function(SSL_F_SSL_CTX_SET_TLSEXT_MAX_FRAGMENT_LENGTH),
+     "SSL_CTX_set_tlsext_max_fragment_length"},
+    {ssl_function(SSL_F_SSL_SET_TLSEXT_MAX_FRAGMENT_LENGTH), "SSL_set_tlsext_max_fragment_length"},
     {0, nullptr},
 };
 
@@ -116,6 +120,11 @@ constexpr ERR_STRING_DATA reason_texts[] = {
     {ssl_reason(SSL_R_NO_CIPHERS_SPECIFIED), "no ciphers specified"},
     {ssl_reason(SSL_R_BAD_PACKET), "bad packet"},
     {ssl_reason(SSL_R_ECC_CERT_NOT_FOR_SIGNING), "ecc cert not for signing"},
+    // TLS services.
+    {ssl_reason(SSL_R_SSL3_EXT_INVALID_MAX_FRAGMENT_LENGTH), "ssl3 ext invalid max fragment length"},
+    {ssl_reason(SSL_R_CA_KEY_TOO_SMALL), "ca key too small"},
+    {ssl_reason(SSL_R_CA_MD_TOO_WEAK), "ca md too weak"},
+    {ssl_reason(SSL_R_EE_KEY_TOO_SMALL), "ee key too small"},
     {0, nullptr},
 };
 

@@ -37,10 +37,7 @@ void RECORD_LAYER_init(RECORD_LAYER* rl, SSL* s) QZ_SSL_LATER;
 void RECORD_LAYER_clear(RECORD_LAYER* rl) QZ_SSL_LATER;
 void RECORD_LAYER_release(RECORD_LAYER* rl) QZ_SSL_LATER;
 void tolv_statem_clear(SSL* s) QZ_SSL_LATER;
-// Session tickets offered in a ClientHello, and the early parse of the
-// TLS 1.3 PSK extensions.
-SSL_TICKET_STATUS tls_get_ticket_from_client(SSL* s, CLIENTHELLO_MSG* hello,
-                                             SSL_SESSION** psess) QZ_SSL_LATER;
+// The early parse of the TLS 1.3 PSK extensions.
 int tls_parse_extension(SSL* s, std::size_t idx, int context, struct raw_extension_st* exts,
                         X509* x, std::size_t chainidx) QZ_SSL_LATER;
 // The one fatal path of handshakes.
@@ -57,11 +54,7 @@ int tls_check_sigalg_curve(const SSL* s, int curve) QZ_SSL_LATER;
 int tls_parse_extension(SSL* s, int idx, int context, RAW_EXTENSION* exts, X509* x,
                         std::size_t chainidx) QZ_SSL_LATER;
 
-// Protocol state of the TLS and DTLS method records.
-int tls1_new(SSL* s) QZ_SSL_LATER;
-int tls1_clear(SSL* s) QZ_SSL_LATER;
-void tls1_free(SSL* s) QZ_SSL_LATER;
-long tls1_default_timeout(void) QZ_SSL_LATER;
+// Protocol state of the DTLS method records.
 int dtls1_new(SSL* s) QZ_SSL_LATER;
 int dtls1_clear(SSL* s) QZ_SSL_LATER;
 void dtls1_free(SSL* s) QZ_SSL_LATER;
@@ -136,16 +129,13 @@ int tls13_generate_secret(SSL* s, const EVP_MD* md, const unsigned char* prevsec
                           unsigned char* outsecret) QZ_SSL_LATER;
 int tls13_generate_handshake_secret(SSL* s, const unsigned char* insecret,
                                     std::size_t insecretlen) QZ_SSL_LATER;
-void tls1_set_cert_validity(SSL* s) QZ_SSL_LATER;
 void ssl_set_masks(SSL* s) QZ_SSL_LATER;
 int ssl_security(const SSL* s, int op, int bits, int nid, void* other) QZ_SSL_LATER;
 void ssl_set_sig_mask(std::uint32_t* pmask_a, SSL* s, int op) QZ_SSL_LATER;
-// What the certificate holder and the cipher-list services use of the
-// TLS services, the custom extensions and the handshake: the certificate
-// security check, the client's disabled suites, the fatal path.
-int ssl_security_cert(SSL* s, SSL_CTX* ctx, X509* x, int vfy, int is_ee) QZ_SSL_LATER;
-int ssl_set_client_disabled(SSL* s) QZ_SSL_LATER;
-int ssl_cipher_disabled(const SSL* s, const SSL_CIPHER* c, int op, int ecdhe) QZ_SSL_LATER;
+
+// Signature schemes of the TLS services' chain check.
+const SIGALG_LOOKUP* tls1_lookup_sigalg(std::uint16_t sigalg) QZ_SSL_LATER;
+const SIGALG_LOOKUP* tls13_find_sigalg(SSL* s, X509* x, EVP_PKEY* pkey) QZ_SSL_LATER;
 }
 
 #undef QZ_SSL_LATER

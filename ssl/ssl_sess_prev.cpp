@@ -7,6 +7,7 @@
 #include "ssl/session_local.h"
 #include "ssl/ssl_sess_fatal.h"
 #include "ssl/statem/statem_clienthello.h"
+#include "ssl/t1_lib_local.h"
 
 namespace {
 
@@ -29,10 +30,6 @@ bool parse_psk_extensions(SSL* s, CLIENTHELLO_MSG* hello) {
 
 // The candidate up to TLS 1.2; false on a fatal result.
 bool find_candidate(SSL* s, CLIENTHELLO_MSG* hello, SSL_SESSION** ret, bool* from_cache) {
-  if (tls_get_ticket_from_client == nullptr) {
-    fatal(s, SSL_AD_INTERNAL_ERROR, ERR_R_DISABLED);
-    return false;
-  }
   switch (tls_get_ticket_from_client(s, hello, ret)) {
     case SSL_TICKET_NONE:
     case SSL_TICKET_EMPTY:

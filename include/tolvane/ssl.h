@@ -714,6 +714,14 @@ typedef int SSL_TICKET_RETURN;
 #define TLSEXT_max_fragment_length_2048 3
 #define TLSEXT_max_fragment_length_4096 4
 
+/* The chain x with key pk and extra certificates chain, checked against the
+   connection's negotiated parameters: CERT_PKEY_* flags. */
+int SSL_check_chain(SSL* s, X509* x, EVP_PKEY* pk, STACK_OF(X509)* chain);
+/* Mode 0-4; a larger mode fails. */
+int SSL_CTX_set_tlsext_max_fragment_length(SSL_CTX* ctx, uint8_t mode);
+int SSL_set_tlsext_max_fragment_length(SSL* ssl, uint8_t mode);
+uint8_t SSL_SESSION_get_max_fragment_length(const SSL_SESSION* session);
+
 #define SSL_F_SSL_SET_TLSEXT_MAX_FRAGMENT_LENGTH 550
 #define SSL_F_SSL_CTX_SET_TLSEXT_MAX_FRAGMENT_LENGTH 551
 

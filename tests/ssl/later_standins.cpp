@@ -32,10 +32,6 @@ void tolv_statem_clear(SSL* s) {
   s->statem.in_init = 1;
 }
 
-int tls1_new(SSL*) { return ssl_test::fail_protocol_state ? 0 : 1; }
-int tls1_clear(SSL*) { return 1; }
-void tls1_free(SSL*) {}
-long tls1_default_timeout(void) { return 7200; }
 int dtls1_new(SSL*) { return ssl_test::fail_protocol_state ? 0 : 1; }
 int dtls1_clear(SSL*) { return 1; }
 void dtls1_free(SSL*) {}

@@ -8,7 +8,7 @@
 
 namespace ssl_test {
 
-// Makes the TLS state set-up fail from now on.
+// Makes the DTLS state set-up fail from now on.
 inline bool fail_protocol_state = false;
 
 }  // namespace ssl_test
