@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "ssl/cert_local.h"
+#include "ssl/packet_local.h"
 #include "ssl/session_local.h"
+#include "ssl/statem/statem_clienthello.h"
 #include "ssl/t1_lib_local.h"
 #include "support/missing_peer.h"
 #include "support/opener_fixture.h"
@@ -331,6 +334,49 @@ TEST_F(TicketTest, EveryAnswerOfTheDecryptionCallback) {
   EXPECT_EQ(decrypt(t.good, &sess), SSL_TICKET_FATAL_ERR_OTHER);
   EXPECT_EQ(seen.calls, 0);
   key_callback_answer = 1;
+}
+
+TEST_F(TicketTest, TheTicketOfAClientHello) {
+  QZ_REQUIRE_PEER(have_peers(), "pycryptodome and asn1crypto");
+  tickets t;
+  ASSERT_TRUE(make_tickets(t));
+  std::vector<RAW_EXTENSION> exts(26);
+  CLIENTHELLO_MSG hello{};
+  hello.pre_proc_exts = exts.data();
+  hello.pre_proc_exts_len = exts.size();
+  hello.session_id_len = 3;
+  hello.session_id[0] = 0xee;
+  s_->version = 0x303;
+  SSL_SESSION* sess = nullptr;
+  s_->ext.ticket_expected = 1;
+  EXPECT_EQ(tls_get_ticket_from_client(s_.get(), &hello, &sess), SSL_TICKET_NONE) << "none offered";
+  EXPECT_EQ(s_->ext.ticket_expected, 0);
+
+  RAW_EXTENSION& ticket = exts[TLSEXT_IDX_session_ticket];
+  ticket.present = 1;
+  ASSERT_TRUE(PACKET_buf_init(&ticket.data, t.good.data(), 0));
+  EXPECT_EQ(tls_get_ticket_from_client(s_.get(), &hello, &sess), SSL_TICKET_EMPTY);
+  EXPECT_EQ(s_->ext.ticket_expected, 1);
+  ASSERT_TRUE(PACKET_buf_init(&ticket.data, t.good.data(), t.good.size()));
+  EXPECT_EQ(tls_get_ticket_from_client(s_.get(), &hello, &sess), SSL_TICKET_SUCCESS);
+  ASSERT_NE(sess, nullptr);
+  EXPECT_EQ(sess->session_id_length, 3u);
+  EXPECT_EQ(sess->session_id[0], 0xee);
+  SSL_SESSION_free(sess);
+
+  // Tickets off: by option, below TLS 1.0, and from security level 3 on.
+  s_->options |= SSL_OP_NO_TICKET;
+  EXPECT_EQ(tls_get_ticket_from_client(s_.get(), &hello, &sess), SSL_TICKET_NONE);
+  EXPECT_EQ(sess, nullptr);
+  s_->options &= ~SSL_OP_NO_TICKET;
+  s_->version = 0x300;
+  EXPECT_EQ(tls_get_ticket_from_client(s_.get(), &hello, &sess), SSL_TICKET_NONE);
+  s_->version = 0x303;
+  s_->cert->sec_level = 3;
+  EXPECT_EQ(tls_use_ticket(s_.get()), 0);
+  EXPECT_EQ(tls_get_ticket_from_client(s_.get(), &hello, &sess), SSL_TICKET_NONE);
+  s_->cert->sec_level = 2;
+  EXPECT_EQ(tls_use_ticket(s_.get()), 1);
 }
 
 }  // namespace
