@@ -15,6 +15,8 @@ inline constexpr std::size_t SSL_SESSION_EARLY_SECRET_LENGTH = 64;
 inline constexpr std::int32_t SSL_SESSION_DEFAULT_TIMEOUT = 304;
 // flags: the extended master secret was used.
 inline constexpr std::uint32_t SSL_SESS_FLAG_EXTMS = 0x1;
+// s3.flags: the hello carried extended_master_secret.
+inline constexpr std::int32_t ssl_sess_received_extms = 0x200;
 
 // Cache mode bits beyond the role bits of the public header.
 inline constexpr std::uint32_t SSL_SESS_CACHE_NO_AUTO_CLEAR = 0x80;

@@ -1,8 +1,11 @@
 // The generic control entry points of contexts and connections: the
 // commands every protocol shares; the rest go to the method record.
 #include "crypto/err/err_raise.h"
+#include "ssl/cert_local.h"
+#include "ssl/s3_local.h"
 #include "ssl/session_local.h"
 #include "ssl/ssl_later.h"
+#include "ssl/t1_groups_local.h"
 #include "ssl/ssl_version_bounds.h"
 
 namespace {
@@ -51,8 +54,7 @@ long ctx_counter(const SSL_CTX* ctx, int cmd) {
   }
 }
 
-// Commands that read the TLS state record or the certificate holder, whose
-// families are not linked.
+// Commands that read records of families that are not linked.
 long from_absent_family() {
   ssl_raise_absent(0, source_path);
   return 0;
@@ -60,10 +62,7 @@ long from_absent_family() {
 
 // Commands 92, 98 and 102 check a list's syntax without a context.
 long check_list_syntax(int cmd, const char* text) {
-  if (cmd == SSL_CTRL_SET_GROUPS_LIST) {
-    if (tls1_set_groups_list == nullptr) return from_absent_family();
-    return tls1_set_groups_list(nullptr, nullptr, text);
-  }
+  if (cmd == SSL_CTRL_SET_GROUPS_LIST) return tls1_set_groups_list(nullptr, nullptr, text);
   if (tls1_set_sigalgs_list == nullptr) return from_absent_family();
   return tls1_set_sigalgs_list(nullptr, text, cmd == SSL_CTRL_SET_CLIENT_SIGALGS_LIST);
 }
@@ -130,13 +129,15 @@ extern "C" long SSL_CTX_ctrl(SSL_CTX* ctx, int cmd, long larg, void* parg) {
       ctx->max_pipelines = static_cast<std::uint32_t>(larg);
       return 1;
     case SSL_CTRL_CERT_FLAGS:
-    case SSL_CTRL_CLEAR_CERT_FLAGS: return from_absent_family();
+      return static_cast<long>(ctx->cert->cert_flags |= static_cast<std::uint32_t>(larg));
+    case SSL_CTRL_CLEAR_CERT_FLAGS:
+      return static_cast<long>(ctx->cert->cert_flags &= ~static_cast<std::uint32_t>(larg));
     case SSL_CTRL_SET_MIN_PROTO_VERSION:
       return ssl_set_proto_bound(ctx->method, &ctx->min_proto_version, static_cast<int>(larg),
-                                 ctx->max_proto_version, true, source_path);
+                                 ctx->max_proto_version, true);
     case SSL_CTRL_SET_MAX_PROTO_VERSION:
       return ssl_set_proto_bound(ctx->method, &ctx->max_proto_version, static_cast<int>(larg),
-                                 ctx->min_proto_version, false, source_path);
+                                 ctx->min_proto_version, false);
     case SSL_CTRL_GET_MIN_PROTO_VERSION: return ctx->min_proto_version;
     case SSL_CTRL_GET_MAX_PROTO_VERSION: return ctx->max_proto_version;
     default: return ctx->method->ssl_ctx_ctrl(ctx, cmd, larg, parg);
@@ -181,24 +182,27 @@ extern "C" long SSL_ctrl(SSL* s, int cmd, long larg, void* parg) {
       return 1;
     case SSL_CTRL_GET_RI_SUPPORT:
       if (s->s3 == nullptr) return 0;
-      return from_absent_family();
+      return s->s3->send_connection_binding;
     case SSL_CTRL_GET_RAW_CIPHERLIST:
       if (parg == nullptr) return 2;
-      if (s->s3 == nullptr) return 0;
-      return from_absent_family();
+      if (s->s3 == nullptr || s->s3->tmp.ciphers_raw == nullptr) return 0;
+      *static_cast<unsigned char**>(parg) = s->s3->tmp.ciphers_raw;
+      return static_cast<long>(s->s3->tmp.ciphers_rawlen);
     case SSL_CTRL_GET_EXTMS_SUPPORT:
       if (s->session == nullptr || s->statem.in_init != 0 || s->statem.in_handshake != 0) {
         return -1;
       }
       return (s->session->flags & SSL_SESS_FLAG_EXTMS) != 0 ? 1 : 0;
     case SSL_CTRL_CERT_FLAGS:
-    case SSL_CTRL_CLEAR_CERT_FLAGS: return from_absent_family();
+      return static_cast<long>(s->cert->cert_flags |= static_cast<std::uint32_t>(larg));
+    case SSL_CTRL_CLEAR_CERT_FLAGS:
+      return static_cast<long>(s->cert->cert_flags &= ~static_cast<std::uint32_t>(larg));
     case SSL_CTRL_SET_MIN_PROTO_VERSION:
       return ssl_set_proto_bound(s->ctx->method, &s->min_proto_version, static_cast<int>(larg),
-                                 s->max_proto_version, true, source_path);
+                                 s->max_proto_version, true);
     case SSL_CTRL_SET_MAX_PROTO_VERSION:
       return ssl_set_proto_bound(s->ctx->method, &s->max_proto_version, static_cast<int>(larg),
-                                 s->min_proto_version, false, source_path);
+                                 s->min_proto_version, false);
     case SSL_CTRL_GET_MIN_PROTO_VERSION: return s->min_proto_version;
     case SSL_CTRL_GET_MAX_PROTO_VERSION: return s->max_proto_version;
     default:

@@ -42,6 +42,30 @@ constexpr ERR_STRING_DATA function_texts[] = {
     {ssl_function(SSL_F_SSL_SESSION_SET1_ID), "SSL_SESSION_set1_id"},
     {ssl_function(SSL_F_SSL_SESSION_SET1_ID_CONTEXT), "SSL_SESSION_set1_id_context"},
     {ssl_function(SSL_F_SSL_SET_SESSION_TICKET_EXT), "SSL_set_session_ticket_ext"},
+    // Groups and protocol versions.
+    {ssl_function(SSL_F_SSL_CHOOSE_CLIENT_VERSION), "ssl_choose_client_version"},
+    {ssl_function(SSL_F_TLS1_SET_GROUPS), "tls1_set_groups"},
+    // Suite lists, the certificate holder and the cipher-list services.
+    {ssl_function(SSL_F_BYTES_TO_CIPHER_LIST), "bytes_to_cipher_list"},
+    {ssl_function(SSL_F_CHECK_SUITEB_CIPHER_LIST), "check_suiteb_cipher_list"},
+    {ssl_function(SSL_F_CIPHERSUITE_CB), "ciphersuite_cb"},
+    {ssl_function(SSL_F_SSL_CIPHER_DESCRIPTION), "SSL_CIPHER_description"},
+    {ssl_function(SSL_F_SSL_CIPHER_PROCESS_RULESTR), "ssl_cipher_process_rulestr"},
+    {ssl_function(SSL_F_SSL_CIPHER_STRENGTH_SORT), "ssl_cipher_strength_sort"},
+    {ssl_function(SSL_F_SSL_COMP_ADD_COMPRESSION_METHOD), "SSL_COMP_add_compression_method"},
+    {ssl_function(SSL_F_SSL_CREATE_CIPHER_LIST), "ssl_create_cipher_list"},
+    {ssl_function(SSL_F_SSL_CERT_NEW), "ssl_cert_new"},
+    {ssl_function(SSL_F_SSL_CERT_DUP), "ssl_cert_dup"},
+    {ssl_function(SSL_F_SSL_CERT_SET0_CHAIN), "ssl_cert_set0_chain"},
+    {ssl_function(SSL_F_SSL_CERT_ADD0_CHAIN_CERT), "ssl_cert_add0_chain_cert"},
+    {ssl_function(SSL_F_SSL_CTX_SET_CIPHER_LIST), "SSL_CTX_set_cipher_list"},
+    {ssl_function(SSL_F_SSL_SET_CIPHER_LIST), "SSL_set_cipher_list"},
+    {ssl_function(SSL_F_SSL_CACHE_CIPHERLIST), "ssl_cache_cipherlist"},
+    {ssl_function(SSL_F_SSL_CHECK_SRVR_ECC_CERT_AND_ALG), "ssl_check_srvr_ecc_cert_and_alg"},
+    // TLS services.
+    {ssl_function(SSL_F_SSL_CTX_SET_TLSEXT_MAX_FRAGMENT_LENGTH),
+     "SSL_CTX_set_tlsext_max_fragment_length"},
+    {ssl_function(SSL_F_SSL_SET_TLSEXT_MAX_FRAGMENT_LENGTH), "SSL_set_tlsext_max_fragment_length"},
     {0, nullptr},
 };
 
@@ -75,6 +99,32 @@ constexpr ERR_STRING_DATA reason_texts[] = {
     {ssl_reason(SSL_R_SSL_SESSION_ID_TOO_LONG), "ssl session id too long"},
     {ssl_reason(SSL_R_UNKNOWN_SSL_VERSION), "unknown ssl version"},
     {ssl_reason(SSL_R_UNSUPPORTED_SSL_VERSION), "unsupported ssl version"},
+    // Groups and protocol versions.
+    {ssl_reason(SSL_R_BAD_LEGACY_VERSION), "bad legacy version"},
+    {ssl_reason(SSL_R_BAD_LENGTH), "bad length"},
+    {ssl_reason(SSL_R_INAPPROPRIATE_FALLBACK), "inappropriate fallback"},
+    {ssl_reason(SSL_R_LENGTH_MISMATCH), "length mismatch"},
+    {ssl_reason(SSL_R_NO_PROTOCOLS_AVAILABLE), "no protocols available"},
+    {ssl_reason(SSL_R_UNSUPPORTED_PROTOCOL), "unsupported protocol"},
+    {ssl_reason(SSL_R_VERSION_TOO_LOW), "version too low"},
+    {ssl_reason(SSL_R_WRONG_SSL_VERSION), "wrong ssl version"},
+    // Suite lists, the certificate holder and the cipher-list services.
+    {ssl_reason(SSL_R_AT_LEAST_TLS_1_2_NEEDED_IN_SUITEB_MODE),
+     "at least (D)TLS 1.2 needed in Suite B mode"},
+    {ssl_reason(SSL_R_BAD_LENGTH), "bad length"},
+    {ssl_reason(SSL_R_COMPRESSION_ID_NOT_WITHIN_PRIVATE_RANGE),
+     "compression id not within private range"},
+    {ssl_reason(SSL_R_DUPLICATE_COMPRESSION_ID), "duplicate compression id"},
+    {ssl_reason(SSL_R_ERROR_IN_RECEIVED_CIPHER_LIST), "error in received cipher list"},
+    {ssl_reason(SSL_R_INVALID_COMMAND), "invalid command"},
+    {ssl_reason(SSL_R_NO_CIPHERS_SPECIFIED), "no ciphers specified"},
+    {ssl_reason(SSL_R_BAD_PACKET), "bad packet"},
+    {ssl_reason(SSL_R_ECC_CERT_NOT_FOR_SIGNING), "ecc cert not for signing"},
+    // TLS services.
+    {ssl_reason(SSL_R_SSL3_EXT_INVALID_MAX_FRAGMENT_LENGTH), "ssl3 ext invalid max fragment length"},
+    {ssl_reason(SSL_R_CA_KEY_TOO_SMALL), "ca key too small"},
+    {ssl_reason(SSL_R_CA_MD_TOO_WEAK), "ca md too weak"},
+    {ssl_reason(SSL_R_EE_KEY_TOO_SMALL), "ee key too small"},
     {0, nullptr},
 };
 

@@ -9,25 +9,19 @@
 
 #define QZ_SSL_LATER __attribute__((weak, visibility("hidden")))
 
-extern "C" {
-// Certificate and key holder.
-CERT* ssl_cert_new(void) QZ_SSL_LATER;
-CERT* ssl_cert_dup(CERT* cert) QZ_SSL_LATER;
-void ssl_cert_free(CERT* cert) QZ_SSL_LATER;
-int SSL_get_ex_data_X509_STORE_CTX_idx(void) QZ_SSL_LATER;
+struct RAW_EXTENSION;
 
+extern "C" {
 // Certificate transparency.
 CTLOG_STORE* CTLOG_STORE_new(void) QZ_SSL_LATER;
 void CTLOG_STORE_free(CTLOG_STORE* store) QZ_SSL_LATER;
 
-// Suite lists of a new context: the default TLS 1.3 list and the lists
-// built from the default cipher string; 1, or 0 with "library has no
-// ciphers" raised.
-int ssl_ctx_set_default_suites(SSL_CTX* ctx) QZ_SSL_LATER;
 
-// SRP settings.
-int SSL_CTX_SRP_CTX_init(SSL_CTX* ctx) QZ_SSL_LATER;
-int SSL_CTX_SRP_CTX_free(SSL_CTX* ctx) QZ_SSL_LATER;
+// The handshake's fatal path and the master secret from a premaster.
+void statem_fatal_error(SSL* s, int al, int func, int reason, const char* file,
+                        int line) QZ_SSL_LATER;
+int ssl_make_master_secret(SSL* s, unsigned char* pms, std::size_t pmslen,
+                           int free_pms) QZ_SSL_LATER;
 
 // The system-wide TLS configuration.
 void ssl_ctx_apply_system_config(SSL_CTX* ctx) QZ_SSL_LATER;
@@ -43,31 +37,18 @@ void RECORD_LAYER_init(RECORD_LAYER* rl, SSL* s) QZ_SSL_LATER;
 void RECORD_LAYER_clear(RECORD_LAYER* rl) QZ_SSL_LATER;
 void RECORD_LAYER_release(RECORD_LAYER* rl) QZ_SSL_LATER;
 void tolv_statem_clear(SSL* s) QZ_SSL_LATER;
-// Session tickets offered in a ClientHello, and the early parse of the
-// TLS 1.3 PSK extensions.
-SSL_TICKET_STATUS tls_get_ticket_from_client(SSL* s, CLIENTHELLO_MSG* hello,
-                                             SSL_SESSION** psess) QZ_SSL_LATER;
-int tls_parse_extension(SSL* s, std::size_t idx, int context, struct raw_extension_st* exts,
-                        X509* x, std::size_t chainidx) QZ_SSL_LATER;
-// The one fatal path of handshakes.
-void statem_fatal_error(SSL* s, int al, int func, int reason, const char* file,
-                        int line) QZ_SSL_LATER;
 
-// Syntax checks and setters of group and signature-algorithm lists.
-int tls1_set_groups_list(std::uint16_t** pext, std::size_t* pextlen, const char* str) QZ_SSL_LATER;
+// Syntax checks and setters of signature-algorithm lists, and whether a
+// TLS 1.3 scheme signs with a curve.
 int tls1_set_sigalgs_list(CERT* c, const char* str, int client) QZ_SSL_LATER;
-int tls1_set_groups(std::uint16_t** pext, std::size_t* pextlen, int* groups,
-                    std::size_t ngroups) QZ_SSL_LATER;
 int tls1_set_sigalgs(CERT* c, const int* salg, std::size_t salglen, int client) QZ_SSL_LATER;
+int tls_check_sigalg_curve(const SSL* s, int curve) QZ_SSL_LATER;
 
-// Version bounds of a method's family.
-int ssl_set_version_bound(int method_version, int version, int* bound) QZ_SSL_LATER;
+// The extension framework: parsing one collected extension.
+int tls_parse_extension(SSL* s, int idx, int context, RAW_EXTENSION* exts, X509* x,
+                        std::size_t chainidx) QZ_SSL_LATER;
 
-// Protocol state of the TLS and DTLS method records.
-int tls1_new(SSL* s) QZ_SSL_LATER;
-int tls1_clear(SSL* s) QZ_SSL_LATER;
-void tls1_free(SSL* s) QZ_SSL_LATER;
-long tls1_default_timeout(void) QZ_SSL_LATER;
+// Protocol state of the DTLS method records.
 int dtls1_new(SSL* s) QZ_SSL_LATER;
 int dtls1_clear(SSL* s) QZ_SSL_LATER;
 void dtls1_free(SSL* s) QZ_SSL_LATER;
@@ -78,12 +59,6 @@ long dtls1_ctrl(SSL* s, int cmd, long larg, void* parg) QZ_SSL_LATER;
 // Handshake driver, application data and records.
 int tolv_statem_accept(SSL* s) QZ_SSL_LATER;
 int tolv_statem_connect(SSL* s) QZ_SSL_LATER;
-int ssl3_read(SSL* s, void* buf, std::size_t len, std::size_t* readbytes) QZ_SSL_LATER;
-int ssl3_peek(SSL* s, void* buf, std::size_t len, std::size_t* readbytes) QZ_SSL_LATER;
-int ssl3_write(SSL* s, const void* buf, std::size_t len, std::size_t* written) QZ_SSL_LATER;
-int ssl3_shutdown(SSL* s) QZ_SSL_LATER;
-int ssl3_renegotiate(SSL* s) QZ_SSL_LATER;
-int ssl3_renegotiate_check(SSL* s, int initok) QZ_SSL_LATER;
 int ssl3_read_bytes(SSL* s, int type, int* recvd_type, unsigned char* buf, std::size_t len,
                     int peek, std::size_t* readbytes) QZ_SSL_LATER;
 int ssl3_write_bytes(SSL* s, int type, const void* buf, std::size_t len,
@@ -95,12 +70,6 @@ int dtls1_write_app_data_bytes(SSL* s, int type, const void* buf, std::size_t le
                                std::size_t* written) QZ_SSL_LATER;
 int dtls1_dispatch_alert(SSL* s) QZ_SSL_LATER;
 std::size_t ssl3_pending(const SSL* s) QZ_SSL_LATER;
-
-// Suite lookups of the method records.
-const SSL_CIPHER* ssl3_get_cipher_by_char(const unsigned char* p) QZ_SSL_LATER;
-int ssl3_put_cipher_by_char(const SSL_CIPHER* c, WPACKET* pkt, std::size_t* len) QZ_SSL_LATER;
-int ssl3_num_ciphers(void) QZ_SSL_LATER;
-const SSL_CIPHER* ssl3_get_cipher(unsigned int u) QZ_SSL_LATER;
 
 // Record protection and key schedules of the encryption records.
 int tls1_enc(SSL* s, SSL3_RECORD* recs, std::size_t n_recs, int sending) QZ_SSL_LATER;
@@ -127,12 +96,40 @@ int tls13_export_keying_material(SSL* s, unsigned char* out, std::size_t olen,
                                  const char* label, std::size_t llen,
                                  const unsigned char* context, std::size_t contextlen,
                                  int use_context) QZ_SSL_LATER;
-int ssl3_set_handshake_header(SSL* s, WPACKET* pkt, int htype) QZ_SSL_LATER;
 int tls_close_construct_packet(SSL* s, WPACKET* pkt, int htype) QZ_SSL_LATER;
-int ssl3_handshake_write(SSL* s) QZ_SSL_LATER;
 int dtls1_set_handshake_header(SSL* s, WPACKET* pkt, int htype) QZ_SSL_LATER;
 int dtls1_close_construct_packet(SSL* s, WPACKET* pkt, int htype) QZ_SSL_LATER;
 int dtls1_handshake_write(SSL* s) QZ_SSL_LATER;
+
+// What the TLS state, suite choice and key agreement use of the families
+// not linked yet: SRP records of connections, key block and transcript
+// release, the state machine's marks and fatal path, record-layer queries,
+// alerts, handshake writes, the TLS 1.3 key schedule, and the holder's,
+// services' checks.
+int SSL_SRP_CTX_init(SSL* s) QZ_SSL_LATER;
+int SSL_SRP_CTX_free(SSL* s) QZ_SSL_LATER;
+void ssl3_cleanup_key_block(SSL* s) QZ_SSL_LATER;
+void ssl3_free_digest_list(SSL* s) QZ_SSL_LATER;
+void tolv_statem_set_in_handshake(SSL* s, int inhand) QZ_SSL_LATER;
+void tolv_statem_set_renegotiate(SSL* s) QZ_SSL_LATER;
+void statem_fatal_error(SSL* s, int al, int func, int reason, const char* file,
+                        int line) QZ_SSL_LATER;
+int RECORD_LAYER_read_pending(const RECORD_LAYER* rl) QZ_SSL_LATER;
+int RECORD_LAYER_write_pending(const RECORD_LAYER* rl) QZ_SSL_LATER;
+int ssl3_send_alert(SSL* s, int level, int desc) QZ_SSL_LATER;
+int ssl3_do_write(SSL* s, int type) QZ_SSL_LATER;
+int tls13_generate_secret(SSL* s, const EVP_MD* md, const unsigned char* prevsecret,
+                          const unsigned char* insecret, std::size_t insecretlen,
+                          unsigned char* outsecret) QZ_SSL_LATER;
+int tls13_generate_handshake_secret(SSL* s, const unsigned char* insecret,
+                                    std::size_t insecretlen) QZ_SSL_LATER;
+void ssl_set_masks(SSL* s) QZ_SSL_LATER;
+int ssl_security(const SSL* s, int op, int bits, int nid, void* other) QZ_SSL_LATER;
+void ssl_set_sig_mask(std::uint32_t* pmask_a, SSL* s, int op) QZ_SSL_LATER;
+
+// Signature schemes of the TLS services' chain check.
+const SIGALG_LOOKUP* tls1_lookup_sigalg(std::uint16_t sigalg) QZ_SSL_LATER;
+const SIGALG_LOOKUP* tls13_find_sigalg(SSL* s, X509* x, EVP_PKEY* pkey) QZ_SSL_LATER;
 }
 
 #undef QZ_SSL_LATER
@@ -140,4 +137,17 @@ int dtls1_handshake_write(SSL* s) QZ_SSL_LATER;
 // The error of a call whose family is not linked.
 inline void ssl_raise_absent(int func, const char* path) {
   err_raise(ERR_LIB_SSL, func, ERR_R_DISABLED, path);
+}
+
+// The handshake fatal path. Until the state machine is linked the reason is
+// raised plainly and the connection is marked failed; no alert is sent.
+inline void ssl_fatal(SSL* s, int alert, int func, int reason, const char* path,
+                      std::source_location where = std::source_location::current()) {
+  if (statem_fatal_error != nullptr) {
+    statem_fatal_error(s, alert, func, reason, path, static_cast<int>(where.line()));
+  } else {
+    err_raise(ERR_LIB_SSL, func, reason, path, where);
+    s->statem.in_init = 1;
+    s->statem.state = FLOW_ERROR;
+  }
 }

@@ -4,7 +4,7 @@
 #include "frame/callback.h"
 #include "ssl/s3_local.h"
 #include "ssl/session_local.h"
-#include "ssl/ssl_sess_fatal.h"
+#include "ssl/ssl_later.h"
 #include "tolvane/rand.h"
 
 namespace {
@@ -66,7 +66,7 @@ int def_generate_session_id(SSL* ssl, unsigned char* id, unsigned int* id_len) {
 
 int ssl_generate_session_id(SSL* s, SSL_SESSION* ss) {
   if (!known_version(s->version)) {
-    ssl_sess_fatal(s, SSL_AD_INTERNAL_ERROR, SSL_F_SSL_GENERATE_SESSION_ID,
+    ssl_fatal(s, SSL_AD_INTERNAL_ERROR, SSL_F_SSL_GENERATE_SESSION_ID,
                    SSL_R_UNSUPPORTED_SSL_VERSION, source_path);
     return 0;
   }
@@ -82,18 +82,18 @@ int ssl_generate_session_id(SSL* s, SSL_SESSION* ss) {
   const int ok = cb != nullptr ? frame::invoke_callback(cb, s, ss->session_id, &tmp)
                                : def_generate_session_id(s, ss->session_id, &tmp);
   if (ok == 0) {
-    ssl_sess_fatal(s, SSL_AD_INTERNAL_ERROR, SSL_F_SSL_GENERATE_SESSION_ID,
+    ssl_fatal(s, SSL_AD_INTERNAL_ERROR, SSL_F_SSL_GENERATE_SESSION_ID,
                    SSL_R_SSL_SESSION_ID_CALLBACK_FAILED, source_path);
     return 0;
   }
   if (tmp == 0 || tmp > ss->session_id_length) {
-    ssl_sess_fatal(s, SSL_AD_INTERNAL_ERROR, SSL_F_SSL_GENERATE_SESSION_ID,
+    ssl_fatal(s, SSL_AD_INTERNAL_ERROR, SSL_F_SSL_GENERATE_SESSION_ID,
                    SSL_R_SSL_SESSION_ID_HAS_BAD_LENGTH, source_path);
     return 0;
   }
   ss->session_id_length = tmp;
   if (SSL_has_matching_session_id(s, ss->session_id, tmp)) {
-    ssl_sess_fatal(s, SSL_AD_INTERNAL_ERROR, SSL_F_SSL_GENERATE_SESSION_ID,
+    ssl_fatal(s, SSL_AD_INTERNAL_ERROR, SSL_F_SSL_GENERATE_SESSION_ID,
                    SSL_R_SSL_SESSION_ID_CONFLICT, source_path);
     return 0;
   }
@@ -103,7 +103,7 @@ int ssl_generate_session_id(SSL* s, SSL_SESSION* ss) {
 int ssl_get_new_session(SSL* s, int session) {
   SSL_SESSION* ss = SSL_SESSION_new();
   if (ss == nullptr) {
-    ssl_sess_fatal(s, SSL_AD_INTERNAL_ERROR, SSL_F_SSL_GET_NEW_SESSION, ERR_R_MALLOC_FAILURE,
+    ssl_fatal(s, SSL_AD_INTERNAL_ERROR, SSL_F_SSL_GET_NEW_SESSION, ERR_R_MALLOC_FAILURE,
                    source_path);
     return 0;
   }
@@ -124,7 +124,7 @@ int ssl_get_new_session(SSL* s, int session) {
     ss->session_id_length = 0;
   }
   if (s->sid_ctx_length > SSL_MAX_SID_CTX_LENGTH) {
-    ssl_sess_fatal(s, SSL_AD_INTERNAL_ERROR, SSL_F_SSL_GET_NEW_SESSION, ERR_R_INTERNAL_ERROR,
+    ssl_fatal(s, SSL_AD_INTERNAL_ERROR, SSL_F_SSL_GET_NEW_SESSION, ERR_R_INTERNAL_ERROR,
                    source_path);
     SSL_SESSION_free(ss);
     return 0;

@@ -5,15 +5,20 @@
 
 #include "ssl/s3_local.h"
 #include "ssl/session_local.h"
-#include "ssl/ssl_sess_fatal.h"
+#include "ssl/ssl_later.h"
 #include "ssl/statem/statem_clienthello.h"
+#include "ssl/t1_lib_local.h"
 
 namespace {
 
 constexpr const char* source_path = "ssl/ssl_sess_prev";
 
+// The collected slots parsed ahead of the others.
+constexpr int TLSEXT_IDX_psk_kex_modes = 18;
+constexpr int TLSEXT_IDX_psk = 25;
+
 void fatal(SSL* s, int alert, int reason) {
-  ssl_sess_fatal(s, alert, SSL_F_SSL_GET_PREV_SESSION, reason, source_path);
+  ssl_fatal(s, alert, SSL_F_SSL_GET_PREV_SESSION, reason, source_path);
 }
 
 // The TLS 1.3 candidate: the PSK handler sets it as the current session.
@@ -22,17 +27,14 @@ bool parse_psk_extensions(SSL* s, CLIENTHELLO_MSG* hello) {
     fatal(s, SSL_AD_INTERNAL_ERROR, ERR_R_DISABLED);
     return false;
   }
-  const int ctx = static_cast<int>(SSL_EXT_CLIENT_HELLO);
-  return tls_parse_extension(s, TLSEXT_IDX_psk_kex_modes, ctx, hello->pre_proc_exts, nullptr, 0) &&
-         tls_parse_extension(s, TLSEXT_IDX_psk, ctx, hello->pre_proc_exts, nullptr, 0);
+  return tls_parse_extension(s, TLSEXT_IDX_psk_kex_modes, SSL_EXT_CLIENT_HELLO,
+                             hello->pre_proc_exts, nullptr, 0) &&
+         tls_parse_extension(s, TLSEXT_IDX_psk, SSL_EXT_CLIENT_HELLO, hello->pre_proc_exts,
+                             nullptr, 0);
 }
 
 // The candidate up to TLS 1.2; false on a fatal result.
 bool find_candidate(SSL* s, CLIENTHELLO_MSG* hello, SSL_SESSION** ret, bool* from_cache) {
-  if (tls_get_ticket_from_client == nullptr) {
-    fatal(s, SSL_AD_INTERNAL_ERROR, ERR_R_DISABLED);
-    return false;
-  }
   switch (tls_get_ticket_from_client(s, hello, ret)) {
     case SSL_TICKET_NONE:
     case SSL_TICKET_EMPTY:

@@ -489,58 +489,62 @@ int SSL_get_signature_type_nid(const SSL* s, int* pnid);
 #define SSL_R_WRONG_CURVE 378
 #define SSL_R_WRONG_SIGNATURE_TYPE 370
 
-/* ---- TLS services: tickets, chain checks, maximum fragment length ---- */
-
-/* Results of reading a session ticket (the status argument of the ticket
-   decryption callback). */
-typedef int SSL_TICKET_STATUS;
-#define SSL_TICKET_FATAL_ERR_MALLOC 0
-#define SSL_TICKET_FATAL_ERR_OTHER 1
-#define SSL_TICKET_NONE 2
-#define SSL_TICKET_EMPTY 3
-#define SSL_TICKET_NO_DECRYPT 4
-#define SSL_TICKET_SUCCESS 5
-#define SSL_TICKET_SUCCESS_RENEW 6
-
-/* Answers of the ticket decryption callback. */
-typedef int SSL_TICKET_RETURN;
-#define SSL_TICKET_RETURN_ABORT 0
-#define SSL_TICKET_RETURN_IGNORE 1
-#define SSL_TICKET_RETURN_IGNORE_RENEW 2
-#define SSL_TICKET_RETURN_USE 3
-#define SSL_TICKET_RETURN_USE_RENEW 4
-
-/* Flags of a chain check (SSL_check_chain). */
-#define CERT_PKEY_VALID 0x1
-#define CERT_PKEY_SIGN 0x2
-#define CERT_PKEY_EE_SIGNATURE 0x10
-#define CERT_PKEY_CA_SIGNATURE 0x20
-#define CERT_PKEY_EE_PARAM 0x40
-#define CERT_PKEY_CA_PARAM 0x80
-#define CERT_PKEY_EXPLICIT_SIGN 0x100
-#define CERT_PKEY_ISSUER_NAME 0x200
-#define CERT_PKEY_CERT_TYPE 0x400
-#define CERT_PKEY_SUITEB 0x800
-
-/* Maximum fragment length modes (RFC 6066). */
-#define TLSEXT_max_fragment_length_DISABLED 0
-#define TLSEXT_max_fragment_length_512 1
-#define TLSEXT_max_fragment_length_1024 2
-#define TLSEXT_max_fragment_length_2048 3
-#define TLSEXT_max_fragment_length_4096 4
-
-#define SSL_F_SSL_SET_TLSEXT_MAX_FRAGMENT_LENGTH 550
-#define SSL_F_SSL_CTX_SET_TLSEXT_MAX_FRAGMENT_LENGTH 551
-
-#define SSL_R_SSL3_EXT_INVALID_MAX_FRAGMENT_LENGTH 232
-#define SSL_R_CA_KEY_TOO_SMALL 397
-#define SSL_R_CA_MD_TOO_WEAK 398
-#define SSL_R_EE_KEY_TOO_SMALL 399
-
-/* ---- Message writer ---- */
+/* ---- Message writer and custom extensions ---- */
 
 #define SSL_F_WPACKET_INTERN_INIT_LEN 633
 #define SSL_F_WPACKET_START_SUB_PACKET_LEN__ 634
+#define SSL_F_CUSTOM_EXT_ADD 554
+#define SSL_F_CUSTOM_EXT_PARSE 555
+
+#define SSL_R_BAD_EXTENSION 110
+#define SSL_R_CALLBACK_FAILED 234
+
+/* Where an extension may appear: the protocol family and versions ... */
+#define SSL_EXT_TLS_ONLY 0x0001
+#define SSL_EXT_DTLS_ONLY 0x0002
+#define SSL_EXT_TLS_IMPLEMENTATION_ONLY 0x0004
+#define SSL_EXT_SSL3_ALLOWED 0x0008
+#define SSL_EXT_TLS1_2_AND_BELOW_ONLY 0x0010
+#define SSL_EXT_TLS1_3_ONLY 0x0020
+#define SSL_EXT_IGNORE_ON_RESUMPTION 0x0040
+/* ... and the messages. */
+#define SSL_EXT_CLIENT_HELLO 0x0080
+#define SSL_EXT_TLS1_2_SERVER_HELLO 0x0100
+#define SSL_EXT_TLS1_3_SERVER_HELLO 0x0200
+#define SSL_EXT_TLS1_3_ENCRYPTED_EXTENSIONS 0x0400
+#define SSL_EXT_TLS1_3_HELLO_RETRY_REQUEST 0x0800
+#define SSL_EXT_TLS1_3_CERTIFICATE 0x1000
+#define SSL_EXT_TLS1_3_NEW_SESSION_TICKET 0x2000
+#define SSL_EXT_TLS1_3_CERTIFICATE_REQUEST 0x4000
+
+/* Old-style callbacks (client or server registrations). add: negative
+ * error (with *al set), 0 do not send, positive send *out. */
+typedef int (*custom_ext_add_cb)(SSL* s, unsigned int ext_type, const unsigned char** out,
+                                 size_t* outlen, int* al, void* add_arg);
+typedef void (*custom_ext_free_cb)(SSL* s, unsigned int ext_type, const unsigned char* out,
+                                   void* add_arg);
+/* Positive accepts; 0 or negative aborts the handshake with *al. */
+typedef int (*custom_ext_parse_cb)(SSL* s, unsigned int ext_type, const unsigned char* in,
+                                   size_t inlen, int* al, void* parse_arg);
+/* With the message's context bits and, in Certificate messages, the
+ * certificate and its index in the chain. */
+typedef int (*SSL_custom_ext_add_cb_ex)(SSL* s, unsigned int ext_type, unsigned int context,
+                                        const unsigned char** out, size_t* outlen, X509* x,
+                                        size_t chainidx, int* al, void* add_arg);
+typedef void (*SSL_custom_ext_free_cb_ex)(SSL* s, unsigned int ext_type, unsigned int context,
+                                          const unsigned char* out, void* add_arg);
+typedef int (*SSL_custom_ext_parse_cb_ex)(SSL* s, unsigned int ext_type, unsigned int context,
+                                          const unsigned char* in, size_t inlen, X509* x,
+                                          size_t chainidx, int* al, void* parse_arg);
+
+/* ---- Certificate holder, security levels and the suite lists of contexts
+ * and connections ---- */
+
+/* The security callback: connection or context (the other one null), the
+ * operation, security bits, an identifier, the object asked about and the
+ * holder's extra argument; 1 allows, 0 refuses. */
+typedef int (*SSL_security_callback)(const SSL* s, const SSL_CTX* ctx, int op, int bits, int nid,
+                                     void* other, void* ex);
 
 /* ---- Sessions and the session cache ---- */
 
@@ -670,6 +674,195 @@ int SSL_set_session_ticket_ext(SSL* s, void* ext_data, int ext_len);
 #define SSL_R_SSL_SESSION_ID_TOO_LONG 408
 #define SSL_R_UNKNOWN_SSL_VERSION 254
 #define SSL_R_UNSUPPORTED_SSL_VERSION 259
+/* ---- TLS services: tickets, chain checks, maximum fragment length ---- */
+
+/* Results of reading a session ticket (the status argument of the ticket
+   decryption callback). */
+typedef int SSL_TICKET_STATUS;
+#define SSL_TICKET_FATAL_ERR_MALLOC 0
+#define SSL_TICKET_FATAL_ERR_OTHER 1
+#define SSL_TICKET_NONE 2
+#define SSL_TICKET_EMPTY 3
+#define SSL_TICKET_NO_DECRYPT 4
+#define SSL_TICKET_SUCCESS 5
+#define SSL_TICKET_SUCCESS_RENEW 6
+
+/* Answers of the ticket decryption callback. */
+typedef int SSL_TICKET_RETURN;
+#define SSL_TICKET_RETURN_ABORT 0
+#define SSL_TICKET_RETURN_IGNORE 1
+#define SSL_TICKET_RETURN_IGNORE_RENEW 2
+#define SSL_TICKET_RETURN_USE 3
+#define SSL_TICKET_RETURN_USE_RENEW 4
+
+/* Flags of a chain check (SSL_check_chain). */
+#define CERT_PKEY_VALID 0x1
+#define CERT_PKEY_SIGN 0x2
+#define CERT_PKEY_EE_SIGNATURE 0x10
+#define CERT_PKEY_CA_SIGNATURE 0x20
+#define CERT_PKEY_EE_PARAM 0x40
+#define CERT_PKEY_CA_PARAM 0x80
+#define CERT_PKEY_EXPLICIT_SIGN 0x100
+#define CERT_PKEY_ISSUER_NAME 0x200
+#define CERT_PKEY_CERT_TYPE 0x400
+#define CERT_PKEY_SUITEB 0x800
+
+/* Maximum fragment length modes (RFC 6066). */
+#define TLSEXT_max_fragment_length_DISABLED 0
+#define TLSEXT_max_fragment_length_512 1
+#define TLSEXT_max_fragment_length_1024 2
+#define TLSEXT_max_fragment_length_2048 3
+#define TLSEXT_max_fragment_length_4096 4
+
+/* The chain x with key pk and extra certificates chain, checked against the
+   connection's negotiated parameters: CERT_PKEY_* flags. */
+int SSL_check_chain(SSL* s, X509* x, EVP_PKEY* pk, STACK_OF(X509)* chain);
+/* Mode 0-4; a larger mode fails. */
+int SSL_CTX_set_tlsext_max_fragment_length(SSL_CTX* ctx, uint8_t mode);
+int SSL_set_tlsext_max_fragment_length(SSL* ssl, uint8_t mode);
+uint8_t SSL_SESSION_get_max_fragment_length(const SSL_SESSION* session);
+
+#define SSL_F_SSL_SET_TLSEXT_MAX_FRAGMENT_LENGTH 550
+#define SSL_F_SSL_CTX_SET_TLSEXT_MAX_FRAGMENT_LENGTH 551
+
+#define SSL_R_SSL3_EXT_INVALID_MAX_FRAGMENT_LENGTH 232
+#define SSL_R_CA_KEY_TOO_SMALL 397
+#define SSL_R_CA_MD_TOO_WEAK 398
+#define SSL_R_EE_KEY_TOO_SMALL 399
+
+/* TLS state, suite choice and key agreement. The protocol name of the
+ * connection's version ("TLSv1.2", ..., "unknown"). */
+const char* SSL_get_version(const SSL* s);
+
+#define SSL_F_SSL_GENERATE_PKEY_GROUP 559
+#define SSL_F_SSL_HANDSHAKE_HASH 560
+#define SSL_F_SSL_DERIVE 590
+
+/* Groups and protocol versions. */
+#define SSL_F_SSL_CHOOSE_CLIENT_VERSION 607
+#define SSL_F_TLS1_SET_GROUPS 629
+
+#define SSL_R_BAD_LEGACY_VERSION 292
+#define SSL_R_INAPPROPRIATE_FALLBACK 373
+#define SSL_R_LENGTH_MISMATCH 159
+#define SSL_R_NO_PROTOCOLS_AVAILABLE 191
+#define SSL_R_UNSUPPORTED_PROTOCOL 258
+#define SSL_R_VERSION_TOO_LOW 396
+#define SSL_R_WRONG_SSL_VERSION 266
+int SSL_CTX_set_cipher_list(SSL_CTX* ctx, const char* str);
+int SSL_set_cipher_list(SSL* s, const char* str);
+/* The TLS 1.3 suite list from registry names joined by ":". */
+int SSL_CTX_set_ciphersuites(SSL_CTX* ctx, const char* str);
+int SSL_set_ciphersuites(SSL* s, const char* str);
+/* Another method for the context; its suite lists go back to the defaults. */
+int SSL_CTX_set_ssl_version(SSL_CTX* ctx, const SSL_METHOD* meth);
+/* The name of the n-th suite of the connection's list, or null. */
+const char* SSL_get_cipher_list(const SSL* s, int n);
+/* The client's suites that the server has too, as "A:B:C" in buf. */
+char* SSL_get_shared_ciphers(const SSL* s, char* buf, int size);
+/* The suites a client may offer; the caller frees the stack only. */
+STACK_OF(SSL_CIPHER)* SSL_get1_usable_ciphers(SSL* s);
+/* A received suite vector (3-byte elements when isv2format) split into
+ * known suites and signalling values. */
+int SSL_bytes_to_cipher_list(SSL* s, const unsigned char* bytes, size_t len, int isv2format,
+                             STACK_OF(SSL_CIPHER)** sk, STACK_OF(SSL_CIPHER)** scsvs);
+const SSL_CIPHER* SSL_find_cipher_by_bytes(SSL* s, const unsigned char* ptr);
+
+/* The extra-data index of verification contexts that leads to the
+ * connection; -1 when it cannot be registered. */
+int SSL_get_ex_data_X509_STORE_CTX_idx(void);
+
+/* The certificate and key of the holder's current slot. */
+X509* SSL_CTX_get0_certificate(const SSL_CTX* ctx);
+EVP_PKEY* SSL_CTX_get0_privatekey(const SSL_CTX* ctx);
+X509* SSL_get_certificate(const SSL* s);
+EVP_PKEY* SSL_get_privatekey(const SSL* s);
+/* Empties every key slot of the connection's holder. */
+void SSL_certs_clear(SSL* s);
+void SSL_CTX_set_cert_cb(SSL_CTX* ctx, int (*cb)(SSL* ssl, void* arg), void* arg);
+void SSL_set_cert_cb(SSL* s, int (*cb)(SSL* ssl, void* arg), void* arg);
+/* At most 128 characters; null removes the hint. */
+int SSL_CTX_use_psk_identity_hint(SSL_CTX* ctx, const char* identity_hint);
+int SSL_use_psk_identity_hint(SSL* s, const char* identity_hint);
+
+void SSL_CTX_set_security_level(SSL_CTX* ctx, int level);
+int SSL_CTX_get_security_level(const SSL_CTX* ctx);
+void SSL_set_security_level(SSL* s, int level);
+int SSL_get_security_level(const SSL* s);
+void SSL_CTX_set_security_callback(SSL_CTX* ctx, SSL_security_callback cb);
+SSL_security_callback SSL_CTX_get_security_callback(const SSL_CTX* ctx);
+void SSL_set_security_callback(SSL* s, SSL_security_callback cb);
+SSL_security_callback SSL_get_security_callback(const SSL* s);
+void SSL_CTX_set0_security_ex_data(SSL_CTX* ctx, void* ex);
+void* SSL_CTX_get0_security_ex_data(const SSL_CTX* ctx);
+void SSL_set0_security_ex_data(SSL* s, void* ex);
+void* SSL_get0_security_ex_data(const SSL* s);
+
+#define SSL_F_SSL_CERT_NEW 162
+#define SSL_F_SSL_CERT_DUP 221
+#define SSL_F_SSL_CERT_SET0_CHAIN 340
+#define SSL_F_SSL_CERT_ADD0_CHAIN_CERT 346
+#define SSL_F_SSL_CTX_SET_CIPHER_LIST 269
+#define SSL_F_SSL_SET_CIPHER_LIST 271
+#define SSL_F_SSL_CACHE_CIPHERLIST 520
+#define SSL_F_SSL_CHECK_SRVR_ECC_CERT_AND_ALG 279
+
+#define SSL_R_BAD_PACKET 240
+#define SSL_R_ECC_CERT_NOT_FOR_SIGNING 318
+/* ---- SRP (RFC 5054): the SRP record of contexts and connections ---- */
+
+/* Alerts the SRP code sends and the user-name callback may choose. */
+#define SSL_AD_ILLEGAL_PARAMETER 47
+#define SSL_AD_INSUFFICIENT_SECURITY 71
+#define SSL_AD_INTERNAL_ERROR 80
+#define SSL_AD_UNKNOWN_PSK_IDENTITY 115
+
+/* Server: looks up the user and sets N, g, salt and verifier; 0 is success. */
+typedef int (*SSL_srp_username_cb)(SSL* s, int* ad, void* arg);
+/* Client: judges the server's N and g; above 0 accepts. */
+typedef int (*SSL_srp_verify_param_cb)(SSL* s, void* arg);
+/* Client: a newly allocated password, or null. */
+typedef char* (*SSL_srp_client_pwd_cb)(SSL* s, void* arg);
+
+/* 1; 0 for a null object. The frees wipe the secrets. */
+int SSL_CTX_SRP_CTX_init(SSL_CTX* ctx);
+int SSL_CTX_SRP_CTX_free(SSL_CTX* ctx);
+/* The connection's record as a copy of its context's; 1, or 0 with an
+ * empty record. */
+int SSL_SRP_CTX_init(SSL* s);
+int SSL_SRP_CTX_free(SSL* s);
+/* Server: the user-name callback's answer, or 0 when b and B are made, or
+ * 2 (fatal) with the alert in *ad. */
+int SSL_srp_server_param_with_username(SSL* s, int* ad);
+/* N and g of the known group grp, a new salt and the verifier; 1 or -1. */
+int SSL_set_srp_server_param_pw(SSL* s, const char* user, const char* pass, const char* grp);
+/* Copies of the given values; 1 when N, g, salt and verifier are all set,
+ * else -1. */
+int SSL_set_srp_server_param(SSL* s, const BIGNUM* N, const BIGNUM* g, BIGNUM* sa, BIGNUM* v,
+                             char* info);
+/* Client: a fresh secret a and the value A; 1 or 0. */
+int SSL_srp_calc_a_param(SSL* s);
+/* The connection's value when set, else its context's. */
+BIGNUM* SSL_get_srp_g(SSL* s);
+BIGNUM* SSL_get_srp_N(SSL* s);
+char* SSL_get_srp_username(SSL* s);
+char* SSL_get_srp_userinfo(SSL* s);
+/* Through the context's control commands; their result. */
+int SSL_CTX_set_srp_username(SSL_CTX* ctx, char* name);
+int SSL_CTX_set_srp_password(SSL_CTX* ctx, char* password);
+int SSL_CTX_set_srp_strength(SSL_CTX* ctx, int strength);
+int SSL_CTX_set_srp_cb_arg(SSL_CTX* ctx, void* arg);
+int SSL_CTX_set_srp_username_callback(SSL_CTX* ctx, SSL_srp_username_cb cb);
+int SSL_CTX_set_srp_verify_param_callback(SSL_CTX* ctx, SSL_srp_verify_param_cb cb);
+int SSL_CTX_set_srp_client_pwd_callback(SSL_CTX* ctx, SSL_srp_client_pwd_cb cb);
+
+#define SSL_F_SSL_SRP_CTX_INIT 313
+#define SSL_F_SRP_GENERATE_CLIENT_MASTER_SECRET 524
+#define SSL_F_SRP_GENERATE_SERVER_MASTER_SECRET 525
+#define SSL_F_SRP_VERIFY_SERVER_PARAM 526
+#define SSL_R_CALLBACK_FAILED 234
+#define SSL_R_INSUFFICIENT_SECURITY 241
+#define SSL_R_BAD_DATA 390
 
 #ifdef __cplusplus
 }

@@ -1,7 +1,5 @@
 #include "tests/ssl/later_standins.h"
 
-#include <cstring>
-
 #include "tolvane/err.h"
 
 namespace {
@@ -13,8 +11,6 @@ T* zalloc() {
   return static_cast<T*>(CRYPTO_zalloc(sizeof(T), source_path, __LINE__));
 }
 
-bool is_dtls(int v) { return v == 0x100 || ((v >> 8) & 0xff) == 0xfe; }
-
 }  // namespace
 
 struct ctlog_store_st {
@@ -23,42 +19,9 @@ struct ctlog_store_st {
 
 extern "C" {
 
-CERT* ssl_cert_new(void) { return zalloc<CERT>(); }
-CERT* ssl_cert_dup(CERT* cert) {
-  CERT* copy = zalloc<CERT>();
-  if (copy != nullptr) copy->marker = cert->marker;
-  return copy;
-}
-void ssl_cert_free(CERT* cert) { CRYPTO_free(cert, source_path, __LINE__); }
-int SSL_get_ex_data_X509_STORE_CTX_idx(void) { return 0; }
-
 CTLOG_STORE* CTLOG_STORE_new(void) { return zalloc<CTLOG_STORE>(); }
 void CTLOG_STORE_free(CTLOG_STORE* store) { CRYPTO_free(store, source_path, __LINE__); }
 
-int ssl_ctx_set_default_suites(SSL_CTX* ctx) {
-  ctx->tls13_ciphersuites = sk_SSL_CIPHER_new_null();
-  ctx->cipher_list = sk_SSL_CIPHER_new_null();
-  ctx->cipher_list_by_id = sk_SSL_CIPHER_new_null();
-  if (ctx->tls13_ciphersuites == nullptr || ctx->cipher_list == nullptr ||
-      ctx->cipher_list_by_id == nullptr) {
-    ERR_put_error(ERR_LIB_SSL, SSL_F_SSL_CTX_NEW, SSL_R_LIBRARY_HAS_NO_CIPHERS, source_path,
-                  __LINE__);
-    return 0;
-  }
-  return 1;
-}
-
-int SSL_CTX_SRP_CTX_init(SSL_CTX* ctx) {
-  ctx->srp_ctx.strength = 1024;
-  return 1;
-}
-int SSL_CTX_SRP_CTX_free(SSL_CTX* ctx) {
-  CRYPTO_free(ctx->srp_ctx.login, source_path, __LINE__);
-  if (ctx->srp_ctx.info != nullptr) {
-    CRYPTO_clear_free(ctx->srp_ctx.info, std::strlen(ctx->srp_ctx.info), source_path, __LINE__);
-  }
-  return 1;
-}
 
 void RECORD_LAYER_init(RECORD_LAYER* rl, SSL* s) { rl->s = s; }
 void RECORD_LAYER_clear(RECORD_LAYER*) {}
@@ -69,25 +32,6 @@ void tolv_statem_clear(SSL* s) {
   s->statem.in_init = 1;
 }
 
-// Fixed-version methods accept anything and store nothing; the flexible
-// ones store versions of their own family.
-int ssl_set_version_bound(int method_version, int version, int* bound) {
-  if (version == 0) {
-    *bound = 0;
-    return 1;
-  }
-  const bool dtls = is_dtls(version);
-  if (!dtls && (version < 0x300 || version > 0x304)) return 0;
-  if (dtls && version != 0x100 && version != 0xfeff && version != 0xfefd) return 0;
-  if (method_version != TLS_ANY_VERSION && method_version != DTLS_ANY_VERSION) return 1;
-  if (dtls == (method_version == DTLS_ANY_VERSION)) *bound = version;
-  return 1;
-}
-
-int tls1_new(SSL*) { return ssl_test::fail_protocol_state ? 0 : 1; }
-int tls1_clear(SSL*) { return 1; }
-void tls1_free(SSL*) {}
-long tls1_default_timeout(void) { return 7200; }
 int dtls1_new(SSL*) { return ssl_test::fail_protocol_state ? 0 : 1; }
 int dtls1_clear(SSL*) { return 1; }
 void dtls1_free(SSL*) {}

@@ -1,6 +1,5 @@
 // What the tests put in place of the TLS families that the library does not
-// link yet (certificate holder, suite lists, SRP, record
-// layer, state machine, protocol state, version bounds): just enough for
+// link yet (record layer, state machine, protocol state): just enough for
 // contexts and connections to be made. Each definition goes when its family
 // lands (a duplicate symbol at link time says which).
 #pragma once
@@ -9,11 +8,7 @@
 
 namespace ssl_test {
 
-// Makes the TLS state set-up fail from now on.
+// Makes the DTLS state set-up fail from now on.
 inline bool fail_protocol_state = false;
 
 }  // namespace ssl_test
-
-struct cert_st {
-  int marker;
-};

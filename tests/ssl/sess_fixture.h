@@ -1,5 +1,5 @@
 // A context and a server connection for the session tests, with a TLS
-// state record of the test's own (the protocol state is not linked yet).
+// state record of the test's own where the protocol state made none.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -45,12 +45,13 @@ class SessTest : public qz_test::OpenerTest {
     s_.reset(SSL_new(ctx_.get()));
     ASSERT_NE(s_, nullptr);
     std::memset(&s3_, 0, sizeof(s3_));
-    s_->s3 = &s3_;
+    own_s3_ = s_->s3 == nullptr;
+    if (own_s3_) s_->s3 = &s3_;
     s_->server = 1;
     s_->version = 0x303;
   }
   void TearDown() override {
-    if (s_ != nullptr) s_->s3 = nullptr;
+    if (s_ != nullptr && own_s3_) s_->s3 = nullptr;
     s_.reset();
     ctx_.reset();
     qz_test::OpenerTest::TearDown();
@@ -62,7 +63,10 @@ class SessTest : public qz_test::OpenerTest {
 
   ssl_test::ctx_ptr ctx_;
   ssl_test::ssl_ptr s_;
+  SSL3_STATE& s3() { return *s_->s3; }
+
   SSL3_STATE s3_;
+  bool own_s3_ = false;
 };
 
 }  // namespace sess_test

@@ -27,7 +27,7 @@ TEST_F(SessIdTest, AFullHandshakeGetsANewSessionWithAnId) {
   const unsigned char sid_ctx[] = {'a', 'p', 'p'};
   ASSERT_EQ(SSL_set_session_id_context(ssl(), sid_ctx, 3), 1);
   SSL_CTX_set_timeout(ctx(), 100);
-  s3_.flags = 0x200;  // extended_master_secret received
+  s3().flags = 0x200;  // extended_master_secret received
   ASSERT_EQ(ssl_get_new_session(ssl(), 1), 1);
   SSL_SESSION* ss = SSL_get_session(ssl());
   ASSERT_NE(ss, nullptr);
@@ -41,7 +41,7 @@ TEST_F(SessIdTest, AFullHandshakeGetsANewSessionWithAnId) {
 
   // The method's lifetime when the context has none; no id when asked.
   SSL_CTX_set_timeout(ctx(), 0);
-  s3_.flags = 0;
+  s3().flags = 0;
   ASSERT_EQ(ssl_get_new_session(ssl(), 0), 1);
   EXPECT_NE(SSL_get_session(ssl()), ss);
   EXPECT_EQ(SSL_get_session(ssl())->session_id_length, 0u);

@@ -45,16 +45,8 @@ class SessPrevTest : public sess_test::SessTest {
   session_ptr cached_;
 };
 
-// Until the ticket and extension families are linked the lookup fails
-// with an error, never a pretended miss.
-TEST_F(SessPrevTest, WithoutTheTicketReaderTheLookupFails) {
-  if (tls_get_ticket_from_client != nullptr) GTEST_SKIP() << "the ticket reader is linked";
-  EXPECT_EQ(ssl_get_prev_session(ssl(), &hello_), -1);
-  EXPECT_EQ(qz_test::last_raised_error(), prev_error(ERR_R_DISABLED));
-  EXPECT_EQ(SSL_get_session(ssl()), nullptr);
-  ERR_clear_error();
-}
-
+// Until the extension framework is linked a TLS 1.3 lookup fails with an
+// error, never a pretended miss.
 TEST_F(SessPrevTest, WithoutTheExtensionParsersATls13LookupFails) {
   if (tls_parse_extension != nullptr) GTEST_SKIP() << "the extension framework is linked";
   ssl()->method = tlsv1_3_method();
@@ -66,7 +58,6 @@ TEST_F(SessPrevTest, WithoutTheExtensionParsersATls13LookupFails) {
 }
 
 TEST_F(SessPrevTest, ACachedSessionIsResumedWhenItStillFits) {
-  if (tls_get_ticket_from_client == nullptr) GTEST_SKIP() << "the ticket reader is not linked";
   const long now = static_cast<long>(std::time(nullptr));
   enum change { none, other_ctx, verify_without_ctx, expired, extms_session, extms_hello, no_id };
   const struct {
@@ -89,7 +80,7 @@ TEST_F(SessPrevTest, ACachedSessionIsResumedWhenItStillFits) {
     session_ptr candidate = make_session(0x303, 0x42);
     candidate->verify_result = 18;
     ssl()->verify_mode = 0;
-    s3_.flags = 0;
+    s3().flags = 0;
     offer(candidate.get());
     switch (c.what) {
       case none: break;
@@ -100,7 +91,7 @@ TEST_F(SessPrevTest, ACachedSessionIsResumedWhenItStillFits) {
         SSL_SESSION_set_timeout(candidate.get(), 10);
         break;
       case extms_session: candidate->flags = SSL_SESS_FLAG_EXTMS; break;
-      case extms_hello: s3_.flags = 0x200; break;
+      case extms_hello: s3().flags = 0x200; break;
       case no_id: hello_.session_id_len = 0; break;
     }
     ASSERT_EQ(SSL_CTX_add_session(ctx(), candidate.get()), 1);

@@ -13,11 +13,6 @@ using qz_test::raised_error;
 
 class SessSettingsTest : public sess_test::SessTest {
  protected:
-  void TearDown() override {
-    // The protocol state that frees it is not linked in these tests.
-    if (ssl() != nullptr) CRYPTO_free(ssl()->ext.session_ticket, "test", 0);
-    SessTest::TearDown();
-  }
   const TLS_SESSION_TICKET_EXT* ticket_ext() {
     return static_cast<const TLS_SESSION_TICKET_EXT*>(ssl()->ext.session_ticket);
   }
