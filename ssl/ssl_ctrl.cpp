@@ -3,6 +3,7 @@
 #include "crypto/err/err_raise.h"
 #include "ssl/cert_local.h"
 #include "ssl/s3_local.h"
+#include "ssl/session_local.h"
 #include "ssl/ssl_later.h"
 #include "ssl/ssl_version_bounds.h"
 #include "ssl/t1_groups_local.h"
@@ -53,8 +54,7 @@ long ctx_counter(const SSL_CTX* ctx, int cmd) {
   }
 }
 
-// Commands that read the TLS state record or the session, whose families
-// are not linked.
+// Commands that read records of families that are not linked.
 long from_absent_family() {
   ssl_raise_absent(0, source_path);
   return 0;
@@ -189,8 +189,10 @@ extern "C" long SSL_ctrl(SSL* s, int cmd, long larg, void* parg) {
       *static_cast<unsigned char**>(parg) = s->s3->tmp.ciphers_raw;
       return static_cast<long>(s->s3->tmp.ciphers_rawlen);
     case SSL_CTRL_GET_EXTMS_SUPPORT:
-      if (s->session == nullptr) return -1;
-      return from_absent_family();
+      if (s->session == nullptr || s->statem.in_init != 0 || s->statem.in_handshake != 0) {
+        return -1;
+      }
+      return (s->session->flags & SSL_SESS_FLAG_EXTMS) != 0 ? 1 : 0;
     case SSL_CTRL_CERT_FLAGS:
       return static_cast<long>(s->cert->cert_flags |= static_cast<std::uint32_t>(larg));
     case SSL_CTRL_CLEAR_CERT_FLAGS:

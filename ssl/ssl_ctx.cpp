@@ -1,6 +1,7 @@
 // The TLS context: creation with its defaults, references and release.
 #include "crypto/err/err_raise.h"
 #include "ssl/cert_local.h"
+#include "ssl/session_local.h"
 #include "ssl/ssl_ciph_ctx.h"
 #include "ssl/ssl_later.h"
 #include "tolvane/engine.h"
@@ -23,7 +24,7 @@ int session_cmp(const void* stored, const void* key) {
 // The parts that come from families of their own; false with the error
 // raised when one of them cannot be made.
 bool create_parts(SSL_CTX* ret) {
-  if (ssl_session_hash == nullptr || ssl_session_cmp == nullptr || CTLOG_STORE_new == nullptr) {
+  if (CTLOG_STORE_new == nullptr) {
     ssl_raise_absent(SSL_F_SSL_CTX_NEW, source_path);
     return false;
   }
@@ -134,7 +135,7 @@ extern "C" void SSL_CTX_free(SSL_CTX* a) {
   a->dane.mdord = nullptr;
   a->dane.mdmax = 0;
   // Removal callbacks may use the extra data, so the cache goes first.
-  if (a->sessions != nullptr && SSL_CTX_flush_sessions != nullptr) SSL_CTX_flush_sessions(a, 0);
+  if (a->sessions != nullptr) SSL_CTX_flush_sessions(a, 0);
   CRYPTO_free_ex_data(CRYPTO_EX_INDEX_SSL_CTX, a, &a->ex_data);
   TOLVANE_LH_free(a->sessions);
   X509_STORE_free(a->cert_store);

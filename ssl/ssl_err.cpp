@@ -33,6 +33,20 @@ constexpr ERR_STRING_DATA function_texts[] = {
     {ssl_function(SSL_F_WPACKET_START_SUB_PACKET_LEN__), "WPACKET_start_sub_packet_len__"},
     {ssl_function(SSL_F_CUSTOM_EXT_ADD), "custom_ext_add"},
     {ssl_function(SSL_F_CUSTOM_EXT_PARSE), "custom_ext_parse"},
+    // Sessions and the session cache.
+    {ssl_function(SSL_F_D2I_SSL_SESSION), "d2i_SSL_SESSION"},
+    {ssl_function(SSL_F_SSL_CTX_SET_CLIENT_CERT_ENGINE), "SSL_CTX_set_client_cert_engine"},
+    {ssl_function(SSL_F_SSL_GENERATE_SESSION_ID), "ssl_generate_session_id"},
+    {ssl_function(SSL_F_SSL_GET_NEW_SESSION), "ssl_get_new_session"},
+    {ssl_function(SSL_F_SSL_GET_PREV_SESSION), "ssl_get_prev_session"},
+    {ssl_function(SSL_F_SSL_SESSION_DUP), "ssl_session_dup"},
+    {ssl_function(SSL_F_SSL_SESSION_NEW), "SSL_SESSION_new"},
+    {ssl_function(SSL_F_SSL_SESSION_SET1_ID), "SSL_SESSION_set1_id"},
+    {ssl_function(SSL_F_SSL_SESSION_SET1_ID_CONTEXT), "SSL_SESSION_set1_id_context"},
+    {ssl_function(SSL_F_SSL_SET_SESSION_TICKET_EXT), "SSL_set_session_ticket_ext"},
+    // Groups and protocol versions.
+    {ssl_function(SSL_F_SSL_CHOOSE_CLIENT_VERSION), "ssl_choose_client_version"},
+    {ssl_function(SSL_F_TLS1_SET_GROUPS), "tls1_set_groups"},
     // Suite lists, the certificate holder and the cipher-list services.
     {ssl_function(SSL_F_BYTES_TO_CIPHER_LIST), "bytes_to_cipher_list"},
     {ssl_function(SSL_F_CHECK_SUITEB_CIPHER_LIST), "check_suiteb_cipher_list"},
@@ -51,8 +65,10 @@ constexpr ERR_STRING_DATA function_texts[] = {
     {ssl_function(SSL_F_SSL_CACHE_CIPHERLIST), "ssl_cache_cipherlist"},
     {ssl_function(SSL_F_SSL_CHECK_SRVR_ECC_CERT_AND_ALG), "ssl_check_srvr_ecc_cert_and_alg"},
     // Groups and protocol versions.
-    {ssl_function(SSL_F_SSL_CHOOSE_CLIENT_VERSION), "ssl_choose_client_version"},
-    {ssl_function(SSL_F_TLS1_SET_GROUPS), "tls1_set_groups"},
+    // TLS services.
+    {ssl_function(SSL_F_SSL_CTX_SET_TLSEXT_MAX_FRAGMENT_LENGTH),
+     "SSL_CTX_set_tlsext_max_fragment_length"},
+    {ssl_function(SSL_F_SSL_SET_TLSEXT_MAX_FRAGMENT_LENGTH), "SSL_set_tlsext_max_fragment_length"},
     {0, nullptr},
 };
 
@@ -88,15 +104,36 @@ constexpr ERR_STRING_DATA reason_texts[] = {
     {ssl_reason(SSL_R_NO_CIPHERS_SPECIFIED), "no ciphers specified"},
     {ssl_reason(SSL_R_BAD_PACKET), "bad packet"},
     {ssl_reason(SSL_R_ECC_CERT_NOT_FOR_SIGNING), "ecc cert not for signing"},
+    // Sessions and the session cache.
+    {ssl_reason(SSL_R_BAD_LENGTH), "bad length"},
+    {ssl_reason(SSL_R_CIPHER_CODE_WRONG_LENGTH), "cipher code wrong length"},
+    {ssl_reason(SSL_R_INCONSISTENT_EXTMS), "inconsistent extms"},
+    {ssl_reason(SSL_R_NO_CLIENT_CERT_METHOD), "no client cert method"},
+    {ssl_reason(SSL_R_SESSION_ID_CONTEXT_UNINITIALIZED), "session id context uninitialized"},
+    {ssl_reason(SSL_R_SSL_SESSION_ID_CALLBACK_FAILED), "ssl session id callback failed"},
+    {ssl_reason(SSL_R_SSL_SESSION_ID_CONFLICT), "ssl session id conflict"},
+    {ssl_reason(SSL_R_SSL_SESSION_ID_HAS_BAD_LENGTH), "ssl session id has bad length"},
+    {ssl_reason(SSL_R_SSL_SESSION_ID_TOO_LONG), "ssl session id too long"},
+    {ssl_reason(SSL_R_UNKNOWN_SSL_VERSION), "unknown ssl version"},
+    {ssl_reason(SSL_R_UNSUPPORTED_SSL_VERSION), "unsupported ssl version"},
     // Groups and protocol versions.
     {ssl_reason(SSL_R_BAD_LEGACY_VERSION), "bad legacy version"},
-    {ssl_reason(SSL_R_BAD_LENGTH), "bad length"},
     {ssl_reason(SSL_R_INAPPROPRIATE_FALLBACK), "inappropriate fallback"},
     {ssl_reason(SSL_R_LENGTH_MISMATCH), "length mismatch"},
     {ssl_reason(SSL_R_NO_PROTOCOLS_AVAILABLE), "no protocols available"},
     {ssl_reason(SSL_R_UNSUPPORTED_PROTOCOL), "unsupported protocol"},
     {ssl_reason(SSL_R_VERSION_TOO_LOW), "version too low"},
     {ssl_reason(SSL_R_WRONG_SSL_VERSION), "wrong ssl version"},
+    // Suite lists, the certificate holder and the cipher-list services.
+    {ssl_reason(SSL_R_AT_LEAST_TLS_1_2_NEEDED_IN_SUITEB_MODE),
+     "at least (D)TLS 1.2 needed in Suite B mode"},
+    {ssl_reason(SSL_R_COMPRESSION_ID_NOT_WITHIN_PRIVATE_RANGE),
+     "compression id not within private range"},
+    // TLS services.
+    {ssl_reason(SSL_R_SSL3_EXT_INVALID_MAX_FRAGMENT_LENGTH), "ssl3 ext invalid max fragment length"},
+    {ssl_reason(SSL_R_CA_KEY_TOO_SMALL), "ca key too small"},
+    {ssl_reason(SSL_R_CA_MD_TOO_WEAK), "ca md too weak"},
+    {ssl_reason(SSL_R_EE_KEY_TOO_SMALL), "ee key too small"},
     {0, nullptr},
 };
 
