@@ -36,8 +36,7 @@ struct plaintext {
   ~plaintext() { CRYPTO_clear_free(data, size, source_path, __LINE__); }
 };
 
-// Decrypts and decodes; the session through psess, renew set when a new
-// ticket should be issued. eticklen comes back as the length the
+// Decrypts and decodes into *psess. eticklen comes back as the length the
 // decryption callback is told about.
 SSL_TICKET_STATUS open_ticket(SSL* s, const unsigned char* etick, std::size_t& eticklen,
                               const unsigned char* sess_id, std::size_t sesslen,
