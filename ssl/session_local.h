@@ -2,6 +2,7 @@
 // cache that the rest of the TLS side calls.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -71,6 +72,19 @@ inline bool ssl_session_expired(const SSL_SESSION* ss, std::int64_t now) {
   return now - static_cast<std::int64_t>(ss->time) > static_cast<std::int64_t>(ss->timeout);
 }
 
+// The session-ticket extension data an application sets on a connection:
+// the record is followed by the bytes in the same block.
+struct tls_session_ticket_ext_st {
+  std::uint16_t length;
+  void* data;
+};
+typedef struct tls_session_ticket_ext_st TLS_SESSION_TICKET_EXT;
+
+// One more event in a statistics counter of a context.
+inline void ssl_session_stat_inc(std::int32_t& counter) {
+  std::atomic_ref<std::int32_t>(counter).fetch_add(1);
+}
+
 extern "C" {
 // Deep copy; the ticket bytes only when ticket is nonzero.
 SSL_SESSION* ssl_session_dup(const SSL_SESSION* src, int ticket);
@@ -86,6 +100,10 @@ int remove_session_lock(SSL_CTX* ctx, SSL_SESSION* c, int lck);
 // The hash and equality of the cache's table.
 unsigned long ssl_session_hash(const SSL_SESSION* a);
 int ssl_session_cmp(const SSL_SESSION* a, const SSL_SESSION* b);
+// The record layer's algorithms of the session's suite and compression.
+int ssl_session_suite_algorithms(const SSL_SESSION* s, const EVP_CIPHER** enc, const EVP_MD** md,
+                                 int* mac_pkey_type, std::size_t* mac_secret_size,
+                                 SSL_COMP** comp, int use_etm);
 // After a handshake: mode SSL_SESS_CACHE_CLIENT or SSL_SESS_CACHE_SERVER.
 void ssl_update_cache(SSL* s, int mode);
 }

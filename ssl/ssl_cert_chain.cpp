@@ -3,6 +3,7 @@
 #include "crypto/err/err_raise.h"
 #include "ssl/cert_local.h"
 #include "ssl/ssl_later.h"
+#include "ssl/t1_lib_local.h"
 
 namespace {
 
@@ -15,10 +16,6 @@ CERT_PKEY* current_slot(SSL* s, SSL_CTX* ctx) {
 
 // False with the check's result raised as the reason under func.
 bool passes_security(SSL* s, SSL_CTX* ctx, X509* x, int func) {
-  if (ssl_security_cert == nullptr) {
-    ssl_raise_absent(func, source_path);
-    return false;
-  }
   const int r = ssl_security_cert(s, ctx, x, 0, 0);
   if (r != 1) {
     err_raise(ERR_LIB_SSL, func, r, source_path);

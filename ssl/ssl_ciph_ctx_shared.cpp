@@ -6,6 +6,7 @@
 #include "ssl/cert_local.h"
 #include "ssl/ssl_cipher_local.h"
 #include "ssl/ssl_later.h"
+#include "ssl/t1_lib_local.h"
 
 namespace {
 
@@ -48,10 +49,6 @@ char* SSL_get_shared_ciphers(const SSL* s, char* buf, int size) {
 STACK_OF(SSL_CIPHER) * SSL_get1_usable_ciphers(SSL* s) {
   STACK_OF(SSL_CIPHER)* ciphers = SSL_get_cipher_stack(s);
   if (ciphers == nullptr) return nullptr;
-  if (ssl_set_client_disabled == nullptr || ssl_cipher_disabled == nullptr) {
-    ssl_raise_absent(0, source_path);
-    return nullptr;
-  }
   if (!ssl_set_client_disabled(s)) return nullptr;
   STACK_OF(SSL_CIPHER)* sk = nullptr;
   for (int i = 0; i < sk_SSL_CIPHER_num(ciphers); ++i) {

@@ -4,6 +4,7 @@
 
 #include "crypto/err/err_raise.h"
 #include "ssl/cert_local.h"
+#include "ssl/session_local.h"
 #include "ssl/ssl_later.h"
 
 namespace {
@@ -125,7 +126,7 @@ void drop_unclosed_session(SSL* s) {
   if (s->session == nullptr || (s->shutdown & SSL_SENT_SHUTDOWN) != 0 || !handshake_done(s)) {
     return;
   }
-  if (remove_session_lock != nullptr) remove_session_lock(s->session_ctx, s->session, 1);
+  remove_session_lock(s->session_ctx, s->session, 1);
 }
 
 }  // namespace
@@ -393,10 +394,6 @@ extern "C" SSL_CTX* SSL_set_SSL_CTX(SSL* ssl, SSL_CTX* ctx) {
 }
 
 extern "C" int SSL_copy_session_state(SSL* to, const SSL* from) {
-  if (SSL_set_session == nullptr) {
-    ssl_raise_absent(0, source_path);
-    return 0;
-  }
   if (!SSL_set_session(to, from->session)) return 0;
   if (to->method != from->method) {
     run_method_free(to);

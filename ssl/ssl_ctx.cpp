@@ -1,6 +1,7 @@
 // The TLS context: creation with its defaults, references and release.
 #include "crypto/err/err_raise.h"
 #include "ssl/cert_local.h"
+#include "ssl/session_local.h"
 #include "ssl/ssl_ciph_ctx.h"
 #include "ssl/ssl_later.h"
 #include "tolvane/engine.h"
@@ -23,7 +24,7 @@ int session_cmp(const void* stored, const void* key) {
 // The parts that come from families of their own; false with the error
 // raised when one of them cannot be made.
 bool create_parts(SSL_CTX* ret) {
-  if (ssl_session_hash == nullptr || ssl_session_cmp == nullptr || CTLOG_STORE_new == nullptr) {
+  if (CTLOG_STORE_new == nullptr) {
     ssl_raise_absent(SSL_F_SSL_CTX_NEW, source_path);
     return false;
   }
@@ -99,10 +100,6 @@ extern "C" SSL_CTX* SSL_CTX_new(const SSL_METHOD* meth) {
     ret->options |= SSL_OP_NO_TICKET;
   }
   if (RAND_priv_bytes(ret->cookie_hmac_key, sizeof(ret->cookie_hmac_key)) <= 0) goto err;
-  if (SSL_CTX_SRP_CTX_init == nullptr) {
-    ssl_raise_absent(SSL_F_SSL_CTX_NEW, source_path);
-    goto err2;
-  }
   if (!SSL_CTX_SRP_CTX_init(ret)) goto err;
   ret->status_type = -1;
   ret->recv_max_early_data = SSL3_RT_MAX_PLAIN_LENGTH;
@@ -138,7 +135,7 @@ extern "C" void SSL_CTX_free(SSL_CTX* a) {
   a->dane.mdord = nullptr;
   a->dane.mdmax = 0;
   // Removal callbacks may use the extra data, so the cache goes first.
-  if (a->sessions != nullptr && SSL_CTX_flush_sessions != nullptr) SSL_CTX_flush_sessions(a, 0);
+  if (a->sessions != nullptr) SSL_CTX_flush_sessions(a, 0);
   CRYPTO_free_ex_data(CRYPTO_EX_INDEX_SSL_CTX, a, &a->ex_data);
   TOLVANE_LH_free(a->sessions);
   X509_STORE_free(a->cert_store);
@@ -152,7 +149,7 @@ extern "C" void SSL_CTX_free(SSL_CTX* a) {
   sk_X509_pop_free(a->extra_certs, X509_free);
   a->comp_methods = nullptr;
   TOLVANE_sk_free(a->srtp_profiles);
-  if (SSL_CTX_SRP_CTX_free != nullptr) SSL_CTX_SRP_CTX_free(a);
+  SSL_CTX_SRP_CTX_free(a);
   ENGINE_finish(a->client_cert_engine);
   CRYPTO_free(a->ecpointformats, source_path, __LINE__);
   CRYPTO_free(a->supportedgroups, source_path, __LINE__);

@@ -51,6 +51,21 @@ constexpr ERR_STRING_DATA function_texts[] = {
     // Groups and protocol versions.
     {ssl_function(SSL_F_SSL_CHOOSE_CLIENT_VERSION), "ssl_choose_client_version"},
     {ssl_function(SSL_F_TLS1_SET_GROUPS), "tls1_set_groups"},
+    // Sessions and the session cache.
+    {ssl_function(SSL_F_D2I_SSL_SESSION), "d2i_SSL_SESSION"},
+    {ssl_function(SSL_F_SSL_CTX_SET_CLIENT_CERT_ENGINE), "SSL_CTX_set_client_cert_engine"},
+    {ssl_function(SSL_F_SSL_GENERATE_SESSION_ID), "ssl_generate_session_id"},
+    {ssl_function(SSL_F_SSL_GET_NEW_SESSION), "ssl_get_new_session"},
+    {ssl_function(SSL_F_SSL_GET_PREV_SESSION), "ssl_get_prev_session"},
+    {ssl_function(SSL_F_SSL_SESSION_DUP), "ssl_session_dup"},
+    {ssl_function(SSL_F_SSL_SESSION_NEW), "SSL_SESSION_new"},
+    {ssl_function(SSL_F_SSL_SESSION_SET1_ID), "SSL_SESSION_set1_id"},
+    {ssl_function(SSL_F_SSL_SESSION_SET1_ID_CONTEXT), "SSL_SESSION_set1_id_context"},
+    {ssl_function(SSL_F_SSL_SET_SESSION_TICKET_EXT), "SSL_set_session_ticket_ext"},
+    // TLS services.
+    {ssl_function(SSL_F_SSL_CTX_SET_TLSEXT_MAX_FRAGMENT_LENGTH),
+     "SSL_CTX_set_tlsext_max_fragment_length"},
+    {ssl_function(SSL_F_SSL_SET_TLSEXT_MAX_FRAGMENT_LENGTH), "SSL_set_tlsext_max_fragment_length"},
     {0, nullptr},
 };
 
@@ -92,6 +107,21 @@ constexpr ERR_STRING_DATA reason_texts[] = {
     {ssl_reason(SSL_R_UNSUPPORTED_PROTOCOL), "unsupported protocol"},
     {ssl_reason(SSL_R_VERSION_TOO_LOW), "version too low"},
     {ssl_reason(SSL_R_WRONG_SSL_VERSION), "wrong ssl version"},
+    {ssl_reason(SSL_R_CIPHER_CODE_WRONG_LENGTH), "cipher code wrong length"},
+    {ssl_reason(SSL_R_INCONSISTENT_EXTMS), "inconsistent extms"},
+    {ssl_reason(SSL_R_NO_CLIENT_CERT_METHOD), "no client cert method"},
+    {ssl_reason(SSL_R_SESSION_ID_CONTEXT_UNINITIALIZED), "session id context uninitialized"},
+    {ssl_reason(SSL_R_SSL_SESSION_ID_CALLBACK_FAILED), "ssl session id callback failed"},
+    {ssl_reason(SSL_R_SSL_SESSION_ID_CONFLICT), "ssl session id conflict"},
+    {ssl_reason(SSL_R_SSL_SESSION_ID_HAS_BAD_LENGTH), "ssl session id has bad length"},
+    {ssl_reason(SSL_R_SSL_SESSION_ID_TOO_LONG), "ssl session id too long"},
+    {ssl_reason(SSL_R_UNKNOWN_SSL_VERSION), "unknown ssl version"},
+    {ssl_reason(SSL_R_UNSUPPORTED_SSL_VERSION), "unsupported ssl version"},
+    // TLS services.
+    {ssl_reason(SSL_R_SSL3_EXT_INVALID_MAX_FRAGMENT_LENGTH), "ssl3 ext invalid max fragment length"},
+    {ssl_reason(SSL_R_CA_KEY_TOO_SMALL), "ca key too small"},
+    {ssl_reason(SSL_R_CA_MD_TOO_WEAK), "ca md too weak"},
+    {ssl_reason(SSL_R_EE_KEY_TOO_SMALL), "ee key too small"},
     {0, nullptr},
 };
 

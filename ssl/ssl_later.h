@@ -16,17 +16,12 @@ extern "C" {
 CTLOG_STORE* CTLOG_STORE_new(void) QZ_SSL_LATER;
 void CTLOG_STORE_free(CTLOG_STORE* store) QZ_SSL_LATER;
 
-// Session cache.
-unsigned long ssl_session_hash(const SSL_SESSION* a) QZ_SSL_LATER;
-int ssl_session_cmp(const SSL_SESSION* a, const SSL_SESSION* b) QZ_SSL_LATER;
-void SSL_CTX_flush_sessions(SSL_CTX* ctx, long tm) QZ_SSL_LATER;
-void SSL_SESSION_free(SSL_SESSION* ss) QZ_SSL_LATER;
-int SSL_set_session(SSL* s, SSL_SESSION* session) QZ_SSL_LATER;
-int remove_session_lock(SSL_CTX* ctx, SSL_SESSION* c, int lck) QZ_SSL_LATER;
 
-// SRP settings.
-int SSL_CTX_SRP_CTX_init(SSL_CTX* ctx) QZ_SSL_LATER;
-int SSL_CTX_SRP_CTX_free(SSL_CTX* ctx) QZ_SSL_LATER;
+// The handshake's fatal path and the master secret from a premaster.
+void statem_fatal_error(SSL* s, int al, int func, int reason, const char* file,
+                        int line) QZ_SSL_LATER;
+int ssl_make_master_secret(SSL* s, unsigned char* pms, std::size_t pmslen,
+                           int free_pms) QZ_SSL_LATER;
 
 // The system-wide TLS configuration.
 void ssl_ctx_apply_system_config(SSL_CTX* ctx) QZ_SSL_LATER;
@@ -42,6 +37,12 @@ void RECORD_LAYER_init(RECORD_LAYER* rl, SSL* s) QZ_SSL_LATER;
 void RECORD_LAYER_clear(RECORD_LAYER* rl) QZ_SSL_LATER;
 void RECORD_LAYER_release(RECORD_LAYER* rl) QZ_SSL_LATER;
 void tolv_statem_clear(SSL* s) QZ_SSL_LATER;
+// The early parse of the TLS 1.3 PSK extensions.
+int tls_parse_extension(SSL* s, std::size_t idx, int context, struct raw_extension_st* exts,
+                        X509* x, std::size_t chainidx) QZ_SSL_LATER;
+// The one fatal path of handshakes.
+void statem_fatal_error(SSL* s, int al, int func, int reason, const char* file,
+                        int line) QZ_SSL_LATER;
 
 // Syntax checks and setters of signature-algorithm lists, and whether a
 // TLS 1.3 scheme signs with a curve.
@@ -53,11 +54,7 @@ int tls_check_sigalg_curve(const SSL* s, int curve) QZ_SSL_LATER;
 int tls_parse_extension(SSL* s, int idx, int context, RAW_EXTENSION* exts, X509* x,
                         std::size_t chainidx) QZ_SSL_LATER;
 
-// Protocol state of the TLS and DTLS method records.
-int tls1_new(SSL* s) QZ_SSL_LATER;
-int tls1_clear(SSL* s) QZ_SSL_LATER;
-void tls1_free(SSL* s) QZ_SSL_LATER;
-long tls1_default_timeout(void) QZ_SSL_LATER;
+// Protocol state of the DTLS method records.
 int dtls1_new(SSL* s) QZ_SSL_LATER;
 int dtls1_clear(SSL* s) QZ_SSL_LATER;
 void dtls1_free(SSL* s) QZ_SSL_LATER;
@@ -132,7 +129,6 @@ int tls13_generate_secret(SSL* s, const EVP_MD* md, const unsigned char* prevsec
                           unsigned char* outsecret) QZ_SSL_LATER;
 int tls13_generate_handshake_secret(SSL* s, const unsigned char* insecret,
                                     std::size_t insecretlen) QZ_SSL_LATER;
-void tls1_set_cert_validity(SSL* s) QZ_SSL_LATER;
 void ssl_set_masks(SSL* s) QZ_SSL_LATER;
 void ssl_set_sig_mask(std::uint32_t* pmask_a, SSL* s, int op) QZ_SSL_LATER;
 
@@ -142,6 +138,10 @@ void ssl_set_sig_mask(std::uint32_t* pmask_a, SSL* s, int op) QZ_SSL_LATER;
 int ssl_security_cert(SSL* s, SSL_CTX* ctx, X509* x, int vfy, int is_ee) QZ_SSL_LATER;
 int ssl_set_client_disabled(SSL* s) QZ_SSL_LATER;
 int ssl_cipher_disabled(const SSL* s, const SSL_CIPHER* c, int op, int ecdhe) QZ_SSL_LATER;
+
+// Signature schemes of the TLS services' chain check.
+const SIGALG_LOOKUP* tls1_lookup_sigalg(std::uint16_t sigalg) QZ_SSL_LATER;
+const SIGALG_LOOKUP* tls13_find_sigalg(SSL* s, X509* x, EVP_PKEY* pkey) QZ_SSL_LATER;
 }
 
 #undef QZ_SSL_LATER

@@ -281,10 +281,9 @@ struct ssl_ext_st {
   std::size_t peer_supportedgroups_len;
   std::uint16_t* peer_supportedgroups;
   void* session_ticket;
-  int (*session_ticket_cb)(SSL* s, const unsigned char* data, int len, void* arg);
+  tls_session_ticket_ext_cb_fn session_ticket_cb;
   void* session_ticket_cb_arg;
-  int (*session_secret_cb)(SSL* s, void* secret, int* secret_len, TOLVANE_STACK* peer_ciphers,
-                           const SSL_CIPHER** cipher, void* arg);
+  tls_session_secret_cb_fn session_secret_cb;
   void* session_secret_cb_arg;
   unsigned char* alpn;
   std::size_t alpn_len;

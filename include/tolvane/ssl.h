@@ -546,6 +546,134 @@ typedef int (*SSL_custom_ext_parse_cb_ex)(SSL* s, unsigned int ext_type, unsigne
 typedef int (*SSL_security_callback)(const SSL* s, const SSL_CTX* ctx, int op, int bits, int nid,
                                      void* other, void* ex);
 
+/* ---- Sessions and the session cache ---- */
+
+#define SSL_AD_ILLEGAL_PARAMETER 47
+#define SSL_AD_INTERNAL_ERROR 80
+
+typedef int (*SSL_new_session_cb)(SSL* ssl, SSL_SESSION* sess);
+typedef void (*SSL_remove_session_cb)(SSL_CTX* ctx, SSL_SESSION* sess);
+typedef SSL_SESSION* (*SSL_get_session_cb)(SSL* ssl, const unsigned char* data, int len, int* copy);
+typedef int (*SSL_client_cert_cb)(SSL* ssl, X509** x509, EVP_PKEY** pkey);
+typedef int (*SSL_cookie_generate_cb)(SSL* ssl, unsigned char* cookie, unsigned int* cookie_len);
+typedef int (*SSL_cookie_verify_cb)(SSL* ssl, const unsigned char* cookie, unsigned int cookie_len);
+typedef int (*SSL_stateless_cookie_generate_cb)(SSL* ssl, unsigned char* cookie, size_t* cookie_len);
+typedef int (*SSL_stateless_cookie_verify_cb)(SSL* ssl, const unsigned char* cookie, size_t cookie_len);
+typedef int (*tls_session_ticket_ext_cb_fn)(SSL* s, const unsigned char* data, int len, void* arg);
+typedef int (*tls_session_secret_cb_fn)(SSL* s, void* secret, int* secret_len,
+                                        STACK_OF(SSL_CIPHER)* peer_ciphers, const SSL_CIPHER** cipher,
+                                        void* arg);
+
+/* A new session: lifetime 304 seconds, verify result 1, the time now. */
+SSL_SESSION* SSL_SESSION_new(void);
+/* 1 when the count went above 1. */
+int SSL_SESSION_up_ref(SSL_SESSION* ses);
+void SSL_SESSION_free(SSL_SESSION* ses);
+/* A deep copy with the ticket. */
+SSL_SESSION* SSL_SESSION_dup(SSL_SESSION* src);
+int SSL_SESSION_get_protocol_version(const SSL_SESSION* s);
+int SSL_SESSION_set_protocol_version(SSL_SESSION* s, int version);
+const SSL_CIPHER* SSL_SESSION_get0_cipher(const SSL_SESSION* s);
+int SSL_SESSION_set_cipher_record(SSL_SESSION* s, const SSL_CIPHER* cipher);
+const unsigned char* SSL_SESSION_get_id(const SSL_SESSION* s, unsigned int* len);
+/* At most 32 bytes. */
+int SSL_SESSION_set1_id(SSL_SESSION* s, const unsigned char* sid, unsigned int sid_len);
+const unsigned char* SSL_SESSION_get0_id_context(const SSL_SESSION* s, unsigned int* len);
+int SSL_SESSION_set1_id_context(SSL_SESSION* s, const unsigned char* sid_ctx, unsigned int sid_ctx_len);
+unsigned int SSL_SESSION_get_compress_id(const SSL_SESSION* s);
+/* Null sessions: 0. set_time returns the time given, set_timeout 1. */
+long SSL_SESSION_get_time(const SSL_SESSION* s);
+long SSL_SESSION_set_time(SSL_SESSION* s, long t);
+long SSL_SESSION_get_timeout(const SSL_SESSION* s);
+long SSL_SESSION_set_timeout(SSL_SESSION* s, long t);
+X509* SSL_SESSION_get0_peer(SSL_SESSION* s);
+const char* SSL_SESSION_get0_hostname(const SSL_SESSION* s);
+/* Null clears it. */
+int SSL_SESSION_set1_hostname(SSL_SESSION* s, const char* hostname);
+int SSL_SESSION_has_ticket(const SSL_SESSION* s);
+unsigned long SSL_SESSION_get_ticket_lifetime_hint(const SSL_SESSION* s);
+void SSL_SESSION_get0_ticket(const SSL_SESSION* s, const unsigned char** tick, size_t* len);
+uint32_t SSL_SESSION_get_max_early_data(const SSL_SESSION* s);
+int SSL_SESSION_set_max_early_data(SSL_SESSION* s, uint32_t max_early_data);
+void SSL_SESSION_get0_alpn_selected(const SSL_SESSION* s, const unsigned char** alpn, size_t* len);
+/* Null or empty clears the value. */
+int SSL_SESSION_set1_alpn_selected(SSL_SESSION* s, const unsigned char* alpn, size_t len);
+int SSL_SESSION_get0_ticket_appdata(SSL_SESSION* s, void** data, size_t* len);
+int SSL_SESSION_set1_ticket_appdata(SSL_SESSION* s, const void* data, size_t len);
+/* 1 when not removed from a cache and it has an id or a ticket. */
+int SSL_SESSION_is_resumable(const SSL_SESSION* s);
+int SSL_SESSION_set_ex_data(SSL_SESSION* s, int idx, void* arg);
+void* SSL_SESSION_get_ex_data(const SSL_SESSION* s, int idx);
+
+/* The DER form; encoding a session without any suite gives 0. */
+int i2d_SSL_SESSION(const SSL_SESSION* in, unsigned char** pp);
+SSL_SESSION* d2i_SSL_SESSION(SSL_SESSION** a, const unsigned char** pp, long length);
+/* The PEM form "SSL SESSION PARAMETERS", never encrypted. */
+SSL_SESSION* PEM_read_bio_SSL_SESSION(BIO* bp, SSL_SESSION** x, SSL_pem_password_cb cb, void* u);
+int PEM_write_bio_SSL_SESSION(BIO* bp, SSL_SESSION* x);
+int SSL_SESSION_print(BIO* bp, const SSL_SESSION* x);
+/* "RSA Session-ID:... Master-Key:..." for key-log files. */
+int SSL_SESSION_print_keylog(BIO* bp, const SSL_SESSION* x);
+
+/* A connection's current session: get shares it, get1 adds a reference. */
+int SSL_set_session(SSL* s, SSL_SESSION* session);
+SSL_SESSION* SSL_get_session(const SSL* ssl);
+SSL_SESSION* SSL_get1_session(SSL* ssl);
+/* 1 when the session context caches a session of this id and version. */
+int SSL_has_matching_session_id(const SSL* ssl, const unsigned char* id, unsigned int id_len);
+
+/* The cache: add gives 0 when the session is cached already; flush
+ * removes what has expired at time t (every session for 0). */
+int SSL_CTX_add_session(SSL_CTX* ctx, SSL_SESSION* session);
+int SSL_CTX_drop_session(SSL_CTX* ctx, SSL_SESSION* session);
+void SSL_CTX_flush_sessions(SSL_CTX* ctx, long t);
+/* The lifetime of new sessions; set returns the old one. */
+long SSL_CTX_set_timeout(SSL_CTX* ctx, long t);
+long SSL_CTX_get_timeout(const SSL_CTX* ctx);
+void SSL_CTX_sess_set_new_cb(SSL_CTX* ctx, SSL_new_session_cb new_session_cb);
+SSL_new_session_cb SSL_CTX_sess_get_new_cb(SSL_CTX* ctx);
+void SSL_CTX_sess_set_remove_cb(SSL_CTX* ctx, SSL_remove_session_cb remove_session_cb);
+SSL_remove_session_cb SSL_CTX_sess_get_remove_cb(SSL_CTX* ctx);
+void SSL_CTX_sess_set_get_cb(SSL_CTX* ctx, SSL_get_session_cb get_session_cb);
+SSL_get_session_cb SSL_CTX_sess_get_get_cb(SSL_CTX* ctx);
+void SSL_CTX_set_info_callback(SSL_CTX* ctx, SSL_info_cb cb);
+SSL_info_cb SSL_CTX_get_info_callback(SSL_CTX* ctx);
+void SSL_CTX_set_client_cert_cb(SSL_CTX* ctx, SSL_client_cert_cb client_cert_cb);
+SSL_client_cert_cb SSL_CTX_get_client_cert_cb(SSL_CTX* ctx);
+/* The engine must supply a client-certificate function. */
+int SSL_CTX_set_client_cert_engine(SSL_CTX* ctx, ENGINE* e);
+void SSL_CTX_set_cookie_generate_cb(SSL_CTX* ctx, SSL_cookie_generate_cb app_gen_cookie_cb);
+void SSL_CTX_set_cookie_verify_cb(SSL_CTX* ctx, SSL_cookie_verify_cb app_verify_cookie_cb);
+void SSL_CTX_set_stateless_cookie_generate_cb(SSL_CTX* ctx,
+                                              SSL_stateless_cookie_generate_cb gen_stateless_cookie_cb);
+void SSL_CTX_set_stateless_cookie_verify_cb(SSL_CTX* ctx,
+                                            SSL_stateless_cookie_verify_cb verify_stateless_cookie_cb);
+int SSL_set_session_secret_cb(SSL* s, tls_session_secret_cb_fn session_secret_cb, void* arg);
+int SSL_set_session_ticket_ext_cb(SSL* s, tls_session_ticket_ext_cb_fn cb, void* arg);
+/* TLS 1.0 and above; null data gives an empty extension. */
+int SSL_set_session_ticket_ext(SSL* s, void* ext_data, int ext_len);
+
+#define SSL_F_D2I_SSL_SESSION 103
+#define SSL_F_SSL_CTX_SET_CLIENT_CERT_ENGINE 290
+#define SSL_F_SSL_GENERATE_SESSION_ID 547
+#define SSL_F_SSL_GET_NEW_SESSION 181
+#define SSL_F_SSL_GET_PREV_SESSION 217
+#define SSL_F_SSL_SESSION_DUP 348
+#define SSL_F_SSL_SESSION_NEW 189
+#define SSL_F_SSL_SESSION_SET1_ID 423
+#define SSL_F_SSL_SESSION_SET1_ID_CONTEXT 312
+#define SSL_F_SSL_SET_SESSION_TICKET_EXT 294
+
+#define SSL_R_CIPHER_CODE_WRONG_LENGTH 137
+#define SSL_R_INCONSISTENT_EXTMS 104
+#define SSL_R_NO_CLIENT_CERT_METHOD 331
+#define SSL_R_SESSION_ID_CONTEXT_UNINITIALIZED 277
+#define SSL_R_SSL_SESSION_ID_CALLBACK_FAILED 301
+#define SSL_R_SSL_SESSION_ID_CONFLICT 302
+#define SSL_R_SSL_SESSION_ID_HAS_BAD_LENGTH 303
+#define SSL_R_SSL_SESSION_ID_TOO_LONG 408
+#define SSL_R_UNKNOWN_SSL_VERSION 254
+#define SSL_R_UNSUPPORTED_SSL_VERSION 259
 /* ---- TLS services: tickets, chain checks, maximum fragment length ---- */
 
 /* Results of reading a session ticket (the status argument of the ticket
@@ -585,6 +713,14 @@ typedef int SSL_TICKET_RETURN;
 #define TLSEXT_max_fragment_length_1024 2
 #define TLSEXT_max_fragment_length_2048 3
 #define TLSEXT_max_fragment_length_4096 4
+
+/* The chain x with key pk and extra certificates chain, checked against the
+   connection's negotiated parameters: CERT_PKEY_* flags. */
+int SSL_check_chain(SSL* s, X509* x, EVP_PKEY* pk, STACK_OF(X509)* chain);
+/* Mode 0-4; a larger mode fails. */
+int SSL_CTX_set_tlsext_max_fragment_length(SSL_CTX* ctx, uint8_t mode);
+int SSL_set_tlsext_max_fragment_length(SSL* ssl, uint8_t mode);
+uint8_t SSL_SESSION_get_max_fragment_length(const SSL_SESSION* session);
 
 #define SSL_F_SSL_SET_TLSEXT_MAX_FRAGMENT_LENGTH 550
 #define SSL_F_SSL_CTX_SET_TLSEXT_MAX_FRAGMENT_LENGTH 551
@@ -674,6 +810,60 @@ void* SSL_get0_security_ex_data(const SSL* s);
 
 #define SSL_R_BAD_PACKET 240
 #define SSL_R_ECC_CERT_NOT_FOR_SIGNING 318
+/* ---- SRP (RFC 5054): the SRP record of contexts and connections ---- */
+
+/* Alerts the SRP code sends and the user-name callback may choose. */
+#define SSL_AD_ILLEGAL_PARAMETER 47
+#define SSL_AD_INSUFFICIENT_SECURITY 71
+#define SSL_AD_INTERNAL_ERROR 80
+#define SSL_AD_UNKNOWN_PSK_IDENTITY 115
+
+/* Server: looks up the user and sets N, g, salt and verifier; 0 is success. */
+typedef int (*SSL_srp_username_cb)(SSL* s, int* ad, void* arg);
+/* Client: judges the server's N and g; above 0 accepts. */
+typedef int (*SSL_srp_verify_param_cb)(SSL* s, void* arg);
+/* Client: a newly allocated password, or null. */
+typedef char* (*SSL_srp_client_pwd_cb)(SSL* s, void* arg);
+
+/* 1; 0 for a null object. The frees wipe the secrets. */
+int SSL_CTX_SRP_CTX_init(SSL_CTX* ctx);
+int SSL_CTX_SRP_CTX_free(SSL_CTX* ctx);
+/* The connection's record as a copy of its context's; 1, or 0 with an
+ * empty record. */
+int SSL_SRP_CTX_init(SSL* s);
+int SSL_SRP_CTX_free(SSL* s);
+/* Server: the user-name callback's answer, or 0 when b and B are made, or
+ * 2 (fatal) with the alert in *ad. */
+int SSL_srp_server_param_with_username(SSL* s, int* ad);
+/* N and g of the known group grp, a new salt and the verifier; 1 or -1. */
+int SSL_set_srp_server_param_pw(SSL* s, const char* user, const char* pass, const char* grp);
+/* Copies of the given values; 1 when N, g, salt and verifier are all set,
+ * else -1. */
+int SSL_set_srp_server_param(SSL* s, const BIGNUM* N, const BIGNUM* g, BIGNUM* sa, BIGNUM* v,
+                             char* info);
+/* Client: a fresh secret a and the value A; 1 or 0. */
+int SSL_srp_calc_a_param(SSL* s);
+/* The connection's value when set, else its context's. */
+BIGNUM* SSL_get_srp_g(SSL* s);
+BIGNUM* SSL_get_srp_N(SSL* s);
+char* SSL_get_srp_username(SSL* s);
+char* SSL_get_srp_userinfo(SSL* s);
+/* Through the context's control commands; their result. */
+int SSL_CTX_set_srp_username(SSL_CTX* ctx, char* name);
+int SSL_CTX_set_srp_password(SSL_CTX* ctx, char* password);
+int SSL_CTX_set_srp_strength(SSL_CTX* ctx, int strength);
+int SSL_CTX_set_srp_cb_arg(SSL_CTX* ctx, void* arg);
+int SSL_CTX_set_srp_username_callback(SSL_CTX* ctx, SSL_srp_username_cb cb);
+int SSL_CTX_set_srp_verify_param_callback(SSL_CTX* ctx, SSL_srp_verify_param_cb cb);
+int SSL_CTX_set_srp_client_pwd_callback(SSL_CTX* ctx, SSL_srp_client_pwd_cb cb);
+
+#define SSL_F_SSL_SRP_CTX_INIT 313
+#define SSL_F_SRP_GENERATE_CLIENT_MASTER_SECRET 524
+#define SSL_F_SRP_GENERATE_SERVER_MASTER_SECRET 525
+#define SSL_F_SRP_VERIFY_SERVER_PARAM 526
+#define SSL_R_CALLBACK_FAILED 234
+#define SSL_R_INSUFFICIENT_SECURITY 241
+#define SSL_R_BAD_DATA 390
 
 #ifdef __cplusplus
 }

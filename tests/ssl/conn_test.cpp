@@ -52,7 +52,7 @@ TEST_F(ConnTest, ANewConnectionCopiesItsContext) {
       {"sid_ctx_length", static_cast<long>(s->sid_ctx_length), 3},
       {"key_update", s->key_update, -1},
       {"rwstate", s->rwstate, SSL_NOTHING},
-      {"version", s->version, 0x10000},
+      {"version", s->version, 0x304},  // the any-version method starts at TLS 1.3
       {"server (any-role record)", s->server, 1},
       {"references", s->references, 1},
       {"dane.mdpth", s->dane.mdpth, -1},
@@ -232,12 +232,15 @@ TEST_F(ConnTest, SettingsWithLimits) {
 }
 
 TEST_F(ConnTest, AFailedProtocolStateLeavesNothing) {
+  // The DTLS state's stand-in can be made to fail.
+  ctx_ptr dtls(SSL_CTX_new(DTLS_method()));
+  ASSERT_NE(dtls, nullptr);
   ssl_test::fail_protocol_state = true;
-  ssl_ptr s = make();
+  ssl_ptr s(SSL_new(dtls.get()));
   ssl_test::fail_protocol_state = false;
   EXPECT_EQ(s, nullptr);
   EXPECT_EQ(qz_test::last_raised_error().reason, ERR_R_MALLOC_FAILURE);
-  EXPECT_EQ(ctx_->references, 1);
+  EXPECT_EQ(dtls->references, 1);
 }
 
 TEST(ConnAllocation, AllocationFailuresLeaveNothing) {

@@ -1,7 +1,5 @@
 #include "tests/ssl/later_standins.h"
 
-#include <cstring>
-
 #include "tolvane/err.h"
 
 namespace {
@@ -24,21 +22,6 @@ extern "C" {
 CTLOG_STORE* CTLOG_STORE_new(void) { return zalloc<CTLOG_STORE>(); }
 void CTLOG_STORE_free(CTLOG_STORE* store) { CRYPTO_free(store, source_path, __LINE__); }
 
-unsigned long ssl_session_hash(const SSL_SESSION*) { return 0; }
-int ssl_session_cmp(const SSL_SESSION*, const SSL_SESSION*) { return 1; }
-void SSL_CTX_flush_sessions(SSL_CTX*, long) {}
-
-int SSL_CTX_SRP_CTX_init(SSL_CTX* ctx) {
-  ctx->srp_ctx.strength = 1024;
-  return 1;
-}
-int SSL_CTX_SRP_CTX_free(SSL_CTX* ctx) {
-  CRYPTO_free(ctx->srp_ctx.login, source_path, __LINE__);
-  if (ctx->srp_ctx.info != nullptr) {
-    CRYPTO_clear_free(ctx->srp_ctx.info, std::strlen(ctx->srp_ctx.info), source_path, __LINE__);
-  }
-  return 1;
-}
 
 void RECORD_LAYER_init(RECORD_LAYER* rl, SSL* s) { rl->s = s; }
 void RECORD_LAYER_clear(RECORD_LAYER*) {}
@@ -49,10 +32,6 @@ void tolv_statem_clear(SSL* s) {
   s->statem.in_init = 1;
 }
 
-int tls1_new(SSL*) { return ssl_test::fail_protocol_state ? 0 : 1; }
-int tls1_clear(SSL*) { return 1; }
-void tls1_free(SSL*) {}
-long tls1_default_timeout(void) { return 7200; }
 int dtls1_new(SSL*) { return ssl_test::fail_protocol_state ? 0 : 1; }
 int dtls1_clear(SSL*) { return 1; }
 void dtls1_free(SSL*) {}

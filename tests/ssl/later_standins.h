@@ -1,15 +1,14 @@
 // What the tests put in place of the TLS families that the library does not
-// link yet (session cache, SRP, record layer, state machine, protocol
-// state): just enough for contexts and connections to be made. Each
-// definition goes when its family lands (a duplicate symbol at link time
-// says which).
+// link yet (record layer, state machine, protocol state): just enough for
+// contexts and connections to be made. Each definition goes when its family
+// lands (a duplicate symbol at link time says which).
 #pragma once
 
 #include "ssl/ssl_local.h"
 
 namespace ssl_test {
 
-// Makes the TLS state set-up fail from now on.
+// Makes the DTLS state set-up fail from now on.
 inline bool fail_protocol_state = false;
 
 }  // namespace ssl_test
