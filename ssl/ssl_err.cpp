@@ -28,6 +28,9 @@ constexpr ERR_STRING_DATA function_texts[] = {
     {ssl_function(SSL_F_SSL_USE_PSK_IDENTITY_HINT), "SSL_use_psk_identity_hint"},
     {ssl_function(SSL_F_TOLVANE_INIT_SSL), "TOLVANE_init_ssl"},
     {ssl_function(SSL_F_SSL_DANE_DUP), "ssl_dane_dup"},
+    // Message writer.
+    {ssl_function(SSL_F_WPACKET_INTERN_INIT_LEN), "wpacket_intern_init_len"},
+    {ssl_function(SSL_F_WPACKET_START_SUB_PACKET_LEN__), "WPACKET_start_sub_packet_len__"},
     {0, nullptr},
 };
 

@@ -460,7 +460,66 @@ int SSL_COMP_get_id(const SSL_COMP* comp);
 #define SSL_R_NO_CIPHER_MATCH 185
 #define SSL_R_NO_CIPHERS_SPECIFIED 183
 
-/* Signature algorithms. The peer's signature_algorithms entries and the
+/* ---- Message writer and custom extensions ---- */
+
+#define SSL_F_WPACKET_INTERN_INIT_LEN 633
+#define SSL_F_WPACKET_START_SUB_PACKET_LEN__ 634
+#define SSL_F_CUSTOM_EXT_ADD 554
+#define SSL_F_CUSTOM_EXT_PARSE 555
+
+#define SSL_R_BAD_EXTENSION 110
+#define SSL_R_CALLBACK_FAILED 234
+
+/* Where an extension may appear: the protocol family and versions ... */
+#define SSL_EXT_TLS_ONLY 0x0001
+#define SSL_EXT_DTLS_ONLY 0x0002
+#define SSL_EXT_TLS_IMPLEMENTATION_ONLY 0x0004
+#define SSL_EXT_SSL3_ALLOWED 0x0008
+#define SSL_EXT_TLS1_2_AND_BELOW_ONLY 0x0010
+#define SSL_EXT_TLS1_3_ONLY 0x0020
+#define SSL_EXT_IGNORE_ON_RESUMPTION 0x0040
+/* ... and the messages. */
+#define SSL_EXT_CLIENT_HELLO 0x0080
+#define SSL_EXT_TLS1_2_SERVER_HELLO 0x0100
+#define SSL_EXT_TLS1_3_SERVER_HELLO 0x0200
+#define SSL_EXT_TLS1_3_ENCRYPTED_EXTENSIONS 0x0400
+#define SSL_EXT_TLS1_3_HELLO_RETRY_REQUEST 0x0800
+#define SSL_EXT_TLS1_3_CERTIFICATE 0x1000
+#define SSL_EXT_TLS1_3_NEW_SESSION_TICKET 0x2000
+#define SSL_EXT_TLS1_3_CERTIFICATE_REQUEST 0x4000
+
+/* Old-style callbacks (client or server registrations). add: negative
+ * error (with *al set), 0 do not send, positive send *out. */
+typedef int (*custom_ext_add_cb)(SSL* s, unsigned int ext_type, const unsigned char** out,
+                                 size_t* outlen, int* al, void* add_arg);
+typedef void (*custom_ext_free_cb)(SSL* s, unsigned int ext_type, const unsigned char* out,
+                                   void* add_arg);
+/* Positive accepts; 0 or negative aborts the handshake with *al. */
+typedef int (*custom_ext_parse_cb)(SSL* s, unsigned int ext_type, const unsigned char* in,
+                                   size_t inlen, int* al, void* parse_arg);
+/* With the message's context bits and, in Certificate messages, the
+ * certificate and its index in the chain. */
+typedef int (*SSL_custom_ext_add_cb_ex)(SSL* s, unsigned int ext_type, unsigned int context,
+                                        const unsigned char** out, size_t* outlen, X509* x,
+                                        size_t chainidx, int* al, void* add_arg);
+typedef void (*SSL_custom_ext_free_cb_ex)(SSL* s, unsigned int ext_type, unsigned int context,
+                                          const unsigned char* out, void* add_arg);
+typedef int (*SSL_custom_ext_parse_cb_ex)(SSL* s, unsigned int ext_type, unsigned int context,
+                                          const unsigned char* in, size_t inlen, X509* x,
+                                          size_t chainidx, int* al, void* parse_arg);
+
+/* ---- Certificate holder, security levels and the suite lists of contexts
+ * and connections ---- */
+
+/* The security callback: connection or context (the other one null), the
+ * operation, security bits, an identifier, the object asked about and the
+ * holder's extra argument; 1 allows, 0 refuses. */
+typedef int (*SSL_security_callback)(const SSL* s, const SSL_CTX* ctx, int op, int bits, int nid,
+                                     void* other, void* ex);
+
+/* ---- Signature algorithms ---- */
+
+/* The peer's signature_algorithms entries and the
  * shared list: for entry idx the key type, digest and combined NIDs (0 when
  * unknown) and the code point's low and high bytes; the count, or 0. A
  * negative idx gives the peer list's count without outputs. */
