@@ -519,10 +519,10 @@ typedef int (*SSL_security_callback)(const SSL* s, const SSL_CTX* ctx, int op, i
 
 /* ---- Signature algorithms ---- */
 
-/* The peer's signature_algorithms entries and the
- * shared list: for entry idx the key type, digest and combined NIDs (0 when
- * unknown) and the code point's low and high bytes; the count, or 0. A
- * negative idx gives the peer list's count without outputs. */
+/* The peer's signature_algorithms entries and the shared list: for entry
+ * idx the key type, digest and combined NIDs (0 when unknown) and the code
+ * point's low and high bytes; the count, or 0. A negative idx gives the peer
+ * list's count without outputs. */
 int SSL_get_sigalgs(SSL* s, int idx, int* psign, int* phash, int* psignhash, unsigned char* rsig,
                     unsigned char* rhash);
 int SSL_get_shared_sigalgs(SSL* s, int idx, int* psign, int* phash, int* psignhash,
@@ -547,6 +547,55 @@ int SSL_get_signature_type_nid(const SSL* s, int* pnid);
 #define SSL_R_UNKNOWN_DIGEST 368
 #define SSL_R_WRONG_CURVE 378
 #define SSL_R_WRONG_SIGNATURE_TYPE 370
+
+/* ---- TLS services: tickets, chain checks, maximum fragment length ---- */
+
+/* Results of reading a session ticket (the status argument of the ticket
+   decryption callback). */
+typedef int SSL_TICKET_STATUS;
+#define SSL_TICKET_FATAL_ERR_MALLOC 0
+#define SSL_TICKET_FATAL_ERR_OTHER 1
+#define SSL_TICKET_NONE 2
+#define SSL_TICKET_EMPTY 3
+#define SSL_TICKET_NO_DECRYPT 4
+#define SSL_TICKET_SUCCESS 5
+#define SSL_TICKET_SUCCESS_RENEW 6
+
+/* Answers of the ticket decryption callback. */
+typedef int SSL_TICKET_RETURN;
+#define SSL_TICKET_RETURN_ABORT 0
+#define SSL_TICKET_RETURN_IGNORE 1
+#define SSL_TICKET_RETURN_IGNORE_RENEW 2
+#define SSL_TICKET_RETURN_USE 3
+#define SSL_TICKET_RETURN_USE_RENEW 4
+
+/* Flags of a chain check (SSL_check_chain). */
+#define CERT_PKEY_VALID 0x1
+#define CERT_PKEY_SIGN 0x2
+#define CERT_PKEY_EE_SIGNATURE 0x10
+#define CERT_PKEY_CA_SIGNATURE 0x20
+#define CERT_PKEY_EE_PARAM 0x40
+#define CERT_PKEY_CA_PARAM 0x80
+#define CERT_PKEY_EXPLICIT_SIGN 0x100
+#define CERT_PKEY_ISSUER_NAME 0x200
+#define CERT_PKEY_CERT_TYPE 0x400
+#define CERT_PKEY_SUITEB 0x800
+
+/* Maximum fragment length modes (RFC 6066). */
+#define TLSEXT_max_fragment_length_DISABLED 0
+#define TLSEXT_max_fragment_length_512 1
+#define TLSEXT_max_fragment_length_1024 2
+#define TLSEXT_max_fragment_length_2048 3
+#define TLSEXT_max_fragment_length_4096 4
+
+#define SSL_F_SSL_SET_TLSEXT_MAX_FRAGMENT_LENGTH 550
+#define SSL_F_SSL_CTX_SET_TLSEXT_MAX_FRAGMENT_LENGTH 551
+
+#define SSL_R_SSL3_EXT_INVALID_MAX_FRAGMENT_LENGTH 232
+#define SSL_R_CA_KEY_TOO_SMALL 397
+#define SSL_R_CA_MD_TOO_WEAK 398
+#define SSL_R_EE_KEY_TOO_SMALL 399
+
 
 #ifdef __cplusplus
 }
