@@ -8,15 +8,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "ssl/cert_local.h"
 #include "ssl/ssl_local.h"
 
-struct cert_pkey_st;
-typedef struct cert_pkey_st CERT_PKEY;
-
 inline constexpr std::size_t SSL3_RANDOM_SIZE = 32;
-// Key slots of the certificate holder: RSA, RSA-PSS, DSA, EC, three GOST,
-// Ed25519, Ed448.
-inline constexpr std::size_t SSL_PKEY_NUM = 9;
 
 // The pseudo message type of ChangeCipherSpec in the handshake writer.
 inline constexpr int SSL3_MT_CHANGE_CIPHER_SPEC = 0x0101;

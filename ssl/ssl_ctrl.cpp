@@ -1,6 +1,7 @@
 // The generic control entry points of contexts and connections: the
 // commands every protocol shares; the rest go to the method record.
 #include "crypto/err/err_raise.h"
+#include "ssl/s3_local.h"
 #include "ssl/ssl_later.h"
 #include "ssl/ssl_version_bounds.h"
 
@@ -180,11 +181,12 @@ extern "C" long SSL_ctrl(SSL* s, int cmd, long larg, void* parg) {
       return 1;
     case SSL_CTRL_GET_RI_SUPPORT:
       if (s->s3 == nullptr) return 0;
-      return from_absent_family();
+      return s->s3->send_connection_binding;
     case SSL_CTRL_GET_RAW_CIPHERLIST:
       if (parg == nullptr) return 2;
-      if (s->s3 == nullptr) return 0;
-      return from_absent_family();
+      if (s->s3 == nullptr || s->s3->tmp.ciphers_raw == nullptr) return 0;
+      *static_cast<unsigned char**>(parg) = s->s3->tmp.ciphers_raw;
+      return static_cast<long>(s->s3->tmp.ciphers_rawlen);
     case SSL_CTRL_GET_EXTMS_SUPPORT:
       if (s->session == nullptr) return -1;
       return from_absent_family();

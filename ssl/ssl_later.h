@@ -9,6 +9,8 @@
 
 #define QZ_SSL_LATER __attribute__((weak, visibility("hidden")))
 
+struct tls_group_info_st;
+
 extern "C" {
 // Certificate and key holder.
 CERT* ssl_cert_new(void) QZ_SSL_LATER;
@@ -77,12 +79,6 @@ long dtls1_ctrl(SSL* s, int cmd, long larg, void* parg) QZ_SSL_LATER;
 // Handshake driver, application data and records.
 int tolv_statem_accept(SSL* s) QZ_SSL_LATER;
 int tolv_statem_connect(SSL* s) QZ_SSL_LATER;
-int ssl3_read(SSL* s, void* buf, std::size_t len, std::size_t* readbytes) QZ_SSL_LATER;
-int ssl3_peek(SSL* s, void* buf, std::size_t len, std::size_t* readbytes) QZ_SSL_LATER;
-int ssl3_write(SSL* s, const void* buf, std::size_t len, std::size_t* written) QZ_SSL_LATER;
-int ssl3_shutdown(SSL* s) QZ_SSL_LATER;
-int ssl3_renegotiate(SSL* s) QZ_SSL_LATER;
-int ssl3_renegotiate_check(SSL* s, int initok) QZ_SSL_LATER;
 int ssl3_read_bytes(SSL* s, int type, int* recvd_type, unsigned char* buf, std::size_t len,
                     int peek, std::size_t* readbytes) QZ_SSL_LATER;
 int ssl3_write_bytes(SSL* s, int type, const void* buf, std::size_t len,
@@ -126,12 +122,39 @@ int tls13_export_keying_material(SSL* s, unsigned char* out, std::size_t olen,
                                  const char* label, std::size_t llen,
                                  const unsigned char* context, std::size_t contextlen,
                                  int use_context) QZ_SSL_LATER;
-int ssl3_set_handshake_header(SSL* s, WPACKET* pkt, int htype) QZ_SSL_LATER;
 int tls_close_construct_packet(SSL* s, WPACKET* pkt, int htype) QZ_SSL_LATER;
-int ssl3_handshake_write(SSL* s) QZ_SSL_LATER;
 int dtls1_set_handshake_header(SSL* s, WPACKET* pkt, int htype) QZ_SSL_LATER;
 int dtls1_close_construct_packet(SSL* s, WPACKET* pkt, int htype) QZ_SSL_LATER;
 int dtls1_handshake_write(SSL* s) QZ_SSL_LATER;
+
+// What the TLS state, suite choice and key agreement use of the families
+// not linked yet: SRP records of connections, key block and transcript
+// release, the state machine's marks and fatal path, record-layer queries,
+// alerts, handshake writes, the TLS 1.3 key schedule, and the holder's,
+// services' and groups' checks.
+int SSL_SRP_CTX_init(SSL* s) QZ_SSL_LATER;
+int SSL_SRP_CTX_free(SSL* s) QZ_SSL_LATER;
+void ssl3_cleanup_key_block(SSL* s) QZ_SSL_LATER;
+void ssl3_free_digest_list(SSL* s) QZ_SSL_LATER;
+void tolv_statem_set_in_handshake(SSL* s, int inhand) QZ_SSL_LATER;
+void tolv_statem_set_renegotiate(SSL* s) QZ_SSL_LATER;
+void statem_fatal_error(SSL* s, int al, int func, int reason, const char* file,
+                        int line) QZ_SSL_LATER;
+int RECORD_LAYER_read_pending(const RECORD_LAYER* rl) QZ_SSL_LATER;
+int RECORD_LAYER_write_pending(const RECORD_LAYER* rl) QZ_SSL_LATER;
+int ssl3_send_alert(SSL* s, int level, int desc) QZ_SSL_LATER;
+int ssl3_do_write(SSL* s, int type) QZ_SSL_LATER;
+int tls13_generate_secret(SSL* s, const EVP_MD* md, const unsigned char* prevsecret,
+                          const unsigned char* insecret, std::size_t insecretlen,
+                          unsigned char* outsecret) QZ_SSL_LATER;
+int tls13_generate_handshake_secret(SSL* s, const unsigned char* insecret,
+                                    std::size_t insecretlen) QZ_SSL_LATER;
+const tls_group_info_st* tls1_group_id_lookup(std::uint16_t group_id) QZ_SSL_LATER;
+int tls1_check_ec_tmp_key(SSL* s, unsigned long cid) QZ_SSL_LATER;
+void tls1_set_cert_validity(SSL* s) QZ_SSL_LATER;
+void ssl_set_masks(SSL* s) QZ_SSL_LATER;
+int ssl_security(const SSL* s, int op, int bits, int nid, void* other) QZ_SSL_LATER;
+void ssl_set_sig_mask(std::uint32_t* pmask_a, SSL* s, int op) QZ_SSL_LATER;
 }
 
 #undef QZ_SSL_LATER
@@ -139,4 +162,15 @@ int dtls1_handshake_write(SSL* s) QZ_SSL_LATER;
 // The error of a call whose family is not linked.
 inline void ssl_raise_absent(int func, const char* path) {
   err_raise(ERR_LIB_SSL, func, ERR_R_DISABLED, path);
+}
+
+// The handshake fatal path. Until the state machine is linked the reason is
+// raised plainly: no alert is sent and the connection is not marked failed.
+inline void ssl_fatal(SSL* s, int alert, int func, int reason, const char* path,
+                      std::source_location where = std::source_location::current()) {
+  if (statem_fatal_error != nullptr) {
+    statem_fatal_error(s, alert, func, reason, path, static_cast<int>(where.line()));
+  } else {
+    err_raise(ERR_LIB_SSL, func, reason, path, where);
+  }
 }

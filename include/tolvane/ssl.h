@@ -597,6 +597,14 @@ typedef int SSL_TICKET_RETURN;
 #define SSL_R_EE_KEY_TOO_SMALL 399
 
 
+/* TLS state, suite choice and key agreement. The protocol name of the
+ * connection's version ("TLSv1.2", ..., "unknown"). */
+const char* SSL_get_version(const SSL* s);
+
+#define SSL_F_SSL_GENERATE_PKEY_GROUP 559
+#define SSL_F_SSL_HANDSHAKE_HASH 560
+#define SSL_F_SSL_DERIVE 590
+
 #ifdef __cplusplus
 }
 #endif
