@@ -7,6 +7,7 @@
 #include "crypto/err/err_raise.h"
 #include "ssl/s3_local.h"
 #include "ssl/ssl_later.h"
+#include "ssl/t1_groups_local.h"
 #include "ssl/t1_sigalgs_local.h"
 
 namespace {
@@ -122,11 +123,9 @@ long shared_ctrl(CERT* cert, std::uint16_t** groups, std::size_t* groups_len, in
                  long larg, void* parg, int func) {
   switch (cmd) {
     case SSL_CTRL_SET_GROUPS:
-      if (tls1_set_groups == nullptr) return from_absent_family(func);
       return tls1_set_groups(groups, groups_len, static_cast<int*>(parg),
                              static_cast<std::size_t>(larg));
     case SSL_CTRL_SET_GROUPS_LIST:
-      if (tls1_set_groups_list == nullptr) return from_absent_family(func);
       return tls1_set_groups_list(groups, groups_len, static_cast<const char*>(parg));
     case SSL_CTRL_SET_SIGALGS:
     case SSL_CTRL_SET_CLIENT_SIGALGS:

@@ -37,10 +37,6 @@ EVP_PKEY* ssl_keygen_from_params(EVP_PKEY* pm) {
 }
 
 EVP_PKEY* ssl_generate_pkey_group(SSL* s, std::uint16_t id) {
-  if (tls1_group_id_lookup == nullptr) {
-    fatal(s, ERR_R_DISABLED);
-    return nullptr;
-  }
   const TLS_GROUP_INFO* group = tls1_group_id_lookup(id);
   if (group == nullptr) {
     fatal(s, ERR_R_INTERNAL_ERROR);
@@ -66,7 +62,6 @@ EVP_PKEY* ssl_generate_pkey_group(SSL* s, std::uint16_t id) {
 }
 
 EVP_PKEY* ssl_group_param_key(std::uint16_t id) {
-  if (tls1_group_id_lookup == nullptr) return nullptr;
   const TLS_GROUP_INFO* group = tls1_group_id_lookup(id);
   if (group == nullptr) return nullptr;
   EVP_PKEY* pkey = nullptr;

@@ -76,8 +76,7 @@ bool holder_has_any_key(const SSL* s) {
 
 const SSL_CIPHER* ssl3_pick_suite(SSL* s, STACK_OF(SSL_CIPHER) * clnt,
                                   STACK_OF(SSL_CIPHER) * srvr) {
-  if (tls1_set_cert_validity == nullptr || ssl_set_masks == nullptr ||
-      tls1_check_ec_tmp_key == nullptr || ssl_security == nullptr) {
+  if (tls1_set_cert_validity == nullptr || ssl_set_masks == nullptr || ssl_security == nullptr) {
     ssl_raise_absent(0, source_path);
     return nullptr;
   }

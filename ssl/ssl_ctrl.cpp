@@ -3,6 +3,7 @@
 #include "crypto/err/err_raise.h"
 #include "ssl/s3_local.h"
 #include "ssl/ssl_later.h"
+#include "ssl/t1_groups_local.h"
 #include "ssl/ssl_version_bounds.h"
 
 namespace {
@@ -60,10 +61,7 @@ long from_absent_family() {
 
 // Commands 92, 98 and 102 check a list's syntax without a context.
 long check_list_syntax(int cmd, const char* text) {
-  if (cmd == SSL_CTRL_SET_GROUPS_LIST) {
-    if (tls1_set_groups_list == nullptr) return from_absent_family();
-    return tls1_set_groups_list(nullptr, nullptr, text);
-  }
+  if (cmd == SSL_CTRL_SET_GROUPS_LIST) return tls1_set_groups_list(nullptr, nullptr, text);
   if (tls1_set_sigalgs_list == nullptr) return from_absent_family();
   return tls1_set_sigalgs_list(nullptr, text, cmd == SSL_CTRL_SET_CLIENT_SIGALGS_LIST);
 }
@@ -133,10 +131,10 @@ extern "C" long SSL_CTX_ctrl(SSL_CTX* ctx, int cmd, long larg, void* parg) {
     case SSL_CTRL_CLEAR_CERT_FLAGS: return from_absent_family();
     case SSL_CTRL_SET_MIN_PROTO_VERSION:
       return ssl_set_proto_bound(ctx->method, &ctx->min_proto_version, static_cast<int>(larg),
-                                 ctx->max_proto_version, true, source_path);
+                                 ctx->max_proto_version, true);
     case SSL_CTRL_SET_MAX_PROTO_VERSION:
       return ssl_set_proto_bound(ctx->method, &ctx->max_proto_version, static_cast<int>(larg),
-                                 ctx->min_proto_version, false, source_path);
+                                 ctx->min_proto_version, false);
     case SSL_CTRL_GET_MIN_PROTO_VERSION: return ctx->min_proto_version;
     case SSL_CTRL_GET_MAX_PROTO_VERSION: return ctx->max_proto_version;
     default: return ctx->method->ssl_ctx_ctrl(ctx, cmd, larg, parg);
@@ -194,10 +192,10 @@ extern "C" long SSL_ctrl(SSL* s, int cmd, long larg, void* parg) {
     case SSL_CTRL_CLEAR_CERT_FLAGS: return from_absent_family();
     case SSL_CTRL_SET_MIN_PROTO_VERSION:
       return ssl_set_proto_bound(s->ctx->method, &s->min_proto_version, static_cast<int>(larg),
-                                 s->max_proto_version, true, source_path);
+                                 s->max_proto_version, true);
     case SSL_CTRL_SET_MAX_PROTO_VERSION:
       return ssl_set_proto_bound(s->ctx->method, &s->max_proto_version, static_cast<int>(larg),
-                                 s->min_proto_version, false, source_path);
+                                 s->min_proto_version, false);
     case SSL_CTRL_GET_MIN_PROTO_VERSION: return s->min_proto_version;
     case SSL_CTRL_GET_MAX_PROTO_VERSION: return s->max_proto_version;
     default:

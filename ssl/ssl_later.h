@@ -9,7 +9,7 @@
 
 #define QZ_SSL_LATER __attribute__((weak, visibility("hidden")))
 
-struct tls_group_info_st;
+struct RAW_EXTENSION;
 
 extern "C" {
 // Certificate and key holder.
@@ -54,15 +54,15 @@ void RECORD_LAYER_clear(RECORD_LAYER* rl) QZ_SSL_LATER;
 void RECORD_LAYER_release(RECORD_LAYER* rl) QZ_SSL_LATER;
 void tolv_statem_clear(SSL* s) QZ_SSL_LATER;
 
-// Syntax checks and setters of group and signature-algorithm lists.
-int tls1_set_groups_list(std::uint16_t** pext, std::size_t* pextlen, const char* str) QZ_SSL_LATER;
+// Syntax checks and setters of signature-algorithm lists, and whether a
+// TLS 1.3 scheme signs with a curve.
 int tls1_set_sigalgs_list(CERT* c, const char* str, int client) QZ_SSL_LATER;
-int tls1_set_groups(std::uint16_t** pext, std::size_t* pextlen, int* groups,
-                    std::size_t ngroups) QZ_SSL_LATER;
 int tls1_set_sigalgs(CERT* c, const int* salg, std::size_t salglen, int client) QZ_SSL_LATER;
+int tls_check_sigalg_curve(const SSL* s, int curve) QZ_SSL_LATER;
 
-// Version bounds of a method's family.
-int ssl_set_version_bound(int method_version, int version, int* bound) QZ_SSL_LATER;
+// The extension framework: parsing one collected extension.
+int tls_parse_extension(SSL* s, int idx, int context, RAW_EXTENSION* exts, X509* x,
+                        std::size_t chainidx) QZ_SSL_LATER;
 
 // Protocol state of the TLS and DTLS method records.
 int tls1_new(SSL* s) QZ_SSL_LATER;
@@ -131,7 +131,7 @@ int dtls1_handshake_write(SSL* s) QZ_SSL_LATER;
 // not linked yet: SRP records of connections, key block and transcript
 // release, the state machine's marks and fatal path, record-layer queries,
 // alerts, handshake writes, the TLS 1.3 key schedule, and the holder's,
-// services' and groups' checks.
+// services' checks.
 int SSL_SRP_CTX_init(SSL* s) QZ_SSL_LATER;
 int SSL_SRP_CTX_free(SSL* s) QZ_SSL_LATER;
 void ssl3_cleanup_key_block(SSL* s) QZ_SSL_LATER;
@@ -149,8 +149,6 @@ int tls13_generate_secret(SSL* s, const EVP_MD* md, const unsigned char* prevsec
                           unsigned char* outsecret) QZ_SSL_LATER;
 int tls13_generate_handshake_secret(SSL* s, const unsigned char* insecret,
                                     std::size_t insecretlen) QZ_SSL_LATER;
-const tls_group_info_st* tls1_group_id_lookup(std::uint16_t group_id) QZ_SSL_LATER;
-int tls1_check_ec_tmp_key(SSL* s, unsigned long cid) QZ_SSL_LATER;
 void tls1_set_cert_validity(SSL* s) QZ_SSL_LATER;
 void ssl_set_masks(SSL* s) QZ_SSL_LATER;
 int ssl_security(const SSL* s, int op, int bits, int nid, void* other) QZ_SSL_LATER;
@@ -165,12 +163,14 @@ inline void ssl_raise_absent(int func, const char* path) {
 }
 
 // The handshake fatal path. Until the state machine is linked the reason is
-// raised plainly: no alert is sent and the connection is not marked failed.
+// raised plainly and the connection is marked failed; no alert is sent.
 inline void ssl_fatal(SSL* s, int alert, int func, int reason, const char* path,
                       std::source_location where = std::source_location::current()) {
   if (statem_fatal_error != nullptr) {
     statem_fatal_error(s, alert, func, reason, path, static_cast<int>(where.line()));
   } else {
     err_raise(ERR_LIB_SSL, func, reason, path, where);
+    s->statem.in_init = 1;
+    s->statem.state = FLOW_ERROR;
   }
 }

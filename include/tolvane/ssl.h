@@ -605,6 +605,18 @@ const char* SSL_get_version(const SSL* s);
 #define SSL_F_SSL_HANDSHAKE_HASH 560
 #define SSL_F_SSL_DERIVE 590
 
+/* Groups and protocol versions. */
+#define SSL_F_SSL_CHOOSE_CLIENT_VERSION 607
+#define SSL_F_TLS1_SET_GROUPS 629
+
+#define SSL_R_BAD_LEGACY_VERSION 292
+#define SSL_R_INAPPROPRIATE_FALLBACK 373
+#define SSL_R_LENGTH_MISMATCH 159
+#define SSL_R_NO_PROTOCOLS_AVAILABLE 191
+#define SSL_R_UNSUPPORTED_PROTOCOL 258
+#define SSL_R_VERSION_TOO_LOW 396
+#define SSL_R_WRONG_SSL_VERSION 266
+
 #ifdef __cplusplus
 }
 #endif

@@ -23,3 +23,6 @@ typedef struct tolv_statem_st TOLV_STATEM;
 
 // hand_state: no message sent or received yet.
 inline constexpr int TLS_ST_BEFORE = 0;
+
+// state: the connection failed for good.
+inline constexpr int FLOW_ERROR = 1;
