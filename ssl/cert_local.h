@@ -133,8 +133,7 @@ const SSL_CERT_LOOKUP* ssl_cert_lookup_by_idx(std::size_t idx);
 int ssl_security(const SSL* s, int op, int bits, int nid, void* other);
 int ssl_ctx_security(const SSL_CTX* ctx, int op, int bits, int nid, void* other);
 int ssl_get_security_level_bits(const SSL* s, const SSL_CTX* ctx, int* levelp);
-int ssl_security_default_callback(const SSL* s, const SSL_CTX* ctx, int op, int bits, int nid,
-                                  void* other, void* ex);
+int ssl_security_default_callback(const SSL* s, const SSL_CTX* ctx, int op, int bits, int nid, void* other, void* ex);
 
 // The extra-data index under which verification callbacks find the
 // connection (ssl/ssl_cert_exidx.cpp).

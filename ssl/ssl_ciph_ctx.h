@@ -19,8 +19,8 @@ STACK_OF(SSL_CIPHER) * ssl_get_ciphers_by_id(SSL* s);
 // A received suite vector split into known suites and signalling values
 // (ssl/ssl_ciph_ctx_bytes); errors go through the fatal path when fatal is
 // set. 1, or 0 with nothing handed out.
-int bytes_to_cipher_list(SSL* s, PACKET* cipher_suites, STACK_OF(SSL_CIPHER) * *skp,
-                         STACK_OF(SSL_CIPHER) * *scsvs_out, int sslv2format, int fatal);
+int bytes_to_cipher_list(SSL* s, PACKET* cipher_suites, STACK_OF(SSL_CIPHER) * *skp, STACK_OF(SSL_CIPHER) * *scsvs_out,
+                         int sslv2format, int fatal);
 // Keeps the client's raw suite vector in the TLS state record, in the
 // 2-byte form (ssl/ssl_ciph_ctx_cache).
 int ssl_cache_cipherlist(SSL* s, PACKET* cipher_suites, int sslv2format);
@@ -39,7 +39,6 @@ const SSL_CIPHER* ssl_suite_from_wire(const SSL* s, const unsigned char* ptr, in
 // of the slot chosen for this handshake.
 void ssl_set_masks(SSL* s);
 int ssl_check_srvr_ecc_cert_and_alg(X509* x, SSL* s);
-int ssl_get_server_cert_serverinfo(SSL* s, const unsigned char** serverinfo,
-                                   std::size_t* serverinfo_length);
+int ssl_get_server_cert_serverinfo(SSL* s, const unsigned char** serverinfo, std::size_t* serverinfo_length);
 
 }  // extern "C"

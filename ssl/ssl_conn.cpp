@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "crypto/err/err_raise.h"
+#include "ssl/cert_local.h"
 #include "ssl/ssl_later.h"
 
 namespace {
@@ -36,13 +37,7 @@ bool copy_from_context(SSL* s, SSL_CTX* ctx) {
       (s->tls13_ciphersuites = sk_SSL_CIPHER_dup(ctx->tls13_ciphersuites)) == nullptr) {
     return false;
   }
-  if (ctx->cert != nullptr) {
-    if (ssl_cert_dup == nullptr) {
-      ssl_raise_absent(SSL_F_SSL_NEW, source_path);
-      return false;
-    }
-    if ((s->cert = ssl_cert_dup(ctx->cert)) == nullptr) return false;
-  }
+  if (ctx->cert != nullptr && (s->cert = ssl_cert_dup(ctx->cert)) == nullptr) return false;
   s->rlayer.read_ahead = ctx->read_ahead;
   s->msg_callback = ctx->msg_callback;
   s->msg_callback_arg = ctx->msg_callback_arg;
@@ -242,7 +237,7 @@ extern "C" void SSL_free(SSL* s) {
   if (s->psksession != nullptr) SSL_SESSION_free(s->psksession);
   CRYPTO_free(s->psksession_id, source_path, __LINE__);
   ssl_clear_cipher_ctx(s);
-  if (s->cert != nullptr) ssl_cert_free(s->cert);
+  ssl_cert_free(s->cert);
   CRYPTO_free(s->shared_sigalgs, source_path, __LINE__);
   CRYPTO_free(s->ext.hostname, source_path, __LINE__);
   SSL_CTX_free(s->session_ctx);
@@ -377,16 +372,14 @@ extern "C" SSL_CTX* SSL_get_SSL_CTX(const SSL* ssl) { return ssl->ctx; }
 extern "C" SSL_CTX* SSL_set_SSL_CTX(SSL* ssl, SSL_CTX* ctx) {
   if (ssl->ctx == ctx) return ssl->ctx;
   if (ctx == nullptr) ctx = ssl->session_ctx;
-  CERT* new_cert = nullptr;
-  if (ctx->cert != nullptr) {
-    // The holder family also copies the custom-extension flags over.
-    if (ssl_cert_dup == nullptr) {
-      ssl_raise_absent(0, source_path);
-      return nullptr;
-    }
-    if ((new_cert = ssl_cert_dup(ctx->cert)) == nullptr) return nullptr;
+  CERT* new_cert = ssl_cert_dup(ctx->cert);
+  if (new_cert == nullptr) return nullptr;
+  // The extensions of the running handshake stay marked as they were.
+  if (!custom_exts_copy_flags(&new_cert->custext, &ssl->cert->custext)) {
+    ssl_cert_free(new_cert);
+    return nullptr;
   }
-  if (ssl->cert != nullptr) ssl_cert_free(ssl->cert);
+  ssl_cert_free(ssl->cert);
   ssl->cert = new_cert;
   if (ssl->ctx != nullptr && ssl->sid_ctx_length == ssl->ctx->sid_ctx_length &&
       std::memcmp(ssl->sid_ctx, ssl->ctx->sid_ctx, ssl->sid_ctx_length) == 0) {
@@ -410,7 +403,10 @@ extern "C" int SSL_copy_session_state(SSL* to, const SSL* from) {
     to->method = from->method;
     if (!run_method_new(to, 0)) return 0;
   }
-  // Shares the holder: the holder family's reference count.
-  ssl_raise_absent(0, source_path);
-  return 0;
+  int refs = 0;
+  CRYPTO_atomic_add(&from->cert->references, 1, &refs, from->cert->lock);
+  ssl_cert_free(to->cert);
+  to->cert = from->cert;
+  return SSL_set_session_id_context(to, from->sid_ctx,
+                                    static_cast<unsigned int>(from->sid_ctx_length));
 }

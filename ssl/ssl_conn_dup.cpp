@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "crypto/err/err_raise.h"
+#include "ssl/cert_local.h"
 #include "ssl/ssl_later.h"
 
 namespace {
@@ -18,13 +19,9 @@ bool copy_settings(SSL* ret, SSL* s) {
   } else {
     if (!SSL_set_ssl_method(ret, s->method)) return false;
     if (s->cert != nullptr) {
-      if (ssl_cert_dup == nullptr) {
-        ssl_raise_absent(0, source_path);
-        return false;
-      }
       CERT* cert = ssl_cert_dup(s->cert);
       if (cert == nullptr) return false;
-      if (ret->cert != nullptr) ssl_cert_free(ret->cert);
+      ssl_cert_free(ret->cert);
       ret->cert = cert;
     }
     if (!SSL_set_session_id_context(ret, s->sid_ctx, static_cast<unsigned int>(s->sid_ctx_length))) {

@@ -1,6 +1,7 @@
 // The generic control entry points of contexts and connections: the
 // commands every protocol shares; the rest go to the method record.
 #include "crypto/err/err_raise.h"
+#include "ssl/cert_local.h"
 #include "ssl/s3_local.h"
 #include "ssl/ssl_later.h"
 #include "ssl/t1_groups_local.h"
@@ -52,8 +53,8 @@ long ctx_counter(const SSL_CTX* ctx, int cmd) {
   }
 }
 
-// Commands that read the TLS state record, the session or the certificate
-// holder, whose families are not linked.
+// Commands that read the TLS state record or the session, whose families
+// are not linked.
 long from_absent_family() {
   ssl_raise_absent(0, source_path);
   return 0;
@@ -128,7 +129,9 @@ extern "C" long SSL_CTX_ctrl(SSL_CTX* ctx, int cmd, long larg, void* parg) {
       ctx->max_pipelines = static_cast<std::uint32_t>(larg);
       return 1;
     case SSL_CTRL_CERT_FLAGS:
-    case SSL_CTRL_CLEAR_CERT_FLAGS: return from_absent_family();
+      return static_cast<long>(ctx->cert->cert_flags |= static_cast<std::uint32_t>(larg));
+    case SSL_CTRL_CLEAR_CERT_FLAGS:
+      return static_cast<long>(ctx->cert->cert_flags &= ~static_cast<std::uint32_t>(larg));
     case SSL_CTRL_SET_MIN_PROTO_VERSION:
       return ssl_set_proto_bound(ctx->method, &ctx->min_proto_version, static_cast<int>(larg),
                                  ctx->max_proto_version, true);
@@ -189,7 +192,9 @@ extern "C" long SSL_ctrl(SSL* s, int cmd, long larg, void* parg) {
       if (s->session == nullptr) return -1;
       return from_absent_family();
     case SSL_CTRL_CERT_FLAGS:
-    case SSL_CTRL_CLEAR_CERT_FLAGS: return from_absent_family();
+      return static_cast<long>(s->cert->cert_flags |= static_cast<std::uint32_t>(larg));
+    case SSL_CTRL_CLEAR_CERT_FLAGS:
+      return static_cast<long>(s->cert->cert_flags &= ~static_cast<std::uint32_t>(larg));
     case SSL_CTRL_SET_MIN_PROTO_VERSION:
       return ssl_set_proto_bound(s->ctx->method, &s->min_proto_version, static_cast<int>(larg),
                                  s->max_proto_version, true);

@@ -1,5 +1,7 @@
 // The TLS context: creation with its defaults, references and release.
 #include "crypto/err/err_raise.h"
+#include "ssl/cert_local.h"
+#include "ssl/ssl_ciph_ctx.h"
 #include "ssl/ssl_later.h"
 #include "tolvane/engine.h"
 #include "tolvane/rand.h"
@@ -21,8 +23,7 @@ int session_cmp(const void* stored, const void* key) {
 // The parts that come from families of their own; false with the error
 // raised when one of them cannot be made.
 bool create_parts(SSL_CTX* ret) {
-  if (ssl_cert_new == nullptr || ssl_session_hash == nullptr || ssl_session_cmp == nullptr ||
-      CTLOG_STORE_new == nullptr) {
+  if (ssl_session_hash == nullptr || ssl_session_cmp == nullptr || CTLOG_STORE_new == nullptr) {
     ssl_raise_absent(SSL_F_SSL_CTX_NEW, source_path);
     return false;
   }
@@ -41,10 +42,6 @@ extern "C" SSL_CTX* SSL_CTX_new(const SSL_METHOD* meth) {
     return nullptr;
   }
   if (!TOLVANE_init_ssl(TOLVANE_INIT_LOAD_SSL_STRINGS, nullptr)) return nullptr;
-  if (SSL_get_ex_data_X509_STORE_CTX_idx == nullptr) {
-    ssl_raise_absent(SSL_F_SSL_CTX_NEW, source_path);
-    return nullptr;
-  }
   SSL_CTX* ret = nullptr;
   if (SSL_get_ex_data_X509_STORE_CTX_idx() < 0) {
     raise(SSL_R_X509_VERIFICATION_SETUP_PROBLEMS);
@@ -73,10 +70,6 @@ extern "C" SSL_CTX* SSL_CTX_new(const SSL_METHOD* meth) {
   }
   ret->session_timeout = static_cast<std::int32_t>(meth->get_timeout());
   if (!create_parts(ret)) goto err;
-  if (ssl_ctx_set_default_suites == nullptr) {
-    ssl_raise_absent(SSL_F_SSL_CTX_NEW, source_path);
-    goto err2;
-  }
   if (!ssl_ctx_set_default_suites(ret)) goto err2;
   if ((ret->param = X509_VERIFY_PARAM_new()) == nullptr) goto err;
   if ((ret->md5 = EVP_get_digestbyname("ssl3-md5")) == nullptr) {
@@ -106,10 +99,6 @@ extern "C" SSL_CTX* SSL_CTX_new(const SSL_METHOD* meth) {
     ret->options |= SSL_OP_NO_TICKET;
   }
   if (RAND_priv_bytes(ret->cookie_hmac_key, sizeof(ret->cookie_hmac_key)) <= 0) goto err;
-  if (SSL_CTX_SRP_CTX_init == nullptr) {
-    ssl_raise_absent(SSL_F_SSL_CTX_NEW, source_path);
-    goto err2;
-  }
   if (!SSL_CTX_SRP_CTX_init(ret)) goto err;
   ret->status_type = -1;
   ret->recv_max_early_data = SSL3_RT_MAX_PLAIN_LENGTH;
@@ -153,13 +142,13 @@ extern "C" void SSL_CTX_free(SSL_CTX* a) {
   sk_SSL_CIPHER_free(a->cipher_list);
   sk_SSL_CIPHER_free(a->cipher_list_by_id);
   sk_SSL_CIPHER_free(a->tls13_ciphersuites);
-  if (a->cert != nullptr) ssl_cert_free(a->cert);
+  ssl_cert_free(a->cert);
   sk_X509_NAME_pop_free(a->ca_names, X509_NAME_free);
   sk_X509_NAME_pop_free(a->client_ca_names, X509_NAME_free);
   sk_X509_pop_free(a->extra_certs, X509_free);
   a->comp_methods = nullptr;
   TOLVANE_sk_free(a->srtp_profiles);
-  if (SSL_CTX_SRP_CTX_free != nullptr) SSL_CTX_SRP_CTX_free(a);
+  SSL_CTX_SRP_CTX_free(a);
   ENGINE_finish(a->client_cert_engine);
   CRYPTO_free(a->ecpointformats, source_path, __LINE__);
   CRYPTO_free(a->supportedgroups, source_path, __LINE__);

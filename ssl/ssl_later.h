@@ -12,20 +12,10 @@
 struct RAW_EXTENSION;
 
 extern "C" {
-// Certificate and key holder.
-CERT* ssl_cert_new(void) QZ_SSL_LATER;
-CERT* ssl_cert_dup(CERT* cert) QZ_SSL_LATER;
-void ssl_cert_free(CERT* cert) QZ_SSL_LATER;
-int SSL_get_ex_data_X509_STORE_CTX_idx(void) QZ_SSL_LATER;
 
 // Certificate transparency.
 CTLOG_STORE* CTLOG_STORE_new(void) QZ_SSL_LATER;
 void CTLOG_STORE_free(CTLOG_STORE* store) QZ_SSL_LATER;
-
-// Suite lists of a new context: the default TLS 1.3 list and the lists
-// built from the default cipher string; 1, or 0 with "library has no
-// ciphers" raised.
-int ssl_ctx_set_default_suites(SSL_CTX* ctx) QZ_SSL_LATER;
 
 // Session cache.
 unsigned long ssl_session_hash(const SSL_SESSION* a) QZ_SSL_LATER;
@@ -35,9 +25,9 @@ void SSL_SESSION_free(SSL_SESSION* ss) QZ_SSL_LATER;
 int SSL_set_session(SSL* s, SSL_SESSION* session) QZ_SSL_LATER;
 int remove_session_lock(SSL_CTX* ctx, SSL_SESSION* c, int lck) QZ_SSL_LATER;
 
-// SRP settings.
-int SSL_CTX_SRP_CTX_init(SSL_CTX* ctx) QZ_SSL_LATER;
-int SSL_CTX_SRP_CTX_free(SSL_CTX* ctx) QZ_SSL_LATER;
+// The handshake's fatal path.
+void statem_fatal_error(SSL* s, int al, int func, int reason, const char* file,
+                        int line) QZ_SSL_LATER;
 
 // The system-wide TLS configuration.
 void ssl_ctx_apply_system_config(SSL_CTX* ctx) QZ_SSL_LATER;
@@ -53,12 +43,6 @@ void RECORD_LAYER_init(RECORD_LAYER* rl, SSL* s) QZ_SSL_LATER;
 void RECORD_LAYER_clear(RECORD_LAYER* rl) QZ_SSL_LATER;
 void RECORD_LAYER_release(RECORD_LAYER* rl) QZ_SSL_LATER;
 void tolv_statem_clear(SSL* s) QZ_SSL_LATER;
-
-// Syntax checks and setters of signature-algorithm lists, and whether a
-// TLS 1.3 scheme signs with a curve.
-int tls1_set_sigalgs_list(CERT* c, const char* str, int client) QZ_SSL_LATER;
-int tls1_set_sigalgs(CERT* c, const int* salg, std::size_t salglen, int client) QZ_SSL_LATER;
-int tls_check_sigalg_curve(const SSL* s, int curve) QZ_SSL_LATER;
 
 // The extension framework: parsing one collected extension.
 int tls_parse_extension(SSL* s, int idx, int context, RAW_EXTENSION* exts, X509* x,
@@ -79,6 +63,8 @@ long dtls1_ctrl(SSL* s, int cmd, long larg, void* parg) QZ_SSL_LATER;
 // Handshake driver, application data and records.
 int tolv_statem_accept(SSL* s) QZ_SSL_LATER;
 int tolv_statem_connect(SSL* s) QZ_SSL_LATER;
+void statem_fatal_error(SSL* s, int alert, int func, int reason, const char* file,
+                        int line) QZ_SSL_LATER;
 int ssl3_read_bytes(SSL* s, int type, int* recvd_type, unsigned char* buf, std::size_t len,
                     int peek, std::size_t* readbytes) QZ_SSL_LATER;
 int ssl3_write_bytes(SSL* s, int type, const void* buf, std::size_t len,
@@ -90,12 +76,6 @@ int dtls1_write_app_data_bytes(SSL* s, int type, const void* buf, std::size_t le
                                std::size_t* written) QZ_SSL_LATER;
 int dtls1_dispatch_alert(SSL* s) QZ_SSL_LATER;
 std::size_t ssl3_pending(const SSL* s) QZ_SSL_LATER;
-
-// Suite lookups of the method records.
-const SSL_CIPHER* ssl3_get_cipher_by_char(const unsigned char* p) QZ_SSL_LATER;
-int ssl3_put_cipher_by_char(const SSL_CIPHER* c, WPACKET* pkt, std::size_t* len) QZ_SSL_LATER;
-int ssl3_num_ciphers(void) QZ_SSL_LATER;
-const SSL_CIPHER* ssl3_get_cipher(unsigned int u) QZ_SSL_LATER;
 
 // Record protection and key schedules of the encryption records.
 int tls1_enc(SSL* s, SSL3_RECORD* recs, std::size_t n_recs, int sending) QZ_SSL_LATER;
@@ -127,19 +107,26 @@ int dtls1_set_handshake_header(SSL* s, WPACKET* pkt, int htype) QZ_SSL_LATER;
 int dtls1_close_construct_packet(SSL* s, WPACKET* pkt, int htype) QZ_SSL_LATER;
 int dtls1_handshake_write(SSL* s) QZ_SSL_LATER;
 
+// What the certificate holder and the cipher-list services use of the
+// TLS services, the custom extensions and the handshake: the certificate
+// security check, the client's disabled suites, the fatal path.
+int ssl_security_cert(SSL* s, SSL_CTX* ctx, X509* x, int vfy, int is_ee) QZ_SSL_LATER;
+int ssl_set_client_disabled(SSL* s) QZ_SSL_LATER;
+int ssl_cipher_disabled(const SSL* s, const SSL_CIPHER* c, int op, int ecdhe) QZ_SSL_LATER;
+void statem_fatal_error(SSL* s, int al, int func, int reason, const char* file,
+                        int line) QZ_SSL_LATER;
+
 // What the TLS state, suite choice and key agreement use of the families
 // not linked yet: SRP records of connections, key block and transcript
-// release, the state machine's marks and fatal path, record-layer queries,
-// alerts, handshake writes, the TLS 1.3 key schedule, and the holder's,
-// services' checks.
+// release, the state machine's marks, record-layer queries, alerts,
+// handshake writes, the TLS 1.3 key schedule, and the holder's, services'
+// and signature schemes' checks.
 int SSL_SRP_CTX_init(SSL* s) QZ_SSL_LATER;
 int SSL_SRP_CTX_free(SSL* s) QZ_SSL_LATER;
 void ssl3_cleanup_key_block(SSL* s) QZ_SSL_LATER;
 void ssl3_free_digest_list(SSL* s) QZ_SSL_LATER;
 void tolv_statem_set_in_handshake(SSL* s, int inhand) QZ_SSL_LATER;
 void tolv_statem_set_renegotiate(SSL* s) QZ_SSL_LATER;
-void statem_fatal_error(SSL* s, int al, int func, int reason, const char* file,
-                        int line) QZ_SSL_LATER;
 int RECORD_LAYER_read_pending(const RECORD_LAYER* rl) QZ_SSL_LATER;
 int RECORD_LAYER_write_pending(const RECORD_LAYER* rl) QZ_SSL_LATER;
 int ssl3_send_alert(SSL* s, int level, int desc) QZ_SSL_LATER;
@@ -152,7 +139,6 @@ int tls13_generate_handshake_secret(SSL* s, const unsigned char* insecret,
 void tls1_set_cert_validity(SSL* s) QZ_SSL_LATER;
 void ssl_set_masks(SSL* s) QZ_SSL_LATER;
 int ssl_security(const SSL* s, int op, int bits, int nid, void* other) QZ_SSL_LATER;
-void ssl_set_sig_mask(std::uint32_t* pmask_a, SSL* s, int op) QZ_SSL_LATER;
 }
 
 #undef QZ_SSL_LATER

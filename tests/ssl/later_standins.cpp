@@ -1,7 +1,5 @@
 #include "tests/ssl/later_standins.h"
 
-#include <cstring>
-
 #include "tolvane/err.h"
 
 namespace {
@@ -21,46 +19,12 @@ struct ctlog_store_st {
 
 extern "C" {
 
-CERT* ssl_cert_new(void) { return zalloc<CERT>(); }
-CERT* ssl_cert_dup(CERT* cert) {
-  CERT* copy = zalloc<CERT>();
-  if (copy != nullptr) copy->marker = cert->marker;
-  return copy;
-}
-void ssl_cert_free(CERT* cert) { CRYPTO_free(cert, source_path, __LINE__); }
-int SSL_get_ex_data_X509_STORE_CTX_idx(void) { return 0; }
-
 CTLOG_STORE* CTLOG_STORE_new(void) { return zalloc<CTLOG_STORE>(); }
 void CTLOG_STORE_free(CTLOG_STORE* store) { CRYPTO_free(store, source_path, __LINE__); }
-
-int ssl_ctx_set_default_suites(SSL_CTX* ctx) {
-  ctx->tls13_ciphersuites = sk_SSL_CIPHER_new_null();
-  ctx->cipher_list = sk_SSL_CIPHER_new_null();
-  ctx->cipher_list_by_id = sk_SSL_CIPHER_new_null();
-  if (ctx->tls13_ciphersuites == nullptr || ctx->cipher_list == nullptr ||
-      ctx->cipher_list_by_id == nullptr) {
-    ERR_put_error(ERR_LIB_SSL, SSL_F_SSL_CTX_NEW, SSL_R_LIBRARY_HAS_NO_CIPHERS, source_path,
-                  __LINE__);
-    return 0;
-  }
-  return 1;
-}
 
 unsigned long ssl_session_hash(const SSL_SESSION*) { return 0; }
 int ssl_session_cmp(const SSL_SESSION*, const SSL_SESSION*) { return 1; }
 void SSL_CTX_flush_sessions(SSL_CTX*, long) {}
-
-int SSL_CTX_SRP_CTX_init(SSL_CTX* ctx) {
-  ctx->srp_ctx.strength = 1024;
-  return 1;
-}
-int SSL_CTX_SRP_CTX_free(SSL_CTX* ctx) {
-  CRYPTO_free(ctx->srp_ctx.login, source_path, __LINE__);
-  if (ctx->srp_ctx.info != nullptr) {
-    CRYPTO_clear_free(ctx->srp_ctx.info, std::strlen(ctx->srp_ctx.info), source_path, __LINE__);
-  }
-  return 1;
-}
 
 void RECORD_LAYER_init(RECORD_LAYER* rl, SSL* s) { rl->s = s; }
 void RECORD_LAYER_clear(RECORD_LAYER*) {}

@@ -1,8 +1,7 @@
 // What the tests put in place of the TLS families that the library does not
-// link yet (certificate holder, session cache, suite lists, SRP, record
-// layer, state machine, protocol state): just enough for
-// contexts and connections to be made. Each definition goes when its family
-// lands (a duplicate symbol at link time says which).
+// link yet (session cache, record layer, state machine, protocol state):
+// just enough for contexts and connections to be made. Each definition
+// goes when its family lands (a duplicate symbol at link time says which).
 #pragma once
 
 #include "ssl/ssl_local.h"
@@ -13,7 +12,3 @@ namespace ssl_test {
 inline bool fail_protocol_state = false;
 
 }  // namespace ssl_test
-
-struct cert_st {
-  int marker;
-};

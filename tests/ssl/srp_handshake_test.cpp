@@ -1,0 +1,140 @@
+// What the handshake asks of SRP: the client's check of the server's
+// parameters, the client's A, and the failures of both premasters. Each
+// fatal failure raises its reason and leaves the connection failed.
+#include <gtest/gtest.h>
+
+#include "support/raised_error.h"
+#include "tests/ssl/srp_fixture.h"
+
+namespace {
+
+using srp_test::bn_ptr;
+using srp_test::hex;
+using srp_test::SrpTest;
+using srp_test::word;
+namespace rfc5054 = srp_test::rfc5054;
+
+// The state machine's state of a connection that failed for good.
+constexpr int flow_error = 1;
+
+void expect_fatal(SSL* s, int func, int reason, const char* file) {
+  const qz_test::raised_error e = qz_test::last_raised_error();
+  EXPECT_EQ(e, (qz_test::raised_error{ERR_LIB_SSL, func, reason, file}));
+  EXPECT_EQ(s->statem.state, flow_error);
+  EXPECT_EQ(s->statem.in_init, 1);
+}
+
+int accept_param(SSL*, void* arg) { return *static_cast<int*>(arg); }
+
+TEST_F(SrpTest, ServerParamCheckOnTheClient) {
+  const BIGNUM* N = group_1024()->N;
+  // An N of 1023 bits and a g that no known group has.
+  bn_ptr short_N(BN_dup(N));
+  BN_clear_bit(short_N.get(), 1023);
+  bn_ptr g_five(word(5)), two(word(2)), zero(word(0)), B(hex(rfc5054::B));
+  struct check_case {
+    const char* what;
+    const BIGNUM *N, *g, *B;
+    int callback_answer;  // 0: no callback
+    int result, reason;
+  };
+  const check_case cases[] = {
+      {"known group", N, two.get(), B.get(), 0, 1, 0},
+      {"B equal to N", N, two.get(), N, 0, 0, SSL_R_BAD_DATA},
+      {"B zero", N, two.get(), zero.get(), 0, 0, SSL_R_BAD_DATA},
+      {"g not below N", N, N, B.get(), 0, 0, SSL_R_BAD_DATA},
+      {"1023-bit N", short_N.get(), two.get(), two.get(), 0, 0, SSL_R_INSUFFICIENT_SECURITY},
+      {"unknown pair", N, g_five.get(), B.get(), 0, 0, SSL_R_INSUFFICIENT_SECURITY},
+      {"unknown pair, callback accepts", N, g_five.get(), B.get(), 1, 1, 0},
+      {"callback refuses", N, two.get(), B.get(), -1, 0, SSL_R_CALLBACK_FAILED},
+  };
+  for (const check_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SSL_SRP_CTX_free(ssl_.get());
+    ssl_->statem.state = 0;
+    ssl_->statem.in_init = 0;
+    ERR_clear_error();
+    int answer = c.callback_answer;
+    srp().N = BN_dup(c.N);
+    srp().g = BN_dup(c.g);
+    srp().B = BN_dup(c.B);
+    srp().SRP_verify_param_callback = c.callback_answer != 0 ? accept_param : nullptr;
+    srp().SRP_cb_arg = &answer;
+    EXPECT_EQ(srp_verify_server_param(ssl_.get()), c.result);
+    if (c.result == 1) {
+      EXPECT_EQ(ERR_peek_error(), 0u);
+      EXPECT_EQ(ssl_->statem.state, 0);
+    } else {
+      expect_fatal(ssl_.get(), SSL_F_SRP_VERIFY_SERVER_PARAM, c.reason, "ssl/tls_srp_client");
+    }
+  }
+}
+
+TEST_F(SrpTest, ClientValueA) {
+  const SRP_gN* group = group_1024();
+  srp().N = BN_dup(group->N);
+  srp().g = BN_dup(group->g);
+  ASSERT_EQ(SSL_srp_calc_a_param(ssl_.get()), 1);
+  ASSERT_NE(srp().a, nullptr);
+  EXPECT_LE(BN_num_bits(srp().a), 384);
+  bn_ptr A(SRP_Calc_A(srp().a, srp().N, srp().g));
+  EXPECT_EQ(BN_cmp(srp().A, A.get()), 0);
+  // A second call draws a new a into the same number.
+  const BIGNUM* held = srp().a;
+  bn_ptr first(BN_dup(srp().a));
+  ASSERT_EQ(SSL_srp_calc_a_param(ssl_.get()), 1);
+  EXPECT_EQ(srp().a, held);
+  EXPECT_NE(BN_cmp(srp().a, first.get()), 0);
+  BN_free(srp().N);
+  srp().N = nullptr;
+  EXPECT_EQ(SSL_srp_calc_a_param(ssl_.get()), 0);
+}
+
+// The client's values of RFC 5054 up to the password.
+void client_values(SRP_CTX& srp) {
+  const SRP_gN* group = SRP_get_default_gN("1024");
+  srp.N = BN_dup(group->N);
+  srp.g = BN_dup(group->g);
+  srp.s = hex(rfc5054::salt);
+  srp.B = hex(rfc5054::B);
+  srp.a = hex(rfc5054::a);
+  srp.A = hex(rfc5054::A);
+  srp.login = CRYPTO_strdup(rfc5054::user, __FILE__, __LINE__);
+}
+
+char* no_password(SSL*, void*) { return nullptr; }
+
+TEST_F(SrpTest, ClientPremasterFailures) {
+  client_values(srp());
+  // No password callback.
+  EXPECT_EQ(srp_generate_client_master_secret(ssl_.get()), -1);
+  expect_fatal(ssl_.get(), SSL_F_SRP_GENERATE_CLIENT_MASTER_SECRET, ERR_R_INTERNAL_ERROR,
+               "ssl/tls_srp_client");
+  srp().SRP_give_srp_client_pwd_callback = no_password;
+  EXPECT_EQ(srp_generate_client_master_secret(ssl_.get()), -1);
+  expect_fatal(ssl_.get(), SSL_F_SRP_GENERATE_CLIENT_MASTER_SECRET, SSL_R_CALLBACK_FAILED,
+               "ssl/tls_srp_client");
+  // B a multiple of N.
+  BN_copy(srp().B, srp().N);
+  ERR_clear_error();
+  EXPECT_EQ(srp_generate_client_master_secret(ssl_.get()), -1);
+  expect_fatal(ssl_.get(), SSL_F_SRP_GENERATE_CLIENT_MASTER_SECRET, ERR_R_INTERNAL_ERROR,
+               "ssl/tls_srp_client");
+}
+
+TEST_F(SrpTest, ServerPremasterRefusesAZeroA) {
+  const SRP_gN* group = group_1024();
+  srp().N = BN_dup(group->N);
+  srp().g = BN_dup(group->g);
+  srp().v = hex(rfc5054::verifier);
+  srp().b = hex(rfc5054::b);
+  srp().B = hex(rfc5054::B);
+  const BIGNUM* const refused[] = {nullptr, group->N};
+  for (const BIGNUM* A : refused) {
+    BN_free(srp().A);
+    srp().A = A != nullptr ? BN_dup(A) : nullptr;
+    EXPECT_EQ(srp_generate_server_master_secret(ssl_.get()), -1);
+  }
+}
+
+}  // namespace
