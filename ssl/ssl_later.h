@@ -29,6 +29,14 @@ int remove_session_lock(SSL_CTX* ctx, SSL_SESSION* c, int lck) QZ_SSL_LATER;
 void statem_fatal_error(SSL* s, int al, int func, int reason, const char* file,
                         int line) QZ_SSL_LATER;
 
+// The extension framework: whether an extension belongs in a message, and
+// the handshake's fatal path.
+int should_add_extension(SSL* s, unsigned int extctx, unsigned int thisctx,
+                         int max_version) QZ_SSL_LATER;
+int extension_is_relevant(SSL* s, unsigned int extctx, unsigned int thisctx) QZ_SSL_LATER;
+void statem_fatal_error(SSL* s, int al, int func, int reason, const char* file,
+                        int line) QZ_SSL_LATER;
+
 // The system-wide TLS configuration.
 void ssl_ctx_apply_system_config(SSL_CTX* ctx) QZ_SSL_LATER;
 

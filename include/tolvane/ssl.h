@@ -508,6 +508,20 @@ typedef int (*SSL_custom_ext_parse_cb_ex)(SSL* s, unsigned int ext_type, unsigne
                                           const unsigned char* in, size_t inlen, X509* x,
                                           size_t chainidx, int* al, void* parse_arg);
 
+/* Registrations: 1, or 0 when refused (no error is raised). */
+int SSL_CTX_add_client_custom_ext(SSL_CTX* ctx, unsigned int ext_type, custom_ext_add_cb add_cb,
+                                  custom_ext_free_cb free_cb, void* add_arg,
+                                  custom_ext_parse_cb parse_cb, void* parse_arg);
+int SSL_CTX_add_server_custom_ext(SSL_CTX* ctx, unsigned int ext_type, custom_ext_add_cb add_cb,
+                                  custom_ext_free_cb free_cb, void* add_arg,
+                                  custom_ext_parse_cb parse_cb, void* parse_arg);
+int SSL_CTX_add_custom_ext(SSL_CTX* ctx, unsigned int ext_type, unsigned int context,
+                           SSL_custom_ext_add_cb_ex add_cb, SSL_custom_ext_free_cb_ex free_cb,
+                           void* add_arg, SSL_custom_ext_parse_cb_ex parse_cb, void* parse_arg);
+int SSL_CTX_has_client_custom_extension(const SSL_CTX* ctx, unsigned int ext_type);
+/* 1 for the types the library handles itself. */
+int SSL_extension_supported(unsigned int ext_type);
+
 /* ---- Certificate holder, security levels and the suite lists of contexts
  * and connections ---- */
 
