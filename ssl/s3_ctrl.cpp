@@ -157,6 +157,22 @@ long lend_key(const SSL* s, EVP_PKEY* key, void* parg) {
   return 1;
 }
 
+// The groups the peer offered, as curve NIDs; groups the table does not
+// know as the marker bit with their wire value.
+long peer_groups(const SSL* s, int* out) {
+  if (s->session == nullptr) return 0;
+  constexpr int nid_unknown = 0x1000000;
+  const std::size_t n = s->ext.peer_supportedgroups_len;
+  if (out != nullptr) {
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::uint16_t id = s->ext.peer_supportedgroups[i];
+      const TLS_GROUP_INFO* group = tls1_group_id_lookup(id);
+      out[i] = group != nullptr ? group->nid : nid_unknown | id;
+    }
+  }
+  return static_cast<long>(n);
+}
+
 // Commands answered from the TLS state record.
 long state_ctrl(SSL* s, int cmd, void* parg) {
   SSL3_STATE* s3 = s->s3;
@@ -246,13 +262,16 @@ long ssl3_ctrl(SSL* s, int cmd, long larg, void* parg) {
       s->ext.ocsp.resp = static_cast<unsigned char*>(parg);
       s->ext.ocsp.resp_len = static_cast<std::size_t>(larg);
       return 1;
-    case SSL_CTRL_GET_GROUPS:
-      if (s->session == nullptr) return 0;
-      return from_absent_family(SSL_F_SSL3_CTRL);
+    case SSL_CTRL_GET_GROUPS: return peer_groups(s, static_cast<int*>(parg));
     case SSL_CTRL_GET_EC_POINT_FORMATS:
       *static_cast<const unsigned char**>(parg) = s->ext.peer_ecpointformats;
       return static_cast<long>(s->ext.peer_ecpointformats_len);
-    case SSL_CTRL_GET_SHARED_GROUP: return from_absent_family(SSL_F_SSL3_CTRL);
+    case SSL_CTRL_GET_SHARED_GROUP: {
+      const std::uint16_t id = tls1_shared_group(s, static_cast<int>(larg));
+      if (larg == -1) return id;
+      const TLS_GROUP_INFO* group = tls1_group_id_lookup(id);
+      return group != nullptr ? group->nid : 0;
+    }
     case SSL_CTRL_GET_NUM_RENEGOTIATIONS:
     case SSL_CTRL_CLEAR_NUM_RENEGOTIATIONS:
     case SSL_CTRL_GET_TOTAL_RENEGOTIATIONS:

@@ -3,7 +3,6 @@
 // secret before TLS 1.3; or kept as the pre-master secret.
 #include "ssl/s3_local.h"
 #include "ssl/ssl_later.h"
-#include "ssl/statem/statem_fatal.h"
 
 namespace {
 
@@ -12,8 +11,7 @@ constexpr const char* source_path = "ssl/s3_derive";
 constexpr int alert_internal_error = 80;
 
 void fatal(SSL* s, int reason, std::source_location where = std::source_location::current()) {
-  ssl_fatal(s, alert_internal_error, SSL_F_SSL_DERIVE, reason, source_path,
-            static_cast<int>(where.line()));
+  ssl_fatal(s, alert_internal_error, SSL_F_SSL_DERIVE, reason, source_path, where);
 }
 
 int feed_key_schedule(SSL* s, unsigned char* secret, std::size_t len) {

@@ -2,7 +2,7 @@
 // running handshake digest: its snapshot and its replacement.
 #include "ssl/s3_local.h"
 #include "ssl/ssl_cipher_local.h"
-#include "ssl/statem/statem_fatal.h"
+#include "ssl/ssl_later.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ int ssl_handshake_hash(SSL* s, unsigned char* out, std::size_t outlen, std::size
   const int size = running != nullptr ? EVP_MD_CTX_size(running) : -1;
   if (size < 0 || static_cast<std::size_t>(size) > outlen) {
     ssl_fatal(s, alert_internal_error, SSL_F_SSL_HANDSHAKE_HASH, ERR_R_INTERNAL_ERROR,
-              source_path, __LINE__);
+              source_path);
     return 0;
   }
   // The snapshot is taken from a copy: the running digest goes on.
@@ -58,7 +58,7 @@ int ssl_handshake_hash(SSL* s, unsigned char* out, std::size_t outlen, std::size
   EVP_MD_CTX_free(copy);
   if (!ok) {
     ssl_fatal(s, alert_internal_error, SSL_F_SSL_HANDSHAKE_HASH, ERR_R_INTERNAL_ERROR,
-              source_path, __LINE__);
+              source_path);
     return 0;
   }
   *hashlen = static_cast<std::size_t>(size);

@@ -2,7 +2,6 @@
 // a group, and a key around DH parameters.
 #include "ssl/s3_local.h"
 #include "ssl/ssl_later.h"
-#include "ssl/statem/statem_fatal.h"
 #include "ssl/t1_groups_local.h"
 #include "tolvane/dh.h"
 #include "tolvane/ec.h"
@@ -20,8 +19,7 @@ bool is_custom(const TLS_GROUP_INFO* group) {
 }
 
 void fatal(SSL* s, int reason, std::source_location where = std::source_location::current()) {
-  ssl_fatal(s, alert_internal_error, SSL_F_SSL_GENERATE_PKEY_GROUP, reason, source_path,
-            static_cast<int>(where.line()));
+  ssl_fatal(s, alert_internal_error, SSL_F_SSL_GENERATE_PKEY_GROUP, reason, source_path, where);
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 #include "ssl/cert_local.h"
 #include "ssl/s3_local.h"
 #include "ssl/ssl_later.h"
-#include "ssl/t1_groups_local.h"
 #include "ssl/ssl_version_bounds.h"
+#include "ssl/t1_groups_local.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <span>
 
+#include "ssl/cert_local.h"
 #include "ssl/s3_local.h"
-#include "ssl/ssl_later.h"
 #include "ssl/t1_groups_local.h"
 #include "ssl/t1_groups_suiteb.h"
 #include "ssl/t1_sigalgs_local.h"
@@ -29,7 +29,7 @@ unsigned long new_cipher_id(const SSL* s) {
 
 extern "C" int tls_curve_allowed(SSL* s, std::uint16_t curve, int op) {
   const TLS_GROUP_INFO* info = tls1_group_id_lookup(curve);
-  if (info == nullptr || ssl_security == nullptr) return 0;
+  if (info == nullptr) return 0;
   unsigned char id[2] = {static_cast<unsigned char>(curve >> 8),
                          static_cast<unsigned char>(curve & 0xff)};
   return ssl_security(s, op, info->secbits, info->nid, id);

@@ -5,9 +5,9 @@
 
 #include "ssl/cert_local.h"
 #include "ssl/s3_local.h"
-#include "ssl/ssl_later.h"
 #include "ssl/statem/statem_version_local.h"
 #include "ssl/t1_groups_suiteb.h"
+#include "tolvane/err.h"
 
 namespace {
 
@@ -62,9 +62,7 @@ bool ssl_method_allowed(const SSL* s, const SSL_METHOD* method) {
   if (s->min_proto_version != 0 && ssl_version_cmp(s, version, s->min_proto_version) < 0) {
     return false;
   }
-  if (ssl_security == nullptr || !ssl_security(s, SSL_SECOP_VERSION, 0, version, nullptr)) {
-    return false;
-  }
+  if (!ssl_security(s, SSL_SECOP_VERSION, 0, version, nullptr)) return false;
   if (s->max_proto_version != 0 && ssl_version_cmp(s, version, s->max_proto_version) > 0) {
     return false;
   }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "ssl/cert_local.h"
 #include "ssl/statem/hello_records.h"
 #include "ssl/statem/statem_version.h"
 #include "support/opener_fixture.h"
@@ -48,12 +49,16 @@ void check(SSL* s, const std::uint8_t* data, std::size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static qz_test::opener_copy* opener = new qz_test::opener_copy();
   frame::opener_data_scope scope(opener->base());
+  // Only the fields the choice reads: a server connection whose holder has
+  // the default security level and whose context can serve TLS 1.3.
+  static SSL_CTX* ctx = new SSL_CTX{};
   static SSL* s = [] {
-    SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
-    if (ctx == nullptr) std::abort();
+    SSL* conn = new SSL{};
     ctx->servername_cb = [](SSL*, int*, void*) { return 0; };
-    SSL* conn = SSL_new(ctx);
-    if (conn == nullptr) std::abort();
+    conn->ctx = ctx;
+    conn->session_ctx = ctx;
+    conn->cert = ssl_cert_new();
+    if (conn->cert == nullptr) std::abort();
     conn->server = 1;
     return conn;
   }();

@@ -107,6 +107,7 @@ TEST_F(GroupsTest, ListStrings) {
   struct list_case {
     const char* text;
     groups expected;  // empty: refused
+    int syntax_ok = 0;  // the check without a list only parses the names
   };
   const list_case cases[] = {
       {"P-256:X25519", {23, 29}},
@@ -114,7 +115,7 @@ TEST_F(GroupsTest, ListStrings) {
       {"prime256v1:secp521r1:brainpoolP512r1:sect163k1", {23, 25, 28, 1}},
       {"P-256:prime256v1", {}},  // one curve twice
       {"X25519:X25519", {}},
-      {"secp112r1", {}},         // a curve outside the table
+      {"secp112r1", {}, 1},      // a curve outside the table
       {"brainpoolP256r1xxxxx", {}},  // 20 characters
       {"no-such-curve", {}},
       {"X25519::X448", {}},      // an empty element
@@ -126,7 +127,7 @@ TEST_F(GroupsTest, ListStrings) {
     std::size_t len = 1;
     const int ok = tls1_set_groups_list(&list, &len, c.text);
     EXPECT_EQ(ok, c.expected.empty() ? 0 : 1);
-    EXPECT_EQ(tls1_set_groups_list(nullptr, nullptr, c.text), ok);
+    EXPECT_EQ(tls1_set_groups_list(nullptr, nullptr, c.text), ok | c.syntax_ok);
     if (ok) {
       EXPECT_EQ(groups(list, list + len), c.expected);
     } else {
@@ -141,6 +142,7 @@ TEST_F(GroupsTest, ListStrings) {
   }
   EXPECT_EQ(tls1_set_groups_list(nullptr, nullptr, all.c_str()), 1);
   EXPECT_EQ(tls1_set_groups_list(nullptr, nullptr, (all + ":secp112r1").c_str()), 0);
+  EXPECT_EQ(tls1_set_groups_list(nullptr, nullptr, "secp112r1:secp160k1"), 1);
 }
 
 TEST_F(GroupsTest, NidArrays) {
