@@ -129,12 +129,10 @@ long shared_ctrl(CERT* cert, std::uint16_t** groups, std::size_t* groups_len, in
       return tls1_set_groups_list(groups, groups_len, static_cast<const char*>(parg));
     case SSL_CTRL_SET_SIGALGS:
     case SSL_CTRL_SET_CLIENT_SIGALGS:
-      if (tls1_set_sigalgs == nullptr) return from_absent_family(func);
       return tls1_set_sigalgs(cert, static_cast<const int*>(parg), static_cast<std::size_t>(larg),
                               cmd == SSL_CTRL_SET_CLIENT_SIGALGS);
     case SSL_CTRL_SET_SIGALGS_LIST:
     case SSL_CTRL_SET_CLIENT_SIGALGS_LIST:
-      if (tls1_set_sigalgs_list == nullptr) return from_absent_family(func);
       return tls1_set_sigalgs_list(cert, static_cast<const char*>(parg),
                                    cmd == SSL_CTRL_SET_CLIENT_SIGALGS_LIST);
     default:
@@ -157,6 +155,22 @@ long lend_key(const SSL* s, EVP_PKEY* key, void* parg) {
   EVP_PKEY_up_ref(key);
   *static_cast<EVP_PKEY**>(parg) = key;
   return 1;
+}
+
+// The groups the peer offered, as curve NIDs; groups the table does not
+// know as the marker bit with their wire value.
+long peer_groups(const SSL* s, int* out) {
+  if (s->session == nullptr) return 0;
+  constexpr int nid_unknown = 0x1000000;
+  const std::size_t n = s->ext.peer_supportedgroups_len;
+  if (out != nullptr) {
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::uint16_t id = s->ext.peer_supportedgroups[i];
+      const TLS_GROUP_INFO* group = tls1_group_id_lookup(id);
+      out[i] = group != nullptr ? group->nid : nid_unknown | id;
+    }
+  }
+  return static_cast<long>(n);
 }
 
 // Commands answered from the TLS state record.
@@ -248,13 +262,16 @@ long ssl3_ctrl(SSL* s, int cmd, long larg, void* parg) {
       s->ext.ocsp.resp = static_cast<unsigned char*>(parg);
       s->ext.ocsp.resp_len = static_cast<std::size_t>(larg);
       return 1;
-    case SSL_CTRL_GET_GROUPS:
-      if (s->session == nullptr) return 0;
-      return from_absent_family(SSL_F_SSL3_CTRL);
+    case SSL_CTRL_GET_GROUPS: return peer_groups(s, static_cast<int*>(parg));
     case SSL_CTRL_GET_EC_POINT_FORMATS:
       *static_cast<const unsigned char**>(parg) = s->ext.peer_ecpointformats;
       return static_cast<long>(s->ext.peer_ecpointformats_len);
-    case SSL_CTRL_GET_SHARED_GROUP: return from_absent_family(SSL_F_SSL3_CTRL);
+    case SSL_CTRL_GET_SHARED_GROUP: {
+      const std::uint16_t id = tls1_shared_group(s, static_cast<int>(larg));
+      if (larg == -1) return id;
+      const TLS_GROUP_INFO* group = tls1_group_id_lookup(id);
+      return group != nullptr ? group->nid : 0;
+    }
     case SSL_CTRL_GET_NUM_RENEGOTIATIONS:
     case SSL_CTRL_CLEAR_NUM_RENEGOTIATIONS:
     case SSL_CTRL_GET_TOTAL_RENEGOTIATIONS:

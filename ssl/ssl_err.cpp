@@ -28,9 +28,11 @@ constexpr ERR_STRING_DATA function_texts[] = {
     {ssl_function(SSL_F_SSL_USE_PSK_IDENTITY_HINT), "SSL_use_psk_identity_hint"},
     {ssl_function(SSL_F_TOLVANE_INIT_SSL), "TOLVANE_init_ssl"},
     {ssl_function(SSL_F_SSL_DANE_DUP), "ssl_dane_dup"},
-    // Message writer.
+    // Message writer and custom extensions.
     {ssl_function(SSL_F_WPACKET_INTERN_INIT_LEN), "wpacket_intern_init_len"},
     {ssl_function(SSL_F_WPACKET_START_SUB_PACKET_LEN__), "WPACKET_start_sub_packet_len__"},
+    {ssl_function(SSL_F_CUSTOM_EXT_ADD), "custom_ext_add"},
+    {ssl_function(SSL_F_CUSTOM_EXT_PARSE), "custom_ext_parse"},
     // Suite lists, the certificate holder and the cipher-list services.
     {ssl_function(SSL_F_BYTES_TO_CIPHER_LIST), "bytes_to_cipher_list"},
     {ssl_function(SSL_F_CHECK_SUITEB_CIPHER_LIST), "check_suiteb_cipher_list"},
@@ -87,10 +89,12 @@ constexpr ERR_STRING_DATA reason_texts[] = {
     {ssl_reason(SSL_R_INVALID_TICKET_KEYS_LENGTH), "invalid ticket keys length"},
     {ssl_reason(SSL_R_INVALID_SRP_USERNAME), "invalid srp username"},
     {ssl_reason(SSL_R_DH_KEY_TOO_SMALL), "dh key too small"},
+    // Custom extensions.
+    {ssl_reason(SSL_R_BAD_EXTENSION), "bad extension"},
+    {ssl_reason(SSL_R_CALLBACK_FAILED), "callback failed"},
     // Suite lists, the certificate holder and the cipher-list services.
     {ssl_reason(SSL_R_AT_LEAST_TLS_1_2_NEEDED_IN_SUITEB_MODE),
      "at least (D)TLS 1.2 needed in Suite B mode"},
-    {ssl_reason(SSL_R_BAD_LENGTH), "bad length"},
     {ssl_reason(SSL_R_COMPRESSION_ID_NOT_WITHIN_PRIVATE_RANGE),
      "compression id not within private range"},
     {ssl_reason(SSL_R_DUPLICATE_COMPRESSION_ID), "duplicate compression id"},
@@ -101,6 +105,7 @@ constexpr ERR_STRING_DATA reason_texts[] = {
     {ssl_reason(SSL_R_ECC_CERT_NOT_FOR_SIGNING), "ecc cert not for signing"},
     // Groups and protocol versions.
     {ssl_reason(SSL_R_BAD_LEGACY_VERSION), "bad legacy version"},
+    {ssl_reason(SSL_R_BAD_LENGTH), "bad length"},
     {ssl_reason(SSL_R_INAPPROPRIATE_FALLBACK), "inappropriate fallback"},
     {ssl_reason(SSL_R_LENGTH_MISMATCH), "length mismatch"},
     {ssl_reason(SSL_R_NO_PROTOCOLS_AVAILABLE), "no protocols available"},

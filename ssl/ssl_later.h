@@ -12,16 +12,23 @@
 struct RAW_EXTENSION;
 
 extern "C" {
+
 // Certificate transparency.
 CTLOG_STORE* CTLOG_STORE_new(void) QZ_SSL_LATER;
 void CTLOG_STORE_free(CTLOG_STORE* store) QZ_SSL_LATER;
 
 
-// The handshake's fatal path and the master secret from a premaster.
+// The handshake's fatal path.
 void statem_fatal_error(SSL* s, int al, int func, int reason, const char* file,
                         int line) QZ_SSL_LATER;
-int ssl_make_master_secret(SSL* s, unsigned char* pms, std::size_t pmslen,
-                           int free_pms) QZ_SSL_LATER;
+
+// The extension framework: whether an extension belongs in a message, and
+// the handshake's fatal path.
+int should_add_extension(SSL* s, unsigned int extctx, unsigned int thisctx,
+                         int max_version) QZ_SSL_LATER;
+int extension_is_relevant(SSL* s, unsigned int extctx, unsigned int thisctx) QZ_SSL_LATER;
+void statem_fatal_error(SSL* s, int al, int func, int reason, const char* file,
+                        int line) QZ_SSL_LATER;
 
 // The system-wide TLS configuration.
 void ssl_ctx_apply_system_config(SSL_CTX* ctx) QZ_SSL_LATER;
@@ -44,12 +51,6 @@ int tls_parse_extension(SSL* s, std::size_t idx, int context, struct raw_extensi
 void statem_fatal_error(SSL* s, int al, int func, int reason, const char* file,
                         int line) QZ_SSL_LATER;
 
-// Syntax checks and setters of signature-algorithm lists, and whether a
-// TLS 1.3 scheme signs with a curve.
-int tls1_set_sigalgs_list(CERT* c, const char* str, int client) QZ_SSL_LATER;
-int tls1_set_sigalgs(CERT* c, const int* salg, std::size_t salglen, int client) QZ_SSL_LATER;
-int tls_check_sigalg_curve(const SSL* s, int curve) QZ_SSL_LATER;
-
 // The extension framework: parsing one collected extension.
 int tls_parse_extension(SSL* s, int idx, int context, RAW_EXTENSION* exts, X509* x,
                         std::size_t chainidx) QZ_SSL_LATER;
@@ -65,6 +66,8 @@ long dtls1_ctrl(SSL* s, int cmd, long larg, void* parg) QZ_SSL_LATER;
 // Handshake driver, application data and records.
 int tolv_statem_accept(SSL* s) QZ_SSL_LATER;
 int tolv_statem_connect(SSL* s) QZ_SSL_LATER;
+void statem_fatal_error(SSL* s, int alert, int func, int reason, const char* file,
+                        int line) QZ_SSL_LATER;
 int ssl3_read_bytes(SSL* s, int type, int* recvd_type, unsigned char* buf, std::size_t len,
                     int peek, std::size_t* readbytes) QZ_SSL_LATER;
 int ssl3_write_bytes(SSL* s, int type, const void* buf, std::size_t len,
@@ -107,19 +110,26 @@ int dtls1_set_handshake_header(SSL* s, WPACKET* pkt, int htype) QZ_SSL_LATER;
 int dtls1_close_construct_packet(SSL* s, WPACKET* pkt, int htype) QZ_SSL_LATER;
 int dtls1_handshake_write(SSL* s) QZ_SSL_LATER;
 
+// What the certificate holder and the cipher-list services use of the
+// TLS services, the custom extensions and the handshake: the certificate
+// security check, the client's disabled suites, the fatal path.
+int ssl_security_cert(SSL* s, SSL_CTX* ctx, X509* x, int vfy, int is_ee) QZ_SSL_LATER;
+int ssl_set_client_disabled(SSL* s) QZ_SSL_LATER;
+int ssl_cipher_disabled(const SSL* s, const SSL_CIPHER* c, int op, int ecdhe) QZ_SSL_LATER;
+void statem_fatal_error(SSL* s, int al, int func, int reason, const char* file,
+                        int line) QZ_SSL_LATER;
+
 // What the TLS state, suite choice and key agreement use of the families
 // not linked yet: SRP records of connections, key block and transcript
-// release, the state machine's marks and fatal path, record-layer queries,
-// alerts, handshake writes, the TLS 1.3 key schedule, and the services'
-// checks.
+// release, the state machine's marks, record-layer queries, alerts,
+// handshake writes, the TLS 1.3 key schedule, and the holder's, services'
+// and signature schemes' checks.
 int SSL_SRP_CTX_init(SSL* s) QZ_SSL_LATER;
 int SSL_SRP_CTX_free(SSL* s) QZ_SSL_LATER;
 void ssl3_cleanup_key_block(SSL* s) QZ_SSL_LATER;
 void ssl3_free_digest_list(SSL* s) QZ_SSL_LATER;
 void tolv_statem_set_in_handshake(SSL* s, int inhand) QZ_SSL_LATER;
 void tolv_statem_set_renegotiate(SSL* s) QZ_SSL_LATER;
-void statem_fatal_error(SSL* s, int al, int func, int reason, const char* file,
-                        int line) QZ_SSL_LATER;
 int RECORD_LAYER_read_pending(const RECORD_LAYER* rl) QZ_SSL_LATER;
 int RECORD_LAYER_write_pending(const RECORD_LAYER* rl) QZ_SSL_LATER;
 int ssl3_send_alert(SSL* s, int level, int desc) QZ_SSL_LATER;

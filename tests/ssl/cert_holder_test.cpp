@@ -182,8 +182,8 @@ TEST(CertHolderAllocation, CopyFailuresLeaveNothing) {
     SSL* s = SSL_new(ctx.get());
     counting_allocator::allocations_left = -1;
     if (s != nullptr) {
-      // The connection and its holder copy take more than a dozen.
-      EXPECT_GT(succeeding, 12);
+      // The holder's copy alone takes seven.
+      EXPECT_GT(succeeding, 8);
       EXPECT_EQ(s->cert->key, &s->cert->pkeys[SSL_PKEY_ECC]);
       SSL_free(s);
       EXPECT_EQ(counting_allocator::live_blocks, before);

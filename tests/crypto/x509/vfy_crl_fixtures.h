@@ -4,17 +4,22 @@
 // named "CRL Sub" with keys of their own (under the root, self-signed, and
 // under the root without CRL signing), certtool's CRLs, and the CRLs of a
 // Python generator (asn1crypto and pycryptodome, vfy_crl_generator.h) for
-// what certtool cannot write. Certificates and CRLs are DER.
+// what certtool cannot write. Certificates and CRLs are DER; the readers
+// below give them owned.
 #pragma once
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "support/python_peer.h"
-#include "tests/crypto/x509/vfy_crl_generator.h"
 #include "tests/crypto/x509/certtool_fixtures.h"
+#include "tests/crypto/x509/vfy_crl_generator.h"
+#include "tolvane/evp.h"
+#include "tolvane/x509.h"
+#include "tolvane/x509_vfy.h"
 
 namespace x509_vfy_crl_test {
 
@@ -102,5 +107,28 @@ inline const std::string& fixture_dir() {
 }
 
 inline bytes file(const std::string& name) { return x509_test::read_bytes(fixture_dir() + name); }
+
+struct deleters {
+  void operator()(X509* x) const { X509_free(x); }
+  void operator()(X509_CRL* c) const { X509_CRL_free(c); }
+  void operator()(X509_STORE* s) const { X509_STORE_free(s); }
+  void operator()(X509_STORE_CTX* c) const { X509_STORE_CTX_free(c); }
+  void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
+};
+template <class T>
+using owned = std::unique_ptr<T, deleters>;
+
+inline owned<X509> cert_of(const bytes& der) {
+  const unsigned char* p = der.data();
+  return owned<X509>(d2i_X509(nullptr, &p, static_cast<long>(der.size())));
+}
+// A fixture certificate or CRL by its name (DER).
+inline owned<X509> cert(const std::string& name) { return cert_of(file(name + ".der")); }
+
+inline owned<X509_CRL> crl_of(const bytes& der) {
+  const unsigned char* p = der.data();
+  return owned<X509_CRL>(d2i_X509_CRL(nullptr, &p, static_cast<long>(der.size())));
+}
+inline owned<X509_CRL> crl(const std::string& name) { return crl_of(file(name + ".der")); }
 
 }  // namespace x509_vfy_crl_test

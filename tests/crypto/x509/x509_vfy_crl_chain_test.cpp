@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,27 +18,6 @@ namespace {
 
 using namespace x509_vfy_crl_test;
 using VfyCrlChainTest = qz_test::OpenerTest;
-
-struct deleters {
-  void operator()(X509* x) const { X509_free(x); }
-  void operator()(X509_CRL* c) const { X509_CRL_free(c); }
-  void operator()(X509_STORE* s) const { X509_STORE_free(s); }
-  void operator()(X509_STORE_CTX* c) const { X509_STORE_CTX_free(c); }
-};
-template <class T>
-using owned = std::unique_ptr<T, deleters>;
-
-owned<X509> cert(const std::string& name) {
-  const bytes der = file(name + ".der");
-  const unsigned char* p = der.data();
-  return owned<X509>(d2i_X509(nullptr, &p, static_cast<long>(der.size())));
-}
-
-owned<X509_CRL> crl(const std::string& name) {
-  const bytes der = file(name + ".der");
-  const unsigned char* p = der.data();
-  return owned<X509_CRL>(d2i_X509_CRL(nullptr, &p, static_cast<long>(der.size())));
-}
 
 struct verdict {
   int result;

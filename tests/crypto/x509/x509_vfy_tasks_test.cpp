@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,27 +24,6 @@
 namespace {
 
 using namespace x509_vfy_crl_test;
-
-struct deleters {
-  void operator()(X509* x) const { X509_free(x); }
-  void operator()(X509_CRL* c) const { X509_CRL_free(c); }
-  void operator()(X509_STORE* s) const { X509_STORE_free(s); }
-  void operator()(X509_STORE_CTX* c) const { X509_STORE_CTX_free(c); }
-};
-template <class T>
-using owned = std::unique_ptr<T, deleters>;
-
-owned<X509> cert(const std::string& name) {
-  const bytes der = file(name + ".der");
-  const unsigned char* p = der.data();
-  return owned<X509>(d2i_X509(nullptr, &p, static_cast<long>(der.size())));
-}
-
-owned<X509_CRL> crl(const std::string& name) {
-  const bytes der = file(name + ".der");
-  const unsigned char* p = der.data();
-  return owned<X509_CRL>(d2i_X509_CRL(nullptr, &p, static_cast<long>(der.size())));
-}
 
 std::string hash_name(X509_NAME* name, const char* kind) {
   char text[32];
