@@ -9,8 +9,6 @@
 
 #define QZ_SSL_LATER __attribute__((weak, visibility("hidden")))
 
-struct RAW_EXTENSION;
-
 extern "C" {
 
 // Certificate transparency.
@@ -44,16 +42,13 @@ void RECORD_LAYER_init(RECORD_LAYER* rl, SSL* s) QZ_SSL_LATER;
 void RECORD_LAYER_clear(RECORD_LAYER* rl) QZ_SSL_LATER;
 void RECORD_LAYER_release(RECORD_LAYER* rl) QZ_SSL_LATER;
 void tolv_statem_clear(SSL* s) QZ_SSL_LATER;
-// The early parse of the TLS 1.3 PSK extensions.
+// Parsing one collected extension (the TLS 1.3 PSK extensions early, a
+// ServerHello's supported_versions).
 int tls_parse_extension(SSL* s, std::size_t idx, int context, struct raw_extension_st* exts,
                         X509* x, std::size_t chainidx) QZ_SSL_LATER;
 // The one fatal path of handshakes.
 void statem_fatal_error(SSL* s, int al, int func, int reason, const char* file,
                         int line) QZ_SSL_LATER;
-
-// The extension framework: parsing one collected extension.
-int tls_parse_extension(SSL* s, int idx, int context, RAW_EXTENSION* exts, X509* x,
-                        std::size_t chainidx) QZ_SSL_LATER;
 
 // Protocol state of the DTLS method records.
 int dtls1_new(SSL* s) QZ_SSL_LATER;

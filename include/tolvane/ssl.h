@@ -835,7 +835,6 @@ uint8_t SSL_SESSION_get_max_fragment_length(const SSL_SESSION* session);
 #define SSL_R_CA_MD_TOO_WEAK 398
 #define SSL_R_EE_KEY_TOO_SMALL 399
 
-
 /* TLS state, suite choice and key agreement. The protocol name of the
  * connection's version ("TLSv1.2", ..., "unknown"). */
 const char* SSL_get_version(const SSL* s);
@@ -856,121 +855,6 @@ const char* SSL_get_version(const SSL* s);
 #define SSL_R_VERSION_TOO_LOW 396
 #define SSL_R_WRONG_SSL_VERSION 266
 
-/* ---- SRP (RFC 5054): the SRP record of contexts and connections ---- */
-
-/* Alerts the SRP code sends and the user-name callback may choose. */
-#define SSL_AD_ILLEGAL_PARAMETER 47
-#define SSL_AD_INSUFFICIENT_SECURITY 71
-#define SSL_AD_INTERNAL_ERROR 80
-#define SSL_AD_UNKNOWN_PSK_IDENTITY 115
-
-/* Server: looks up the user and sets N, g, salt and verifier; 0 is success. */
-typedef int (*SSL_srp_username_cb)(SSL* s, int* ad, void* arg);
-/* Client: judges the server's N and g; above 0 accepts. */
-typedef int (*SSL_srp_verify_param_cb)(SSL* s, void* arg);
-/* Client: a newly allocated password, or null. */
-typedef char* (*SSL_srp_client_pwd_cb)(SSL* s, void* arg);
-
-/* 1; 0 for a null object. The frees wipe the secrets. */
-int SSL_CTX_SRP_CTX_init(SSL_CTX* ctx);
-int SSL_CTX_SRP_CTX_free(SSL_CTX* ctx);
-/* The connection's record as a copy of its context's; 1, or 0 with an
- * empty record. */
-int SSL_SRP_CTX_init(SSL* s);
-int SSL_SRP_CTX_free(SSL* s);
-/* Server: the user-name callback's answer, or 0 when b and B are made, or
- * 2 (fatal) with the alert in *ad. */
-int SSL_srp_server_param_with_username(SSL* s, int* ad);
-/* N and g of the known group grp, a new salt and the verifier; 1 or -1. */
-int SSL_set_srp_server_param_pw(SSL* s, const char* user, const char* pass, const char* grp);
-/* Copies of the given values; 1 when N, g, salt and verifier are all set,
- * else -1. */
-int SSL_set_srp_server_param(SSL* s, const BIGNUM* N, const BIGNUM* g, BIGNUM* sa, BIGNUM* v,
-                             char* info);
-/* Client: a fresh secret a and the value A; 1 or 0. */
-int SSL_srp_calc_a_param(SSL* s);
-/* The connection's value when set, else its context's. */
-BIGNUM* SSL_get_srp_g(SSL* s);
-BIGNUM* SSL_get_srp_N(SSL* s);
-char* SSL_get_srp_username(SSL* s);
-char* SSL_get_srp_userinfo(SSL* s);
-/* Through the context's control commands; their result. */
-int SSL_CTX_set_srp_username(SSL_CTX* ctx, char* name);
-int SSL_CTX_set_srp_password(SSL_CTX* ctx, char* password);
-int SSL_CTX_set_srp_strength(SSL_CTX* ctx, int strength);
-int SSL_CTX_set_srp_cb_arg(SSL_CTX* ctx, void* arg);
-int SSL_CTX_set_srp_username_callback(SSL_CTX* ctx, SSL_srp_username_cb cb);
-int SSL_CTX_set_srp_verify_param_callback(SSL_CTX* ctx, SSL_srp_verify_param_cb cb);
-int SSL_CTX_set_srp_client_pwd_callback(SSL_CTX* ctx, SSL_srp_client_pwd_cb cb);
-
-#define SSL_F_SSL_SRP_CTX_INIT 313
-#define SSL_F_SRP_GENERATE_CLIENT_MASTER_SECRET 524
-#define SSL_F_SRP_GENERATE_SERVER_MASTER_SECRET 525
-#define SSL_F_SRP_VERIFY_SERVER_PARAM 526
-#define SSL_R_CALLBACK_FAILED 234
-#define SSL_R_INSUFFICIENT_SECURITY 241
-#define SSL_R_BAD_DATA 390
-
-int SSL_CTX_set_cipher_list(SSL_CTX* ctx, const char* str);
-int SSL_set_cipher_list(SSL* s, const char* str);
-/* The TLS 1.3 suite list from registry names joined by ":". */
-int SSL_CTX_set_ciphersuites(SSL_CTX* ctx, const char* str);
-int SSL_set_ciphersuites(SSL* s, const char* str);
-/* Another method for the context; its suite lists go back to the defaults. */
-int SSL_CTX_set_ssl_version(SSL_CTX* ctx, const SSL_METHOD* meth);
-/* The name of the n-th suite of the connection's list, or null. */
-const char* SSL_get_cipher_list(const SSL* s, int n);
-/* The client's suites that the server has too, as "A:B:C" in buf. */
-char* SSL_get_shared_ciphers(const SSL* s, char* buf, int size);
-/* The suites a client may offer; the caller frees the stack only. */
-STACK_OF(SSL_CIPHER)* SSL_get1_usable_ciphers(SSL* s);
-/* A received suite vector (3-byte elements when isv2format) split into
- * known suites and signalling values. */
-int SSL_bytes_to_cipher_list(SSL* s, const unsigned char* bytes, size_t len, int isv2format,
-                             STACK_OF(SSL_CIPHER)** sk, STACK_OF(SSL_CIPHER)** scsvs);
-const SSL_CIPHER* SSL_find_cipher_by_bytes(SSL* s, const unsigned char* ptr);
-
-/* The extra-data index of verification contexts that leads to the
- * connection; -1 when it cannot be registered. */
-int SSL_get_ex_data_X509_STORE_CTX_idx(void);
-
-/* The certificate and key of the holder's current slot. */
-X509* SSL_CTX_get0_certificate(const SSL_CTX* ctx);
-EVP_PKEY* SSL_CTX_get0_privatekey(const SSL_CTX* ctx);
-X509* SSL_get_certificate(const SSL* s);
-EVP_PKEY* SSL_get_privatekey(const SSL* s);
-/* Empties every key slot of the connection's holder. */
-void SSL_certs_clear(SSL* s);
-void SSL_CTX_set_cert_cb(SSL_CTX* ctx, int (*cb)(SSL* ssl, void* arg), void* arg);
-void SSL_set_cert_cb(SSL* s, int (*cb)(SSL* ssl, void* arg), void* arg);
-/* At most 128 characters; null removes the hint. */
-int SSL_CTX_use_psk_identity_hint(SSL_CTX* ctx, const char* identity_hint);
-int SSL_use_psk_identity_hint(SSL* s, const char* identity_hint);
-
-void SSL_CTX_set_security_level(SSL_CTX* ctx, int level);
-int SSL_CTX_get_security_level(const SSL_CTX* ctx);
-void SSL_set_security_level(SSL* s, int level);
-int SSL_get_security_level(const SSL* s);
-void SSL_CTX_set_security_callback(SSL_CTX* ctx, SSL_security_callback cb);
-SSL_security_callback SSL_CTX_get_security_callback(const SSL_CTX* ctx);
-void SSL_set_security_callback(SSL* s, SSL_security_callback cb);
-SSL_security_callback SSL_get_security_callback(const SSL* s);
-void SSL_CTX_set0_security_ex_data(SSL_CTX* ctx, void* ex);
-void* SSL_CTX_get0_security_ex_data(const SSL_CTX* ctx);
-void SSL_set0_security_ex_data(SSL* s, void* ex);
-void* SSL_get0_security_ex_data(const SSL* s);
-
-#define SSL_F_SSL_CERT_NEW 162
-#define SSL_F_SSL_CERT_DUP 221
-#define SSL_F_SSL_CERT_SET0_CHAIN 340
-#define SSL_F_SSL_CERT_ADD0_CHAIN_CERT 346
-#define SSL_F_SSL_CTX_SET_CIPHER_LIST 269
-#define SSL_F_SSL_SET_CIPHER_LIST 271
-#define SSL_F_SSL_CACHE_CIPHERLIST 520
-#define SSL_F_SSL_CHECK_SRVR_ECC_CERT_AND_ALG 279
-
-#define SSL_R_BAD_PACKET 240
-#define SSL_R_ECC_CERT_NOT_FOR_SIGNING 318
 /* ---- SRP (RFC 5054): the SRP record of contexts and connections ---- */
 
 /* Alerts the SRP code sends and the user-name callback may choose. */

@@ -16,8 +16,8 @@ struct raw_extension_st {
 };
 typedef struct raw_extension_st RAW_EXTENSION;
 
-// The slots the session lookup parses ahead of the others, and the
-// extension context of a ClientHello.
+// The slots the session lookup parses ahead of the others, and the one the
+// version choice reads.
+inline constexpr std::size_t TLSEXT_IDX_supported_versions = 17;
 inline constexpr std::size_t TLSEXT_IDX_psk_kex_modes = 18;
 inline constexpr std::size_t TLSEXT_IDX_psk = 25;
-inline constexpr unsigned int SSL_EXT_CLIENT_HELLO = 0x80;
