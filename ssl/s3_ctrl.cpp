@@ -129,12 +129,10 @@ long shared_ctrl(CERT* cert, std::uint16_t** groups, std::size_t* groups_len, in
       return tls1_set_groups_list(groups, groups_len, static_cast<const char*>(parg));
     case SSL_CTRL_SET_SIGALGS:
     case SSL_CTRL_SET_CLIENT_SIGALGS:
-      if (tls1_set_sigalgs == nullptr) return from_absent_family(func);
       return tls1_set_sigalgs(cert, static_cast<const int*>(parg), static_cast<std::size_t>(larg),
                               cmd == SSL_CTRL_SET_CLIENT_SIGALGS);
     case SSL_CTRL_SET_SIGALGS_LIST:
     case SSL_CTRL_SET_CLIENT_SIGALGS_LIST:
-      if (tls1_set_sigalgs_list == nullptr) return from_absent_family(func);
       return tls1_set_sigalgs_list(cert, static_cast<const char*>(parg),
                                    cmd == SSL_CTRL_SET_CLIENT_SIGALGS_LIST);
     default:

@@ -93,7 +93,7 @@ const SSL_CIPHER* ssl3_pick_suite(SSL* s, STACK_OF(SSL_CIPHER) * clnt,
   // SHA-256 suites, the hash such PSKs default to.
   bool prefer_sha256 = false;
   if (!SSL_IS_TLS13(s)) {
-    if (tls1_set_cert_validity == nullptr || ssl_set_masks == nullptr) {
+    if (ssl_set_masks == nullptr) {
       sk_SSL_CIPHER_free(chacha);
       ssl_raise_absent(0, source_path);
       return nullptr;

@@ -9,8 +9,6 @@
 
 #define QZ_SSL_LATER __attribute__((weak, visibility("hidden")))
 
-struct RAW_EXTENSION;
-
 extern "C" {
 // Signature schemes: whether a TLS 1.3 scheme signs with a curve.
 int tls_check_sigalg_curve(const SSL* s, int curve) QZ_SSL_LATER;
@@ -18,11 +16,6 @@ int tls_check_sigalg_curve(const SSL* s, int curve) QZ_SSL_LATER;
 // Certificate transparency.
 CTLOG_STORE* CTLOG_STORE_new(void) QZ_SSL_LATER;
 void CTLOG_STORE_free(CTLOG_STORE* store) QZ_SSL_LATER;
-
-
-// The handshake's fatal path.
-void statem_fatal_error(SSL* s, int al, int func, int reason, const char* file,
-                        int line) QZ_SSL_LATER;
 
 // The extension framework: whether an extension belongs in a message.
 int should_add_extension(SSL* s, unsigned int extctx, unsigned int thisctx,
@@ -43,16 +36,13 @@ void RECORD_LAYER_init(RECORD_LAYER* rl, SSL* s) QZ_SSL_LATER;
 void RECORD_LAYER_clear(RECORD_LAYER* rl) QZ_SSL_LATER;
 void RECORD_LAYER_release(RECORD_LAYER* rl) QZ_SSL_LATER;
 void tolv_statem_clear(SSL* s) QZ_SSL_LATER;
-
-// Syntax checks and setters of signature-algorithm lists, and whether a
-// TLS 1.3 scheme signs with a curve.
-int tls1_set_sigalgs_list(CERT* c, const char* str, int client) QZ_SSL_LATER;
-int tls1_set_sigalgs(CERT* c, const int* salg, std::size_t salglen, int client) QZ_SSL_LATER;
-int tls_check_sigalg_curve(const SSL* s, int curve) QZ_SSL_LATER;
-
-// The extension framework: parsing one collected extension.
-int tls_parse_extension(SSL* s, int idx, int context, RAW_EXTENSION* exts, X509* x,
-                        std::size_t chainidx) QZ_SSL_LATER;
+// Parsing one collected extension (the TLS 1.3 PSK extensions early, a
+// ServerHello's supported_versions).
+int tls_parse_extension(SSL* s, std::size_t idx, int context, struct raw_extension_st* exts,
+                        X509* x, std::size_t chainidx) QZ_SSL_LATER;
+// The one fatal path of handshakes.
+void statem_fatal_error(SSL* s, int al, int func, int reason, const char* file,
+                        int line) QZ_SSL_LATER;
 
 // Protocol state of the DTLS method records.
 int dtls1_new(SSL* s) QZ_SSL_LATER;
@@ -112,6 +102,11 @@ int dtls1_handshake_write(SSL* s) QZ_SSL_LATER;
 // release, the state machine's marks, record-layer queries, alerts,
 // handshake writes, the TLS 1.3 key schedule, the services', cipher-list
 // services' and signature schemes' checks.
+// What the TLS state, suite choice and key agreement use of the families
+// not linked yet: SRP records of connections, key block and transcript
+// release, the state machine's marks, record-layer queries, alerts,
+// handshake writes, the TLS 1.3 key schedule, and the holder's, services'
+// and signature schemes' checks.
 int SSL_SRP_CTX_init(SSL* s) QZ_SSL_LATER;
 int SSL_SRP_CTX_free(SSL* s) QZ_SSL_LATER;
 void ssl3_cleanup_key_block(SSL* s) QZ_SSL_LATER;
@@ -129,6 +124,13 @@ int tls13_generate_handshake_secret(SSL* s, const unsigned char* insecret,
                                     std::size_t insecretlen) QZ_SSL_LATER;
 void ssl_set_masks(SSL* s) QZ_SSL_LATER;
 void ssl_set_sig_mask(std::uint32_t* pmask_a, SSL* s, int op) QZ_SSL_LATER;
+
+// What the certificate holder and the cipher-list services use of the
+// TLS services, the custom extensions and the handshake: the certificate
+// security check and the client's disabled suites.
+int ssl_security_cert(SSL* s, SSL_CTX* ctx, X509* x, int vfy, int is_ee) QZ_SSL_LATER;
+int ssl_set_client_disabled(SSL* s) QZ_SSL_LATER;
+int ssl_cipher_disabled(const SSL* s, const SSL_CIPHER* c, int op, int ecdhe) QZ_SSL_LATER;
 
 // Signature schemes of the TLS services' chain check.
 const SIGALG_LOOKUP* tls1_lookup_sigalg(std::uint16_t sigalg) QZ_SSL_LATER;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "ssl/packet_local.h"
 #include "ssl/ssl_local.h"
 
 // One known signature scheme.
@@ -71,6 +72,12 @@ int tls12_sigalg_allowed(const SSL* s, int op, const SIGALG_LOOKUP* lu);
 std::size_t tls12_get_psigalgs(SSL* s, int sent, const std::uint16_t** psigs);
 // Writes the allowed codes of a list as u16 values; 0 when none is usable.
 int tls12_copy_sigalgs(SSL* s, WPACKET* pkt, const std::uint16_t* psig, std::size_t psiglen);
+// Copies a received list of 16-bit values (even, non-zero length) over
+// *pdest; 0 leaves it as it was.
+int tls1_save_u16(PACKET* pkt, std::uint16_t** pdest, std::size_t* pdestlen);
+// Stores the peer's signature_algorithms (cert 0) or
+// signature_algorithms_cert (cert 1) list.
+int tls1_save_sigalgs(SSL* s, PACKET* pkt, int cert);
 // Builds the shared list; 1, or 0 on allocation failure.
 int tls1_set_shared_sigalgs(SSL* s);
 // The shared list and the explicit-sign flags of the key slots.

@@ -688,6 +688,97 @@ int SSL_set_session_ticket_ext(SSL* s, void* ext_data, int ext_len);
 #define SSL_R_SSL_SESSION_ID_TOO_LONG 408
 #define SSL_R_UNKNOWN_SSL_VERSION 254
 #define SSL_R_UNSUPPORTED_SSL_VERSION 259
+/* ---- Signature algorithms ---- */
+
+/* The peer's signature_algorithms entries and the shared list: for entry
+ * idx the key type, digest and combined NIDs (0 when unknown) and the code
+ * point's low and high bytes; the count, or 0. A negative idx gives the peer
+ * list's count without outputs. */
+int SSL_get_sigalgs(SSL* s, int idx, int* psign, int* phash, int* psignhash, unsigned char* rsig,
+                    unsigned char* rhash);
+int SSL_get_shared_sigalgs(SSL* s, int idx, int* psign, int* phash, int* psignhash,
+                           unsigned char* rsig, unsigned char* rhash);
+/* The key type of the scheme the peer signed with, or of the own one: 1, or
+ * 0 when none is known. */
+int SSL_get_peer_signature_type_nid(const SSL* s, int* pnid);
+int SSL_get_signature_type_nid(const SSL* s, int* pnid);
+
+#define SSL_F_TLS12_CHECK_PEER_SIGALG 333
+#define SSL_F_TLS12_COPY_SIGALGS 533
+#define SSL_F_TLS1_SAVE_U16 628
+#define SSL_F_TLS1_SET_RAW_SIGALGS 630
+#define SSL_F_TLS1_SET_SERVER_SIGALGS 335
+#define SSL_F_TLS1_SET_SHARED_SIGALGS 631
+#define SSL_F_TLS1_SET_SIGALGS 632
+#define SSL_F_TLS_CHOOSE_SIGALG 513
+
+#define SSL_R_ILLEGAL_POINT_COMPRESSION 162
+#define SSL_R_NO_SHARED_SIGNATURE_ALGORITHMS 376
+#define SSL_R_NO_SUITABLE_SIGNATURE_ALGORITHM 118
+#define SSL_R_UNKNOWN_DIGEST 368
+#define SSL_R_WRONG_CURVE 378
+#define SSL_R_WRONG_SIGNATURE_TYPE 370
+int SSL_CTX_set_cipher_list(SSL_CTX* ctx, const char* str);
+int SSL_set_cipher_list(SSL* s, const char* str);
+/* The TLS 1.3 suite list from registry names joined by ":". */
+int SSL_CTX_set_ciphersuites(SSL_CTX* ctx, const char* str);
+int SSL_set_ciphersuites(SSL* s, const char* str);
+/* Another method for the context; its suite lists go back to the defaults. */
+int SSL_CTX_set_ssl_version(SSL_CTX* ctx, const SSL_METHOD* meth);
+/* The name of the n-th suite of the connection's list, or null. */
+const char* SSL_get_cipher_list(const SSL* s, int n);
+/* The client's suites that the server has too, as "A:B:C" in buf. */
+char* SSL_get_shared_ciphers(const SSL* s, char* buf, int size);
+/* The suites a client may offer; the caller frees the stack only. */
+STACK_OF(SSL_CIPHER)* SSL_get1_usable_ciphers(SSL* s);
+/* A received suite vector (3-byte elements when isv2format) split into
+ * known suites and signalling values. */
+int SSL_bytes_to_cipher_list(SSL* s, const unsigned char* bytes, size_t len, int isv2format,
+                             STACK_OF(SSL_CIPHER)** sk, STACK_OF(SSL_CIPHER)** scsvs);
+const SSL_CIPHER* SSL_find_cipher_by_bytes(SSL* s, const unsigned char* ptr);
+
+/* The extra-data index of verification contexts that leads to the
+ * connection; -1 when it cannot be registered. */
+int SSL_get_ex_data_X509_STORE_CTX_idx(void);
+
+/* The certificate and key of the holder's current slot. */
+X509* SSL_CTX_get0_certificate(const SSL_CTX* ctx);
+EVP_PKEY* SSL_CTX_get0_privatekey(const SSL_CTX* ctx);
+X509* SSL_get_certificate(const SSL* s);
+EVP_PKEY* SSL_get_privatekey(const SSL* s);
+/* Empties every key slot of the connection's holder. */
+void SSL_certs_clear(SSL* s);
+void SSL_CTX_set_cert_cb(SSL_CTX* ctx, int (*cb)(SSL* ssl, void* arg), void* arg);
+void SSL_set_cert_cb(SSL* s, int (*cb)(SSL* ssl, void* arg), void* arg);
+/* At most 128 characters; null removes the hint. */
+int SSL_CTX_use_psk_identity_hint(SSL_CTX* ctx, const char* identity_hint);
+int SSL_use_psk_identity_hint(SSL* s, const char* identity_hint);
+
+void SSL_CTX_set_security_level(SSL_CTX* ctx, int level);
+int SSL_CTX_get_security_level(const SSL_CTX* ctx);
+void SSL_set_security_level(SSL* s, int level);
+int SSL_get_security_level(const SSL* s);
+void SSL_CTX_set_security_callback(SSL_CTX* ctx, SSL_security_callback cb);
+SSL_security_callback SSL_CTX_get_security_callback(const SSL_CTX* ctx);
+void SSL_set_security_callback(SSL* s, SSL_security_callback cb);
+SSL_security_callback SSL_get_security_callback(const SSL* s);
+void SSL_CTX_set0_security_ex_data(SSL_CTX* ctx, void* ex);
+void* SSL_CTX_get0_security_ex_data(const SSL_CTX* ctx);
+void SSL_set0_security_ex_data(SSL* s, void* ex);
+void* SSL_get0_security_ex_data(const SSL* s);
+
+#define SSL_F_SSL_CERT_NEW 162
+#define SSL_F_SSL_CERT_DUP 221
+#define SSL_F_SSL_CERT_SET0_CHAIN 340
+#define SSL_F_SSL_CERT_ADD0_CHAIN_CERT 346
+#define SSL_F_SSL_CTX_SET_CIPHER_LIST 269
+#define SSL_F_SSL_SET_CIPHER_LIST 271
+#define SSL_F_SSL_CACHE_CIPHERLIST 520
+#define SSL_F_SSL_CHECK_SRVR_ECC_CERT_AND_ALG 279
+
+#define SSL_R_BAD_PACKET 240
+#define SSL_R_ECC_CERT_NOT_FOR_SIGNING 318
+
 /* ---- TLS services: tickets, chain checks, maximum fragment length ---- */
 
 /* Results of reading a session ticket (the status argument of the ticket
@@ -763,66 +854,7 @@ const char* SSL_get_version(const SSL* s);
 #define SSL_R_UNSUPPORTED_PROTOCOL 258
 #define SSL_R_VERSION_TOO_LOW 396
 #define SSL_R_WRONG_SSL_VERSION 266
-int SSL_CTX_set_cipher_list(SSL_CTX* ctx, const char* str);
-int SSL_set_cipher_list(SSL* s, const char* str);
-/* The TLS 1.3 suite list from registry names joined by ":". */
-int SSL_CTX_set_ciphersuites(SSL_CTX* ctx, const char* str);
-int SSL_set_ciphersuites(SSL* s, const char* str);
-/* Another method for the context; its suite lists go back to the defaults. */
-int SSL_CTX_set_ssl_version(SSL_CTX* ctx, const SSL_METHOD* meth);
-/* The name of the n-th suite of the connection's list, or null. */
-const char* SSL_get_cipher_list(const SSL* s, int n);
-/* The client's suites that the server has too, as "A:B:C" in buf. */
-char* SSL_get_shared_ciphers(const SSL* s, char* buf, int size);
-/* The suites a client may offer; the caller frees the stack only. */
-STACK_OF(SSL_CIPHER)* SSL_get1_usable_ciphers(SSL* s);
-/* A received suite vector (3-byte elements when isv2format) split into
- * known suites and signalling values. */
-int SSL_bytes_to_cipher_list(SSL* s, const unsigned char* bytes, size_t len, int isv2format,
-                             STACK_OF(SSL_CIPHER)** sk, STACK_OF(SSL_CIPHER)** scsvs);
-const SSL_CIPHER* SSL_find_cipher_by_bytes(SSL* s, const unsigned char* ptr);
 
-/* The extra-data index of verification contexts that leads to the
- * connection; -1 when it cannot be registered. */
-int SSL_get_ex_data_X509_STORE_CTX_idx(void);
-
-/* The certificate and key of the holder's current slot. */
-X509* SSL_CTX_get0_certificate(const SSL_CTX* ctx);
-EVP_PKEY* SSL_CTX_get0_privatekey(const SSL_CTX* ctx);
-X509* SSL_get_certificate(const SSL* s);
-EVP_PKEY* SSL_get_privatekey(const SSL* s);
-/* Empties every key slot of the connection's holder. */
-void SSL_certs_clear(SSL* s);
-void SSL_CTX_set_cert_cb(SSL_CTX* ctx, int (*cb)(SSL* ssl, void* arg), void* arg);
-void SSL_set_cert_cb(SSL* s, int (*cb)(SSL* ssl, void* arg), void* arg);
-/* At most 128 characters; null removes the hint. */
-int SSL_CTX_use_psk_identity_hint(SSL_CTX* ctx, const char* identity_hint);
-int SSL_use_psk_identity_hint(SSL* s, const char* identity_hint);
-
-void SSL_CTX_set_security_level(SSL_CTX* ctx, int level);
-int SSL_CTX_get_security_level(const SSL_CTX* ctx);
-void SSL_set_security_level(SSL* s, int level);
-int SSL_get_security_level(const SSL* s);
-void SSL_CTX_set_security_callback(SSL_CTX* ctx, SSL_security_callback cb);
-SSL_security_callback SSL_CTX_get_security_callback(const SSL_CTX* ctx);
-void SSL_set_security_callback(SSL* s, SSL_security_callback cb);
-SSL_security_callback SSL_get_security_callback(const SSL* s);
-void SSL_CTX_set0_security_ex_data(SSL_CTX* ctx, void* ex);
-void* SSL_CTX_get0_security_ex_data(const SSL_CTX* ctx);
-void SSL_set0_security_ex_data(SSL* s, void* ex);
-void* SSL_get0_security_ex_data(const SSL* s);
-
-#define SSL_F_SSL_CERT_NEW 162
-#define SSL_F_SSL_CERT_DUP 221
-#define SSL_F_SSL_CERT_SET0_CHAIN 340
-#define SSL_F_SSL_CERT_ADD0_CHAIN_CERT 346
-#define SSL_F_SSL_CTX_SET_CIPHER_LIST 269
-#define SSL_F_SSL_SET_CIPHER_LIST 271
-#define SSL_F_SSL_CACHE_CIPHERLIST 520
-#define SSL_F_SSL_CHECK_SRVR_ECC_CERT_AND_ALG 279
-
-#define SSL_R_BAD_PACKET 240
-#define SSL_R_ECC_CERT_NOT_FOR_SIGNING 318
 /* ---- SRP (RFC 5054): the SRP record of contexts and connections ---- */
 
 /* Alerts the SRP code sends and the user-name callback may choose. */

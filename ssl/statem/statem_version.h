@@ -7,9 +7,9 @@
 
 #include "ssl/ssl_local.h"
 
-// One collected extension of a received message (the extension framework
-// defines it).
-struct RAW_EXTENSION;
+// One collected extension of a received message.
+struct raw_extension_st;
+typedef struct raw_extension_st RAW_EXTENSION;
 
 // What the server's version choice means for its random.
 enum DOWNGRADE { DOWNGRADE_NONE = 0, DOWNGRADE_TO_1_2 = 1, DOWNGRADE_TO_1_1 = 2 };

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "ssl/ssl_later.h"
-#include "ssl/statem/hello_records.h"
+#include "ssl/statem/statem_clienthello.h"
 #include "ssl/statem/statem_version_local.h"
 
 const unsigned char tls12downgrade[TLS_DOWNGRADE_SENTINEL_LEN] = {'D', 'O', 'W', 'N',

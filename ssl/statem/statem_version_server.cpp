@@ -1,7 +1,7 @@
 // The server's version choice from a ClientHello: from its supported_versions
 // list when a stream client sends one, else from its legacy version; and
 // the downgrade the choice signals in the server random.
-#include "ssl/statem/hello_records.h"
+#include "ssl/statem/statem_clienthello.h"
 #include "ssl/statem/statem_version_local.h"
 
 namespace {

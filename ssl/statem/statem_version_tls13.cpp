@@ -2,7 +2,6 @@
 // still supply a certificate or a PSK, or a usable key slot holds both a
 // certificate and a key that a TLS 1.3 signature scheme can use.
 #include "ssl/cert_local.h"
-#include "ssl/ssl_later.h"
 #include "ssl/statem/statem_version_local.h"
 #include "ssl/t1_sigalgs_local.h"
 #include "tolvane/ec.h"
@@ -16,7 +15,6 @@ bool tls13_slot(std::size_t idx) {
 }
 
 bool ec_curve_usable(const SSL* s, EVP_PKEY* key) {
-  if (tls_check_sigalg_curve == nullptr) return false;
   const EC_GROUP* group = EC_KEY_get0_group(EVP_PKEY_get0_EC_KEY(key));
   if (group == nullptr) return false;
   return tls_check_sigalg_curve(s, EC_GROUP_get_curve_name(group)) != 0;

@@ -9,7 +9,7 @@
 #include <cstdlib>
 
 #include "ssl/cert_local.h"
-#include "ssl/statem/hello_records.h"
+#include "ssl/statem/statem_clienthello.h"
 #include "ssl/statem/statem_version.h"
 #include "support/opener_fixture.h"
 #include "tolvane/err.h"

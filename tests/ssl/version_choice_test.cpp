@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "ssl/statem/hello_records.h"
+#include "ssl/statem/statem_clienthello.h"
 #include "ssl/statem/statem_version.h"
 #include "support/raised_error.h"
 #include "tests/ssl/version_conn_fixture.h"
