@@ -6,6 +6,7 @@
 #include "ssl/ssl_later.h"
 #include "ssl/ssl_version_bounds.h"
 #include "ssl/t1_groups_local.h"
+#include "ssl/t1_sigalgs_local.h"
 
 namespace {
 
@@ -63,7 +64,6 @@ long from_absent_family() {
 // Commands 92, 98 and 102 check a list's syntax without a context.
 long check_list_syntax(int cmd, const char* text) {
   if (cmd == SSL_CTRL_SET_GROUPS_LIST) return tls1_set_groups_list(nullptr, nullptr, text);
-  if (tls1_set_sigalgs_list == nullptr) return from_absent_family();
   return tls1_set_sigalgs_list(nullptr, text, cmd == SSL_CTRL_SET_CLIENT_SIGALGS_LIST);
 }
 

@@ -16,7 +16,6 @@ bool tls13_slot(std::size_t idx) {
 }
 
 bool ec_curve_usable(const SSL* s, EVP_PKEY* key) {
-  if (tls_check_sigalg_curve == nullptr) return false;
   const EC_GROUP* group = EC_KEY_get0_group(EVP_PKEY_get0_EC_KEY(key));
   if (group == nullptr) return false;
   return tls_check_sigalg_curve(s, EC_GROUP_get_curve_name(group)) != 0;
