@@ -41,10 +41,6 @@ int ssl3_write_handshake_message(SSL* s) {
 
 int ssl3_put_requested_cert_types(SSL* s, WPACKET* pkt) {
   if (s->cert->ctype != nullptr) return WPACKET_memcpy(pkt, s->cert->ctype, s->cert->ctype_len);
-  if (ssl_set_sig_mask == nullptr) {
-    ssl_raise_absent(0, source_path);
-    return 0;
-  }
   std::uint32_t disabled = 0;
   ssl_set_sig_mask(&disabled, s, SSL_SECOP_SIGALG_MASK);
   if (s->version > 0x300 && (s->s3->tmp.new_cipher->kx_mask & SSL_kGOST) != 0) {

@@ -2,6 +2,7 @@
 #include <array>
 
 #include "ssl/cert_local.h"
+#include "ssl/s3_local.h"
 #include "ssl/ssl_cipher_local.h"
 #include "ssl/t1_sigalgs_local.h"
 #include "ssl/t1_sigalgs_lists.h"
@@ -163,7 +164,7 @@ extern "C" int tls1_lookup_md(const SIGALG_LOOKUP* lu, const EVP_MD** pmd) {
   if (lu == nullptr) return 0;
   const EVP_MD* md = nullptr;
   if (lu->hash != NID_undef) {
-    md = ssl_md(lu->hash_idx);
+    md = ssl_digest_by_index(lu->hash_idx);
     if (md == nullptr) return 0;
   }
   if (pmd != nullptr) *pmd = md;
