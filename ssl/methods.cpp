@@ -3,6 +3,7 @@
 // A record's role is told by comparing its handshake slots with
 // ssl_undefined_function, so that function is one shared address.
 #include "crypto/err/err_raise.h"
+#include "ssl/s3_local.h"
 #include "ssl/ssl_later.h"
 
 namespace {
@@ -22,8 +23,8 @@ constexpr std::size_t label_len = sizeof(client_label) - 1;
 #define QZ_TLS_ENC(flags)                                                                     \
   QZ_ENC_RECORD(tls1_enc, tls1_setup_key_block, tls1_generate_master_secret,                 \
                 tls1_change_cipher_state, tls1_final_finish_mac, tls1_alert_code,             \
-                tls1_export_keying_material, flags, ssl3_set_handshake_header,                \
-                tls_close_construct_packet, ssl3_handshake_write)
+                tls1_export_keying_material, flags, ssl3_open_handshake_message,              \
+                tls_close_construct_packet, ssl3_write_handshake_message)
 #define QZ_DTLS_ENC(flags)                                                                    \
   QZ_ENC_RECORD(tls1_enc, tls1_setup_key_block, tls1_generate_master_secret,                 \
                 tls1_change_cipher_state, tls1_final_finish_mac, tls1_alert_code,             \
@@ -40,7 +41,8 @@ const SSL3_ENC_METHOD TLSv1_3_enc_data =
     QZ_ENC_RECORD(tls13_enc, tls13_setup_key_block, tls13_generate_master_secret,
                   tls13_change_cipher_state, tls13_final_finish_mac, tls13_alert_code,
                   tls13_export_keying_material, SSL_ENC_FLAG_SIGALGS | SSL_ENC_FLAG_SHA256_PRF,
-                  ssl3_set_handshake_header, tls_close_construct_packet, ssl3_handshake_write);
+                  ssl3_open_handshake_message, tls_close_construct_packet,
+                  ssl3_write_handshake_message);
 const SSL3_ENC_METHOD DTLSv1_enc_data = QZ_DTLS_ENC(SSL_ENC_FLAG_DTLS | SSL_ENC_FLAG_EXPLICIT_IV);
 const SSL3_ENC_METHOD DTLSv1_2_enc_data = QZ_DTLS_ENC(SSL_ENC_FLAG_DTLS | tls12_flags);
 
@@ -49,17 +51,19 @@ const SSL3_ENC_METHOD DTLSv1_2_enc_data = QZ_DTLS_ENC(SSL_ENC_FLAG_DTLS | tls12_
 #define QZ_CLIENT ssl_undefined_function, tolv_statem_connect
 
 #define QZ_TLS_METHOD(version, flags, mask, roles, enc)                                        \
-  {version,         flags,           mask,           tls1_new,          tls1_clear,           \
-   tls1_free,       roles,           ssl3_read,      ssl3_peek,         ssl3_write,           \
-   ssl3_shutdown,   ssl3_renegotiate, ssl3_renegotiate_check, ssl3_read_bytes,                \
-   ssl3_write_bytes, ssl3_dispatch_alert, ssl3_ctrl, ssl3_ctx_ctrl, ssl3_get_cipher_by_char,  \
+  {version,          flags,           mask,          tls1_new,       tls1_clear,             \
+   tls1_free,        roles,           ssl3_read_app, ssl3_peek_app,  ssl3_write_app,         \
+   ssl3_shutdown_tls, ssl3_renegotiate_request, ssl3_run_pending_renegotiation,               \
+   ssl3_read_bytes,  ssl3_write_bytes, ssl3_dispatch_alert, ssl3_ctrl, ssl3_ctx_ctrl,         \
+   ssl3_get_cipher_by_char,                                                                   \
    ssl3_put_cipher_by_char, ssl3_pending, ssl3_num_ciphers, ssl3_get_cipher,                  \
    tls1_default_timeout, &enc, ssl_undefined_void_function, ssl3_callback_ctrl,               \
    ssl3_ctx_callback_ctrl}
 #define QZ_DTLS_METHOD(version, flags, mask, roles, enc)                                       \
-  {version,         flags,           mask,           dtls1_new,         dtls1_clear,          \
-   dtls1_free,      roles,           ssl3_read,      ssl3_peek,         ssl3_write,           \
-   dtls1_shutdown,  ssl3_renegotiate, ssl3_renegotiate_check, dtls1_read_bytes,               \
+  {version,         flags,           mask,          dtls1_new,      dtls1_clear,             \
+   dtls1_free,      roles,           ssl3_read_app, ssl3_peek_app,  ssl3_write_app,          \
+   dtls1_shutdown,  ssl3_renegotiate_request, ssl3_run_pending_renegotiation,                \
+   dtls1_read_bytes,                                                                          \
    dtls1_write_app_data_bytes, dtls1_dispatch_alert, dtls1_ctrl, ssl3_ctx_ctrl,               \
    ssl3_get_cipher_by_char, ssl3_put_cipher_by_char, ssl3_pending, ssl3_num_ciphers,          \
    ssl3_get_cipher, dtls1_default_timeout, &enc, ssl_undefined_void_function,                 \

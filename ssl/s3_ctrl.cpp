@@ -5,7 +5,10 @@
 #include <cstring>
 
 #include "crypto/err/err_raise.h"
+#include "ssl/s3_local.h"
 #include "ssl/ssl_later.h"
+#include "ssl/t1_sigalgs_local.h"
+#include "ssl/t1_groups_local.h"
 
 namespace {
 
@@ -120,11 +123,9 @@ long shared_ctrl(CERT* cert, std::uint16_t** groups, std::size_t* groups_len, in
                  long larg, void* parg, int func) {
   switch (cmd) {
     case SSL_CTRL_SET_GROUPS:
-      if (tls1_set_groups == nullptr) return from_absent_family(func);
       return tls1_set_groups(groups, groups_len, static_cast<int*>(parg),
                              static_cast<std::size_t>(larg));
     case SSL_CTRL_SET_GROUPS_LIST:
-      if (tls1_set_groups_list == nullptr) return from_absent_family(func);
       return tls1_set_groups_list(groups, groups_len, static_cast<const char*>(parg));
     case SSL_CTRL_SET_SIGALGS:
     case SSL_CTRL_SET_CLIENT_SIGALGS:
@@ -140,6 +141,45 @@ long shared_ctrl(CERT* cert, std::uint16_t** groups, std::size_t* groups_len, in
       // Temporary keys, chains, stores, certificate types, the current key
       // and automatic DH all live in the certificate holder.
       return from_absent_family(func);
+  }
+}
+
+// Digest of a signature scheme.
+long scheme_digest(const SIGALG_LOOKUP* lu, void* parg) {
+  if (lu == nullptr) return 0;
+  *static_cast<int*>(parg) = lu->hash;
+  return 1;
+}
+
+// An ephemeral key, with a new reference for the caller.
+long lend_key(const SSL* s, EVP_PKEY* key, void* parg) {
+  if (s->session == nullptr || key == nullptr) return 0;
+  EVP_PKEY_up_ref(key);
+  *static_cast<EVP_PKEY**>(parg) = key;
+  return 1;
+}
+
+// Commands answered from the TLS state record.
+long state_ctrl(SSL* s, int cmd, void* parg) {
+  SSL3_STATE* s3 = s->s3;
+  switch (cmd) {
+    case SSL_CTRL_GET_NUM_RENEGOTIATIONS: return s3->num_renegotiations;
+    case SSL_CTRL_CLEAR_NUM_RENEGOTIATIONS: {
+      const long count = s3->num_renegotiations;
+      s3->num_renegotiations = 0;
+      return count;
+    }
+    case SSL_CTRL_GET_TOTAL_RENEGOTIATIONS: return s3->total_renegotiations;
+    case SSL_CTRL_GET_FLAGS: return s3->flags;
+    case SSL_CTRL_GET_CLIENT_CERT_TYPES:
+      if (s->server || !s3->tmp.cert_req) return 0;
+      if (parg != nullptr) *static_cast<const unsigned char**>(parg) = s3->tmp.ctype;
+      return static_cast<long>(s3->tmp.ctype_len);
+    case SSL_CTRL_GET_PEER_SIGNATURE_NID: return scheme_digest(s3->tmp.peer_sigalg, parg);
+    case SSL_CTRL_GET_SIGNATURE_NID: return scheme_digest(s3->tmp.sigalg, parg);
+    case SSL_CTRL_GET_PEER_TMP_KEY: return lend_key(s, s3->peer_tmp, parg);
+    case SSL_CTRL_GET_TMP_KEY: return lend_key(s, s3->tmp.pkey, parg);
+    default: return 0;
   }
 }
 
@@ -214,18 +254,19 @@ long ssl3_ctrl(SSL* s, int cmd, long larg, void* parg) {
     case SSL_CTRL_GET_EC_POINT_FORMATS:
       *static_cast<const unsigned char**>(parg) = s->ext.peer_ecpointformats;
       return static_cast<long>(s->ext.peer_ecpointformats_len);
+    case SSL_CTRL_GET_SHARED_GROUP: return from_absent_family(SSL_F_SSL3_CTRL);
     case SSL_CTRL_GET_NUM_RENEGOTIATIONS:
     case SSL_CTRL_CLEAR_NUM_RENEGOTIATIONS:
     case SSL_CTRL_GET_TOTAL_RENEGOTIATIONS:
     case SSL_CTRL_GET_FLAGS:
-    case SSL_CTRL_GET_SHARED_GROUP:
     case SSL_CTRL_GET_CLIENT_CERT_TYPES:
     case SSL_CTRL_GET_PEER_SIGNATURE_NID:
     case SSL_CTRL_GET_PEER_TMP_KEY:
     case SSL_CTRL_GET_SIGNATURE_NID:
     case SSL_CTRL_GET_TMP_KEY:
-      // Kept in the TLS state record and the session.
-      return from_absent_family(SSL_F_SSL3_CTRL);
+      // Without the protocol state there is nothing to report.
+      if (s->s3 == nullptr) return 0;
+      return state_ctrl(s, cmd, parg);
     default: return 0;
   }
 }

@@ -1,7 +1,9 @@
 // The generic control entry points of contexts and connections: the
 // commands every protocol shares; the rest go to the method record.
 #include "crypto/err/err_raise.h"
+#include "ssl/s3_local.h"
 #include "ssl/ssl_later.h"
+#include "ssl/t1_groups_local.h"
 #include "ssl/ssl_version_bounds.h"
 
 namespace {
@@ -59,10 +61,7 @@ long from_absent_family() {
 
 // Commands 92, 98 and 102 check a list's syntax without a context.
 long check_list_syntax(int cmd, const char* text) {
-  if (cmd == SSL_CTRL_SET_GROUPS_LIST) {
-    if (tls1_set_groups_list == nullptr) return from_absent_family();
-    return tls1_set_groups_list(nullptr, nullptr, text);
-  }
+  if (cmd == SSL_CTRL_SET_GROUPS_LIST) return tls1_set_groups_list(nullptr, nullptr, text);
   if (tls1_set_sigalgs_list == nullptr) return from_absent_family();
   return tls1_set_sigalgs_list(nullptr, text, cmd == SSL_CTRL_SET_CLIENT_SIGALGS_LIST);
 }
@@ -132,10 +131,10 @@ extern "C" long SSL_CTX_ctrl(SSL_CTX* ctx, int cmd, long larg, void* parg) {
     case SSL_CTRL_CLEAR_CERT_FLAGS: return from_absent_family();
     case SSL_CTRL_SET_MIN_PROTO_VERSION:
       return ssl_set_proto_bound(ctx->method, &ctx->min_proto_version, static_cast<int>(larg),
-                                 ctx->max_proto_version, true, source_path);
+                                 ctx->max_proto_version, true);
     case SSL_CTRL_SET_MAX_PROTO_VERSION:
       return ssl_set_proto_bound(ctx->method, &ctx->max_proto_version, static_cast<int>(larg),
-                                 ctx->min_proto_version, false, source_path);
+                                 ctx->min_proto_version, false);
     case SSL_CTRL_GET_MIN_PROTO_VERSION: return ctx->min_proto_version;
     case SSL_CTRL_GET_MAX_PROTO_VERSION: return ctx->max_proto_version;
     default: return ctx->method->ssl_ctx_ctrl(ctx, cmd, larg, parg);
@@ -180,11 +179,12 @@ extern "C" long SSL_ctrl(SSL* s, int cmd, long larg, void* parg) {
       return 1;
     case SSL_CTRL_GET_RI_SUPPORT:
       if (s->s3 == nullptr) return 0;
-      return from_absent_family();
+      return s->s3->send_connection_binding;
     case SSL_CTRL_GET_RAW_CIPHERLIST:
       if (parg == nullptr) return 2;
-      if (s->s3 == nullptr) return 0;
-      return from_absent_family();
+      if (s->s3 == nullptr || s->s3->tmp.ciphers_raw == nullptr) return 0;
+      *static_cast<unsigned char**>(parg) = s->s3->tmp.ciphers_raw;
+      return static_cast<long>(s->s3->tmp.ciphers_rawlen);
     case SSL_CTRL_GET_EXTMS_SUPPORT:
       if (s->session == nullptr) return -1;
       return from_absent_family();
@@ -192,10 +192,10 @@ extern "C" long SSL_ctrl(SSL* s, int cmd, long larg, void* parg) {
     case SSL_CTRL_CLEAR_CERT_FLAGS: return from_absent_family();
     case SSL_CTRL_SET_MIN_PROTO_VERSION:
       return ssl_set_proto_bound(s->ctx->method, &s->min_proto_version, static_cast<int>(larg),
-                                 s->max_proto_version, true, source_path);
+                                 s->max_proto_version, true);
     case SSL_CTRL_SET_MAX_PROTO_VERSION:
       return ssl_set_proto_bound(s->ctx->method, &s->max_proto_version, static_cast<int>(larg),
-                                 s->min_proto_version, false, source_path);
+                                 s->min_proto_version, false);
     case SSL_CTRL_GET_MIN_PROTO_VERSION: return s->min_proto_version;
     case SSL_CTRL_GET_MAX_PROTO_VERSION: return s->max_proto_version;
     default:

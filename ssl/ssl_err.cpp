@@ -28,6 +28,12 @@ constexpr ERR_STRING_DATA function_texts[] = {
     {ssl_function(SSL_F_SSL_USE_PSK_IDENTITY_HINT), "SSL_use_psk_identity_hint"},
     {ssl_function(SSL_F_TOLVANE_INIT_SSL), "TOLVANE_init_ssl"},
     {ssl_function(SSL_F_SSL_DANE_DUP), "ssl_dane_dup"},
+    // Message writer.
+    {ssl_function(SSL_F_WPACKET_INTERN_INIT_LEN), "wpacket_intern_init_len"},
+    {ssl_function(SSL_F_WPACKET_START_SUB_PACKET_LEN__), "WPACKET_start_sub_packet_len__"},
+    // Groups and protocol versions.
+    {ssl_function(SSL_F_SSL_CHOOSE_CLIENT_VERSION), "ssl_choose_client_version"},
+    {ssl_function(SSL_F_TLS1_SET_GROUPS), "tls1_set_groups"},
     {0, nullptr},
 };
 
@@ -49,6 +55,15 @@ constexpr ERR_STRING_DATA reason_texts[] = {
     {ssl_reason(SSL_R_INVALID_TICKET_KEYS_LENGTH), "invalid ticket keys length"},
     {ssl_reason(SSL_R_INVALID_SRP_USERNAME), "invalid srp username"},
     {ssl_reason(SSL_R_DH_KEY_TOO_SMALL), "dh key too small"},
+    // Groups and protocol versions.
+    {ssl_reason(SSL_R_BAD_LEGACY_VERSION), "bad legacy version"},
+    {ssl_reason(SSL_R_BAD_LENGTH), "bad length"},
+    {ssl_reason(SSL_R_INAPPROPRIATE_FALLBACK), "inappropriate fallback"},
+    {ssl_reason(SSL_R_LENGTH_MISMATCH), "length mismatch"},
+    {ssl_reason(SSL_R_NO_PROTOCOLS_AVAILABLE), "no protocols available"},
+    {ssl_reason(SSL_R_UNSUPPORTED_PROTOCOL), "unsupported protocol"},
+    {ssl_reason(SSL_R_VERSION_TOO_LOW), "version too low"},
+    {ssl_reason(SSL_R_WRONG_SSL_VERSION), "wrong ssl version"},
     {0, nullptr},
 };
 

@@ -9,12 +9,18 @@
 
 #define QZ_SSL_LATER __attribute__((weak, visibility("hidden")))
 
+struct RAW_EXTENSION;
+
 extern "C" {
 // Certificate and key holder.
 CERT* ssl_cert_new(void) QZ_SSL_LATER;
 CERT* ssl_cert_dup(CERT* cert) QZ_SSL_LATER;
 void ssl_cert_free(CERT* cert) QZ_SSL_LATER;
 int SSL_get_ex_data_X509_STORE_CTX_idx(void) QZ_SSL_LATER;
+int ssl_security(const SSL* s, int op, int bits, int nid, void* other) QZ_SSL_LATER;
+
+// Signature schemes: whether a TLS 1.3 scheme signs with a curve.
+int tls_check_sigalg_curve(const SSL* s, int curve) QZ_SSL_LATER;
 
 // Certificate transparency.
 CTLOG_STORE* CTLOG_STORE_new(void) QZ_SSL_LATER;
@@ -33,11 +39,9 @@ void SSL_SESSION_free(SSL_SESSION* ss) QZ_SSL_LATER;
 int SSL_set_session(SSL* s, SSL_SESSION* session) QZ_SSL_LATER;
 int remove_session_lock(SSL_CTX* ctx, SSL_SESSION* c, int lck) QZ_SSL_LATER;
 
-// The handshake's fatal path and the master secret from a premaster.
+// The handshake's fatal path.
 void statem_fatal_error(SSL* s, int al, int func, int reason, const char* file,
                         int line) QZ_SSL_LATER;
-int ssl_make_master_secret(SSL* s, unsigned char* pms, std::size_t pmslen,
-                           int free_pms) QZ_SSL_LATER;
 
 // The system-wide TLS configuration.
 void ssl_ctx_apply_system_config(SSL_CTX* ctx) QZ_SSL_LATER;
@@ -54,15 +58,13 @@ void RECORD_LAYER_clear(RECORD_LAYER* rl) QZ_SSL_LATER;
 void RECORD_LAYER_release(RECORD_LAYER* rl) QZ_SSL_LATER;
 void tolv_statem_clear(SSL* s) QZ_SSL_LATER;
 
-// Syntax checks and setters of group and signature-algorithm lists.
-int tls1_set_groups_list(std::uint16_t** pext, std::size_t* pextlen, const char* str) QZ_SSL_LATER;
+// Syntax checks and setters of signature-algorithm lists.
 int tls1_set_sigalgs_list(CERT* c, const char* str, int client) QZ_SSL_LATER;
-int tls1_set_groups(std::uint16_t** pext, std::size_t* pextlen, int* groups,
-                    std::size_t ngroups) QZ_SSL_LATER;
 int tls1_set_sigalgs(CERT* c, const int* salg, std::size_t salglen, int client) QZ_SSL_LATER;
 
-// Version bounds of a method's family.
-int ssl_set_version_bound(int method_version, int version, int* bound) QZ_SSL_LATER;
+// The extension framework: parsing one collected extension.
+int tls_parse_extension(SSL* s, int idx, int context, RAW_EXTENSION* exts, X509* x,
+                        std::size_t chainidx) QZ_SSL_LATER;
 
 // Protocol state of the TLS and DTLS method records.
 int tls1_new(SSL* s) QZ_SSL_LATER;
@@ -79,12 +81,8 @@ long dtls1_ctrl(SSL* s, int cmd, long larg, void* parg) QZ_SSL_LATER;
 // Handshake driver, application data and records.
 int tolv_statem_accept(SSL* s) QZ_SSL_LATER;
 int tolv_statem_connect(SSL* s) QZ_SSL_LATER;
-int ssl3_read(SSL* s, void* buf, std::size_t len, std::size_t* readbytes) QZ_SSL_LATER;
-int ssl3_peek(SSL* s, void* buf, std::size_t len, std::size_t* readbytes) QZ_SSL_LATER;
-int ssl3_write(SSL* s, const void* buf, std::size_t len, std::size_t* written) QZ_SSL_LATER;
-int ssl3_shutdown(SSL* s) QZ_SSL_LATER;
-int ssl3_renegotiate(SSL* s) QZ_SSL_LATER;
-int ssl3_renegotiate_check(SSL* s, int initok) QZ_SSL_LATER;
+void statem_fatal_error(SSL* s, int alert, int func, int reason, const char* file,
+                        int line) QZ_SSL_LATER;
 int ssl3_read_bytes(SSL* s, int type, int* recvd_type, unsigned char* buf, std::size_t len,
                     int peek, std::size_t* readbytes) QZ_SSL_LATER;
 int ssl3_write_bytes(SSL* s, int type, const void* buf, std::size_t len,
@@ -128,12 +126,35 @@ int tls13_export_keying_material(SSL* s, unsigned char* out, std::size_t olen,
                                  const char* label, std::size_t llen,
                                  const unsigned char* context, std::size_t contextlen,
                                  int use_context) QZ_SSL_LATER;
-int ssl3_set_handshake_header(SSL* s, WPACKET* pkt, int htype) QZ_SSL_LATER;
 int tls_close_construct_packet(SSL* s, WPACKET* pkt, int htype) QZ_SSL_LATER;
-int ssl3_handshake_write(SSL* s) QZ_SSL_LATER;
 int dtls1_set_handshake_header(SSL* s, WPACKET* pkt, int htype) QZ_SSL_LATER;
 int dtls1_close_construct_packet(SSL* s, WPACKET* pkt, int htype) QZ_SSL_LATER;
 int dtls1_handshake_write(SSL* s) QZ_SSL_LATER;
+
+// What the TLS state, suite choice and key agreement use of the families
+// not linked yet: SRP records of connections, key block and transcript
+// release, the state machine's marks, record-layer queries, alerts,
+// handshake writes, the TLS 1.3 key schedule, and the holder's, services'
+// and signature schemes' checks.
+int SSL_SRP_CTX_init(SSL* s) QZ_SSL_LATER;
+int SSL_SRP_CTX_free(SSL* s) QZ_SSL_LATER;
+void ssl3_cleanup_key_block(SSL* s) QZ_SSL_LATER;
+void ssl3_free_digest_list(SSL* s) QZ_SSL_LATER;
+void tolv_statem_set_in_handshake(SSL* s, int inhand) QZ_SSL_LATER;
+void tolv_statem_set_renegotiate(SSL* s) QZ_SSL_LATER;
+int RECORD_LAYER_read_pending(const RECORD_LAYER* rl) QZ_SSL_LATER;
+int RECORD_LAYER_write_pending(const RECORD_LAYER* rl) QZ_SSL_LATER;
+int ssl3_send_alert(SSL* s, int level, int desc) QZ_SSL_LATER;
+int ssl3_do_write(SSL* s, int type) QZ_SSL_LATER;
+int tls13_generate_secret(SSL* s, const EVP_MD* md, const unsigned char* prevsecret,
+                          const unsigned char* insecret, std::size_t insecretlen,
+                          unsigned char* outsecret) QZ_SSL_LATER;
+int tls13_generate_handshake_secret(SSL* s, const unsigned char* insecret,
+                                    std::size_t insecretlen) QZ_SSL_LATER;
+void tls1_set_cert_validity(SSL* s) QZ_SSL_LATER;
+void ssl_set_masks(SSL* s) QZ_SSL_LATER;
+int ssl_security(const SSL* s, int op, int bits, int nid, void* other) QZ_SSL_LATER;
+void ssl_set_sig_mask(std::uint32_t* pmask_a, SSL* s, int op) QZ_SSL_LATER;
 }
 
 #undef QZ_SSL_LATER
@@ -142,3 +163,4 @@ int dtls1_handshake_write(SSL* s) QZ_SSL_LATER;
 inline void ssl_raise_absent(int func, const char* path) {
   err_raise(ERR_LIB_SSL, func, ERR_R_DISABLED, path);
 }
+

@@ -3,7 +3,7 @@
 // rest.
 #include "ssl/ssl_version_bounds.h"
 
-#include "ssl/ssl_later.h"
+#include "ssl/statem/statem_version.h"
 
 namespace {
 
@@ -28,12 +28,8 @@ bool allowed(int min_version, int max_version) {
 }  // namespace
 
 int ssl_set_proto_bound(const SSL_METHOD* method, std::int32_t* bound, int version,
-                        std::int32_t other, bool is_min, const char* path) {
+                        std::int32_t other, bool is_min) {
   if (!(is_min ? allowed(version, other) : allowed(other, version))) return 0;
-  if (ssl_set_version_bound == nullptr) {
-    ssl_raise_absent(0, path);
-    return 0;
-  }
   int value = *bound;
   if (!ssl_set_version_bound(method->version, version, &value)) return 0;
   *bound = value;

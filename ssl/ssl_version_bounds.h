@@ -6,4 +6,4 @@
 // Sets *bound to version by the rules of the control commands; 1, or 0
 // when refused.
 int ssl_set_proto_bound(const SSL_METHOD* method, std::int32_t* bound, int version,
-                        std::int32_t other, bool is_min, const char* path);
+                        std::int32_t other, bool is_min);

@@ -2,6 +2,7 @@
 // secret made from a premaster. Until the state machine is linked, a fatal
 // error is raised and marks the connection failed, without an alert.
 #include "crypto/err/err_raise.h"
+#include "ssl/s3_local.h"
 #include "ssl/ssl_later.h"
 #include "ssl/tls_srp_local.h"
 
@@ -25,11 +26,6 @@ void srp_fatal(SSL* s, int alert, int func, int reason, const char* path,
   s->statem.state = flow_error;
 }
 
-int srp_master_secret(SSL* s, unsigned char* pms, std::size_t length, int func) {
-  if (ssl_make_master_secret == nullptr) {
-    CRYPTO_clear_free(pms, length, source_path, __LINE__);
-    ssl_raise_absent(func, source_path);
-    return 0;
-  }
+int srp_master_secret(SSL* s, unsigned char* pms, std::size_t length, int) {
   return ssl_make_master_secret(s, pms, length, 1);
 }

@@ -460,6 +460,160 @@ int SSL_COMP_get_id(const SSL_COMP* comp);
 #define SSL_R_NO_CIPHER_MATCH 185
 #define SSL_R_NO_CIPHERS_SPECIFIED 183
 
+/* Signature algorithms. The peer's signature_algorithms entries and the
+ * shared list: for entry idx the key type, digest and combined NIDs (0 when
+ * unknown) and the code point's low and high bytes; the count, or 0. A
+ * negative idx gives the peer list's count without outputs. */
+int SSL_get_sigalgs(SSL* s, int idx, int* psign, int* phash, int* psignhash, unsigned char* rsig,
+                    unsigned char* rhash);
+int SSL_get_shared_sigalgs(SSL* s, int idx, int* psign, int* phash, int* psignhash,
+                           unsigned char* rsig, unsigned char* rhash);
+/* The key type of the scheme the peer signed with, or of the own one: 1, or
+ * 0 when none is known. */
+int SSL_get_peer_signature_type_nid(const SSL* s, int* pnid);
+int SSL_get_signature_type_nid(const SSL* s, int* pnid);
+
+#define SSL_F_TLS12_CHECK_PEER_SIGALG 333
+#define SSL_F_TLS12_COPY_SIGALGS 533
+#define SSL_F_TLS1_SAVE_U16 628
+#define SSL_F_TLS1_SET_RAW_SIGALGS 630
+#define SSL_F_TLS1_SET_SERVER_SIGALGS 335
+#define SSL_F_TLS1_SET_SHARED_SIGALGS 631
+#define SSL_F_TLS1_SET_SIGALGS 632
+#define SSL_F_TLS_CHOOSE_SIGALG 513
+
+#define SSL_R_ILLEGAL_POINT_COMPRESSION 162
+#define SSL_R_NO_SHARED_SIGNATURE_ALGORITHMS 376
+#define SSL_R_NO_SUITABLE_SIGNATURE_ALGORITHM 118
+#define SSL_R_UNKNOWN_DIGEST 368
+#define SSL_R_WRONG_CURVE 378
+#define SSL_R_WRONG_SIGNATURE_TYPE 370
+
+/* ---- Message writer and custom extensions ---- */
+
+#define SSL_F_WPACKET_INTERN_INIT_LEN 633
+#define SSL_F_WPACKET_START_SUB_PACKET_LEN__ 634
+#define SSL_F_CUSTOM_EXT_ADD 554
+#define SSL_F_CUSTOM_EXT_PARSE 555
+
+#define SSL_R_BAD_EXTENSION 110
+#define SSL_R_CALLBACK_FAILED 234
+
+/* Where an extension may appear: the protocol family and versions ... */
+#define SSL_EXT_TLS_ONLY 0x0001
+#define SSL_EXT_DTLS_ONLY 0x0002
+#define SSL_EXT_TLS_IMPLEMENTATION_ONLY 0x0004
+#define SSL_EXT_SSL3_ALLOWED 0x0008
+#define SSL_EXT_TLS1_2_AND_BELOW_ONLY 0x0010
+#define SSL_EXT_TLS1_3_ONLY 0x0020
+#define SSL_EXT_IGNORE_ON_RESUMPTION 0x0040
+/* ... and the messages. */
+#define SSL_EXT_CLIENT_HELLO 0x0080
+#define SSL_EXT_TLS1_2_SERVER_HELLO 0x0100
+#define SSL_EXT_TLS1_3_SERVER_HELLO 0x0200
+#define SSL_EXT_TLS1_3_ENCRYPTED_EXTENSIONS 0x0400
+#define SSL_EXT_TLS1_3_HELLO_RETRY_REQUEST 0x0800
+#define SSL_EXT_TLS1_3_CERTIFICATE 0x1000
+#define SSL_EXT_TLS1_3_NEW_SESSION_TICKET 0x2000
+#define SSL_EXT_TLS1_3_CERTIFICATE_REQUEST 0x4000
+
+/* Old-style callbacks (client or server registrations). add: negative
+ * error (with *al set), 0 do not send, positive send *out. */
+typedef int (*custom_ext_add_cb)(SSL* s, unsigned int ext_type, const unsigned char** out,
+                                 size_t* outlen, int* al, void* add_arg);
+typedef void (*custom_ext_free_cb)(SSL* s, unsigned int ext_type, const unsigned char* out,
+                                   void* add_arg);
+/* Positive accepts; 0 or negative aborts the handshake with *al. */
+typedef int (*custom_ext_parse_cb)(SSL* s, unsigned int ext_type, const unsigned char* in,
+                                   size_t inlen, int* al, void* parse_arg);
+/* With the message's context bits and, in Certificate messages, the
+ * certificate and its index in the chain. */
+typedef int (*SSL_custom_ext_add_cb_ex)(SSL* s, unsigned int ext_type, unsigned int context,
+                                        const unsigned char** out, size_t* outlen, X509* x,
+                                        size_t chainidx, int* al, void* add_arg);
+typedef void (*SSL_custom_ext_free_cb_ex)(SSL* s, unsigned int ext_type, unsigned int context,
+                                          const unsigned char* out, void* add_arg);
+typedef int (*SSL_custom_ext_parse_cb_ex)(SSL* s, unsigned int ext_type, unsigned int context,
+                                          const unsigned char* in, size_t inlen, X509* x,
+                                          size_t chainidx, int* al, void* parse_arg);
+
+/* ---- Certificate holder, security levels and the suite lists of contexts
+ * and connections ---- */
+
+/* The security callback: connection or context (the other one null), the
+ * operation, security bits, an identifier, the object asked about and the
+ * holder's extra argument; 1 allows, 0 refuses. */
+typedef int (*SSL_security_callback)(const SSL* s, const SSL_CTX* ctx, int op, int bits, int nid,
+                                     void* other, void* ex);
+
+/* ---- TLS services: tickets, chain checks, maximum fragment length ---- */
+
+/* Results of reading a session ticket (the status argument of the ticket
+   decryption callback). */
+typedef int SSL_TICKET_STATUS;
+#define SSL_TICKET_FATAL_ERR_MALLOC 0
+#define SSL_TICKET_FATAL_ERR_OTHER 1
+#define SSL_TICKET_NONE 2
+#define SSL_TICKET_EMPTY 3
+#define SSL_TICKET_NO_DECRYPT 4
+#define SSL_TICKET_SUCCESS 5
+#define SSL_TICKET_SUCCESS_RENEW 6
+
+/* Answers of the ticket decryption callback. */
+typedef int SSL_TICKET_RETURN;
+#define SSL_TICKET_RETURN_ABORT 0
+#define SSL_TICKET_RETURN_IGNORE 1
+#define SSL_TICKET_RETURN_IGNORE_RENEW 2
+#define SSL_TICKET_RETURN_USE 3
+#define SSL_TICKET_RETURN_USE_RENEW 4
+
+/* Flags of a chain check (SSL_check_chain). */
+#define CERT_PKEY_VALID 0x1
+#define CERT_PKEY_SIGN 0x2
+#define CERT_PKEY_EE_SIGNATURE 0x10
+#define CERT_PKEY_CA_SIGNATURE 0x20
+#define CERT_PKEY_EE_PARAM 0x40
+#define CERT_PKEY_CA_PARAM 0x80
+#define CERT_PKEY_EXPLICIT_SIGN 0x100
+#define CERT_PKEY_ISSUER_NAME 0x200
+#define CERT_PKEY_CERT_TYPE 0x400
+#define CERT_PKEY_SUITEB 0x800
+
+/* Maximum fragment length modes (RFC 6066). */
+#define TLSEXT_max_fragment_length_DISABLED 0
+#define TLSEXT_max_fragment_length_512 1
+#define TLSEXT_max_fragment_length_1024 2
+#define TLSEXT_max_fragment_length_2048 3
+#define TLSEXT_max_fragment_length_4096 4
+
+#define SSL_F_SSL_SET_TLSEXT_MAX_FRAGMENT_LENGTH 550
+#define SSL_F_SSL_CTX_SET_TLSEXT_MAX_FRAGMENT_LENGTH 551
+
+#define SSL_R_SSL3_EXT_INVALID_MAX_FRAGMENT_LENGTH 232
+#define SSL_R_CA_KEY_TOO_SMALL 397
+#define SSL_R_CA_MD_TOO_WEAK 398
+#define SSL_R_EE_KEY_TOO_SMALL 399
+
+/* TLS state, suite choice and key agreement. The protocol name of the
+ * connection's version ("TLSv1.2", ..., "unknown"). */
+const char* SSL_get_version(const SSL* s);
+
+#define SSL_F_SSL_GENERATE_PKEY_GROUP 559
+#define SSL_F_SSL_HANDSHAKE_HASH 560
+#define SSL_F_SSL_DERIVE 590
+
+/* Groups and protocol versions. */
+#define SSL_F_SSL_CHOOSE_CLIENT_VERSION 607
+#define SSL_F_TLS1_SET_GROUPS 629
+
+#define SSL_R_BAD_LEGACY_VERSION 292
+#define SSL_R_INAPPROPRIATE_FALLBACK 373
+#define SSL_R_LENGTH_MISMATCH 159
+#define SSL_R_NO_PROTOCOLS_AVAILABLE 191
+#define SSL_R_UNSUPPORTED_PROTOCOL 258
+#define SSL_R_VERSION_TOO_LOW 396
+#define SSL_R_WRONG_SSL_VERSION 266
+
 /* ---- SRP (RFC 5054): the SRP record of contexts and connections ---- */
 
 /* Alerts the SRP code sends and the user-name callback may choose. */

@@ -11,8 +11,6 @@ T* zalloc() {
   return static_cast<T*>(CRYPTO_zalloc(sizeof(T), source_path, __LINE__));
 }
 
-bool is_dtls(int v) { return v == 0x100 || ((v >> 8) & 0xff) == 0xfe; }
-
 }  // namespace
 
 struct ctlog_store_st {
@@ -57,21 +55,6 @@ void tolv_statem_clear(SSL* s) {
   s->statem.state = 0;
   s->statem.hand_state = TLS_ST_BEFORE;
   s->statem.in_init = 1;
-}
-
-// Fixed-version methods accept anything and store nothing; the flexible
-// ones store versions of their own family.
-int ssl_set_version_bound(int method_version, int version, int* bound) {
-  if (version == 0) {
-    *bound = 0;
-    return 1;
-  }
-  const bool dtls = is_dtls(version);
-  if (!dtls && (version < 0x300 || version > 0x304)) return 0;
-  if (dtls && version != 0x100 && version != 0xfeff && version != 0xfefd) return 0;
-  if (method_version != TLS_ANY_VERSION && method_version != DTLS_ANY_VERSION) return 1;
-  if (dtls == (method_version == DTLS_ANY_VERSION)) *bound = version;
-  return 1;
 }
 
 int tls1_new(SSL*) { return ssl_test::fail_protocol_state ? 0 : 1; }
