@@ -1,5 +1,8 @@
 #include "tests/ssl/later_standins.h"
 
+#include <cstring>
+
+#include "tests/ssl/later_kdf_standin.h"
 #include "tolvane/err.h"
 
 namespace {
@@ -65,5 +68,14 @@ int dtls1_new(SSL*) { return ssl_test::fail_protocol_state ? 0 : 1; }
 int dtls1_clear(SSL*) { return 1; }
 void dtls1_free(SSL*) {}
 long dtls1_default_timeout(void) { return 7200; }
+
+// Keeps the pre-master secret and makes a master secret of 48 zero bytes.
+int tls1_generate_master_secret(SSL*, unsigned char* out, unsigned char* p, std::size_t len,
+                                std::size_t* secret_size) {
+  ssl_test::last_premaster.assign(p, p + len);
+  std::memset(out, 0, 48);
+  *secret_size = 48;
+  return 1;
+}
 
 }  // extern "C"

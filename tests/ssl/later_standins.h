@@ -1,6 +1,6 @@
 // What the tests put in place of the TLS families that the library does not
 // link yet (certificate holder, session cache, suite lists, record
-// layer, state machine, protocol state): just enough for
+// layer, key derivation, state machine, protocol state): just enough for
 // contexts and connections to be made. Each definition goes when its family
 // lands (a duplicate symbol at link time says which).
 #pragma once
