@@ -40,10 +40,6 @@ int ssl3_new_state(SSL* s) {
   auto* s3 = static_cast<SSL3_STATE*>(CRYPTO_zalloc(sizeof(SSL3_STATE), source_path, __LINE__));
   if (s3 == nullptr) return 0;
   s->s3 = s3;
-  if (SSL_SRP_CTX_init == nullptr) {
-    ssl_raise_absent(0, source_path);
-    return 0;
-  }
   if (!SSL_SRP_CTX_init(s)) return 0;
   return s->method->ssl_clear(s) != 0 ? 1 : 0;
 }
@@ -62,7 +58,7 @@ int ssl3_clear_state(SSL* s) {
 void ssl3_free_state(SSL* s) {
   if (s == nullptr || s->s3 == nullptr) return;
   release_contents(s->s3, s);
-  if (SSL_SRP_CTX_free != nullptr) SSL_SRP_CTX_free(s);
+  SSL_SRP_CTX_free(s);
   CRYPTO_clear_free(s->s3, sizeof(SSL3_STATE), source_path, __LINE__);
   s->s3 = nullptr;
 }

@@ -98,17 +98,9 @@ int dtls1_close_construct_packet(SSL* s, WPACKET* pkt, int htype) QZ_SSL_LATER;
 int dtls1_handshake_write(SSL* s) QZ_SSL_LATER;
 
 // What the TLS state, suite choice and key agreement use of the families
-// not linked yet: SRP records of connections, key block and transcript
-// release, the state machine's marks, record-layer queries, alerts,
-// handshake writes, the TLS 1.3 key schedule, the services', cipher-list
-// services' and signature schemes' checks.
-// What the TLS state, suite choice and key agreement use of the families
-// not linked yet: SRP records of connections, key block and transcript
-// release, the state machine's marks, record-layer queries, alerts,
-// handshake writes, the TLS 1.3 key schedule, and the holder's, services'
-// and signature schemes' checks.
-int SSL_SRP_CTX_init(SSL* s) QZ_SSL_LATER;
-int SSL_SRP_CTX_free(SSL* s) QZ_SSL_LATER;
+// not linked yet: key block and transcript release, the state machine's
+// marks, record-layer queries, alerts, handshake writes, the TLS 1.3 key
+// schedule, and the holder's, services' and signature schemes' checks.
 void ssl3_cleanup_key_block(SSL* s) QZ_SSL_LATER;
 void ssl3_free_digest_list(SSL* s) QZ_SSL_LATER;
 void tolv_statem_set_in_handshake(SSL* s, int inhand) QZ_SSL_LATER;

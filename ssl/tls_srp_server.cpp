@@ -2,6 +2,8 @@
 // processed (the user's group, salt and verifier, the secret b and B), and
 // the premaster secret once A has arrived.
 #include "frame/callback.h"
+#include "ssl/s3_local.h"
+#include "ssl/ssl_later.h"
 #include "ssl/tls_srp_local.h"
 #include "tolvane/err.h"
 #include "tolvane/rand.h"
@@ -51,12 +53,11 @@ extern "C" int srp_generate_server_master_secret(SSL* s) {
       CRYPTO_malloc(static_cast<std::size_t>(length), source_path, __LINE__));
   if (pms == nullptr) {
     BN_clear_free(K);
-    srp_fatal(s, SSL_AD_INTERNAL_ERROR, SSL_F_SRP_GENERATE_SERVER_MASTER_SECRET,
-              ERR_R_MALLOC_FAILURE, source_path);
+    ssl_fatal(s, SSL_AD_INTERNAL_ERROR, SSL_F_SRP_GENERATE_SERVER_MASTER_SECRET,
+              ERR_R_MALLOC_FAILURE, source_path, __LINE__);
     return -1;
   }
   BN_bn2bin(K, pms);
   BN_clear_free(K);
-  return srp_master_secret(s, pms, static_cast<std::size_t>(length),
-                           SSL_F_SRP_GENERATE_SERVER_MASTER_SECRET);
+  return ssl_make_master_secret(s, pms, static_cast<std::size_t>(length), 1);
 }

@@ -3,7 +3,11 @@
 // fatal failure raises its reason and leaves the connection failed.
 #include <gtest/gtest.h>
 
+#include "ssl/s3_local.h"
+#include "ssl/session_local.h"
+#include "ssl/ssl_cipher_local.h"
 #include "support/raised_error.h"
+#include "tests/ssl/later_kdf_standin.h"
 #include "tests/ssl/srp_fixture.h"
 
 namespace {
@@ -103,6 +107,71 @@ void client_values(SRP_CTX& srp) {
 }
 
 char* no_password(SSL*, void*) { return nullptr; }
+
+char* rfc_password(SSL*, void*) { return CRYPTO_strdup(rfc5054::password, __FILE__, __LINE__); }
+
+// A connection in the middle of an SRP handshake: its TLS state with the
+// suite SRP-AES-128-CBC-SHA and a session for the master secret.
+class SrpPremasterTest : public SrpTest {
+ protected:
+  void SetUp() override {
+    SrpTest::SetUp();
+    ASSERT_EQ(ssl3_new_state(ssl_.get()), 1);
+    const unsigned char suite[2] = {0xC0, 0x1D};
+    ssl_->s3->tmp.new_cipher = ssl3_suite_by_wire(suite);
+    ASSERT_NE(ssl_->s3->tmp.new_cipher, nullptr);
+    ssl_->session = &session_;
+    ssl_test::last_premaster.clear();
+  }
+  void TearDown() override {
+    ssl_->session = nullptr;
+    ssl3_free_state(ssl_.get());
+    SrpTest::TearDown();
+  }
+  std::string premaster_hex() const {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char b : ssl_test::last_premaster) {
+      out += digits[b >> 4];
+      out += digits[b & 0xF];
+    }
+    return out;
+  }
+  SSL_SESSION session_{};
+};
+
+// RFC 5054, appendix B: both sides reach the RFC's premaster secret.
+TEST_F(SrpPremasterTest, BothSidesReachTheRfcPremaster) {
+  client_values(srp());
+  srp().SRP_give_srp_client_pwd_callback = rfc_password;
+  EXPECT_EQ(srp_generate_client_master_secret(ssl_.get()), 1);
+  EXPECT_EQ(premaster_hex(), rfc5054::premaster);
+  EXPECT_EQ(session_.master_key_length, 48u);
+
+  SSL_SRP_CTX_free(ssl_.get());
+  ssl_test::last_premaster.clear();
+  const SRP_gN* group = group_1024();
+  srp().N = BN_dup(group->N);
+  srp().g = BN_dup(group->g);
+  srp().v = hex(rfc5054::verifier);
+  srp().b = hex(rfc5054::b);
+  srp().B = hex(rfc5054::B);
+  srp().A = hex(rfc5054::A);
+  ssl_->server = 1;
+  EXPECT_EQ(srp_generate_server_master_secret(ssl_.get()), 1);
+  EXPECT_EQ(premaster_hex(), rfc5054::premaster);
+}
+
+// A wrong password gives the client another premaster.
+TEST_F(SrpPremasterTest, AnotherPasswordAnotherPremaster) {
+  client_values(srp());
+  srp().SRP_give_srp_client_pwd_callback = [](SSL*, void*) {
+    return CRYPTO_strdup("password124", __FILE__, __LINE__);
+  };
+  EXPECT_EQ(srp_generate_client_master_secret(ssl_.get()), 1);
+  EXPECT_FALSE(ssl_test::last_premaster.empty());
+  EXPECT_NE(premaster_hex(), rfc5054::premaster);
+}
 
 TEST_F(SrpTest, ClientPremasterFailures) {
   client_values(srp());
