@@ -93,11 +93,6 @@ const SSL_CIPHER* ssl3_pick_suite(SSL* s, STACK_OF(SSL_CIPHER) * clnt,
   // SHA-256 suites, the hash such PSKs default to.
   bool prefer_sha256 = false;
   if (!SSL_IS_TLS13(s)) {
-    if (ssl_set_masks == nullptr) {
-      sk_SSL_CIPHER_free(chacha);
-      ssl_raise_absent(0, source_path);
-      return nullptr;
-    }
     tls1_set_cert_validity(s);
     ssl_set_masks(s);
   } else if (s->psk_server_callback != nullptr) {

@@ -10,9 +10,6 @@
 #define QZ_SSL_LATER __attribute__((weak, visibility("hidden")))
 
 extern "C" {
-// Signature schemes: whether a TLS 1.3 scheme signs with a curve.
-int tls_check_sigalg_curve(const SSL* s, int curve) QZ_SSL_LATER;
-
 // Certificate transparency.
 CTLOG_STORE* CTLOG_STORE_new(void) QZ_SSL_LATER;
 void CTLOG_STORE_free(CTLOG_STORE* store) QZ_SSL_LATER;
@@ -100,7 +97,7 @@ int dtls1_handshake_write(SSL* s) QZ_SSL_LATER;
 // What the TLS state, suite choice and key agreement use of the families
 // not linked yet: key block and transcript release, the state machine's
 // marks, record-layer queries, alerts, handshake writes, the TLS 1.3 key
-// schedule, and the holder's, services' and signature schemes' checks.
+// schedule.
 void ssl3_cleanup_key_block(SSL* s) QZ_SSL_LATER;
 void ssl3_free_digest_list(SSL* s) QZ_SSL_LATER;
 void tolv_statem_set_in_handshake(SSL* s, int inhand) QZ_SSL_LATER;
@@ -114,19 +111,6 @@ int tls13_generate_secret(SSL* s, const EVP_MD* md, const unsigned char* prevsec
                           unsigned char* outsecret) QZ_SSL_LATER;
 int tls13_generate_handshake_secret(SSL* s, const unsigned char* insecret,
                                     std::size_t insecretlen) QZ_SSL_LATER;
-void ssl_set_masks(SSL* s) QZ_SSL_LATER;
-void ssl_set_sig_mask(std::uint32_t* pmask_a, SSL* s, int op) QZ_SSL_LATER;
-
-// What the certificate holder and the cipher-list services use of the
-// TLS services, the custom extensions and the handshake: the certificate
-// security check and the client's disabled suites.
-int ssl_security_cert(SSL* s, SSL_CTX* ctx, X509* x, int vfy, int is_ee) QZ_SSL_LATER;
-int ssl_set_client_disabled(SSL* s) QZ_SSL_LATER;
-int ssl_cipher_disabled(const SSL* s, const SSL_CIPHER* c, int op, int ecdhe) QZ_SSL_LATER;
-
-// Signature schemes of the TLS services' chain check.
-const SIGALG_LOOKUP* tls1_lookup_sigalg(std::uint16_t sigalg) QZ_SSL_LATER;
-const SIGALG_LOOKUP* tls13_find_sigalg(SSL* s, X509* x, EVP_PKEY* pkey) QZ_SSL_LATER;
 }
 
 #undef QZ_SSL_LATER

@@ -209,10 +209,6 @@ std::optional<int> earned_flags(const chain_check& k) {
 extern "C" {
 
 int tls1_check_chain(SSL* s, X509* x, EVP_PKEY* pk, STACK_OF(X509) * chain, int idx) {
-  if (tls1_lookup_sigalg == nullptr || tls13_find_sigalg == nullptr) {
-    ssl_raise_absent(0, source_path);
-    return 0;
-  }
   CERT* c = s->cert;
   chain_check k{s, x, pk, chain, 0, 0, false};
   bool usable = true;

@@ -44,10 +44,6 @@ int ssl_cipher_disabled(const SSL* s, const SSL_CIPHER* c, int op, int ecdhe) {
 
 int ssl_set_client_disabled(SSL* s) {
   ssl3_handshake_tmp& tmp = s->s3->tmp;
-  if (ssl_set_sig_mask == nullptr) {
-    ssl_raise_absent(0, source_path);
-    return 0;
-  }
   tmp.mask_a = 0;
   tmp.mask_k = 0;
   ssl_set_sig_mask(&tmp.mask_a, s, SSL_SECOP_SIGALG_MASK);

@@ -5,6 +5,7 @@
 #include "ssl/s3_local.h"
 #include "ssl/ssl_cipher_local.h"
 #include "ssl/ssl_later.h"
+#include "ssl/t1_lib_local.h"
 #include "ssl/t1_sigalgs_lists.h"
 #include "ssl/wpacket.h"
 #include "tolvane/objects.h"
@@ -23,10 +24,6 @@ bool is_gost(int sig) {
 // A client that may still negotiate below TLS 1.3 allows GOST schemes only
 // when it offers a usable suite with GOST key exchange.
 bool gost_suite_offered(const SSL* s) {
-  if (ssl_cipher_disabled == nullptr) {
-    ssl_raise_absent(0, source_path);
-    return false;
-  }
   STACK_OF(SSL_CIPHER)* sk = s->cipher_list != nullptr ? s->cipher_list : s->ctx->cipher_list;
   const int num = sk != nullptr ? sk_SSL_CIPHER_num(sk) : 0;
   for (int i = 0; i < num; i++) {

@@ -2,6 +2,7 @@
 // secret a and A, and the premaster secret, for which the password is asked
 // only now.
 #include <cstring>
+#include <source_location>
 
 #include "frame/callback.h"
 #include "ssl/s3_local.h"
@@ -16,13 +17,15 @@ namespace {
 constexpr const char* source_path = "ssl/tls_srp_client";
 constexpr int secret_bytes = 48;
 
-void client_fatal(SSL* s, int reason, int line) {
+void client_fatal(SSL* s, int reason,
+                  std::source_location where = std::source_location::current()) {
   ssl_fatal(s, SSL_AD_INTERNAL_ERROR, SSL_F_SRP_GENERATE_CLIENT_MASTER_SECRET, reason,
-            source_path, line);
+            source_path, where);
 }
 
-void verify_fatal(SSL* s, int alert, int reason, int line) {
-  ssl_fatal(s, alert, SSL_F_SRP_VERIFY_SERVER_PARAM, reason, source_path, line);
+void verify_fatal(SSL* s, int alert, int reason,
+                  std::source_location where = std::source_location::current()) {
+  ssl_fatal(s, alert, SSL_F_SRP_VERIFY_SERVER_PARAM, reason, source_path, where);
 }
 
 }  // namespace
@@ -31,20 +34,20 @@ extern "C" int srp_verify_server_param(SSL* s) {
   const SRP_CTX* srp = &s->srp_ctx;
   if (srp->N == nullptr || srp->g == nullptr || srp->B == nullptr ||
       BN_ucmp(srp->g, srp->N) >= 0 || BN_ucmp(srp->B, srp->N) >= 0 || BN_is_zero(srp->B)) {
-    verify_fatal(s, SSL_AD_ILLEGAL_PARAMETER, SSL_R_BAD_DATA, __LINE__);
+    verify_fatal(s, SSL_AD_ILLEGAL_PARAMETER, SSL_R_BAD_DATA);
     return 0;
   }
   if (BN_num_bits(srp->N) < srp->strength) {
-    verify_fatal(s, SSL_AD_INSUFFICIENT_SECURITY, SSL_R_INSUFFICIENT_SECURITY, __LINE__);
+    verify_fatal(s, SSL_AD_INSUFFICIENT_SECURITY, SSL_R_INSUFFICIENT_SECURITY);
     return 0;
   }
   if (srp->SRP_verify_param_callback != nullptr) {
     if (frame::invoke_callback(srp->SRP_verify_param_callback, s, srp->SRP_cb_arg) <= 0) {
-      verify_fatal(s, SSL_AD_INSUFFICIENT_SECURITY, SSL_R_CALLBACK_FAILED, __LINE__);
+      verify_fatal(s, SSL_AD_INSUFFICIENT_SECURITY, SSL_R_CALLBACK_FAILED);
       return 0;
     }
   } else if (SRP_check_known_gN_param(srp->g, srp->N) == nullptr) {
-    verify_fatal(s, SSL_AD_INSUFFICIENT_SECURITY, SSL_R_INSUFFICIENT_SECURITY, __LINE__);
+    verify_fatal(s, SSL_AD_INSUFFICIENT_SECURITY, SSL_R_INSUFFICIENT_SECURITY);
     return 0;
   }
   return 1;
@@ -70,14 +73,14 @@ extern "C" int srp_generate_client_master_secret(SSL* s) {
       (u = SRP_Calc_u(srp->A, srp->B, srp->N)) == nullptr ||
       srp->SRP_give_srp_client_pwd_callback == nullptr) {
     BN_clear_free(u);
-    client_fatal(s, ERR_R_INTERNAL_ERROR, __LINE__);
+    client_fatal(s, ERR_R_INTERNAL_ERROR);
     return -1;
   }
   char* password =
       frame::invoke_callback(srp->SRP_give_srp_client_pwd_callback, s, srp->SRP_cb_arg);
   if (password == nullptr) {
     BN_clear_free(u);
-    client_fatal(s, SSL_R_CALLBACK_FAILED, __LINE__);
+    client_fatal(s, SSL_R_CALLBACK_FAILED);
     return -1;
   }
   BIGNUM* x = SRP_Calc_x(srp->s, srp->login, password);
@@ -86,7 +89,7 @@ extern "C" int srp_generate_client_master_secret(SSL* s) {
   BN_clear_free(x);
   BN_clear_free(u);
   if (K == nullptr) {
-    client_fatal(s, ERR_R_INTERNAL_ERROR, __LINE__);
+    client_fatal(s, ERR_R_INTERNAL_ERROR);
     return -1;
   }
   const int length = (BN_num_bits(K) + 7) / 8;
@@ -94,7 +97,7 @@ extern "C" int srp_generate_client_master_secret(SSL* s) {
       CRYPTO_malloc(static_cast<std::size_t>(length), source_path, __LINE__));
   if (pms == nullptr) {
     BN_clear_free(K);
-    client_fatal(s, ERR_R_MALLOC_FAILURE, __LINE__);
+    client_fatal(s, ERR_R_MALLOC_FAILURE);
     return -1;
   }
   BN_bn2bin(K, pms);

@@ -54,7 +54,7 @@ extern "C" int srp_generate_server_master_secret(SSL* s) {
   if (pms == nullptr) {
     BN_clear_free(K);
     ssl_fatal(s, SSL_AD_INTERNAL_ERROR, SSL_F_SRP_GENERATE_SERVER_MASTER_SECRET,
-              ERR_R_MALLOC_FAILURE, source_path, __LINE__);
+              ERR_R_MALLOC_FAILURE, source_path);
     return -1;
   }
   BN_bn2bin(K, pms);

@@ -21,8 +21,6 @@ class StateTest : public qz_test::OpenerTest {
     ASSERT_NE(ctx_, nullptr);
     s_.reset(SSL_new(ctx_.get()));
     ASSERT_NE(s_, nullptr);
-    // Until the TLS protocol state is linked, SSL_new makes no record.
-    if (s_->s3 == nullptr) ASSERT_EQ(ssl3_new_state(s_.get()), 1);
     ASSERT_NE(s_->s3, nullptr);
     ERR_clear_error();
   }
