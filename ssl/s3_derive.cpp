@@ -10,8 +10,8 @@ constexpr const char* source_path = "ssl/s3_derive";
 
 constexpr int alert_internal_error = 80;
 
-void fatal(SSL* s, int reason, std::source_location where = std::source_location::current()) {
-  ssl_fatal(s, alert_internal_error, SSL_F_SSL_DERIVE, reason, source_path, where);
+void fatal(SSL* s, int reason, int line = __builtin_LINE()) {
+  ssl_fatal(s, alert_internal_error, SSL_F_SSL_DERIVE, reason, source_path, line);
 }
 
 int feed_key_schedule(SSL* s, unsigned char* secret, std::size_t len) {

@@ -18,8 +18,8 @@ bool is_custom(const TLS_GROUP_INFO* group) {
   return (group->flags & TLS_CURVE_TYPE) == TLS_CURVE_CUSTOM;
 }
 
-void fatal(SSL* s, int reason, std::source_location where = std::source_location::current()) {
-  ssl_fatal(s, alert_internal_error, SSL_F_SSL_GENERATE_PKEY_GROUP, reason, source_path, where);
+void fatal(SSL* s, int reason, int line = __builtin_LINE()) {
+  ssl_fatal(s, alert_internal_error, SSL_F_SSL_GENERATE_PKEY_GROUP, reason, source_path, line);
 }
 
 }  // namespace

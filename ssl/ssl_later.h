@@ -123,11 +123,11 @@ inline void ssl_raise_absent(int func, const char* path) {
 // The handshake fatal path. Until the state machine is linked the reason is
 // raised plainly and the connection is marked failed; no alert is sent.
 inline void ssl_fatal(SSL* s, int alert, int func, int reason, const char* path,
-                      std::source_location where = std::source_location::current()) {
+                      int line = __builtin_LINE()) {
   if (statem_fatal_error != nullptr) {
-    statem_fatal_error(s, alert, func, reason, path, static_cast<int>(where.line()));
+    statem_fatal_error(s, alert, func, reason, path, line);
   } else {
-    err_raise(ERR_LIB_SSL, func, reason, path, where);
+    err_raise_at(ERR_LIB_SSL, func, reason, path, line);
     s->statem.in_init = 1;
     s->statem.state = FLOW_ERROR;
   }

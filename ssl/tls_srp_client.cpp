@@ -2,7 +2,6 @@
 // secret a and A, and the premaster secret, for which the password is asked
 // only now.
 #include <cstring>
-#include <source_location>
 
 #include "frame/callback.h"
 #include "ssl/s3_local.h"
@@ -18,14 +17,14 @@ constexpr const char* source_path = "ssl/tls_srp_client";
 constexpr int secret_bytes = 48;
 
 void client_fatal(SSL* s, int reason,
-                  std::source_location where = std::source_location::current()) {
+                  int line = __builtin_LINE()) {
   ssl_fatal(s, SSL_AD_INTERNAL_ERROR, SSL_F_SRP_GENERATE_CLIENT_MASTER_SECRET, reason,
-            source_path, where);
+            source_path, line);
 }
 
 void verify_fatal(SSL* s, int alert, int reason,
-                  std::source_location where = std::source_location::current()) {
-  ssl_fatal(s, alert, SSL_F_SRP_VERIFY_SERVER_PARAM, reason, source_path, where);
+                  int line = __builtin_LINE()) {
+  ssl_fatal(s, alert, SSL_F_SRP_VERIFY_SERVER_PARAM, reason, source_path, line);
 }
 
 }  // namespace

@@ -15,8 +15,6 @@ constexpr const char* source_path = "ssl/statem/extensions_cust_msg";
 constexpr int alert_decode_error = 50;
 constexpr int alert_internal_error = 80;
 constexpr int alert_unsupported_extension = 110;
-// The state machine's top-level state of a connection that failed for good.
-constexpr int flow_error = 1;
 
 // Messages a server answers in only for what the ClientHello carried.
 constexpr unsigned int answer_contexts =
@@ -28,18 +26,8 @@ constexpr unsigned int reply_contexts = SSL_EXT_TLS1_2_SERVER_HELLO |
                                         SSL_EXT_TLS1_3_SERVER_HELLO |
                                         SSL_EXT_TLS1_3_ENCRYPTED_EXTENSIONS;
 
-// The handshake's fatal path; until the state machine is linked the error
-// is raised and the connection marked failed, without an alert.
-void fatal(SSL* s, int alert, int func, int reason,
-           std::source_location where = std::source_location::current()) {
-  const int line = static_cast<int>(where.line());
-  if (statem_fatal_error != nullptr) {
-    statem_fatal_error(s, alert, func, reason, source_path, line);
-    return;
-  }
-  err_raise_at(ERR_LIB_SSL, func, reason, source_path, line);
-  s->statem.in_init = 1;
-  s->statem.state = flow_error;
+void fatal(SSL* s, int alert, int func, int reason, int line = __builtin_LINE()) {
+  ssl_fatal(s, alert, func, reason, source_path, line);
 }
 
 void release(SSL* s, const custom_ext_method& meth, unsigned int context,
