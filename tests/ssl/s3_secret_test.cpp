@@ -235,7 +235,11 @@ TEST_F(StateSecretTest, DhKeysFromWrappedParameters) {
   const std::string ab = hex(s3()->tmp.pms, s3()->tmp.pmslen);
   ASSERT_EQ(ssl_derive(s(), b.get(), a.get(), 0), 1);  // the first one is wiped and freed
   EXPECT_EQ(hex(s3()->tmp.pms, s3()->tmp.pmslen), ab);
-  EXPECT_EQ(s3()->tmp.pmslen, 256U);
+  // The agreed value without its leading zero bytes: 256 bytes, or fewer
+  // for one time in 256.
+  ASSERT_LE(s3()->tmp.pmslen, 256U);
+  EXPECT_GE(s3()->tmp.pmslen, 250U);
+  EXPECT_NE(s3()->tmp.pms[0], 0);
   EXPECT_EQ(ssl_keygen_from_params(nullptr), nullptr);
 }
 
