@@ -15,9 +15,14 @@ typedef struct raw_extension_st RAW_EXTENSION;
 enum DOWNGRADE { DOWNGRADE_NONE = 0, DOWNGRADE_TO_1_2 = 1, DOWNGRADE_TO_1_1 = 2 };
 
 // The last eight bytes of a ServerHello random that signal a downgrade.
+// Both are kept in one table: on the platform an object of eight bytes or
+// fewer would be placed with the writable small data.
 inline constexpr std::size_t TLS_DOWNGRADE_SENTINEL_LEN = 8;
-extern const unsigned char tls12downgrade[TLS_DOWNGRADE_SENTINEL_LEN];
-extern const unsigned char tls11downgrade[TLS_DOWNGRADE_SENTINEL_LEN];
+extern const unsigned char tls_downgrade_sentinels[2][TLS_DOWNGRADE_SENTINEL_LEN];
+inline constexpr const unsigned char (&tls12downgrade)[TLS_DOWNGRADE_SENTINEL_LEN] =
+    tls_downgrade_sentinels[0];
+inline constexpr const unsigned char (&tls11downgrade)[TLS_DOWNGRADE_SENTINEL_LEN] =
+    tls_downgrade_sentinels[1];
 
 extern "C" {
 

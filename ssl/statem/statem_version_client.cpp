@@ -6,10 +6,8 @@
 #include "ssl/statem/statem_clienthello.h"
 #include "ssl/statem/statem_version_local.h"
 
-const unsigned char tls12downgrade[TLS_DOWNGRADE_SENTINEL_LEN] = {'D', 'O', 'W', 'N',
-                                                                  'G', 'R', 'D', 0x01};
-const unsigned char tls11downgrade[TLS_DOWNGRADE_SENTINEL_LEN] = {'D', 'O', 'W', 'N',
-                                                                  'G', 'R', 'D', 0x00};
+const unsigned char tls_downgrade_sentinels[2][TLS_DOWNGRADE_SENTINEL_LEN] = {
+    {'D', 'O', 'W', 'N', 'G', 'R', 'D', 0x01}, {'D', 'O', 'W', 'N', 'G', 'R', 'D', 0x00}};
 
 namespace {
 
