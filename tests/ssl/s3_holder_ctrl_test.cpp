@@ -4,28 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <memory>
 
 #include "ssl/cert_local.h"
 #include "ssl/ssl_ciph_ctx.h"
 #include "ssl/ssl_cipher_local.h"
-#include "tests/crypto/x509/certtool_fixtures.h"
+#include "tests/ssl/certtool_credentials.h"
 #include "tests/ssl/s3_fixture.h"
 #include "tolvane/dh.h"
 #include "tolvane/ec.h"
 
 namespace {
-
-struct x509_free {
-  void operator()(X509* x) const { X509_free(x); }
-};
-using x509_ptr = std::unique_ptr<X509, x509_free>;
-
-X509* load(const std::string& kind, const std::string& what) {
-  const x509_test::bytes der = x509_test::fixture(kind, what);
-  const unsigned char* p = der.data();
-  return d2i_X509(nullptr, &p, static_cast<long>(der.size()));
-}
 
 class HolderCtrlTest : public ssl_test::StateTest {
  protected:
@@ -82,7 +70,7 @@ TEST_F(HolderCtrlTest, AnEcKeyNamesTheOneGroupToOffer) {
 }
 
 TEST_F(HolderCtrlTest, ChainsOfTheCurrentKeyAndTheExtraList) {
-  x509_ptr ca(load("rsa", "ca"));
+  const ssl_test::x509_ptr ca = ssl_test::certtool_cert("rsa", "ca");
   ASSERT_NE(ca, nullptr);
   STACK_OF(X509)* chain = nullptr;
   EXPECT_EQ(SSL_ctrl(s(), SSL_CTRL_GET_CHAIN_CERTS, 0, &chain), 1);

@@ -8,7 +8,7 @@
 
 #include "ssl/cert_local.h"
 #include "ssl/t1_sigalgs_local.h"
-#include "tests/crypto/x509/certtool_fixtures.h"
+#include "tests/ssl/certtool_credentials.h"
 #include "tests/ssl/s3_fixture.h"
 #include "tests/ssl/ssl_cipher_fixture.h"
 #include "tolvane/x509.h"
@@ -177,12 +177,8 @@ class StatePickEcdheTest : public StatePickTls12Test {
     s()->ext.peer_supportedgroups = &peer_group_;
     s()->ext.peer_supportedgroups_len = 1;
     CERT_PKEY& slot = s()->cert->pkeys[SSL_PKEY_ECC];
-    const x509_test::bytes cert = x509_test::fixture("ecdsa", "leaf");
-    const x509_test::bytes key = x509_test::fixture("ecdsa", "leaf-key");
-    const unsigned char* p = cert.data();
-    slot.x509 = d2i_X509(nullptr, &p, static_cast<long>(cert.size()));
-    p = key.data();
-    slot.privatekey = d2i_AutoPrivateKey(nullptr, &p, static_cast<long>(key.size()));
+    slot.x509 = ssl_test::certtool_cert("ecdsa").release();
+    slot.privatekey = ssl_test::certtool_key("ecdsa").release();
     ASSERT_NE(slot.x509, nullptr);
     ASSERT_NE(slot.privatekey, nullptr);
     ASSERT_EQ(tls1_set_server_sigalgs(s()), 1);
