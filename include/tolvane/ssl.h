@@ -688,36 +688,6 @@ int SSL_set_session_ticket_ext(SSL* s, void* ext_data, int ext_len);
 #define SSL_R_SSL_SESSION_ID_TOO_LONG 408
 #define SSL_R_UNKNOWN_SSL_VERSION 254
 #define SSL_R_UNSUPPORTED_SSL_VERSION 259
-/* ---- Signature algorithms ---- */
-
-/* The peer's signature_algorithms entries and the shared list: for entry
- * idx the key type, digest and combined NIDs (0 when unknown) and the code
- * point's low and high bytes; the count, or 0. A negative idx gives the peer
- * list's count without outputs. */
-int SSL_get_sigalgs(SSL* s, int idx, int* psign, int* phash, int* psignhash, unsigned char* rsig,
-                    unsigned char* rhash);
-int SSL_get_shared_sigalgs(SSL* s, int idx, int* psign, int* phash, int* psignhash,
-                           unsigned char* rsig, unsigned char* rhash);
-/* The key type of the scheme the peer signed with, or of the own one: 1, or
- * 0 when none is known. */
-int SSL_get_peer_signature_type_nid(const SSL* s, int* pnid);
-int SSL_get_signature_type_nid(const SSL* s, int* pnid);
-
-#define SSL_F_TLS12_CHECK_PEER_SIGALG 333
-#define SSL_F_TLS12_COPY_SIGALGS 533
-#define SSL_F_TLS1_SAVE_U16 628
-#define SSL_F_TLS1_SET_RAW_SIGALGS 630
-#define SSL_F_TLS1_SET_SERVER_SIGALGS 335
-#define SSL_F_TLS1_SET_SHARED_SIGALGS 631
-#define SSL_F_TLS1_SET_SIGALGS 632
-#define SSL_F_TLS_CHOOSE_SIGALG 513
-
-#define SSL_R_ILLEGAL_POINT_COMPRESSION 162
-#define SSL_R_NO_SHARED_SIGNATURE_ALGORITHMS 376
-#define SSL_R_NO_SUITABLE_SIGNATURE_ALGORITHM 118
-#define SSL_R_UNKNOWN_DIGEST 368
-#define SSL_R_WRONG_CURVE 378
-#define SSL_R_WRONG_SIGNATURE_TYPE 370
 int SSL_CTX_set_cipher_list(SSL_CTX* ctx, const char* str);
 int SSL_set_cipher_list(SSL* s, const char* str);
 /* The TLS 1.3 suite list from registry names joined by ":". */
@@ -858,9 +828,7 @@ const char* SSL_get_version(const SSL* s);
 /* ---- SRP (RFC 5054): the SRP record of contexts and connections ---- */
 
 /* Alerts the SRP code sends and the user-name callback may choose. */
-#define SSL_AD_ILLEGAL_PARAMETER 47
 #define SSL_AD_INSUFFICIENT_SECURITY 71
-#define SSL_AD_INTERNAL_ERROR 80
 #define SSL_AD_UNKNOWN_PSK_IDENTITY 115
 
 /* Server: looks up the user and sets N, g, salt and verifier; 0 is success. */
@@ -906,7 +874,6 @@ int SSL_CTX_set_srp_client_pwd_callback(SSL_CTX* ctx, SSL_srp_client_pwd_cb cb);
 #define SSL_F_SRP_GENERATE_CLIENT_MASTER_SECRET 524
 #define SSL_F_SRP_GENERATE_SERVER_MASTER_SECRET 525
 #define SSL_F_SRP_VERIFY_SERVER_PARAM 526
-#define SSL_R_CALLBACK_FAILED 234
 #define SSL_R_INSUFFICIENT_SECURITY 241
 #define SSL_R_BAD_DATA 390
 
