@@ -43,3 +43,8 @@ int tls13_export_keying_material_early(SSL* s, unsigned char* out, std::size_t o
                                        const char* label, std::size_t llen,
                                        const unsigned char* context, std::size_t contextlen);
 }
+
+// A label literal as the bytes the expansion takes.
+inline const unsigned char* label_bytes(const char* text) {
+  return reinterpret_cast<const unsigned char*>(text);
+}
