@@ -1,5 +1,7 @@
 #include "tests/ssl/later_standins.h"
 
+#include <cstring>
+
 #include "tolvane/err.h"
 
 namespace {
@@ -43,5 +45,15 @@ int should_add_extension(SSL*, unsigned int extctx, unsigned int thisctx, int) {
   return (extctx & thisctx) != 0;
 }
 int extension_is_relevant(SSL*, unsigned int, unsigned int) { return 1; }
+
+// The record layer's sequence numbers and the driver's export answer.
+void RECORD_LAYER_reset_read_sequence(RECORD_LAYER* rl) {
+  std::memset(rl->read_sequence, 0, sizeof rl->read_sequence);
+}
+void RECORD_LAYER_reset_write_sequence(RECORD_LAYER* rl) {
+  std::memset(rl->write_sequence, 0, sizeof rl->write_sequence);
+}
+int tolv_statem_export_allowed(SSL*) { return ssl_test::export_allowed ? 1 : 0; }
+int tolv_statem_export_early_allowed(SSL*) { return ssl_test::export_allowed ? 1 : 0; }
 
 }  // extern "C"
