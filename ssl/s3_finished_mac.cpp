@@ -62,9 +62,8 @@ int ssl3_finish_mac(SSL* s, const unsigned char* buf, std::size_t len) {
 int ssl3_digest_cached_records(SSL* s, int keep) {
   if (s->s3->handshake_dgst == nullptr) {
     char* data = nullptr;
-    const long len = s->s3->handshake_buffer != nullptr
-                         ? BIO_get_mem_data(s->s3->handshake_buffer, &data)
-                         : 0;
+    const long len =
+        s->s3->handshake_buffer != nullptr ? BIO_get_mem_data(s->s3->handshake_buffer, &data) : 0;
     if (len <= 0) {
       fatal(s, SSL_F_SSL3_DIGEST_CACHED_RECORDS, SSL_R_BAD_HANDSHAKE_LENGTH);
       return 0;

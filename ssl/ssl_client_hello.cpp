@@ -11,9 +11,7 @@ constexpr const char* source_path = "ssl/ssl_client_hello";
 
 extern "C" {
 
-int SSL_client_hello_isv2(SSL* s) {
-  return s->clienthello != nullptr ? s->clienthello->isv2 : 0;
-}
+int SSL_client_hello_isv2(SSL* s) { return s->clienthello != nullptr ? s->clienthello->isv2 : 0; }
 
 unsigned int SSL_client_hello_get0_legacy_version(SSL* s) {
   return s->clienthello != nullptr ? s->clienthello->legacy_version : 0;

@@ -21,8 +21,8 @@ int SSL_export_keying_material(SSL* s, unsigned char* out, std::size_t olen, con
   if (s->session == nullptr || (s->version < tls1_version && s->version != dtls1_bad_version)) {
     return -1;
   }
-  return s->method->ssl3_enc->export_keying_material(s, out, olen, label, llen, context,
-                                                     contextlen, use_context);
+  return s->method->ssl3_enc->export_keying_material(s, out, olen, label, llen, context, contextlen,
+                                                     use_context);
 }
 
 int SSL_export_keying_material_early(SSL* s, unsigned char* out, std::size_t olen,
@@ -40,8 +40,7 @@ std::size_t SSL_SESSION_get_master_key(const SSL_SESSION* sess, unsigned char* o
   return outlen;
 }
 
-int SSL_SESSION_set_master_key_bytes(SSL_SESSION* sess, const unsigned char* in,
-                                     std::size_t len) {
+int SSL_SESSION_set_master_key_bytes(SSL_SESSION* sess, const unsigned char* in, std::size_t len) {
   if (len > sizeof sess->master_key) return 0;
   std::memcpy(sess->master_key, in, len);
   sess->master_key_length = static_cast<std::uint32_t>(len);

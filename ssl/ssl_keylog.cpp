@@ -1,10 +1,11 @@
 // Key-log lines in the NSS key-log format, handed to the context's key-log
 // callback: the only place secrets leave the library on purpose.
+#include "ssl/ssl_keylog.h"
+
 #include <cstring>
 
 #include "frame/callback.h"
 #include "ssl/s3_local.h"
-#include "ssl/ssl_keylog.h"
 #include "ssl/ssl_later.h"
 
 namespace {
@@ -53,8 +54,7 @@ int nss_keylog_int(const char* label, SSL* s, const unsigned char* parameter_1,
   return 1;
 }
 
-int ssl_log_secret(SSL* s, const char* label, const unsigned char* secret,
-                   std::size_t secret_len) {
+int ssl_log_secret(SSL* s, const char* label, const unsigned char* secret, std::size_t secret_len) {
   return nss_keylog_int(label, s, s->s3->client_random, SSL3_RANDOM_SIZE, secret, secret_len);
 }
 
@@ -62,10 +62,9 @@ int ssl_log_rsa_client_key_exchange(SSL* s, const unsigned char* encrypted_prema
                                     std::size_t encrypted_premaster_len,
                                     const unsigned char* premaster, std::size_t premaster_len) {
   if (encrypted_premaster_len < rsa_prefix_len) {
-    ssl_fatal(s, alert_internal_error, SSL_F_SSL_LOG_RSA_CLIENT_KEY_EXCHANGE,
-              ERR_R_INTERNAL_ERROR, source_path);
+    ssl_fatal(s, alert_internal_error, SSL_F_SSL_LOG_RSA_CLIENT_KEY_EXCHANGE, ERR_R_INTERNAL_ERROR,
+              source_path);
     return 0;
   }
-  return nss_keylog_int("RSA", s, encrypted_premaster, rsa_prefix_len, premaster,
-                        premaster_len);
+  return nss_keylog_int("RSA", s, encrypted_premaster, rsa_prefix_len, premaster, premaster_len);
 }

@@ -42,8 +42,7 @@ int SSL_CTX_check_private_key(const SSL_CTX* ctx) {
 
 int SSL_check_private_key(const SSL* s) {
   if (s == nullptr) {
-    err_raise(ERR_LIB_SSL, SSL_F_SSL_CHECK_PRIVATE_KEY, ERR_R_PASSED_NULL_PARAMETER,
-              source_path);
+    err_raise(ERR_LIB_SSL, SSL_F_SSL_CHECK_PRIVATE_KEY, ERR_R_PASSED_NULL_PARAMETER, source_path);
     return 0;
   }
   return check_pair(s->cert, SSL_F_SSL_CHECK_PRIVATE_KEY);

@@ -112,17 +112,16 @@ bool prepare_write(SSL* s, direction& d) {
 }
 
 bool install_mac_key(SSL* s, const direction& d) {
-  EVP_PKEY* mac_key =
-      EVP_PKEY_new_mac_key(s->s3->tmp.new_mac_pkey_type, nullptr, d.mac_secret,
-                           static_cast<int>(*d.mac_secret_size));
+  EVP_PKEY* mac_key = EVP_PKEY_new_mac_key(s->s3->tmp.new_mac_pkey_type, nullptr, d.mac_secret,
+                                           static_cast<int>(*d.mac_secret_size));
   const bool ok = mac_key != nullptr &&
                   EVP_DigestSignInit(d.mac, nullptr, s->s3->tmp.new_hash, nullptr, mac_key) > 0;
   EVP_PKEY_free(mac_key);
   return ok;
 }
 
-bool install_cipher(SSL* s, const direction& d, const unsigned char* key,
-                    const unsigned char* iv, std::size_t iv_len, int enc) {
+bool install_cipher(SSL* s, const direction& d, const unsigned char* key, const unsigned char* iv,
+                    std::size_t iv_len, int enc) {
   const EVP_CIPHER* c = s->s3->tmp.new_sym_enc;
   const unsigned long mode = EVP_CIPHER_mode(c);
   auto* fixed_iv = const_cast<unsigned char*>(iv);
@@ -152,8 +151,7 @@ int tls1_change_cipher_state(SSL* s, int which) {
     fatal(s, ERR_R_INTERNAL_ERROR);
     return 0;
   }
-  if ((reading ? RECORD_LAYER_reset_read_sequence : RECORD_LAYER_reset_write_sequence) ==
-      nullptr) {
+  if ((reading ? RECORD_LAYER_reset_read_sequence : RECORD_LAYER_reset_write_sequence) == nullptr) {
     ssl_raise_absent(SSL_F_TLS1_CHANGE_CIPHER_STATE, source_path);
     return 0;
   }
@@ -193,8 +191,8 @@ int tls1_change_cipher_state(SSL* s, int which) {
   }
   // Stitched cipher-and-MAC modes take the MAC secret themselves.
   if (aead && m != 0 &&
-      EVP_CIPHER_CTX_ctrl(d.cipher, EVP_CTRL_AEAD_SET_MAC_KEY, static_cast<int>(m),
-                          d.mac_secret) <= 0) {
+      EVP_CIPHER_CTX_ctrl(d.cipher, EVP_CTRL_AEAD_SET_MAC_KEY, static_cast<int>(m), d.mac_secret) <=
+          0) {
     fatal(s, ERR_R_INTERNAL_ERROR);
     return 0;
   }

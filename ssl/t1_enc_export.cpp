@@ -14,8 +14,8 @@ constexpr const char* source_path = "ssl/t1_enc_export";
 
 // An exporter value may not start like the PRF inputs of the schedule.
 constexpr std::string_view reserved_labels[] = {
-    "client finished", "server finished", "master secret", "extended master secret",
-    "key expansion",
+    "client finished",        "server finished", "master secret",
+    "extended master secret", "key expansion",
 };
 
 bool starts_reserved(const unsigned char* value, std::size_t len) {
@@ -34,8 +34,7 @@ int tls1_export_keying_material(SSL* s, unsigned char* out, std::size_t olen, co
   if (use_context) vallen += 2 + contextlen;
   auto* val = static_cast<unsigned char*>(CRYPTO_malloc(vallen, source_path, __LINE__));
   if (val == nullptr) {
-    err_raise(ERR_LIB_SSL, SSL_F_TLS1_EXPORT_KEYING_MATERIAL, ERR_R_MALLOC_FAILURE,
-              source_path);
+    err_raise(ERR_LIB_SSL, SSL_F_TLS1_EXPORT_KEYING_MATERIAL, ERR_R_MALLOC_FAILURE, source_path);
     return 0;
   }
   unsigned char* p = val;

@@ -34,8 +34,8 @@ int tls1_setup_key_block(SSL* s) {
   SSL_COMP* comp = nullptr;
   if (!ssl_session_suite_algorithms(s->session, &c, &hash, &mac_type, &mac_secret_size, &comp,
                                     s->ext.use_etm)) {
-    ssl_fatal(s, alert_internal_error, SSL_F_TLS1_SETUP_KEY_BLOCK,
-              SSL_R_CIPHER_OR_HASH_UNAVAILABLE, source_path);
+    ssl_fatal(s, alert_internal_error, SSL_F_TLS1_SETUP_KEY_BLOCK, SSL_R_CIPHER_OR_HASH_UNAVAILABLE,
+              source_path);
     return 0;
   }
   s->s3->tmp.new_sym_enc = c;
@@ -44,9 +44,8 @@ int tls1_setup_key_block(SSL* s) {
   s->s3->tmp.new_mac_secret_size = mac_secret_size;
   s->s3->tmp.new_compression = comp;
 
-  const std::size_t num =
-      2 * (static_cast<std::size_t>(EVP_CIPHER_key_length(c)) + mac_secret_size +
-           static_cast<std::size_t>(EVP_CIPHER_iv_length(c)));
+  const std::size_t num = 2 * (static_cast<std::size_t>(EVP_CIPHER_key_length(c)) +
+                               mac_secret_size + static_cast<std::size_t>(EVP_CIPHER_iv_length(c)));
   ssl3_cleanup_key_block(s);
   auto* p = static_cast<unsigned char*>(CRYPTO_malloc(num, source_path, __LINE__));
   if (p == nullptr) {
@@ -58,8 +57,8 @@ int tls1_setup_key_block(SSL* s) {
   s->s3->tmp.key_block = p;
 
   if (!tls1_PRF(s, key_expansion_label, sizeof key_expansion_label - 1, s->s3->server_random,
-                SSL3_RANDOM_SIZE, s->s3->client_random, SSL3_RANDOM_SIZE, nullptr, 0, nullptr,
-                0, s->session->master_key, s->session->master_key_length, p, num, 1)) {
+                SSL3_RANDOM_SIZE, s->s3->client_random, SSL3_RANDOM_SIZE, nullptr, 0, nullptr, 0,
+                s->session->master_key, s->session->master_key_length, p, num, 1)) {
     return 0;
   }
 

@@ -28,9 +28,9 @@ int tls1_generate_master_secret(SSL* s, unsigned char* out, unsigned char* p, st
                             nullptr, 0, nullptr, 0, p, len, out, SSL3_MASTER_SECRET_SIZE, 1);
     TOLVANE_cleanse(hash, sizeof hash);
     if (!ok) return 0;
-  } else if (!tls1_PRF(s, master_secret_label, sizeof master_secret_label - 1,
-                       s->s3->client_random, SSL3_RANDOM_SIZE, nullptr, 0, s->s3->server_random,
-                       SSL3_RANDOM_SIZE, nullptr, 0, p, len, out, SSL3_MASTER_SECRET_SIZE, 1)) {
+  } else if (!tls1_PRF(s, master_secret_label, sizeof master_secret_label - 1, s->s3->client_random,
+                       SSL3_RANDOM_SIZE, nullptr, 0, s->s3->server_random, SSL3_RANDOM_SIZE,
+                       nullptr, 0, p, len, out, SSL3_MASTER_SECRET_SIZE, 1)) {
     return 0;
   }
   *secret_size = SSL3_MASTER_SECRET_SIZE;

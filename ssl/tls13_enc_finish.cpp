@@ -19,8 +19,8 @@ bool is_server_label(const SSL* s, const char* str, std::size_t slen) {
          std::memcmp(str, enc->server_finished_label, slen) == 0;
 }
 
-bool hmac(const EVP_MD* md, const unsigned char* key, std::size_t keylen,
-          const unsigned char* data, std::size_t datalen, unsigned char* out) {
+bool hmac(const EVP_MD* md, const unsigned char* key, std::size_t keylen, const unsigned char* data,
+          std::size_t datalen, unsigned char* out) {
   EVP_PKEY* pkey = EVP_PKEY_new_raw_private_key(EVP_PKEY_HMAC, nullptr, key, keylen);
   EVP_MD_CTX* ctx = EVP_MD_CTX_new();
   std::size_t outlen = keylen;
@@ -35,23 +35,23 @@ bool hmac(const EVP_MD* md, const unsigned char* key, std::size_t keylen,
 
 // hash(context) and hash(""), then the two expansions of RFC 8446 7.5.
 int export_from(SSL* s, const EVP_MD* md, const unsigned char* secret, unsigned char* out,
-                std::size_t olen, const char* label, std::size_t llen,
-                const unsigned char* context, std::size_t contextlen) {
+                std::size_t olen, const char* label, std::size_t llen, const unsigned char* context,
+                std::size_t contextlen) {
   unsigned char exportsecret[EVP_MAX_MD_SIZE];
   unsigned char hash[EVP_MAX_MD_SIZE];
   unsigned char data[EVP_MAX_MD_SIZE];
   unsigned int hashsize = 0;
   unsigned int datalen = 0;
   EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-  const int ok =
-      ctx != nullptr && EVP_DigestInit_ex(ctx, md, nullptr) > 0 &&
-      EVP_DigestUpdate(ctx, context, contextlen) > 0 &&
-      EVP_DigestFinal_ex(ctx, hash, &hashsize) > 0 && EVP_DigestInit_ex(ctx, md, nullptr) > 0 &&
-      EVP_DigestFinal_ex(ctx, data, &datalen) > 0 &&
-      tls13_hkdf_expand(s, md, secret, label_bytes(label), llen, data, datalen, exportsecret,
-                        hashsize, 0) &&
-      tls13_hkdf_expand(s, md, exportsecret, label_bytes("exporter"), sizeof "exporter" - 1, hash,
-                        hashsize, out, olen, 0);
+  const int ok = ctx != nullptr && EVP_DigestInit_ex(ctx, md, nullptr) > 0 &&
+                 EVP_DigestUpdate(ctx, context, contextlen) > 0 &&
+                 EVP_DigestFinal_ex(ctx, hash, &hashsize) > 0 &&
+                 EVP_DigestInit_ex(ctx, md, nullptr) > 0 &&
+                 EVP_DigestFinal_ex(ctx, data, &datalen) > 0 &&
+                 tls13_hkdf_expand(s, md, secret, label_bytes(label), llen, data, datalen,
+                                   exportsecret, hashsize, 0) &&
+                 tls13_hkdf_expand(s, md, exportsecret, label_bytes("exporter"),
+                                   sizeof "exporter" - 1, hash, hashsize, out, olen, 0);
   EVP_MD_CTX_free(ctx);
   TOLVANE_cleanse(exportsecret, sizeof exportsecret);
   return ok;
@@ -59,8 +59,7 @@ int export_from(SSL* s, const EVP_MD* md, const unsigned char* secret, unsigned 
 
 }  // namespace
 
-std::size_t tls13_final_finish_mac(SSL* s, const char* str, std::size_t slen,
-                                   unsigned char* out) {
+std::size_t tls13_final_finish_mac(SSL* s, const char* str, std::size_t slen, unsigned char* out) {
   const EVP_MD* md = ssl_transcript_digest(s);
   unsigned char hash[EVP_MAX_MD_SIZE];
   std::size_t hashlen = 0;
@@ -90,18 +89,17 @@ std::size_t tls13_final_finish_mac(SSL* s, const char* str, std::size_t slen,
   return hashlen;
 }
 
-int tls13_export_keying_material(SSL* s, unsigned char* out, std::size_t olen,
-                                 const char* label, std::size_t llen,
-                                 const unsigned char* context, std::size_t contextlen,
-                                 int use_context) {
+int tls13_export_keying_material(SSL* s, unsigned char* out, std::size_t olen, const char* label,
+                                 std::size_t llen, const unsigned char* context,
+                                 std::size_t contextlen, int use_context) {
   if (tolv_statem_export_allowed == nullptr) {
     ssl_raise_absent(0, source_path);
     return 0;
   }
   if (!tolv_statem_export_allowed(s)) return 0;
   if (!use_context) contextlen = 0;
-  return export_from(s, ssl_transcript_digest(s), s->exporter_master_secret, out, olen, label,
-                     llen, context, contextlen);
+  return export_from(s, ssl_transcript_digest(s), s->exporter_master_secret, out, olen, label, llen,
+                     context, contextlen);
 }
 
 int tls13_export_keying_material_early(SSL* s, unsigned char* out, std::size_t olen,
@@ -115,9 +113,9 @@ int tls13_export_keying_material_early(SSL* s, unsigned char* out, std::size_t o
   const SSL_SESSION* sess =
       !s->server && s->max_early_data > 0 && s->session->ext.max_early_data == 0 ? s->psksession
                                                                                  : s->session;
-  const EVP_MD* md =
-      sess != nullptr && sess->cipher != nullptr ? ssl_handshake_md(sess->cipher->digest_flags)
-                                                 : nullptr;
+  const EVP_MD* md = sess != nullptr && sess->cipher != nullptr
+                         ? ssl_handshake_md(sess->cipher->digest_flags)
+                         : nullptr;
   if (md == nullptr) {
     err_raise(ERR_LIB_SSL, 0, ERR_R_INTERNAL_ERROR, source_path);
     return 0;

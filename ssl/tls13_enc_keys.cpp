@@ -69,11 +69,12 @@ int derive_secret_key_and_iv(SSL* s, int sending, const EVP_MD* md, const EVP_CI
   }
 
   unsigned char key[EVP_MAX_KEY_LENGTH];
-  int ok = tls13_derive_key(s, md, secret, key, keylen) && tls13_derive_iv(s, md, secret, iv, ivlen);
+  int ok =
+      tls13_derive_key(s, md, secret, key, keylen) && tls13_derive_iv(s, md, secret, iv, ivlen);
   if (ok) {
     ok = EVP_CipherInit_ex(ciph_ctx, ciph, nullptr, nullptr, nullptr, sending) > 0 &&
-         EVP_CIPHER_CTX_ctrl(ciph_ctx, EVP_CTRL_AEAD_SET_IVLEN, static_cast<int>(ivlen),
-                             nullptr) > 0 &&
+         EVP_CIPHER_CTX_ctrl(ciph_ctx, EVP_CTRL_AEAD_SET_IVLEN, static_cast<int>(ivlen), nullptr) >
+             0 &&
          (taglen == 0 ||
           EVP_CIPHER_CTX_ctrl(ciph_ctx, EVP_CTRL_AEAD_SET_TAG, taglen, nullptr) > 0) &&
          EVP_CipherInit_ex(ciph_ctx, nullptr, nullptr, key, nullptr, -1) > 0;
@@ -115,9 +116,8 @@ const SSL_CIPHER* early_suite(SSL* s) {
 int prepare_early(SSL* s, const EVP_MD** md, const EVP_CIPHER** cipher, unsigned char* hashval,
                   std::size_t* hashlen) {
   char* hdata = nullptr;
-  const long handlen = s->s3->handshake_buffer != nullptr
-                           ? BIO_get_mem_data(s->s3->handshake_buffer, &hdata)
-                           : 0;
+  const long handlen =
+      s->s3->handshake_buffer != nullptr ? BIO_get_mem_data(s->s3->handshake_buffer, &hdata) : 0;
   if (handlen <= 0) {
     fatal(s, SSL_F_TLS13_CHANGE_CIPHER_STATE, SSL_R_BAD_HANDSHAKE_LENGTH);
     return 0;
@@ -148,8 +148,8 @@ int prepare_early(SSL* s, const EVP_MD** md, const EVP_CIPHER** cipher, unsigned
   }
   *hashlen = len;
   return tls13_hkdf_expand(s, *md, s->early_secret, label_bytes("e exp master"),
-                           sizeof "e exp master" - 1, hashval, len,
-                           s->early_exporter_master_secret, len, 1) &&
+                           sizeof "e exp master" - 1, hashval, len, s->early_exporter_master_secret,
+                           len, 1) &&
          ssl_log_secret(s, "EARLY_EXPORTER_SECRET", s->early_exporter_master_secret, len);
 }
 
@@ -168,24 +168,28 @@ enum class stage { early, handshake, application };
 key_change client_keys(SSL* s, stage st) {
   switch (st) {
     case stage::early:
-      return {s->early_secret, nullptr, "c e traffic", 11, "CLIENT_EARLY_TRAFFIC_SECRET",
-              nullptr};
+      return {s->early_secret, nullptr, "c e traffic", 11, "CLIENT_EARLY_TRAFFIC_SECRET", nullptr};
     case stage::handshake:
       // The value saved with the server's handshake keys: a server that read
       // early data since then must not hash it in.
-      return {s->handshake_secret, s->handshake_traffic_hash, "c hs traffic", 12,
-              "CLIENT_HANDSHAKE_TRAFFIC_SECRET", s->client_finished_secret};
+      return {s->handshake_secret,
+              s->handshake_traffic_hash,
+              "c hs traffic",
+              12,
+              "CLIENT_HANDSHAKE_TRAFFIC_SECRET",
+              s->client_finished_secret};
     case stage::application:
       break;
   }
-  return {s->master_secret, s->server_finished_hash, "c ap traffic", 12,
-          "CLIENT_TRAFFIC_SECRET_0", nullptr};
+  return {s->master_secret, s->server_finished_hash, "c ap traffic", 12, "CLIENT_TRAFFIC_SECRET_0",
+          nullptr};
 }
 
 key_change server_keys(SSL* s, stage st) {
   if (st == stage::handshake) {
-    return {s->handshake_secret, nullptr, "s hs traffic", 12, "SERVER_HANDSHAKE_TRAFFIC_SECRET",
-            s->server_finished_secret};
+    return {
+        s->handshake_secret,      nullptr, "s hs traffic", 12, "SERVER_HANDSHAKE_TRAFFIC_SECRET",
+        s->server_finished_secret};
   }
   return {s->master_secret, nullptr, "s ap traffic", 12, "SERVER_TRAFFIC_SECRET_0", nullptr};
 }
@@ -207,8 +211,7 @@ int tls13_setup_key_block(SSL* s) {
 
 int tls13_change_cipher_state(SSL* s, int which) {
   const bool reading = (which & SSL3_CC_READ) != 0;
-  if ((reading ? RECORD_LAYER_reset_read_sequence : RECORD_LAYER_reset_write_sequence) ==
-      nullptr) {
+  if ((reading ? RECORD_LAYER_reset_read_sequence : RECORD_LAYER_reset_write_sequence) == nullptr) {
     ssl_raise_absent(SSL_F_TLS13_CHANGE_CIPHER_STATE, source_path);
     return 0;
   }
@@ -229,8 +232,8 @@ int tls13_change_cipher_state(SSL* s, int which) {
                    : (which & SSL3_CC_HANDSHAKE) != 0 ? stage::handshake
                                                       : stage::application;
   // The client's keys: what a client writes and a server reads.
-  const bool client_direction = ((which & SSL3_CC_CLIENT) != 0 && !reading) ||
-                                ((which & SSL3_CC_SERVER) != 0 && reading);
+  const bool client_direction =
+      ((which & SSL3_CC_CLIENT) != 0 && !reading) || ((which & SSL3_CC_SERVER) != 0 && reading);
   key_change kc = client_direction ? client_keys(s, st) : server_keys(s, st);
 
   unsigned char hashval[EVP_MAX_MD_SIZE];
@@ -267,8 +270,8 @@ int tls13_change_cipher_state(SSL* s, int which) {
   if (ok && label == "s ap traffic") {
     std::memcpy(s->server_app_traffic_secret, secret, hashlen);
     ok = tls13_hkdf_expand(s, md, s->master_secret, label_bytes("exp master"),
-                           sizeof "exp master" - 1, kc.context, hashlen,
-                           s->exporter_master_secret, hashlen, 1) &&
+                           sizeof "exp master" - 1, kc.context, hashlen, s->exporter_master_secret,
+                           hashlen, 1) &&
          ssl_log_secret(s, "EXPORTER_SECRET", s->exporter_master_secret, hashlen);
   } else if (ok && label == "c ap traffic") {
     std::memcpy(s->client_app_traffic_secret, secret, hashlen);
@@ -290,8 +293,7 @@ int tls13_change_cipher_state(SSL* s, int which) {
 }
 
 int tls13_update_key(SSL* s, int sending) {
-  if ((sending ? RECORD_LAYER_reset_write_sequence : RECORD_LAYER_reset_read_sequence) ==
-      nullptr) {
+  if ((sending ? RECORD_LAYER_reset_write_sequence : RECORD_LAYER_reset_read_sequence) == nullptr) {
     ssl_raise_absent(SSL_F_TLS13_CHANGE_CIPHER_STATE, source_path);
     return 0;
   }
@@ -314,8 +316,8 @@ int tls13_update_key(SSL* s, int sending) {
     RECORD_LAYER_reset_read_sequence(&s->rlayer);
   }
   unsigned char secret[EVP_MAX_MD_SIZE];
-  const int ok = derive_secret_key_and_iv(s, sending, md, s->s3->tmp.new_sym_enc, insecret,
-                                          nullptr, "traffic upd", 11, secret, iv, ciph_ctx);
+  const int ok = derive_secret_key_and_iv(s, sending, md, s->s3->tmp.new_sym_enc, insecret, nullptr,
+                                          "traffic upd", 11, secret, iv, ciph_ctx);
   if (ok) {
     std::memcpy(insecret, secret, static_cast<std::size_t>(hashleni));
     s->statem.enc_write_state = enc_write_state_valid;

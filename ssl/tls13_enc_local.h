@@ -10,9 +10,8 @@ extern "C" {
 // HKDF-Expand-Label; with `fatal` a failure takes the handshake's fatal
 // path, else it only raises.
 int tls13_hkdf_expand(SSL* s, const EVP_MD* md, const unsigned char* secret,
-                      const unsigned char* label, std::size_t labellen,
-                      const unsigned char* data, std::size_t datalen, unsigned char* out,
-                      std::size_t outlen, int fatal);
+                      const unsigned char* label, std::size_t labellen, const unsigned char* data,
+                      std::size_t datalen, unsigned char* out, std::size_t outlen, int fatal);
 int tls13_derive_key(SSL* s, const EVP_MD* md, const unsigned char* secret, unsigned char* key,
                      std::size_t keylen);
 int tls13_derive_iv(SSL* s, const EVP_MD* md, const unsigned char* secret, unsigned char* iv,
@@ -25,20 +24,17 @@ int tls13_derive_finishedkey(SSL* s, const EVP_MD* md, const unsigned char* secr
 int tls13_generate_secret(SSL* s, const EVP_MD* md, const unsigned char* prevsecret,
                           const unsigned char* insecret, std::size_t insecretlen,
                           unsigned char* outsecret);
-int tls13_generate_handshake_secret(SSL* s, const unsigned char* insecret,
-                                    std::size_t insecretlen);
+int tls13_generate_handshake_secret(SSL* s, const unsigned char* insecret, std::size_t insecretlen);
 int tls13_generate_master_secret(SSL* s, unsigned char* out, unsigned char* prev,
                                  std::size_t prevlen, std::size_t* secret_size);
 
 int tls13_setup_key_block(SSL* s);
 int tls13_change_cipher_state(SSL* s, int which);
 int tls13_update_key(SSL* s, int sending);
-std::size_t tls13_final_finish_mac(SSL* s, const char* str, std::size_t slen,
-                                   unsigned char* out);
-int tls13_export_keying_material(SSL* s, unsigned char* out, std::size_t olen,
-                                 const char* label, std::size_t llen,
-                                 const unsigned char* context, std::size_t contextlen,
-                                 int use_context);
+std::size_t tls13_final_finish_mac(SSL* s, const char* str, std::size_t slen, unsigned char* out);
+int tls13_export_keying_material(SSL* s, unsigned char* out, std::size_t olen, const char* label,
+                                 std::size_t llen, const unsigned char* context,
+                                 std::size_t contextlen, int use_context);
 int tls13_export_keying_material_early(SSL* s, unsigned char* out, std::size_t olen,
                                        const char* label, std::size_t llen,
                                        const unsigned char* context, std::size_t contextlen);

@@ -34,8 +34,8 @@ void fail(SSL* s, int fatal, int reason, int line = __builtin_LINE()) {
 }
 
 bool write_hkdf_label(unsigned char* buf, std::size_t* len, std::size_t outlen,
-                      const unsigned char* label, std::size_t labellen,
-                      const unsigned char* data, std::size_t datalen) {
+                      const unsigned char* label, std::size_t labellen, const unsigned char* data,
+                      std::size_t datalen) {
   WPACKET pkt;
   if (!WPACKET_init_static_len(&pkt, buf, hkdf_label_max, 0)) return false;
   const bool ok = WPACKET_put_bytes_u16(&pkt, static_cast<std::uint32_t>(outlen)) &&
@@ -49,16 +49,15 @@ bool write_hkdf_label(unsigned char* buf, std::size_t* len, std::size_t outlen,
 }
 
 void fatal_generate(SSL* s, int line = __builtin_LINE()) {
-  ssl_fatal(s, alert_internal_error, SSL_F_TLS13_GENERATE_SECRET, ERR_R_INTERNAL_ERROR,
-            source_path, line);
+  ssl_fatal(s, alert_internal_error, SSL_F_TLS13_GENERATE_SECRET, ERR_R_INTERNAL_ERROR, source_path,
+            line);
 }
 
 }  // namespace
 
 int tls13_hkdf_expand(SSL* s, const EVP_MD* md, const unsigned char* secret,
-                      const unsigned char* label, std::size_t labellen,
-                      const unsigned char* data, std::size_t datalen, unsigned char* out,
-                      std::size_t outlen, int fatal) {
+                      const unsigned char* label, std::size_t labellen, const unsigned char* data,
+                      std::size_t datalen, unsigned char* out, std::size_t outlen, int fatal) {
   EVP_PKEY_CTX* pctx = EVP_PKEY_CTX_new_id(EVP_PKEY_HKDF, nullptr);
   if (pctx == nullptr) {
     // The callers count on an error (and with `fatal` an alert) whenever 0
@@ -82,8 +81,7 @@ int tls13_hkdf_expand(SSL* s, const EVP_MD* md, const unsigned char* secret,
                  EVP_PKEY_CTX_hkdf_mode(pctx, EVP_PKEY_HKDEF_MODE_EXPAND_ONLY) > 0 &&
                  EVP_PKEY_CTX_set_hkdf_md(pctx, md) > 0 &&
                  EVP_PKEY_CTX_set1_hkdf_key(pctx, secret, EVP_MD_size(md)) > 0 &&
-                 EVP_PKEY_CTX_add1_hkdf_info(pctx, hkdflabel, static_cast<int>(hkdflabellen)) >
-                     0 &&
+                 EVP_PKEY_CTX_add1_hkdf_info(pctx, hkdflabel, static_cast<int>(hkdflabellen)) > 0 &&
                  EVP_PKEY_derive(pctx, out, &outlen) > 0;
   EVP_PKEY_CTX_free(pctx);
   if (!ok) {
@@ -101,8 +99,8 @@ int tls13_derive_key(SSL* s, const EVP_MD* md, const unsigned char* secret, unsi
 
 int tls13_derive_iv(SSL* s, const EVP_MD* md, const unsigned char* secret, unsigned char* iv,
                     std::size_t ivlen) {
-  return tls13_hkdf_expand(s, md, secret, label_bytes("iv"), sizeof "iv" - 1, nullptr, 0, iv,
-                           ivlen, 1);
+  return tls13_hkdf_expand(s, md, secret, label_bytes("iv"), sizeof "iv" - 1, nullptr, 0, iv, ivlen,
+                           1);
 }
 
 int tls13_derive_finishedkey(SSL* s, const EVP_MD* md, const unsigned char* secret,
@@ -169,8 +167,8 @@ int tls13_generate_secret(SSL* s, const EVP_MD* md, const unsigned char* prevsec
 
 int tls13_generate_handshake_secret(SSL* s, const unsigned char* insecret,
                                     std::size_t insecretlen) {
-  return tls13_generate_secret(s, ssl_transcript_digest(s), s->early_secret, insecret,
-                               insecretlen, s->handshake_secret);
+  return tls13_generate_secret(s, ssl_transcript_digest(s), s->early_secret, insecret, insecretlen,
+                               s->handshake_secret);
 }
 
 int tls13_generate_master_secret(SSL* s, unsigned char* out, unsigned char* prev, std::size_t,

@@ -917,9 +917,8 @@ int SSL_export_keying_material(SSL* s, unsigned char* out, size_t olen, const ch
                                size_t llen, const unsigned char* context, size_t contextlen,
                                int use_context);
 /* TLS 1.3 early exporter; 0 on other versions. */
-int SSL_export_keying_material_early(SSL* s, unsigned char* out, size_t olen,
-                                     const char* label, size_t llen,
-                                     const unsigned char* context, size_t contextlen);
+int SSL_export_keying_material_early(SSL* s, unsigned char* out, size_t olen, const char* label,
+                                     size_t llen, const unsigned char* context, size_t contextlen);
 /* outlen 0: the key's length; else the count copied. */
 size_t SSL_SESSION_get_master_key(const SSL_SESSION* sess, unsigned char* out, size_t outlen);
 /* Above 256 bytes: 0, nothing changed. */
@@ -932,8 +931,7 @@ size_t SSL_client_hello_get0_session_id(SSL* s, const unsigned char** out);
 size_t SSL_client_hello_get0_ciphers(SSL* s, const unsigned char** out);
 size_t SSL_client_hello_get0_compression_methods(SSL* s, const unsigned char** out);
 int SSL_client_hello_get1_extensions_present(SSL* s, int** out, size_t* outlen);
-int SSL_client_hello_get0_ext(SSL* s, unsigned int type, const unsigned char** out,
-                              size_t* outlen);
+int SSL_client_hello_get0_ext(SSL* s, unsigned int type, const unsigned char** out, size_t* outlen);
 /* The peer's certificate with a reference for the caller, and its chain
    (borrowed). */
 X509* SSL_get_peer_certificate(const SSL* s);

@@ -118,9 +118,8 @@ TEST_F(Tls1KeyTest, ExtendedMasterSecretCoversTheSessionHash) {
   const qz_test::json doc = qz_test::json_parser(content).parse();
   const auto& t = doc["testGroups"].items.at(0)["tests"].items.at(0);
   const bytes pms = t["preMasterSecret"].hex_bytes();
-  EXPECT_EQ(prf(EVP_sha256(), pms, cat({text_bytes("extended master secret"),
-                                        t["sessionHash"].hex_bytes()}),
-                48),
+  EXPECT_EQ(prf(EVP_sha256(), pms,
+                cat({text_bytes("extended master secret"), t["sessionHash"].hex_bytes()}), 48),
             t["masterSecret"].hex_bytes());
 
   use_suite(0x303, tlsv1_2_method(), "ECDHE-RSA-AES128-GCM-SHA256");
@@ -133,18 +132,16 @@ TEST_F(Tls1KeyTest, ExtendedMasterSecretCoversTheSessionHash) {
   std::size_t len = 0;
   ASSERT_EQ(tls1_generate_master_secret(s(), out, p.data(), p.size(), &len), 1);
   EXPECT_EQ(len, 48u);
-  EXPECT_EQ(hex(out, 48),
-            hex(prf(EVP_sha256(), pms, cat({text_bytes("extended master secret"), sha256(hello)}),
-                    48)));
+  EXPECT_EQ(hex(out, 48), hex(prf(EVP_sha256(), pms,
+                                  cat({text_bytes("extended master secret"), sha256(hello)}), 48)));
   EXPECT_NE(s3()->handshake_buffer, nullptr);
 
   session_.flags = 0;
   set_randoms(bytes(32, 0xc1), bytes(32, 0x5e));
   ASSERT_EQ(tls1_generate_master_secret(s(), out, p.data(), p.size(), &len), 1);
-  EXPECT_EQ(hex(out, 48), hex(prf(EVP_sha256(), pms,
-                                  cat({text_bytes("master secret"), bytes(32, 0xc1),
-                                       bytes(32, 0x5e)}),
-                                  48)));
+  EXPECT_EQ(hex(out, 48),
+            hex(prf(EVP_sha256(), pms,
+                    cat({text_bytes("master secret"), bytes(32, 0xc1), bytes(32, 0x5e)}), 48)));
 }
 
 // The key block's parts by `which`: MAC secret, key and IV of the client
@@ -172,10 +169,10 @@ TEST_F(Tls1KeyTest, KeyBlockLayoutAsInstalled) {
       int which;
       bool client;
     };
-    for (const side& sd : {side{SSL3_CHANGE_CIPHER_CLIENT_WRITE, true},
-                           side{SSL3_CHANGE_CIPHER_SERVER_READ, true},
-                           side{SSL3_CHANGE_CIPHER_CLIENT_READ, false},
-                           side{SSL3_CHANGE_CIPHER_SERVER_WRITE, false}}) {
+    for (const side& sd :
+         {side{SSL3_CHANGE_CIPHER_CLIENT_WRITE, true}, side{SSL3_CHANGE_CIPHER_SERVER_READ, true},
+          side{SSL3_CHANGE_CIPHER_CLIENT_READ, false},
+          side{SSL3_CHANGE_CIPHER_SERVER_WRITE, false}}) {
       ASSERT_EQ(tls1_change_cipher_state(s(), sd.which), 1) << c.suite;
       const bool reading = (sd.which & SSL3_CC_READ) != 0;
       const std::size_t mac_at = sd.client ? 0 : c.mac;
@@ -193,8 +190,7 @@ TEST_F(Tls1KeyTest, KeyBlockLayoutAsInstalled) {
 // The tag length a CCM context was given is what it adds to a TLS record
 // after the additional data is set.
 TEST_F(Tls1KeyTest, CcmSuitesInstallTheirTagLength) {
-  for (const auto& [suite, overhead] :
-       {std::pair{"AES128-CCM8", 8}, std::pair{"AES128-CCM", 16}}) {
+  for (const auto& [suite, overhead] : {std::pair{"AES128-CCM8", 8}, std::pair{"AES128-CCM", 16}}) {
     use_suite(0x303, tlsv1_2_method(), suite);
     ssl3_cleanup_key_block(s());
     set_master(bytes(48, 0x4d));
@@ -271,19 +267,19 @@ TEST_F(Tls1KeyTest, FinishedIsTwelveBytesOverTheTranscriptHash) {
   transcript(second);
   unsigned char out[12];
   ASSERT_EQ(tls1_final_finish_mac(s(), "client finished", 15, out), 12u);
-  EXPECT_EQ(hex(out, 12), hex(prf(EVP_sha256(), master,
-                                  cat({text_bytes("client finished"), sha256(cat({first, second}))}),
-                                  12)));
+  EXPECT_EQ(hex(out, 12),
+            hex(prf(EVP_sha256(), master,
+                    cat({text_bytes("client finished"), sha256(cat({first, second}))}), 12)));
   EXPECT_EQ(s3()->handshake_buffer, nullptr);
 
   // Later messages go into the running digest.
   const bytes third = text_bytes("Finished");
   transcript(third);
   ASSERT_EQ(tls1_final_finish_mac(s(), "server finished", 15, out), 12u);
-  EXPECT_EQ(hex(out, 12),
-            hex(prf(EVP_sha256(), master,
-                    cat({text_bytes("server finished"), sha256(cat({first, second, third}))}),
-                    12)));
+  EXPECT_EQ(
+      hex(out, 12),
+      hex(prf(EVP_sha256(), master,
+              cat({text_bytes("server finished"), sha256(cat({first, second, third}))}), 12)));
 }
 
 TEST_F(Tls1KeyTest, TranscriptFailures) {
@@ -312,13 +308,13 @@ TEST_F(Tls1KeyTest, ExporterRefusesScheduleLabels) {
   set_master(master);
   set_randoms(bytes(32, 0xc1), bytes(32, 0x5e));
   unsigned char out[20];
-  for (const char* label : {"client finished", "server finished", "master secret",
-                            "extended master secret", "key expansion", "key expansionX",
-                            "master secretive"}) {
+  for (const char* label :
+       {"client finished", "server finished", "master secret", "extended master secret",
+        "key expansion", "key expansionX", "master secretive"}) {
     ERR_clear_error();
-    EXPECT_EQ(tls1_export_keying_material(s(), out, sizeof out, label, std::strlen(label),
-                                          nullptr, 0, 0),
-              0)
+    EXPECT_EQ(
+        tls1_export_keying_material(s(), out, sizeof out, label, std::strlen(label), nullptr, 0, 0),
+        0)
         << label;
     EXPECT_EQ(qz_test::last_raised_error(),
               (qz_test::raised_error{ERR_LIB_SSL, SSL_F_TLS1_EXPORT_KEYING_MATERIAL,

@@ -75,12 +75,10 @@ bytes gcm_record(EVP_CIPHER_CTX* ctx, const unsigned char* iv, const bytes& head
   EXPECT_GT(EVP_CipherInit_ex(ctx, nullptr, nullptr, nullptr, iv, -1), 0);
   EXPECT_GT(EVP_CipherUpdate(ctx, nullptr, &n, header.data(), static_cast<int>(header.size())), 0);
   if (seal) {
-    EXPECT_GT(EVP_CipherUpdate(ctx, out.data(), &n, content.data(),
-                               static_cast<int>(content.size())),
-              0);
+    EXPECT_GT(
+        EVP_CipherUpdate(ctx, out.data(), &n, content.data(), static_cast<int>(content.size())), 0);
     EXPECT_GT(EVP_CipherFinal_ex(ctx, out.data() + n, &m), 0);
-    EXPECT_GT(EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_AEAD_GET_TAG, 16, out.data() + content.size()),
-              0);
+    EXPECT_GT(EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_AEAD_GET_TAG, 16, out.data() + content.size()), 0);
     return cat({header, out});
   }
   const std::size_t body = content.size() - 16;
@@ -120,12 +118,21 @@ TEST_F(Tls13KeyTest, Rfc8448TracesFromTheServerSide) {
   const std::string ee = "server_EncryptedExtensions_message", cert = "server_Certificate_message",
                     cv = "server_CertificateVerify_message";
   const trace_case cases[] = {
-      {"simple-1rtt", {ee, cert, cv}, {}, "server_EncryptedExtensions+Certificate+CertificateVerify+Finished_record", "client_Finished_record"},
-      {"compatibility-mode", {ee, cert, cv}, {}, "server_EncryptedExtensions+Certificate+CertificateVerify+Finished_record", "client_Finished_record"},
+      {"simple-1rtt",
+       {ee, cert, cv},
+       {},
+       "server_EncryptedExtensions+Certificate+CertificateVerify+Finished_record",
+       "client_Finished_record"},
+      {"compatibility-mode",
+       {ee, cert, cv},
+       {},
+       "server_EncryptedExtensions+Certificate+CertificateVerify+Finished_record",
+       "client_Finished_record"},
       {"client-authentication",
        {ee, "server_CertificateRequest_message", cert, cv},
        {"client_Certificate_message", "client_CertificateVerify_message"},
-       "server_EncryptedExtensions+CertificateRequest+Certificate+CertificateVerify+Finished_record",
+       "server_EncryptedExtensions+CertificateRequest+Certificate+CertificateVerify+Finished_"
+       "record",
        "client_Certificate+CertificateVerify+Finished_record"},
   };
   for (const trace_case& c : cases) {
@@ -151,20 +158,24 @@ TEST_F(Tls13KeyTest, Rfc8448TracesFromTheServerSide) {
     EXPECT_EQ(hex(s_->handshake_secret, 32), hex(v.at("handshake_secret")));
 
     ASSERT_EQ(tls13_change_cipher_state(s(), SSL3_CC_HANDSHAKE | cc_server_write), 1);
-    EXPECT_EQ(logged("SERVER_HANDSHAKE_TRAFFIC_SECRET"), hex(v.at("server_handshake_traffic_secret")));
+    EXPECT_EQ(logged("SERVER_HANDSHAKE_TRAFFIC_SECRET"),
+              hex(v.at("server_handshake_traffic_secret")));
     EXPECT_EQ(hex(s_->write_iv, 12), hex(v.at("server_handshake_write_iv")));
     EXPECT_EQ(hex(s_->server_finished_secret, 32), hex(v.at("server_finished_key")));
     const bytes& server_wire = v.at(c.server_record + "_wire");
-    EXPECT_EQ(hex(gcm_record(s_->enc_write_ctx, s_->write_iv, bytes(server_wire.begin(), server_wire.begin() + 5),
+    EXPECT_EQ(hex(gcm_record(s_->enc_write_ctx, s_->write_iv,
+                             bytes(server_wire.begin(), server_wire.begin() + 5),
                              cat({v.at(c.server_record + "_plaintext"), bytes{22}}), true)),
               hex(server_wire));
 
     ASSERT_EQ(tls13_change_cipher_state(s(), SSL3_CC_HANDSHAKE | cc_server_read), 1);
-    EXPECT_EQ(logged("CLIENT_HANDSHAKE_TRAFFIC_SECRET"), hex(v.at("client_handshake_traffic_secret")));
+    EXPECT_EQ(logged("CLIENT_HANDSHAKE_TRAFFIC_SECRET"),
+              hex(v.at("client_handshake_traffic_secret")));
     EXPECT_EQ(hex(s_->read_iv, 12), hex(v.at("client_handshake_write_iv")));
     EXPECT_EQ(hex(s_->client_finished_secret, 32), hex(v.at("client_finished_key")));
     const bytes& client_wire = v.at(c.client_record + "_wire");
-    EXPECT_EQ(hex(gcm_record(s_->enc_read_ctx, s_->read_iv, bytes(client_wire.begin(), client_wire.begin() + 5),
+    EXPECT_EQ(hex(gcm_record(s_->enc_read_ctx, s_->read_iv,
+                             bytes(client_wire.begin(), client_wire.begin() + 5),
                              bytes(client_wire.begin() + 5, client_wire.end()), false)),
               hex(cat({v.at(c.client_record + "_plaintext"), bytes{22}})));
 
@@ -175,9 +186,9 @@ TEST_F(Tls13KeyTest, Rfc8448TracesFromTheServerSide) {
     transcript(v.at("server_Finished_message"));
 
     std::size_t master_len = 0;
-    ASSERT_EQ(tls13_generate_master_secret(s(), s_->master_secret, s_->handshake_secret, 32,
-                                           &master_len),
-              1);
+    ASSERT_EQ(
+        tls13_generate_master_secret(s(), s_->master_secret, s_->handshake_secret, 32, &master_len),
+        1);
     EXPECT_EQ(master_len, 32u);
     EXPECT_EQ(hex(s_->master_secret, 32), hex(v.at("master_secret")));
     ASSERT_EQ(tls13_change_cipher_state(s(), SSL3_CC_APPLICATION | cc_server_write), 1);
@@ -259,7 +270,8 @@ TEST_F(Tls13KeyTest, AcvpKeySchedule) {
                 1);
       transcript(t["helloClientRandom"].hex_bytes());
       ASSERT_EQ(tls13_change_cipher_state(s(), SSL3_CC_EARLY | cc_server_read), 1);
-      EXPECT_EQ(logged("CLIENT_EARLY_TRAFFIC_SECRET"), hex(t["clientEarlyTrafficSecret"].hex_bytes()));
+      EXPECT_EQ(logged("CLIENT_EARLY_TRAFFIC_SECRET"),
+                hex(t["clientEarlyTrafficSecret"].hex_bytes()));
       EXPECT_EQ(logged("EARLY_EXPORTER_SECRET"), hex(t["earlyExporterMasterSecret"].hex_bytes()));
 
       transcript(t["helloServerRandom"].hex_bytes());
@@ -288,7 +300,8 @@ TEST_F(Tls13KeyTest, AcvpKeySchedule) {
       ASSERT_EQ(tls13_change_cipher_state(s(), SSL3_CC_APPLICATION | cc_server_read), 1);
       EXPECT_EQ(logged("CLIENT_TRAFFIC_SECRET_0"),
                 hex(t["clientApplicationTrafficSecret"].hex_bytes()));
-      EXPECT_EQ(hex(s_->resumption_master_secret, len), hex(t["resumptionMasterSecret"].hex_bytes()));
+      EXPECT_EQ(hex(s_->resumption_master_secret, len),
+                hex(t["resumptionMasterSecret"].hex_bytes()));
       ++cases;
     }
   }
@@ -304,7 +317,8 @@ TEST_F(Tls13KeyTest, HkdfLabelBytes) {
   ASSERT_EQ(tls13_hkdf_expand(s(), sha256(), secret.data(), label_bytes("c hs traffic"), 12,
                               hash.data(), hash.size(), out, sizeof out, 1),
             1);
-  const bytes info = cat({bytes{0x00, 0x20, 0x12}, text_bytes("tls13 c hs traffic"), bytes{0x20}, hash});
+  const bytes info =
+      cat({bytes{0x00, 0x20, 0x12}, text_bytes("tls13 c hs traffic"), bytes{0x20}, hash});
   EXPECT_EQ(hex(out, 32), hex(hkdf_expand(sha256(), secret, info, 32)));
 }
 
@@ -314,9 +328,9 @@ TEST_F(Tls13KeyTest, LabelLimit) {
   tls13();
   const std::string fits(249, 'l'), too_long(250, 'l');
   unsigned char out[16];
-  EXPECT_EQ(tls13_export_keying_material(s(), out, sizeof out, fits.data(), fits.size(), nullptr,
-                                         0, 0),
-            1);
+  EXPECT_EQ(
+      tls13_export_keying_material(s(), out, sizeof out, fits.data(), fits.size(), nullptr, 0, 0),
+      1);
   EXPECT_EQ(tls13_export_keying_material(s(), out, sizeof out, too_long.data(), too_long.size(),
                                          nullptr, 0, 0),
             0);
