@@ -244,6 +244,47 @@ TEST_F(Tls13KeyTest, Rfc8448SimpleTraceFromTheClientSide) {
   EXPECT_EQ(logged("CLIENT_TRAFFIC_SECRET_0"), hex(v.at("client_application_traffic_secret_0")));
 }
 
+// The resumed 0-RTT trace from the client: the early secret from the first
+// trace's resumption PSK, the early keys over the whole ClientHello (with
+// its binders) sealing the early data, then the PSK-DHE handshake secret.
+TEST_F(Tls13KeyTest, Rfc8448ResumedZeroRttFromTheClientSide) {
+  const auto first = read_trace("simple-1rtt");
+  auto v = read_trace("resumed-0rtt");
+  s_->server = 0;
+  tls13();
+  s_->early_data_state = 2;
+  s_->max_early_data = 16384;
+  session_.ext.max_early_data = 16384;
+  const bytes& psk = first.at("resumption_psk");
+  ASSERT_EQ(tls13_generate_secret(s(), sha256(), nullptr, psk.data(), psk.size(),
+                                  s_->early_secret),
+            1);
+  EXPECT_EQ(hex(s_->early_secret, 32), hex(v.at("early_secret")));
+
+  const bytes& ch = v.at("client_ClientHello_record_plaintext");
+  std::memcpy(s3()->client_random, ch.data() + 6, 32);
+  transcript(ch);
+  ASSERT_EQ(tls13_change_cipher_state(s(), SSL3_CC_EARLY | cc_client_write), 1);
+  EXPECT_EQ(logged("CLIENT_EARLY_TRAFFIC_SECRET"), hex(v.at("client_early_traffic_secret")));
+  EXPECT_EQ(logged("EARLY_EXPORTER_SECRET"), hex(v.at("early_exporter_master_secret")));
+  EXPECT_EQ(hex(s_->write_iv, 12), hex(v.at("client_early_application_write_iv")));
+  EXPECT_EQ(s_->statem.enc_write_state, 2);
+  const bytes& wire = v.at("client_application_data_record_wire");
+  EXPECT_EQ(hex(gcm_record(s_->enc_write_ctx, s_->write_iv, bytes(wire.begin(), wire.begin() + 5),
+                           cat({v.at("client_application_data_record_plaintext"), bytes{23}}),
+                           true)),
+            hex(wire));
+
+  transcript(v.at("server_ServerHello_message"));
+  ASSERT_EQ(tls13_setup_key_block(s()), 1);
+  const bytes& shared = v.at("ecdhe_shared_secret");
+  ASSERT_EQ(tls13_generate_handshake_secret(s(), shared.data(), shared.size()), 1);
+  EXPECT_EQ(hex(s_->handshake_secret, 32), hex(v.at("handshake_secret")));
+  ASSERT_EQ(tls13_change_cipher_state(s(), SSL3_CC_HANDSHAKE | cc_client_read), 1);
+  EXPECT_EQ(logged("SERVER_HANDSHAKE_TRAFFIC_SECRET"), hex(v.at("server_handshake_traffic_secret")));
+  EXPECT_EQ(hex(s_->read_iv, 12), hex(v.at("server_handshake_write_iv")));
+}
+
 // ACVP TLS 1.3 KDF: the transcript grows by the four randoms; every secret
 // of the schedule through the operations, in the three running modes.
 TEST_F(Tls13KeyTest, AcvpKeySchedule) {
