@@ -256,8 +256,7 @@ TEST_F(Tls13KeyTest, Rfc8448ResumedZeroRttFromTheClientSide) {
   s_->max_early_data = 16384;
   session_.ext.max_early_data = 16384;
   const bytes& psk = first.at("resumption_psk");
-  ASSERT_EQ(tls13_generate_secret(s(), sha256(), nullptr, psk.data(), psk.size(),
-                                  s_->early_secret),
+  ASSERT_EQ(tls13_generate_secret(s(), sha256(), nullptr, psk.data(), psk.size(), s_->early_secret),
             1);
   EXPECT_EQ(hex(s_->early_secret, 32), hex(v.at("early_secret")));
 
@@ -270,10 +269,10 @@ TEST_F(Tls13KeyTest, Rfc8448ResumedZeroRttFromTheClientSide) {
   EXPECT_EQ(hex(s_->write_iv, 12), hex(v.at("client_early_application_write_iv")));
   EXPECT_EQ(s_->statem.enc_write_state, 2);
   const bytes& wire = v.at("client_application_data_record_wire");
-  EXPECT_EQ(hex(gcm_record(s_->enc_write_ctx, s_->write_iv, bytes(wire.begin(), wire.begin() + 5),
-                           cat({v.at("client_application_data_record_plaintext"), bytes{23}}),
-                           true)),
-            hex(wire));
+  EXPECT_EQ(
+      hex(gcm_record(s_->enc_write_ctx, s_->write_iv, bytes(wire.begin(), wire.begin() + 5),
+                     cat({v.at("client_application_data_record_plaintext"), bytes{23}}), true)),
+      hex(wire));
 
   transcript(v.at("server_ServerHello_message"));
   ASSERT_EQ(tls13_setup_key_block(s()), 1);
@@ -281,7 +280,8 @@ TEST_F(Tls13KeyTest, Rfc8448ResumedZeroRttFromTheClientSide) {
   ASSERT_EQ(tls13_generate_handshake_secret(s(), shared.data(), shared.size()), 1);
   EXPECT_EQ(hex(s_->handshake_secret, 32), hex(v.at("handshake_secret")));
   ASSERT_EQ(tls13_change_cipher_state(s(), SSL3_CC_HANDSHAKE | cc_client_read), 1);
-  EXPECT_EQ(logged("SERVER_HANDSHAKE_TRAFFIC_SECRET"), hex(v.at("server_handshake_traffic_secret")));
+  EXPECT_EQ(logged("SERVER_HANDSHAKE_TRAFFIC_SECRET"),
+            hex(v.at("server_handshake_traffic_secret")));
   EXPECT_EQ(hex(s_->read_iv, 12), hex(v.at("server_handshake_write_iv")));
 }
 
