@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "ssl/s3_local.h"
 #include "tolvane/err.h"
 
 namespace {
@@ -53,7 +54,9 @@ void RECORD_LAYER_reset_read_sequence(RECORD_LAYER* rl) {
 void RECORD_LAYER_reset_write_sequence(RECORD_LAYER* rl) {
   std::memset(rl->write_sequence, 0, sizeof rl->write_sequence);
 }
-int tolv_statem_export_allowed(SSL*) { return ssl_test::export_allowed ? 1 : 0; }
-int tolv_statem_export_early_allowed(SSL*) { return ssl_test::export_allowed ? 1 : 0; }
+// Export once a server Finished is on record, early export once early
+// data was accepted (2).
+int tolv_statem_export_allowed(SSL* s) { return s->s3->previous_server_finished_len != 0 ? 1 : 0; }
+int tolv_statem_export_early_allowed(SSL* s) { return s->ext.early_data == 2 ? 1 : 0; }
 
 }  // extern "C"

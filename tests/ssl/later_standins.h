@@ -11,7 +11,5 @@ namespace ssl_test {
 
 // Makes the DTLS state set-up fail from now on.
 inline bool fail_protocol_state = false;
-// What the driver answers when keying material is to be exported.
-inline bool export_allowed = true;
 
 }  // namespace ssl_test

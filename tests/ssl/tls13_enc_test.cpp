@@ -13,7 +13,6 @@
 #include "support/counting_allocator.h"
 #include "support/raised_error.h"
 #include "tests/ssl/keysched_fixture.h"
-#include "tests/ssl/later_standins.h"
 #include "tolvane/kdf.h"
 
 namespace {
@@ -92,10 +91,6 @@ bytes gcm_record(EVP_CIPHER_CTX* ctx, const unsigned char* iv, const bytes& head
 
 class Tls13KeyTest : public ssl_test::KeyschedTest {
  protected:
-  void SetUp() override {
-    KeyschedTest::SetUp();
-    ssl_test::export_allowed = true;
-  }
   const EVP_MD* sha256() const { return EVP_sha256(); }
   void tls13(const char* suite = "TLS_AES_128_GCM_SHA256") {
     use_suite(0x304, tlsv1_3_method(), suite);
@@ -367,6 +362,7 @@ TEST_F(Tls13KeyTest, HkdfLabelBytes) {
 // the exporter refuses them without an alert, the handshake with one.
 TEST_F(Tls13KeyTest, LabelLimit) {
   tls13();
+  s3()->previous_server_finished_len = 12;  // the handshake is done
   const std::string fits(249, 'l'), too_long(250, 'l');
   unsigned char out[16];
   EXPECT_EQ(
@@ -391,6 +387,7 @@ TEST_F(Tls13KeyTest, LabelLimit) {
 // Exporter: use-context 0 is the empty context; both follow RFC 8446 7.5.
 TEST_F(Tls13KeyTest, ExporterContexts) {
   tls13();
+  s3()->previous_server_finished_len = 12;  // the handshake is done
   std::memset(s_->exporter_master_secret, 0x45, 32);
   const unsigned char ctx3[3] = {1, 2, 3};
   unsigned char none[24], empty[24], three[24];
@@ -413,7 +410,8 @@ TEST_F(Tls13KeyTest, ExporterContexts) {
       cat({bytes{0x00, 24, 14}, text_bytes("tls13 exporter"), bytes{0x20}, digest({1, 2, 3})}), 24);
   EXPECT_EQ(hex(three, 24), hex(expected));
 
-  ssl_test::export_allowed = false;
+  // Before the server Finished, and without accepted early data: nothing.
+  s3()->previous_server_finished_len = 0;
   EXPECT_EQ(tls13_export_keying_material(s(), three, 24, "EXPORTER-x", 10, ctx3, 3, 1), 0);
   EXPECT_EQ(tls13_export_keying_material_early(s(), three, 24, "EXPORTER-x", 10, ctx3, 3), 0);
 }
