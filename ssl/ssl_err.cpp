@@ -70,6 +70,26 @@ constexpr ERR_STRING_DATA function_texts[] = {
     {ssl_function(SSL_F_SSL_CTX_SET_TLSEXT_MAX_FRAGMENT_LENGTH),
      "SSL_CTX_set_tlsext_max_fragment_length"},
     {ssl_function(SSL_F_SSL_SET_TLSEXT_MAX_FRAGMENT_LENGTH), "SSL_set_tlsext_max_fragment_length"},
+    // Key schedules, exporters, the key log and key queries.
+    {ssl_function(SSL_F_SSL_CHECK_PRIVATE_KEY), "SSL_check_private_key"},
+    {ssl_function(SSL_F_SSL_CTX_CHECK_PRIVATE_KEY), "SSL_CTX_check_private_key"},
+    {ssl_function(SSL_F_TLS1_CHANGE_CIPHER_STATE), "tls1_change_cipher_state"},
+    {ssl_function(SSL_F_TLS1_SETUP_KEY_BLOCK), "tls1_setup_key_block"},
+    {ssl_function(SSL_F_TLS1_PRF), "tls1_PRF"},
+    {ssl_function(SSL_F_SSL3_DIGEST_CACHED_RECORDS), "ssl3_digest_cached_records"},
+    {ssl_function(SSL_F_TLS1_EXPORT_KEYING_MATERIAL), "tls1_export_keying_material"},
+    {ssl_function(SSL_F_SSL3_INIT_FINISHED_MAC), "ssl3_init_finished_mac"},
+    {ssl_function(SSL_F_TLS13_CHANGE_CIPHER_STATE), "tls13_change_cipher_state"},
+    {ssl_function(SSL_F_TLS13_SETUP_KEY_BLOCK), "tls13_setup_key_block"},
+    {ssl_function(SSL_F_SSL_LOG_RSA_CLIENT_KEY_EXCHANGE), "ssl_log_rsa_client_key_exchange"},
+    {ssl_function(SSL_F_NSS_KEYLOG_INT), "nss_keylog_int"},
+    {ssl_function(SSL_F_DERIVE_SECRET_KEY_AND_IV), "derive_secret_key_and_iv"},
+    {ssl_function(SSL_F_TLS13_HKDF_EXPAND), "tls13_hkdf_expand"},
+    {ssl_function(SSL_F_SSL3_FINISH_MAC), "ssl3_finish_mac"},
+    {ssl_function(SSL_F_TLS13_GENERATE_SECRET), "tls13_generate_secret"},
+    {ssl_function(SSL_F_TLS13_FINAL_FINISH_MAC), "tls13_final_finish_mac"},
+    {ssl_function(SSL_F_SSL_CLIENT_HELLO_GET1_EXTENSIONS_PRESENT),
+     "SSL_client_hello_get1_extensions_present"},
     {0, nullptr},
 };
 
@@ -135,6 +155,15 @@ constexpr ERR_STRING_DATA reason_texts[] = {
     {ssl_reason(SSL_R_CA_KEY_TOO_SMALL), "ca key too small"},
     {ssl_reason(SSL_R_CA_MD_TOO_WEAK), "ca md too weak"},
     {ssl_reason(SSL_R_EE_KEY_TOO_SMALL), "ee key too small"},
+    // Key schedules, exporters, the key log and key queries.
+    {ssl_reason(SSL_R_CIPHER_OR_HASH_UNAVAILABLE), "cipher or hash unavailable"},
+    {ssl_reason(SSL_R_COMPRESSION_LIBRARY_ERROR), "compression library error"},
+    {ssl_reason(SSL_R_NO_CERTIFICATE_ASSIGNED), "no certificate assigned"},
+    {ssl_reason(SSL_R_NO_PRIVATE_KEY_ASSIGNED), "no private key assigned"},
+    {ssl_reason(SSL_R_BAD_PSK), "bad psk"},
+    {ssl_reason(SSL_R_OVERFLOW_ERROR), "overflow error"},
+    {ssl_reason(SSL_R_BAD_HANDSHAKE_LENGTH), "bad handshake length"},
+    {ssl_reason(SSL_R_TLS_ILLEGAL_EXPORTER_LABEL), "tls illegal exporter label"},
     {0, nullptr},
 };
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "tests/ssl/later_kdf_standin.h"
+#include "ssl/s3_local.h"
 #include "tolvane/err.h"
 
 namespace {
@@ -46,13 +46,17 @@ int should_add_extension(SSL*, unsigned int extctx, unsigned int thisctx, int) {
   return (extctx & thisctx) != 0;
 }
 int extension_is_relevant(SSL*, unsigned int, unsigned int) { return 1; }
-// Keeps the pre-master secret and makes a master secret of 48 zero bytes.
-int tls1_generate_master_secret(SSL*, unsigned char* out, unsigned char* p, std::size_t len,
-                                std::size_t* secret_size) {
-  ssl_test::last_premaster.assign(p, p + len);
-  std::memset(out, 0, 48);
-  *secret_size = 48;
-  return 1;
+
+// The record layer's sequence numbers and the driver's export answer.
+void RECORD_LAYER_reset_read_sequence(RECORD_LAYER* rl) {
+  std::memset(rl->read_sequence, 0, sizeof rl->read_sequence);
 }
+void RECORD_LAYER_reset_write_sequence(RECORD_LAYER* rl) {
+  std::memset(rl->write_sequence, 0, sizeof rl->write_sequence);
+}
+// Export once a server Finished is on record, early export once early
+// data was accepted (2).
+int tolv_statem_export_allowed(SSL* s) { return s->s3->previous_server_finished_len != 0 ? 1 : 0; }
+int tolv_statem_export_early_allowed(SSL* s) { return s->ext.early_data == 2 ? 1 : 0; }
 
 }  // extern "C"
