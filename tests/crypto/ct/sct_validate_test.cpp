@@ -215,4 +215,25 @@ TEST_F(SctValidateTest, ExtensionMethods) {
   stapled->ext_free(scts);
 }
 
+TEST_F(SctValidateTest, Asn1cryptoReadsTheDerFormWeWrite) {
+  int crit = 0;
+  ct_test::scts_ptr list(static_cast<STACK_OF(SCT)*>(
+      X509_get_ext_d2i(final_.get(), NID_CT_Precertificate_SCTs, &crit, nullptr)));
+  ASSERT_NE(list, nullptr);
+  unsigned char* der = nullptr;
+  const int len = i2d_SCT_LIST(list.get(), &der);
+  ASSERT_GT(len, 0);
+  const std::string dir = ct_test::fixtures().dir;
+  ct_test::write_text(dir + "ours.der", std::string(reinterpret_cast<char*>(der), len));
+  CRYPTO_free(der, __FILE__, __LINE__);
+  const std::string check = std::string(qz_test::python_prelude) +
+                            "from asn1crypto import core\n"
+                            "d = open('" + dir + "ours.der', 'rb').read()\n"
+                            "o = core.OctetString.load(d, strict=True)\n"
+                            "want = bytes.fromhex(open('" + dir + "embedded_list.hex').read())\n"
+                            "sys.exit(0 if o.native == want and o.dump(force=True) == d else 1)\n";
+  ct_test::write_text(dir + "check.py", check);
+  EXPECT_EQ(ct_test::run_quiet("/usr/bin/python3 " + dir + "check.py"), 0);
+}
+
 }  // namespace
