@@ -106,6 +106,10 @@ int i2o_SCT_signature(const SCT* sct, unsigned char** out) {
     raise(CT_F_I2O_SCT_SIGNATURE, CT_R_UNSUPPORTED_VERSION);
     return -1;
   }
+  if (sct->sig_len > ct_list_max_length) {
+    raise(CT_F_I2O_SCT_SIGNATURE, CT_R_SCT_INVALID_SIGNATURE);
+    return -1;
+  }
   const size_t len = sct_signature_header_length + sct->sig_len;
   if (out != nullptr) {
     unsigned char* p = *out;
@@ -174,6 +178,14 @@ SCT* o2i_SCT(SCT** psct, const unsigned char** in, size_t len) {
 int i2o_SCT(const SCT* sct, unsigned char** out) {
   if (!SCT_is_complete(sct)) {
     raise(CT_F_I2O_SCT, CT_R_SCT_NOT_SET);
+    return -1;
+  }
+  // The setters take a log id of any length before the version is set and
+  // extensions of any length: neither fits the fixed fields of v1.
+  if (sct->version == SCT_VERSION_V1 &&
+      (sct->log_id_len != CT_V1_HASHLEN || sct->ext_len > ct_list_max_length ||
+       sct->sig_len > ct_list_max_length)) {
+    raise(CT_F_I2O_SCT, CT_R_SCT_INVALID);
     return -1;
   }
   const int len = i2o_sct_length(sct);

@@ -260,6 +260,12 @@ TEST_F(SctEncodingTest, SettersCheckAndResetTheStatus) {
   // Any length goes while the version is not set; v1 wants 32.
   EXPECT_EQ(SCT_set1_log_id(sct, id31.data(), id31.size()), 1);
   EXPECT_EQ(SCT_set_version(sct, SCT_VERSION_V1), 1);
+  // Such an id does not fill the 32 bytes of a v1 encoding.
+  ASSERT_EQ(SCT_set_signature_nid(sct, NID_ecdsa_with_SHA256), 1);
+  ASSERT_EQ(SCT_set1_signature(sct, id31.data(), 1), 1);
+  EXPECT_EQ(i2o_SCT(sct, nullptr), -1);
+  EXPECT_EQ(ct_test::last_reason(), CT_R_SCT_INVALID);
+  SCT_set0_signature(sct, nullptr, 0);
   EXPECT_EQ(SCT_set1_log_id(sct, id31.data(), id31.size()), 0);
   EXPECT_EQ(ct_test::last_reason(), CT_R_INVALID_LOG_ID_LENGTH);
   EXPECT_EQ(SCT_set_version(sct, static_cast<sct_version_t>(1)), 0);
