@@ -9,7 +9,8 @@ namespace {
 
 constexpr const char source_path[] = "crypto/ct/ct_b64";
 
-void raise(int func, int reason, int line = static_cast<int>(std::source_location::current().line())) {
+void raise(int func, int reason,
+           int line = static_cast<int>(std::source_location::current().line())) {
   ct_raise(func, reason, source_path, line);
 }
 
@@ -44,14 +45,14 @@ int ct_base64_decode(const char* in, unsigned char** out) {
     return -1;
   }
   const size_t outlen = (inlen / 4) * 3;
-  auto* outbuf = static_cast<unsigned char*>(CRYPTO_malloc(outlen > 0 ? outlen : 1, source_path,
-                                                           __LINE__));
+  auto* outbuf =
+      static_cast<unsigned char*>(CRYPTO_malloc(outlen > 0 ? outlen : 1, source_path, __LINE__));
   if (outbuf == nullptr) {
     raise(CT_F_CT_BASE64_DECODE, ERR_R_MALLOC_FAILURE);
     return -1;
   }
-  int declen = EVP_DecodeBlock(outbuf, reinterpret_cast<const unsigned char*>(in),
-                               static_cast<int>(inlen));
+  int declen =
+      EVP_DecodeBlock(outbuf, reinterpret_cast<const unsigned char*>(in), static_cast<int>(inlen));
   if (declen < 0) {
     raise(CT_F_CT_BASE64_DECODE, CT_R_BASE64_DECODE_ERROR);
     free_bytes(outbuf);

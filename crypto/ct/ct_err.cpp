@@ -62,4 +62,6 @@ constexpr ERR_STRING_DATA reason_texts[] = {
 
 }  // namespace
 
-extern "C" int ERR_load_CT_strings(void) { return err_load_library_strings(function_texts, reason_texts); }
+extern "C" int ERR_load_CT_strings(void) {
+  return err_load_library_strings(function_texts, reason_texts);
+}

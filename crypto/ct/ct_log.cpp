@@ -9,7 +9,8 @@ namespace {
 
 constexpr const char source_path[] = "crypto/ct/ct_log";
 
-void raise(int func, int reason, int line = static_cast<int>(std::source_location::current().line())) {
+void raise(int func, int reason,
+           int line = static_cast<int>(std::source_location::current().line())) {
   ct_raise(func, reason, source_path, line);
 }
 
@@ -22,8 +23,8 @@ bool log_id_from_pkey(EVP_PKEY* pkey, uint8_t* log_id) {
     return false;
   }
   unsigned int len = 0;
-  const bool ok = EVP_Digest(der, static_cast<size_t>(der_len), log_id, &len, EVP_sha256(),
-                             nullptr) != 0;
+  const bool ok =
+      EVP_Digest(der, static_cast<size_t>(der_len), log_id, &len, EVP_sha256(), nullptr) != 0;
   CRYPTO_free(der, source_path, __LINE__);
   return ok;
 }

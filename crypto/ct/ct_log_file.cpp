@@ -10,7 +10,8 @@ namespace {
 constexpr const char source_path[] = "crypto/ct/ct_log_file";
 constexpr const char default_log_list_file[] = "Quorza:ct_log_list.cnf";
 
-void raise(int func, int reason, int line = static_cast<int>(std::source_location::current().line())) {
+void raise(int func, int reason,
+           int line = static_cast<int>(std::source_location::current().line())) {
   ct_raise(func, reason, source_path, line);
 }
 

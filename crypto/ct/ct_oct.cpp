@@ -8,7 +8,8 @@ namespace {
 
 constexpr const char source_path[] = "crypto/ct/ct_oct";
 
-void raise(int func, int reason, int line = static_cast<int>(std::source_location::current().line())) {
+void raise(int func, int reason,
+           int line = static_cast<int>(std::source_location::current().line())) {
   ct_raise(func, reason, source_path, line);
 }
 
@@ -193,8 +194,8 @@ int i2o_SCT(const SCT* sct, unsigned char** out) {
   unsigned char* allocated = nullptr;
   unsigned char* p = *out;
   if (p == nullptr) {
-    p = allocated = static_cast<unsigned char*>(CRYPTO_malloc(static_cast<size_t>(len),
-                                                              source_path, __LINE__));
+    p = allocated =
+        static_cast<unsigned char*>(CRYPTO_malloc(static_cast<size_t>(len), source_path, __LINE__));
     if (p == nullptr) {
       raise(CT_F_I2O_SCT, ERR_R_MALLOC_FAILURE);
       return -1;
@@ -252,8 +253,8 @@ int i2o_SCT_LIST(const STACK_OF(SCT)* a, unsigned char** pp) {
   unsigned char* allocated = nullptr;
   unsigned char* p = *pp;
   if (p == nullptr) {
-    p = allocated = static_cast<unsigned char*>(CRYPTO_malloc(static_cast<size_t>(len),
-                                                              source_path, __LINE__));
+    p = allocated =
+        static_cast<unsigned char*>(CRYPTO_malloc(static_cast<size_t>(len), source_path, __LINE__));
     if (p == nullptr) {
       raise(CT_F_I2O_SCT_LIST, ERR_R_MALLOC_FAILURE);
       return -1;

@@ -51,7 +51,8 @@ extern "C" {
 
 void SCT_print(const SCT* sct, BIO* out, int indent, const CTLOG_STORE* log_store) {
   const CTLOG* log = nullptr;
-  if (log_store != nullptr) log = CTLOG_STORE_get0_log_by_id(log_store, sct->log_id, sct->log_id_len);
+  if (log_store != nullptr)
+    log = CTLOG_STORE_get0_log_by_id(log_store, sct->log_id, sct->log_id_len);
 
   BIO_printf(out, "%*sSigned Certificate Timestamp:", indent, "");
   BIO_printf(out, "\n%*sVersion   : ", indent + 4, "");

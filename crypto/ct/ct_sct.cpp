@@ -1,7 +1,7 @@
 // The SCT record: creation, release, setters and getters.
-#include "crypto/ct/ct_local.h"
 #include <iterator>
 
+#include "crypto/ct/ct_local.h"
 #include "tolvane/crypto.h"
 #include "tolvane/objects.h"
 
@@ -9,7 +9,8 @@ namespace {
 
 constexpr const char source_path[] = "crypto/ct/ct_sct";
 
-void raise(int func, int reason, int line = static_cast<int>(std::source_location::current().line())) {
+void raise(int func, int reason,
+           int line = static_cast<int>(std::source_location::current().line())) {
   ct_raise(func, reason, source_path, line);
 }
 
@@ -50,8 +51,8 @@ constexpr signature_scheme signature_schemes[] = {
     {NID_ecdsa_with_SHA256, tls_sig_ecdsa},
 };
 
-constexpr const char* status_texts[] = {"not set",    "unknown log", "valid",
-                                        "invalid",    "unverified",  "unknown version"};
+constexpr const char* status_texts[] = {"not set", "unknown log", "valid",
+                                        "invalid", "unverified",  "unknown version"};
 
 }  // namespace
 

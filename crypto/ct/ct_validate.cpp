@@ -24,7 +24,7 @@ bool check_sct(SCT* sct, const CT_POLICY_EVAL_CTX* ctx, const CTLOG* log, SCT_CT
     sct->validation_status = SCT_VALIDATION_STATUS_UNVERIFIED;
   } else {
     sct->validation_status = SCT_CTX_verify(sctx, sct) == 1 ? SCT_VALIDATION_STATUS_VALID
-                                                             : SCT_VALIDATION_STATUS_INVALID;
+                                                            : SCT_VALIDATION_STATUS_INVALID;
   }
   return true;
 }

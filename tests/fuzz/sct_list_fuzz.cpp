@@ -71,7 +71,8 @@ void check_list(const uint8_t* data, size_t size) {
     CTLOG_STORE* store = CTLOG_STORE_new();
     CT_POLICY_EVAL_CTX* ctx = CT_POLICY_EVAL_CTX_new();
     CT_POLICY_EVAL_CTX_set_shared_CTLOG_STORE(ctx, store);
-    for (int i = 0; i < sk_SCT_num(list); ++i) SCT_set_source(sk_SCT_value(list, i), SCT_SOURCE_TLS_EXTENSION);
+    for (int i = 0; i < sk_SCT_num(list); ++i)
+      SCT_set_source(sk_SCT_value(list, i), SCT_SOURCE_TLS_EXTENSION);
     if (SCT_LIST_validate(list, ctx) != (sk_SCT_num(list) == 0 ? 1 : 0)) std::abort();
     CT_POLICY_EVAL_CTX_free(ctx);
     CTLOG_STORE_free(store);

@@ -80,10 +80,9 @@ inline const generated& fixtures() {
     const std::string dir = pattern;
     out.made_at = std::time(nullptr);
     const std::string script = std::string(QZ_TESTS_DIR) + "/crypto/ct/make_scts.py";
-    const std::string program = std::string(qz_test::python_prelude) +
-                                "sys.argv = ['make_scts.py', '" + dir + "', '" +
-                                std::to_string(out.made_at) + "']\nexec(open('" + script +
-                                "').read())";
+    const std::string program =
+        std::string(qz_test::python_prelude) + "sys.argv = ['make_scts.py', '" + dir + "', '" +
+        std::to_string(out.made_at) + "']\nexec(open('" + script + "').read())";
     write_text(dir + "/run.py", program);
     if (run_quiet("/usr/bin/python3 " + dir + "/run.py") != 0) {
       run_quiet("rm -rf " + dir);

@@ -54,8 +54,9 @@ class CtlogTest : public qz_test::OpenerTest {
 
   const CTLOG* by_id_of(const std::string& key_base64) {
     bytes der(key_base64.size());
-    const int len = EVP_DecodeBlock(der.data(), reinterpret_cast<const unsigned char*>(key_base64.data()),
-                                    static_cast<int>(key_base64.size()));
+    const int len =
+        EVP_DecodeBlock(der.data(), reinterpret_cast<const unsigned char*>(key_base64.data()),
+                        static_cast<int>(key_base64.size()));
     // Strip the padding the block decoder counts.
     size_t n = static_cast<size_t>(len);
     for (size_t i = key_base64.size(); i > 0 && key_base64[i - 1] == '='; --i) --n;

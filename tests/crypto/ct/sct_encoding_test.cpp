@@ -109,19 +109,24 @@ TEST_F(SctEncodingTest, BadSctsFailWithTheirReason) {
   };
   const bad_case cases[] = {
       {"42 bytes of v1", bytes(42, 0), CT_R_SCT_INVALID},
-      {"signature part of 4 bytes (E = 0, S = 0)", v1_sct({}, 4, 3, {}), CT_R_SCT_INVALID_SIGNATURE},
+      {"signature part of 4 bytes (E = 0, S = 0)", v1_sct({}, 4, 3, {}),
+       CT_R_SCT_INVALID_SIGNATURE},
       {"DSA signature algorithm", v1_sct({}, 4, 2, unhex("01")), CT_R_SCT_INVALID_SIGNATURE},
       {"SHA-1 hash", v1_sct({}, 2, 3, unhex("01")), CT_R_SCT_INVALID_SIGNATURE},
-      {"signature longer than the bytes", [] {
+      {"signature longer than the bytes",
+       [] {
          bytes b = v1_sct({}, 4, 3, unhex("0102"));
          b.pop_back();
          return b;
-       }(), CT_R_SCT_INVALID_SIGNATURE},
-      {"extensions longer than the bytes", [] {
+       }(),
+       CT_R_SCT_INVALID_SIGNATURE},
+      {"extensions longer than the bytes",
+       [] {
          bytes b = v1_sct({}, 4, 3, unhex("01"));
          b[42] = 6;
          return b;
-       }(), CT_R_SCT_INVALID},
+       }(),
+       CT_R_SCT_INVALID},
   };
   for (const bad_case& c : cases) {
     ERR_clear_error();
@@ -300,8 +305,8 @@ TEST_F(SctEncodingTest, SettersCheckAndResetTheStatus) {
 TEST_F(SctEncodingTest, FromBase64) {
   const std::string log_id(43, 'E');  // 32 bytes with one '=' of padding
   // Signature part: hash 4, ECDSA, length 2, bytes 0x3000.
-  SCT* sct = SCT_new_from_base64(0, (log_id + "=").c_str(), CT_LOG_ENTRY_TYPE_X509, 5, "qrs=",
-                                 "BAMAAjAA");
+  SCT* sct =
+      SCT_new_from_base64(0, (log_id + "=").c_str(), CT_LOG_ENTRY_TYPE_X509, 5, "qrs=", "BAMAAjAA");
   ASSERT_NE(sct, nullptr);
   unsigned char* p = nullptr;
   EXPECT_EQ(SCT_get0_log_id(sct, &p), 32u);
@@ -335,9 +340,9 @@ TEST_F(SctEncodingTest, FromBase64) {
     while (const unsigned long e = ERR_get_error()) found = found || ERR_GET_REASON(e) == c.reason;
     EXPECT_TRUE(found) << c.what;
   }
-  EXPECT_EQ(SCT_new_from_base64(0, (log_id + "=").c_str(), CT_LOG_ENTRY_TYPE_NOT_SET, 0, "",
-                                "BAMAAjAA"),
-            nullptr);
+  EXPECT_EQ(
+      SCT_new_from_base64(0, (log_id + "=").c_str(), CT_LOG_ENTRY_TYPE_NOT_SET, 0, "", "BAMAAjAA"),
+      nullptr);
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "ct_fixtures.h"
-#include "support/opener_fixture.h"
 #include "platform/standin.h"
+#include "support/opener_fixture.h"
 #include "tolvane/objects.h"
 #include "tolvane/x509v3.h"
 
@@ -43,22 +43,26 @@ TEST_F(SctPrintTest, V1Sct) {
   EXPECT_EQ(print(sct_),
             "  Signed Certificate Timestamp:\n"
             "      Version   : v1 (0x0)\n"
-            "      Log ID    : " + log_id_lines + "\n"
-            "      Timestamp : Jan  1 00:00:00.001 1970 GMT\n"
-            "      Extensions: none\n"
-            "      Signature : ecdsa-with-SHA256\n"
-            "                  30:01:02");
+            "      Log ID    : " +
+                log_id_lines +
+                "\n"
+                "      Timestamp : Jan  1 00:00:00.001 1970 GMT\n"
+                "      Extensions: none\n"
+                "      Signature : ecdsa-with-SHA256\n"
+                "                  30:01:02");
   ASSERT_EQ(SCT_set1_extensions(sct_, bytes{0xab, 0xcd}.data(), 2), 1);
   // 2021-08-24 12:34:56.789
   SCT_set_timestamp(sct_, 1629808496789u);
   EXPECT_EQ(print(sct_),
             "  Signed Certificate Timestamp:\n"
             "      Version   : v1 (0x0)\n"
-            "      Log ID    : " + log_id_lines + "\n"
-            "      Timestamp : Aug 24 12:34:56.789 2021 GMT\n"
-            "      Extensions: AB:CD\n"
-            "      Signature : ecdsa-with-SHA256\n"
-            "                  30:01:02");
+            "      Log ID    : " +
+                log_id_lines +
+                "\n"
+                "      Timestamp : Aug 24 12:34:56.789 2021 GMT\n"
+                "      Extensions: AB:CD\n"
+                "      Signature : ecdsa-with-SHA256\n"
+                "                  30:01:02");
 }
 
 TEST_F(SctPrintTest, TimestampsBeyondAGeneralizedTimePrintAsMilliseconds) {
@@ -82,7 +86,6 @@ TEST_F(SctPrintTest, OpaqueSctAndTheLogName) {
             "      Version   : unknown\n"
             "                  01:DE:AD:BE:EF");
   SCT_free(sct);
-
 }
 
 TEST_F(SctPrintTest, KnownLogsAreNamed) {
@@ -104,7 +107,8 @@ TEST_F(SctPrintTest, ListsAndTheCertificateExtension) {
   STACK_OF(SCT)* list = sk_SCT_new_null();
   sk_SCT_push(list, ct_test::decode_sct(qz_test::unhex("01aa")));
   sk_SCT_push(list, ct_test::decode_sct(qz_test::unhex("02bb")));
-  const std::string one = "  Signed Certificate Timestamp:\n      Version   : unknown\n                  ";
+  const std::string one =
+      "  Signed Certificate Timestamp:\n      Version   : unknown\n                  ";
   EXPECT_EQ(ct_test::printed([&](BIO* out) { SCT_LIST_print(list, out, 2, "--", nullptr); }),
             one + "01:AA--" + one + "02:BB");
   // The extension printer separates SCTs by a line break.

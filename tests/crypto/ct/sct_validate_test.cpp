@@ -198,12 +198,14 @@ TEST_F(SctValidateTest, ExtensionMethods) {
   const X509V3_EXT_METHOD* stapled = X509V3_EXT_get_nid(NID_CT_Certificate_SCTs);
   ASSERT_NE(stapled, nullptr);
   ASSERT_NE(X509V3_EXT_get_nid(NID_CT_Precertificate_SCTs), nullptr);
-  const bytes list = qz_test::unhex(ct_test::read_text(ct_test::fixtures().dir + "embedded_list.hex"));
+  const bytes list =
+      qz_test::unhex(ct_test::read_text(ct_test::fixtures().dir + "embedded_list.hex"));
   bytes der{0x04, 0x82, static_cast<unsigned char>(list.size() >> 8),
             static_cast<unsigned char>(list.size())};
   der.insert(der.end(), list.begin(), list.end());
   const unsigned char* p = der.data();
-  auto* scts = static_cast<STACK_OF(SCT)*>(stapled->d2i(nullptr, &p, static_cast<long>(der.size())));
+  auto* scts =
+      static_cast<STACK_OF(SCT)*>(stapled->d2i(nullptr, &p, static_cast<long>(der.size())));
   ASSERT_NE(scts, nullptr);
   EXPECT_EQ(SCT_get_source(sk_SCT_value(scts, 0)), SCT_SOURCE_OCSP_STAPLED_RESPONSE);
   EXPECT_EQ(SCT_get_log_entry_type(sk_SCT_value(scts, 0)), CT_LOG_ENTRY_TYPE_X509);
@@ -228,9 +230,13 @@ TEST_F(SctValidateTest, Asn1cryptoReadsTheDerFormWeWrite) {
   CRYPTO_free(der, __FILE__, __LINE__);
   const std::string check = std::string(qz_test::python_prelude) +
                             "from asn1crypto import core\n"
-                            "d = open('" + dir + "ours.der', 'rb').read()\n"
+                            "d = open('" +
+                            dir +
+                            "ours.der', 'rb').read()\n"
                             "o = core.OctetString.load(d, strict=True)\n"
-                            "want = bytes.fromhex(open('" + dir + "embedded_list.hex').read())\n"
+                            "want = bytes.fromhex(open('" +
+                            dir +
+                            "embedded_list.hex').read())\n"
                             "sys.exit(0 if o.native == want and o.dump(force=True) == d else 1)\n";
   ct_test::write_text(dir + "check.py", check);
   EXPECT_EQ(ct_test::run_quiet("/usr/bin/python3 " + dir + "check.py"), 0);
