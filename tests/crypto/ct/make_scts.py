@@ -134,6 +134,7 @@ both = certificate(
 leaf_entry = der_entry(leaf)
 scts = {
     'tls_rsa': sct(rsa_log, t, 0, leaf_entry),
+    'tls_ec': sct(ec_log, t + 3, 0, leaf_entry),
     'tls_ec_ext': sct(ec_log, t + 2, 0, leaf_entry, b'\xaa\xbb\xcc'),
     # Within the five minutes of clock skew that a fresh context allows.
     'tls_ec_ahead': sct(ec_log, now_ms + 200000, 0, leaf_entry),

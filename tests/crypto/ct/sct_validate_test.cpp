@@ -63,7 +63,7 @@ class SctValidateTest : public qz_test::OpenerTest {
 };
 
 TEST_F(SctValidateTest, EveryGeneratedSctValidates) {
-  for (const char* name : {"tls_rsa", "tls_ec_ext", "tls_ec_ahead"}) {
+  for (const char* name : {"tls_rsa", "tls_ec", "tls_ec_ext", "tls_ec_ahead"}) {
     EXPECT_EQ(validate(scts_.at(name), SCT_SOURCE_TLS_EXTENSION, leaf_.get()), 1) << name;
     EXPECT_EQ(status_, SCT_VALIDATION_STATUS_VALID) << name;
     EXPECT_EQ(validate(scts_.at(name), SCT_SOURCE_OCSP_STAPLED_RESPONSE, leaf_.get()), 1) << name;
