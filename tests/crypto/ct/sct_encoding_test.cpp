@@ -345,4 +345,18 @@ TEST_F(SctEncodingTest, FromBase64) {
       nullptr);
 }
 
+TEST_F(SctEncodingTest, ErrorTexts) {
+  ASSERT_EQ(ERR_load_CT_strings(), 1);
+  const bytes bad = unhex("000100");
+  const unsigned char* p = bad.data();
+  ASSERT_EQ(o2i_SCT_LIST(nullptr, &p, bad.size()), nullptr);
+  char text[256];
+  ERR_error_string_n(ERR_peek_last_error(), text, sizeof text);
+  EXPECT_STREQ(text, "error:3206F069:CT routines:o2i_SCT_LIST:sct list invalid");
+  EXPECT_STREQ(ERR_func_error_string(ERR_PACK(ERR_LIB_CT, CT_F_CT_POLICY_EVAL_CTX_NEW, 0)),
+               "CT_POLICY_EVAL_CTX_new");
+  EXPECT_STREQ(ERR_reason_error_string(ERR_PACK(ERR_LIB_CT, 0, CT_R_SCT_FUTURE_TIMESTAMP)),
+               "sct future timestamp");
+}
+
 }  // namespace
