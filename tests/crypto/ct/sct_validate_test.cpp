@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "crypto/ct/ct_local.h"
 #include "ct_fixtures.h"
 #include "support/opener_fixture.h"
 #include "tolvane/objects.h"
@@ -215,6 +216,36 @@ TEST_F(SctValidateTest, ExtensionMethods) {
   EXPECT_EQ(bytes(out, out + len), der);
   CRYPTO_free(out, __FILE__, __LINE__);
   stapled->ext_free(scts);
+}
+
+TEST_F(SctValidateTest, VerificationContextOnItsOwn) {
+  SCT* sct = ct_test::decode_sct(scts_.at("precert_ec"));
+  ASSERT_NE(sct, nullptr);
+  SCT_set_source(sct, SCT_SOURCE_X509V3_EXTENSION);
+  unsigned char* id = nullptr;
+  SCT_get0_log_id(sct, &id);
+  const CTLOG* log = CTLOG_STORE_get0_log_by_id(store_.get(), id, 32);
+  ASSERT_NE(log, nullptr);
+  X509_PUBKEY* log_key = nullptr;
+  ASSERT_EQ(X509_PUBKEY_set(&log_key, CTLOG_get0_public_key(log)), 1);
+  SCT_CTX* sctx = SCT_CTX_new();
+  ASSERT_EQ(SCT_CTX_set1_pubkey(sctx, log_key), 1);
+  SCT_CTX_set_time(sctx, SCT_get_timestamp(sct));
+  // Without the issuer's key hash a pre-certificate entry is not checkable.
+  ASSERT_EQ(SCT_CTX_set1_cert(sctx, final_.get(), nullptr), 1);
+  EXPECT_EQ(SCT_CTX_verify(sctx, sct), 0);
+  EXPECT_EQ(ct_test::last_reason(), CT_R_SCT_NOT_SET);
+  ASSERT_EQ(SCT_CTX_set1_issuer(sctx, ca_.get()), 1);
+  EXPECT_EQ(SCT_CTX_verify(sctx, sct), 1);
+  // A pre-signer goes only with a pre-certificate or an embedded list; a
+  // certificate with both gives nothing, and the context keeps its DER.
+  EXPECT_EQ(SCT_CTX_set1_cert(sctx, leaf_.get(), ca_.get()), 0);
+  ct_test::cert_ptr both(ct_test::load_cert("both"));
+  EXPECT_EQ(SCT_CTX_set1_cert(sctx, both.get(), nullptr), 0);
+  EXPECT_EQ(SCT_CTX_verify(sctx, sct), 1);
+  SCT_CTX_free(sctx);
+  X509_PUBKEY_free(log_key);
+  SCT_free(sct);
 }
 
 TEST_F(SctValidateTest, Asn1cryptoReadsTheDerFormWeWrite) {
