@@ -4,6 +4,7 @@
 #include "ssl/session_local.h"
 #include "ssl/ssl_ciph_ctx.h"
 #include "ssl/ssl_later.h"
+#include "tolvane/ct.h"
 #include "tolvane/engine.h"
 #include "tolvane/rand.h"
 
@@ -24,10 +25,6 @@ int session_cmp(const void* stored, const void* key) {
 // The parts that come from families of their own; false with the error
 // raised when one of them cannot be made.
 bool create_parts(SSL_CTX* ret) {
-  if (CTLOG_STORE_new == nullptr) {
-    ssl_raise_absent(SSL_F_SSL_CTX_NEW, source_path);
-    return false;
-  }
   if ((ret->cert = ssl_cert_new()) == nullptr) return false;
   if ((ret->sessions = TOLVANE_LH_new(session_hash, session_cmp)) == nullptr) return false;
   if ((ret->cert_store = X509_STORE_new()) == nullptr) return false;

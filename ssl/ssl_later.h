@@ -10,10 +10,6 @@
 #define QZ_SSL_LATER __attribute__((weak, visibility("hidden")))
 
 extern "C" {
-// Certificate transparency.
-CTLOG_STORE* CTLOG_STORE_new(void) QZ_SSL_LATER;
-void CTLOG_STORE_free(CTLOG_STORE* store) QZ_SSL_LATER;
-
 // The extension framework: whether an extension belongs in a message.
 int should_add_extension(SSL* s, unsigned int extctx, unsigned int thisctx,
                          int max_version) QZ_SSL_LATER;

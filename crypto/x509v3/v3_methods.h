@@ -54,9 +54,9 @@ extern const X509V3_EXT_METHOD v3_inhibit_anyp;
 extern const X509V3_EXT_METHOD v3_idp;
 extern const X509V3_EXT_METHOD v3_alt_certificate_issuer;
 extern const X509V3_EXT_METHOD v3_freshest_crl;
-extern const X509V3_EXT_METHOD v3_ct_precert_scts QZ_V3_PENDING;
-extern const X509V3_EXT_METHOD v3_ct_precert_poison QZ_V3_PENDING;
-extern const X509V3_EXT_METHOD v3_ct_cert_scts QZ_V3_PENDING;
+extern const X509V3_EXT_METHOD v3_ct_precert_scts;
+extern const X509V3_EXT_METHOD v3_ct_precert_poison;
+extern const X509V3_EXT_METHOD v3_ct_cert_scts;
 extern const X509V3_EXT_METHOD v3_tls_feature;
 extern const X509V3_EXT_METHOD v3_admission;
 }

@@ -16,14 +16,8 @@ T* zalloc() {
 
 }  // namespace
 
-struct ctlog_store_st {
-  int marker;
-};
-
 extern "C" {
 
-CTLOG_STORE* CTLOG_STORE_new(void) { return zalloc<CTLOG_STORE>(); }
-void CTLOG_STORE_free(CTLOG_STORE* store) { CRYPTO_free(store, source_path, __LINE__); }
 
 
 void RECORD_LAYER_init(RECORD_LAYER* rl, SSL* s) { rl->s = s; }
