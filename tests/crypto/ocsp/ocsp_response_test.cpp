@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <limits>
 #include <string>
 
 #include "ocsp_fixtures.h"
@@ -150,6 +151,9 @@ TEST_F(OcspResponseTest, Validity) {
       {-100, 100, 300, 60, OCSP_R_STATUS_TOO_OLD},
       {-1000, -400, 300, none, OCSP_R_STATUS_EXPIRED},
       {-1000, -200, 300, none, 0},
+      // Limits of many years stay limits.
+      {10, 100, std::numeric_limits<long>::max(), none, 0},
+      {-100000, 100, 300, std::numeric_limits<long>::max(), 0},
       // Both within the skew, but out of order.
       {5, -5, 300, none, OCSP_R_NEXTUPDATE_BEFORE_THISUPDATE},
   };
