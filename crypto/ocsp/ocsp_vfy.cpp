@@ -126,6 +126,16 @@ int check_issuer(OCSP_BASICRESP* bs, STACK_OF(X509)* chain) {
   return match_issuerid(signer, common, sresp);
 }
 
+// The chain's root explicitly trusted for OCSP signing may answer for any
+// certificate.
+int trusted_root(STACK_OF(X509)* chain) {
+  if (X509_check_trust(sk_X509_value(chain, sk_X509_num(chain) - 1), NID_OCSP_Signing, 0) ==
+      X509_TRUST_TRUSTED)
+    return 1;
+  raise(OCSP_F_OCSP_BASIC_VERIFY, OCSP_R_ROOT_CA_NOT_TRUSTED);
+  return 0;
+}
+
 void free_chain(STACK_OF(X509)* chain) { sk_X509_pop_free(chain, X509_free); }
 
 // Steps after the signature: the chain, the issuer check, explicit trust.
@@ -161,17 +171,7 @@ int verify_chain(X509_STORE_CTX* ctx, OCSP_BASICRESP* bs, STACK_OF(X509)* certs,
       raise_verify_error(OCSP_F_OCSP_BASIC_VERIFY, ctx);
     } else if ((flags & OCSP_NOCHECKS) == 0) {
       ret = check_issuer(bs, *chain);
-      if (ret == 0) {
-        if ((flags & OCSP_NOEXPLICIT) != 0) {
-          ret = 0;
-        } else if (X509_check_trust(sk_X509_value(*chain, sk_X509_num(*chain) - 1),
-                                    NID_OCSP_Signing, 0) == X509_TRUST_TRUSTED) {
-          ret = 1;
-        } else {
-          raise(OCSP_F_OCSP_BASIC_VERIFY, OCSP_R_ROOT_CA_NOT_TRUSTED);
-          ret = 0;
-        }
-      }
+      if (ret == 0 && (flags & OCSP_NOEXPLICIT) == 0) ret = trusted_root(*chain);
     } else {
       ret = 1;
     }

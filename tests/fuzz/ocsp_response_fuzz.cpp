@@ -28,8 +28,8 @@ std::vector<unsigned char> der_of(T* value, int (*i2d)(T*, unsigned char**)) {
 // universal tag 0 reads but writes as an end-of-contents pair that does not
 // read again, so a failed re-read is no fault of the record.
 template <class T>
-void round_trip(T* value, T* (*d2i)(T**, const unsigned char**, long), int (*i2d)(T*, unsigned char**),
-                void (*release)(T*)) {
+void round_trip(T* value, T* (*d2i)(T**, const unsigned char**, long),
+                int (*i2d)(T*, unsigned char**), void (*release)(T*)) {
   const std::vector<unsigned char> der = der_of(value, i2d);
   const unsigned char* q = der.data();
   T* again = d2i(nullptr, &q, static_cast<long>(der.size()));
@@ -43,10 +43,13 @@ void verify(OCSP_BASICRESP* bs) {
   if (st == nullptr) return;
   STACK_OF(X509)* certs = const_cast<STACK_OF(X509)*>(OCSP_resp_get0_certs(bs));
   for (int i = 0; i < sk_X509_num(certs); i++) X509_STORE_add_cert(st, sk_X509_value(certs, i));
-  X509_VERIFY_PARAM_set_flags(X509_STORE_get0_param(st), X509_V_FLAG_PARTIAL_CHAIN | X509_V_FLAG_NO_CHECK_TIME);
-  for (unsigned long flags : {0UL, static_cast<unsigned long>(OCSP_NOEXPLICIT), static_cast<unsigned long>(OCSP_NOCHAIN),
-                              static_cast<unsigned long>(OCSP_TRUSTOTHER | OCSP_NOINTERN)}) {
-    const int ret = OCSP_basic_verify(bs, flags & OCSP_TRUSTOTHER ? certs : nullptr, st, OCSP_NOSIGS | flags);
+  X509_VERIFY_PARAM_set_flags(X509_STORE_get0_param(st),
+                              X509_V_FLAG_PARTIAL_CHAIN | X509_V_FLAG_NO_CHECK_TIME);
+  for (unsigned long flags :
+       {0UL, static_cast<unsigned long>(OCSP_NOEXPLICIT), static_cast<unsigned long>(OCSP_NOCHAIN),
+        static_cast<unsigned long>(OCSP_TRUSTOTHER | OCSP_NOINTERN)}) {
+    const int ret =
+        OCSP_basic_verify(bs, flags & OCSP_TRUSTOTHER ? certs : nullptr, st, OCSP_NOSIGS | flags);
     if (ret < -1 || ret > 2) std::abort();
   }
   X509_STORE_free(st);
@@ -57,7 +60,8 @@ void verify(OCSP_BASICRESP* bs) {
 void basic(OCSP_BASICRESP* bs) {
   const ASN1_OCTET_STRING* key = nullptr;
   const X509_NAME* name = nullptr;
-  if (OCSP_resp_get0_id(bs, &key, &name) == 1 && (key == nullptr) == (name == nullptr)) std::abort();
+  if (OCSP_resp_get0_id(bs, &key, &name) == 1 && (key == nullptr) == (name == nullptr))
+    std::abort();
   ASN1_OCTET_STRING* key_copy = nullptr;
   X509_NAME* name_copy = nullptr;
   if (OCSP_resp_get1_id(bs, &key_copy, &name_copy) == 1) {
@@ -110,7 +114,8 @@ void request(const uint8_t* data, size_t size) {
   for (int i = 0; i < OCSP_request_onereq_count(req); i++) {
     OCSP_CERTID* id = OCSP_onereq_get0_id(OCSP_request_onereq_get0(req, i));
     ASN1_OCTET_STRING* name_hash = nullptr;
-    if (OCSP_id_get0_info(&name_hash, nullptr, nullptr, nullptr, id) != 1 || name_hash == nullptr) std::abort();
+    if (OCSP_id_get0_info(&name_hash, nullptr, nullptr, nullptr, id) != 1 || name_hash == nullptr)
+      std::abort();
   }
   X509_STORE* st = X509_STORE_new();
   if (st != nullptr) {

@@ -155,9 +155,12 @@ TEST_F(OcspRecordTest, CodeTexts) {
       {OCSP_response_status_str, -1, "(UNKNOWN)"}, {OCSP_cert_status_str, 2, "unknown"},
       {OCSP_cert_status_str, 3, "(UNKNOWN)"},      {OCSP_crl_reason_str, 2, "cACompromise"},
       {OCSP_crl_reason_str, 7, "(UNKNOWN)"},       {OCSP_crl_reason_str, 8, "removeFromCRL"},
-      {OCSP_crl_reason_str, -1, "(UNKNOWN)"},      {OCSP_crl_reason_str, 0x100000001L, "(UNKNOWN)"},
+      {OCSP_crl_reason_str, -1, "(UNKNOWN)"},
   };
   for (const row& r : rows) EXPECT_STREQ(r.lookup(r.code), r.text) << r.code;
+  // A 64-bit long beyond 32 bits names no code, though its low half would.
+  if constexpr (sizeof(long) > 4)
+    EXPECT_STREQ(OCSP_crl_reason_str(static_cast<long>((1LL << 32) | 1)), "(UNKNOWN)");
 }
 
 TEST_F(OcspRecordTest, ErrorTextsLoad) {

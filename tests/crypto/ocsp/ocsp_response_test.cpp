@@ -133,7 +133,7 @@ std::string year_from_now() {
 
 TEST_F(OcspResponseTest, Validity) {
   const long none = -1;
-  constexpr long absent = 1L << 40;  // no nextUpdate
+  constexpr long absent = std::numeric_limits<long>::min();  // no nextUpdate
   struct row {
     long this_offset;
     long next_offset;
