@@ -201,12 +201,25 @@ TEST_F(OcspRequestTest, SignedRequests) {
   OCSP_REQUEST* back = d2i_OCSP_REQUEST(nullptr, &q, static_cast<long>(der.size()));
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(OCSP_request_verify(back, nullptr, st, 0), 1);
+  const std::string path = temp_file();
+  std::ofstream(path, std::ios::binary) << der;
   if (qz_test::peer_at_hand(qz_test::program_at_hand("ocsptool"), "ocsptool (gnutls-bin)")) {
-    const std::string path = temp_file();
-    std::ofstream(path, std::ios::binary) << der;
     EXPECT_NE(qz_test::command_output("ocsptool --request-info --load-request " + path)
                   .find("Serial Number"),
               std::string::npos);
+  }
+  // asn1crypto reads the requestor name, the signature algorithm and the
+  // carried certificate.
+  const std::string program = std::string(qz_test::python_prelude) +
+                              "from asn1crypto import ocsp\n"
+                              "r = ocsp.OCSPRequest.load(open(sys.argv[1], 'rb').read())\n"
+                              "s = r['optional_signature']\n"
+                              "print(r['tbs_request']['requestor_name'].chosen.human_friendly, "
+                              "s['signature_algorithm']['algorithm'].native, len(s['certs']))\n";
+  const std::string read =
+      qz_test::command_output("/usr/bin/python3 -c \"" + program + "\" " + path);
+  if (qz_test::peer_at_hand(!read.empty(), "python3-asn1crypto")) {
+    EXPECT_EQ(read, "Common Name: Test CA rsa sha256_rsa 1\n");
   }
   // A changed byte of the signed part.
   OCSP_CERTID* id = OCSP_onereq_get0_id(OCSP_request_onereq_get0(back, 0));
