@@ -25,6 +25,15 @@ time_t offset_time(time_t now, long long delta) {
   return static_cast<time_t>(std::clamp(t, low, high));
 }
 
+// 1 when the time lies after the limit, -1 at or before it, 0 when it
+// cannot be read. Compared as times, so that a fraction of a second or an
+// offset counts like any other time.
+int cmp_limit(const ASN1_GENERALIZEDTIME* t, time_t limit) {
+  const int c = ASN1_TIME_cmp_time_t(t, limit);
+  if (c == -2) return 0;
+  return c > 0 ? 1 : -1;
+}
+
 }  // namespace
 
 // Every check runs, so one call may queue several errors.
@@ -37,13 +46,13 @@ extern "C" int OCSP_check_validity(ASN1_GENERALIZEDTIME* thisupd, ASN1_GENERALIZ
     ret = 0;
   } else {
     time_t limit = offset_time(now, nsec);
-    if (X509_cmp_time(thisupd, &limit) > 0) {
+    if (cmp_limit(thisupd, limit) > 0) {
       raise(OCSP_R_STATUS_NOT_YET_VALID);
       ret = 0;
     }
     if (maxsec >= 0) {
       limit = offset_time(now, -static_cast<long long>(maxsec));
-      if (X509_cmp_time(thisupd, &limit) < 0) {
+      if (cmp_limit(thisupd, limit) < 0) {
         raise(OCSP_R_STATUS_TOO_OLD);
         ret = 0;
       }
@@ -55,7 +64,7 @@ extern "C" int OCSP_check_validity(ASN1_GENERALIZEDTIME* thisupd, ASN1_GENERALIZ
     ret = 0;
   } else {
     time_t limit = offset_time(now, -static_cast<long long>(nsec));
-    if (X509_cmp_time(nextupd, &limit) < 0) {
+    if (cmp_limit(nextupd, limit) < 0) {
       raise(OCSP_R_STATUS_EXPIRED);
       ret = 0;
     }

@@ -189,14 +189,28 @@ TEST_F(OcspResponseTest, ValidityReportsEveryFailure) {
   ASN1_GENERALIZEDTIME_free(bad);
 }
 
-// The two times are ordered as times: a fraction of a second or an offset
-// makes a text longer without making the time later.
-TEST_F(OcspResponseTest, ValidityOrdersTimesNotTexts) {
+// The times are read as times: a fraction of a second or an offset makes a
+// text longer without making the time later, and is no reason to skip a
+// check against the clock.
+TEST_F(OcspResponseTest, ValidityReadsTimesNotTexts) {
   const std::string base = year_from_now();
   const std::string later = base.substr(0, 12) + "59";
   ASN1_GENERALIZEDTIME* with_fraction = text_time(base.substr(0, 12) + "00.5Z");
   ASN1_GENERALIZEDTIME* plain_later = text_time(later + "Z");
   ASSERT_EQ(ASN1_GENERALIZEDTIME_check(with_fraction), 1);
+  // The time checks read them as times too.
+  ERR_clear_error();
+  EXPECT_EQ(OCSP_check_validity(with_fraction, nullptr, 300, -1), 0);
+  EXPECT_EQ(ERR_GET_REASON(ERR_peek_last_error()), OCSP_R_STATUS_NOT_YET_VALID);
+  ASN1_GENERALIZEDTIME* old = when(-1000);
+  EXPECT_EQ(OCSP_check_validity(old, with_fraction, 300, -1), 1);
+  ASN1_GENERALIZEDTIME* old_with_fraction = text_time("20200101000000.5Z");
+  ERR_clear_error();
+  EXPECT_EQ(OCSP_check_validity(old_with_fraction, old_with_fraction, 300, 3600), 0);
+  EXPECT_EQ(ERR_GET_REASON(ERR_get_error()), OCSP_R_STATUS_TOO_OLD);
+  EXPECT_EQ(ERR_GET_REASON(ERR_get_error()), OCSP_R_STATUS_EXPIRED);
+  ASN1_GENERALIZEDTIME_free(old_with_fraction);
+  ASN1_GENERALIZEDTIME_free(old);
   ERR_clear_error();
   // Not yet valid either way: only the order is of interest here.
   OCSP_check_validity(with_fraction, plain_later, 2 * 365 * 86400L, -1);
