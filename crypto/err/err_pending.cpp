@@ -6,5 +6,4 @@
 #include "tolvane/err.h"
 
 extern "C" int ERR_load_TS_strings(void) { return 1; }
-extern "C" int ERR_load_OCSP_strings(void) { return 1; }
 extern "C" int ERR_load_CMS_strings(void) { return 1; }
