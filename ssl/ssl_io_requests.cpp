@@ -48,8 +48,7 @@ bool mark_in_init(SSL* s, int func) {
 }
 
 bool record_layer_answers(int func) {
-  if (RECORD_LAYER_read_pending == nullptr || RECORD_LAYER_write_pending == nullptr ||
-      RECORD_LAYER_processed_read_pending == nullptr) {
+  if (RECORD_LAYER_read_pending == nullptr || RECORD_LAYER_write_pending == nullptr) {
     ssl_raise_absent(func, source_path);
     return false;
   }
@@ -148,6 +147,10 @@ extern "C" int SSL_pending(const SSL* s) {
 
 extern "C" int SSL_has_pending(const SSL* s) {
   if (!record_layer_answers(0)) return 0;
+  if (RECORD_LAYER_processed_read_pending == nullptr) {
+    ssl_raise_absent(0, source_path);
+    return 0;
+  }
   if (RECORD_LAYER_processed_read_pending(&s->rlayer)) return 1;
   return RECORD_LAYER_read_pending(&s->rlayer);
 }
