@@ -22,12 +22,13 @@ bool in_init_or_before(const SSL* s) { return s->statem.in_init || before_first_
 
 // The driver's early-data step; it may be absent only while early data is
 // not in use.
-int check_finish_init(SSL* s, int sending, int func) {
+bool check_finish_init(SSL* s, int sending, int func) {
   if (tolv_statem_check_finish_init == nullptr) {
     ssl_raise_absent(func, source_path);
-    return 0;
+    return false;
   }
-  return tolv_statem_check_finish_init(s, sending);
+  tolv_statem_check_finish_init(s, sending);
+  return true;
 }
 
 int ssl_do_handshake_intern(void* vargs) {

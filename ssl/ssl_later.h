@@ -121,7 +121,7 @@ int early_data_count_ok(SSL* s, std::size_t length, std::size_t overhead,
                         int send) QZ_SSL_LATER;
 int ssl3_do_compress(SSL* s, SSL3_RECORD* wr) QZ_SSL_LATER;
 void tolv_statem_set_in_init(SSL* s, int init) QZ_SSL_LATER;
-int tolv_statem_check_finish_init(SSL* s, int sending) QZ_SSL_LATER;
+void tolv_statem_check_finish_init(SSL* s, int sending) QZ_SSL_LATER;
 int statem_flush(SSL* s) QZ_SSL_LATER;
 int send_certificate_request(SSL* s) QZ_SSL_LATER;
 }

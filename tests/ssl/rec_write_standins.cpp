@@ -38,7 +38,7 @@ int early_data_count_ok(SSL*, std::size_t, std::size_t, int) {
 }
 
 void tolv_statem_set_in_init(SSL* s, int init) { s->statem.in_init = init; }
-int tolv_statem_check_finish_init(SSL*, int) { return ssl_test::finish_init_result; }
+void tolv_statem_check_finish_init(SSL*, int) {}
 int statem_flush(SSL*) { return ssl_test::flush_result; }
 int send_certificate_request(SSL*) { return ssl_test::certificate_request_result; }
 

@@ -9,9 +9,8 @@ namespace ssl_test {
 
 // Each write buffer the stand-in allocates holds this much.
 inline constexpr std::size_t standin_write_buffer_len = 17736 + 1024;
-// What the driver's early-data step, its flush and the server's
-// CertificateRequest choice answer.
-inline int finish_init_result = 1;
+// What the driver's flush and the server's CertificateRequest choice
+// answer.
 inline int flush_result = 1;
 inline int certificate_request_result = 1;
 inline int early_data_count_result = 1;

@@ -3,6 +3,9 @@
 // placement, and writes the BIO takes only in part.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "tests/ssl/rec_write_fixture.h"
 
 namespace {
@@ -192,6 +195,45 @@ TEST_F(RecordWriteTest, AZeroLengthWriteSendsNothing) {
   ASSERT_EQ(ssl3_write_bytes(s(), rt_application_data, "", 0, &written), 1);
   EXPECT_EQ(written, 0u);
   EXPECT_TRUE(written_bytes().empty());
+}
+
+int handshake_runs = 0;
+int finishing_handshake(SSL* s) {
+  ++handshake_runs;
+  s->statem.in_init = 0;
+  s->key_update = SSL_KEY_UPDATE_NONE;
+  return 1;
+}
+
+TEST_F(RecordWriteTest, APendingKeyUpdateRunsTheHandshakeFirst) {
+  handshake_runs = 0;
+  s()->handshake_func = finishing_handshake;
+  s()->key_update = SSL_KEY_UPDATE_REQUESTED;
+  std::size_t written = 0;
+  ASSERT_EQ(ssl3_write_bytes(s(), rt_application_data, "abc", 3, &written), 1);
+  EXPECT_EQ(handshake_runs, 1);
+  // Not from inside the handshake itself.
+  s()->key_update = SSL_KEY_UPDATE_REQUESTED;
+  s()->statem.in_handshake = 1;
+  ASSERT_EQ(ssl3_write_bytes(s(), rt_handshake, "abc", 3, &written), 1);
+  EXPECT_EQ(handshake_runs, 1);
+  s()->statem.in_handshake = 0;
+}
+
+int alert_ahead(SSL* s) {
+  s->s3->alert_dispatch = 0;
+  return BIO_write(s->wbio, "ALERT", 5);
+}
+
+TEST_F(RecordWriteTest, AQueuedAlertGoesOutBeforeNewRecords) {
+  method_.ssl_dispatch_alert = alert_ahead;
+  s3()->alert_dispatch = 1;
+  std::size_t written = 0;
+  ASSERT_EQ(ssl3_write_bytes(s(), rt_application_data, "abc", 3, &written), 1);
+  const auto bytes = written_bytes();
+  ASSERT_EQ(bytes.size(), 5 + 5 + 3u);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 5), "ALERT");
+  EXPECT_EQ(bytes[5], rt_application_data);
 }
 
 class RecordWriteFailureTest : public ssl_test::RecordWriteTest {

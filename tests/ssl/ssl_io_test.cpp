@@ -41,7 +41,6 @@ class ConnectionIoTest : public ssl_test::StateTest {
     handshake_result = 1;
     handshake_calls = 0;
     read_result = 5;
-    ssl_test::finish_init_result = 1;
     ssl_test::certificate_request_result = 1;
     ssl_test::record_read_pending = ssl_test::record_write_pending = false;
     use_method(0x303, tlsv1_2_method());
