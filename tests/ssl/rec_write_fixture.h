@@ -4,6 +4,7 @@
 // runs a test cipher that only names a mode and the pipeline flag.
 #pragma once
 
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -25,6 +26,7 @@ struct wire_record {
 struct cipher_calls {
   std::vector<std::vector<std::size_t>> lengths;   // per call, per record
   std::vector<std::vector<unsigned char>> inputs;  // the last call's records
+  std::vector<std::uintptr_t> addresses;           // the last call's record starts
   std::size_t growth = 0;                          // bytes it appends (padding or tag), 0xEE each
   int result = 1;
 };
@@ -36,9 +38,11 @@ inline int test_enc(SSL*, SSL3_RECORD* recs, std::size_t n_recs, int sending) {
   EXPECT_EQ(sending, 1);
   std::vector<std::size_t> lens;
   cipher.inputs.clear();
+  cipher.addresses.clear();
   for (std::size_t j = 0; j < n_recs; ++j) {
     lens.push_back(recs[j].length);
     cipher.inputs.emplace_back(recs[j].input, recs[j].input + recs[j].length);
+    cipher.addresses.push_back(reinterpret_cast<std::uintptr_t>(recs[j].data));
     std::memset(recs[j].data + recs[j].length, 0xEE, cipher.growth);
     recs[j].length += cipher.growth;
   }

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
+#include <utility>
 
 #include "tests/ssl/rec_write_fixture.h"
 
@@ -54,6 +56,8 @@ TEST_F(RecordWriteTest, SpreadsAWriteOverPipelinesInOneCipherCall) {
   ASSERT_EQ(recs.size(), 3u);
   EXPECT_EQ(recs[0].body.size(), 8 + 3334 + 16u);
   EXPECT_TRUE(std::equal(data.begin() + 3334, data.begin() + 6667, recs[1].body.begin() + 8));
+  // Every record's payload starts 8-byte aligned behind its header.
+  for (std::uintptr_t at : cipher.addresses) EXPECT_EQ(at % 8, 0u);
 }
 
 TEST_F(RecordWriteTest, PipelinesNeedACapableCipher) {
@@ -163,6 +167,30 @@ TEST_F(RecordWriteTest, Tls13HidesTheTypeAndPads) {
     EXPECT_TRUE(
         std::all_of(in.begin() + r.len + 1, in.end(), [](unsigned char c) { return c == 0; }));
   }
+}
+
+std::vector<std::pair<int, std::vector<unsigned char>>> reported;
+void record_report(int write_p, int, int content_type, const void* buf, std::size_t len, SSL*,
+                   void*) {
+  EXPECT_EQ(write_p, 1);
+  const auto* p = static_cast<const unsigned char*>(buf);
+  reported.emplace_back(content_type, std::vector<unsigned char>(p, p + len));
+}
+
+TEST_F(RecordWriteTest, ReportsTheHeaderAndTheInnerType) {
+  use_method(0x304, tlsv1_3_method());
+  enc_.enc = ssl_test::test_enc;
+  use_write_cipher(EVP_CIPH_GCM_MODE, 12, false);
+  cipher.growth = 16;
+  reported.clear();
+  s()->msg_callback = record_report;
+  std::size_t written = 0;
+  ASSERT_EQ(ssl3_write_bytes(s(), rt_handshake, "abc", 3, &written), 1);
+  ASSERT_EQ(reported.size(), 2u);
+  EXPECT_EQ(reported[0].first, 256);
+  EXPECT_EQ(reported[0].second, (std::vector<unsigned char>{23, 3, 3, 0, 3 + 1 + 16}));
+  EXPECT_EQ(reported[1].first, 257);
+  EXPECT_EQ(reported[1].second, std::vector<unsigned char>{rt_handshake});
 }
 
 TEST_F(RecordWriteTest, MacBeforeOrAfterTheCipher) {
