@@ -50,8 +50,6 @@ int tolv_statem_accept(SSL* s) QZ_SSL_LATER;
 int tolv_statem_connect(SSL* s) QZ_SSL_LATER;
 int ssl3_read_bytes(SSL* s, int type, int* recvd_type, unsigned char* buf, std::size_t len,
                     int peek, std::size_t* readbytes) QZ_SSL_LATER;
-int ssl3_write_bytes(SSL* s, int type, const void* buf, std::size_t len,
-                     std::size_t* written) QZ_SSL_LATER;
 int ssl3_dispatch_alert(SSL* s) QZ_SSL_LATER;
 int dtls1_read_bytes(SSL* s, int type, int* recvd_type, unsigned char* buf, std::size_t len,
                      int peek, std::size_t* readbytes) QZ_SSL_LATER;
@@ -90,6 +88,21 @@ void RECORD_LAYER_reset_read_sequence(RECORD_LAYER* rl) QZ_SSL_LATER;
 void RECORD_LAYER_reset_write_sequence(RECORD_LAYER* rl) QZ_SSL_LATER;
 int tolv_statem_export_allowed(SSL* s) QZ_SSL_LATER;
 int tolv_statem_export_early_allowed(SSL* s) QZ_SSL_LATER;
+
+// rec-write:
+// What the record writer and the connection entry points use of the read
+// side's buffers and counters, the handshake driver and the server role.
+int ssl3_setup_buffers(SSL* s) QZ_SSL_LATER;
+int ssl3_setup_write_buffer(SSL* s, std::size_t numwpipes, std::size_t len) QZ_SSL_LATER;
+int ssl3_release_write_buffer(SSL* s) QZ_SSL_LATER;
+int RECORD_LAYER_processed_read_pending(const RECORD_LAYER* rl) QZ_SSL_LATER;
+int early_data_count_ok(SSL* s, std::size_t length, std::size_t overhead,
+                        int send) QZ_SSL_LATER;
+int ssl3_do_compress(SSL* s, SSL3_RECORD* wr) QZ_SSL_LATER;
+void tolv_statem_set_in_init(SSL* s, int init) QZ_SSL_LATER;
+void tolv_statem_check_finish_init(SSL* s, int sending) QZ_SSL_LATER;
+int statem_flush(SSL* s) QZ_SSL_LATER;
+int send_certificate_request(SSL* s) QZ_SSL_LATER;
 }
 
 #undef QZ_SSL_LATER

@@ -871,9 +871,9 @@ int SSL_CTX_set_srp_verify_param_callback(SSL_CTX* ctx, SSL_srp_verify_param_cb 
 int SSL_CTX_set_srp_client_pwd_callback(SSL_CTX* ctx, SSL_srp_client_pwd_cb cb);
 
 #define SSL_F_SSL_SRP_CTX_INIT 313
-#define SSL_F_SRP_GENERATE_CLIENT_MASTER_SECRET 524
+#define SSL_F_SRP_GENERATE_CLIENT_MASTER_SECRET 636
 #define SSL_F_SRP_GENERATE_SERVER_MASTER_SECRET 525
-#define SSL_F_SRP_VERIFY_SERVER_PARAM 526
+#define SSL_F_SRP_VERIFY_SERVER_PARAM 637
 #define SSL_R_INSUFFICIENT_SECURITY 241
 #define SSL_R_BAD_DATA 390
 
@@ -920,7 +920,7 @@ int SSL_check_private_key(const SSL* s);
 #define SSL_F_SSL_LOG_RSA_CLIENT_KEY_EXCHANGE 499
 #define SSL_F_NSS_KEYLOG_INT 500
 #define SSL_F_DERIVE_SECRET_KEY_AND_IV 514
-#define SSL_F_TLS13_HKDF_EXPAND 529
+#define SSL_F_TLS13_HKDF_EXPAND 638
 #define SSL_F_SSL3_FINISH_MAC 587
 #define SSL_F_TLS13_GENERATE_SECRET 591
 #define SSL_F_TLS13_FINAL_FINISH_MAC 605
@@ -934,6 +934,131 @@ int SSL_check_private_key(const SSL* s);
 #define SSL_R_OVERFLOW_ERROR 237
 #define SSL_R_BAD_HANDSHAKE_LENGTH 332
 #define SSL_R_TLS_ILLEGAL_EXPORTER_LABEL 367
+/* ---- Connection I/O: handshake entry points, reads and writes, early
+ * data, shutdown, renegotiation and key updates, and why a call stopped ---- */
+
+/* What SSL_get_error answers. */
+#define SSL_ERROR_NONE 0
+#define SSL_ERROR_SSL 1
+#define SSL_ERROR_WANT_READ 2
+#define SSL_ERROR_WANT_WRITE 3
+#define SSL_ERROR_WANT_X509_LOOKUP 4
+#define SSL_ERROR_SYSCALL 5
+#define SSL_ERROR_ZERO_RETURN 6
+#define SSL_ERROR_WANT_CONNECT 7
+#define SSL_ERROR_WANT_ACCEPT 8
+#define SSL_ERROR_WANT_ASYNC 9
+#define SSL_ERROR_WANT_ASYNC_JOB 10
+#define SSL_ERROR_WANT_CLIENT_HELLO_CB 11
+
+/* Early-data states of a connection. */
+#define SSL_EARLY_DATA_NONE 0
+#define SSL_EARLY_DATA_CONNECT_RETRY 1
+#define SSL_EARLY_DATA_CONNECTING 2
+#define SSL_EARLY_DATA_WRITE_RETRY 3
+#define SSL_EARLY_DATA_WRITING 4
+#define SSL_EARLY_DATA_WRITE_FLUSH 5
+#define SSL_EARLY_DATA_UNAUTH_WRITING 6
+#define SSL_EARLY_DATA_FINISHED_WRITING 7
+#define SSL_EARLY_DATA_ACCEPT_RETRY 8
+#define SSL_EARLY_DATA_ACCEPTING 9
+#define SSL_EARLY_DATA_READ_RETRY 10
+#define SSL_EARLY_DATA_READING 11
+#define SSL_EARLY_DATA_FINISHED_READING 12
+/* What became of the early data, and the answers of SSL_read_early_data. */
+#define SSL_EARLY_DATA_NOT_SENT 0
+#define SSL_EARLY_DATA_REJECTED 1
+#define SSL_EARLY_DATA_ACCEPTED 2
+#define SSL_READ_EARLY_DATA_ERROR 0
+#define SSL_READ_EARLY_DATA_SUCCESS 1
+#define SSL_READ_EARLY_DATA_FINISH 2
+
+/* Key update types; none pending is -1. */
+#define SSL_KEY_UPDATE_NONE -1
+#define SSL_KEY_UPDATE_NOT_REQUESTED 0
+#define SSL_KEY_UPDATE_REQUESTED 1
+
+/* 1 when the handshake is done (or nothing is to do), <= 0 otherwise. */
+int SSL_do_handshake(SSL* s);
+/* Sets the client or server role when none is set, then as
+ * SSL_do_handshake. */
+int SSL_connect(SSL* s);
+int SSL_accept(SSL* s);
+/* A server answering a first ClientHello without keeping state: 1 when the
+ * client's cookie was accepted, 0 when a HelloRetryRequest with a cookie
+ * went out, -1 on failure. */
+int SSL_accept_stateless(SSL* s);
+/* The bytes read, peeked or written (> 0), or <= 0. */
+int SSL_read(SSL* s, void* buf, int num);
+int SSL_peek(SSL* s, void* buf, int num);
+int SSL_write(SSL* s, const void* buf, int num);
+/* 1 with the count in *readbytes or *written, or 0. */
+int SSL_read_ex(SSL* s, void* buf, size_t num, size_t* readbytes);
+int SSL_peek_ex(SSL* s, void* buf, size_t num, size_t* readbytes);
+int SSL_write_ex(SSL* s, const void* buf, size_t num, size_t* written);
+/* Server: SSL_READ_EARLY_DATA_*; client: 1 or 0. */
+int SSL_read_early_data(SSL* s, void* buf, size_t num, size_t* readbytes);
+int SSL_write_early_data(SSL* s, const void* buf, size_t num, size_t* written);
+int SSL_get_early_data_status(const SSL* s);
+/* The method's shutdown: 1 both close_notify alerts exchanged, 0 sent
+ * only, -1 refused or failed. */
+int SSL_shutdown(SSL* s);
+int SSL_renegotiate(SSL* s);
+int SSL_renegotiate_abbreviated(SSL* s);
+int SSL_renegotiate_pending(const SSL* s);
+int SSL_key_update(SSL* s, int updatetype);
+int SSL_get_key_update_type(const SSL* s);
+int SSL_verify_client_post_handshake(SSL* s);
+/* SSL_ERROR_* for the result of the last call on s. */
+int SSL_get_error(const SSL* s, int ret_code);
+/* Application bytes decoded and not yet read; whether any read data,
+ * decoded or not, waits in the record layer. */
+int SSL_pending(const SSL* s);
+int SSL_has_pending(const SSL* s);
+int SSL_waiting_for_async(SSL* s);
+int SSL_get_all_async_fds(SSL* s, int* fds, size_t* numfds);
+int SSL_get_changed_async_fds(SSL* s, int* addfd, size_t* numaddfds, int* delfd, size_t* numdelfds);
+/* 0 while read or write data waits in the record layer, else 1 with the
+ * buffers released; SSL_alloc_buffers sets them up again. */
+int SSL_free_buffers(SSL* ssl);
+int SSL_alloc_buffers(SSL* ssl);
+
+#define SSL_F_DO_SSL3_WRITE 104
+#define SSL_F_SSL3_WRITE_BYTES 158
+#define SSL_F_SSL3_WRITE_PENDING 159
+#define SSL_F_SSL_DO_HANDSHAKE 180
+#define SSL_F_SSL_WRITE 208
+#define SSL_F_SSL_READ 223
+#define SSL_F_SSL_SHUTDOWN 224
+#define SSL_F_SSL_PEEK 270
+#define SSL_F_SSL_START_ASYNC_JOB 389
+#define SSL_F_SSL_KEY_UPDATE 515
+#define SSL_F_SSL_RENEGOTIATE 516
+#define SSL_F_SSL_PEEK_INTERNAL 522
+#define SSL_F_SSL_READ_INTERNAL 523
+#define SSL_F_SSL_WRITE_INTERNAL 524
+#define SSL_F_SSL_WRITE_EARLY_DATA 526
+#define SSL_F_SSL_READ_EARLY_DATA 529
+#define SSL_F_SSL_RENEGOTIATE_ABBREVIATED 546
+#define SSL_F_SSL_VERIFY_CLIENT_POST_HANDSHAKE 616
+
+#define SSL_R_CALLED_A_FUNCTION_YOU_SHOULD_NOT_CALL 66
+#define SSL_R_INVALID_KEY_UPDATE_TYPE 120
+#define SSL_R_STILL_IN_INIT 121
+#define SSL_R_BAD_WRITE_RETRY 127
+#define SSL_R_BIO_NOT_SET 128
+#define SSL_R_COMPRESSION_FAILURE 141
+#define SSL_R_CONNECTION_TYPE_NOT_SET 144
+#define SSL_R_PROTOCOL_IS_SHUTDOWN 207
+#define SSL_R_UNINITIALIZED 276
+#define SSL_R_EXTENSION_NOT_RECEIVED 279
+#define SSL_R_INVALID_CONFIG 283
+#define SSL_R_NOT_SERVER 284
+#define SSL_R_REQUEST_PENDING 285
+#define SSL_R_REQUEST_SENT 286
+#define SSL_R_NO_RENEGOTIATION 339
+#define SSL_R_FAILED_TO_INIT_ASYNC 405
+#define SSL_R_SHUTDOWN_WHILE_IN_INIT 407
 
 #ifdef __cplusplus
 }
