@@ -10,6 +10,8 @@
 inline constexpr std::size_t SSL3_RT_HEADER_LENGTH = 5;
 inline constexpr std::size_t DTLS1_RT_HEADER_LENGTH = 13;
 inline constexpr std::size_t SSL2_RT_HEADER_LENGTH = 2;
+// rec_version of a record that came in the SSL 2.0 ClientHello format.
+inline constexpr int SSL2_VERSION_MARK = 2;
 inline constexpr std::size_t SSL3_RT_MAX_ENCRYPTED_OVERHEAD = 256 + 64;
 inline constexpr std::size_t SSL3_RT_MAX_COMPRESSED_OVERHEAD = 1024;
 inline constexpr std::size_t SSL3_RT_SEND_MAX_ENCRYPTED_OVERHEAD = 16 + 64;
@@ -19,6 +21,8 @@ inline constexpr std::size_t SSL3_RT_MAX_ENCRYPTED_LENGTH = 16384 + 1024 + 320;
 inline constexpr std::size_t SSL3_RT_MAX_TLS13_ENCRYPTED_LENGTH = 16384 + 256;
 inline constexpr std::size_t MAX_EMPTY_RECORDS = 32;
 inline constexpr unsigned int MAX_WARN_ALERT_COUNT = 5;
+// What an undecryptable early-data record may carry beyond its plaintext.
+inline constexpr std::size_t EARLY_DATA_CIPHERTEXT_OVERHEAD = 104;
 
 // rstate: what the reader expects next.
 inline constexpr int SSL_ST_READ_HEADER = 0xF0;

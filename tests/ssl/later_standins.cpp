@@ -26,9 +26,6 @@ CTLOG_STORE* CTLOG_STORE_new(void) { return zalloc<CTLOG_STORE>(); }
 void CTLOG_STORE_free(CTLOG_STORE* store) { CRYPTO_free(store, source_path, __LINE__); }
 
 
-void RECORD_LAYER_init(RECORD_LAYER* rl, SSL* s) { rl->s = s; }
-void RECORD_LAYER_clear(RECORD_LAYER*) {}
-void RECORD_LAYER_release(RECORD_LAYER*) {}
 void tolv_statem_clear(SSL* s) {
   s->statem.state = 0;
   s->statem.hand_state = TLS_ST_BEFORE;
