@@ -54,6 +54,10 @@ int ssl3_setup_read_buffer(SSL* s) {
 }
 
 int ssl3_setup_write_buffer(SSL* s, std::size_t numwpipes, std::size_t len) {
+  // Buffers beyond the new count would no longer be released with the rest.
+  for (std::size_t i = numwpipes; i < s->rlayer.numwpipes; ++i) {
+    RECORD_BUFFER_release(&s->rlayer.wbuf[i]);
+  }
   s->rlayer.numwpipes = numwpipes;
   if (len == 0) {
     std::size_t headerlen = SSL_IS_DTLS(s) ? DTLS1_RT_HEADER_LENGTH + 1 : SSL3_RT_HEADER_LENGTH;

@@ -41,8 +41,9 @@ extern "C" int early_data_count_ok(SSL* s, std::size_t length, std::size_t overh
     early_fatal(s, alert, SSL_R_TOO_MUCH_EARLY_DATA);
     return 0;
   }
-  // Summed in 64 bits: a record length cannot wrap the count.
-  if (std::uint64_t{max_early_data} + overhead < std::uint64_t{s->early_data_count} + length) {
+  // Compared without a sum that a huge length could wrap.
+  const std::uint64_t allowed = std::uint64_t{max_early_data} + overhead;
+  if (s->early_data_count > allowed || length > allowed - s->early_data_count) {
     early_fatal(s, alert, SSL_R_TOO_MUCH_EARLY_DATA);
     return 0;
   }

@@ -48,6 +48,12 @@ int failed_open(SSL* s, std::size_t num_recs, int reason) {
   return -1;
 }
 
+// The MAC the peer should have sent; 0 when it cannot be computed.
+int compute_mac(SSL* s, SSL3_RECORD* rr, unsigned char* md) {
+  if (s->method->ssl3_enc->mac == nullptr) return 0;
+  return frame::invoke_callback(s->method->ssl3_enc->mac, s, rr, md, 0);
+}
+
 // The MAC size of the read side; -1 when it cannot be used.
 int read_mac_size(SSL* s) {
   int size = EVP_MD_CTX_size(s->read_hash);
@@ -69,7 +75,7 @@ bool check_etm(SSL* s, SSL3_RECORD* rr, std::size_t num_recs) {
     rr[j].length -= mac_size;
     const unsigned char* mac = rr[j].data + rr[j].length;
     unsigned char md[EVP_MAX_MD_SIZE];
-    int ok = frame::invoke_callback(s->method->ssl3_enc->mac, s, &rr[j], md, 0);
+    int ok = compute_mac(s, &rr[j], md);
     if (!ok || CRYPTO_memcmp(md, mac, mac_size) != 0) {
       record_fatal(s, SSL_AD_BAD_RECORD_MAC, SSL_R_DECRYPTION_FAILED_OR_BAD_RECORD_MAC);
       return false;
@@ -110,7 +116,7 @@ int check_mte(SSL* s, SSL3_RECORD* rr, std::size_t num_recs) {
       mac = r->data + r->length;
     }
     unsigned char md[EVP_MAX_MD_SIZE];
-    int ok = frame::invoke_callback(s->method->ssl3_enc->mac, s, r, md, 0);
+    int ok = compute_mac(s, r, md);
     good &= ok != 0 && CRYPTO_memcmp(md, mac, mac_size) == 0;
     good &= r->length <= SSL3_RT_MAX_COMPRESSED_LENGTH + mac_size;
   }
@@ -212,7 +218,14 @@ int ssl3_open_read_records(SSL* s, std::size_t num_recs) {
   const bool etm = (s->s3->flags & etm_read_flag) != 0;
   if (etm && s->read_hash != nullptr && !check_etm(s, rr, num_recs)) return -1;
 
-  int enc = frame::invoke_callback(s->method->ssl3_enc->enc, s, rr, num_recs, 0);
+  int enc = 1;
+  if (s->method->ssl3_enc->enc != nullptr) {
+    enc = frame::invoke_callback(s->method->ssl3_enc->enc, s, rr, num_recs, 0);
+  } else if (s->enc_read_ctx != nullptr) {
+    // Keys without the protection code that uses them.
+    record_fatal(s, SSL_AD_INTERNAL_ERROR, ERR_R_INTERNAL_ERROR);
+    return -1;
+  }
   if (enc == 0) return failed_open(s, num_recs, SSL_R_BLOCK_CIPHER_PAD_IS_WRONG);
 
   if (s->session != nullptr && s->enc_read_ctx != nullptr && !etm &&
