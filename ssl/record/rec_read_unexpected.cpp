@@ -25,8 +25,7 @@ void read_fatal(SSL* s, int alert, int reason, int line = __builtin_LINE()) {
 void report_alert(SSL* s, const unsigned char* bytes) {
   if (s->msg_callback != nullptr) {
     frame::invoke_callback(s->msg_callback, 0, s->version, SSL3_RT_ALERT,
-                           static_cast<const void*>(bytes), std::size_t{2}, s,
-                           s->msg_callback_arg);
+                           static_cast<const void*>(bytes), std::size_t{2}, s, s->msg_callback_arg);
   }
   SSL_info_cb cb = s->info_callback != nullptr ? s->info_callback : s->ctx->info_callback;
   if (cb != nullptr) {

@@ -26,16 +26,16 @@ extern "C" int ssl3_read_n(SSL* s, std::size_t n, std::size_t max, int extend, i
   if (rb->buf == nullptr && !ssl3_setup_read_buffer(s)) return -1;
   const bool dtls = SSL_IS_DTLS(s);
   std::size_t left = rb->left;
-  std::size_t align =
-      (0 - reinterpret_cast<std::uintptr_t>(rb->buf) - SSL3_RT_HEADER_LENGTH) &
-      (SSL3_ALIGN_PAYLOAD - 1);
+  std::size_t align = (0 - reinterpret_cast<std::uintptr_t>(rb->buf) - SSL3_RT_HEADER_LENGTH) &
+                      (SSL3_ALIGN_PAYLOAD - 1);
 
   if (!extend) {
     // A new record starts: place it so that a large application-data
-    // payload lands on an aligned address.
+    // payload lands on an aligned address. Records gathered earlier in the
+    // same read (clearold 0) still lie in front of it and must stay put.
     if (left == 0) {
       rb->offset = align;
-    } else if (align != 0 && left >= SSL3_RT_HEADER_LENGTH) {
+    } else if (align != 0 && left >= SSL3_RT_HEADER_LENGTH && clearold == 1) {
       const unsigned char* pkt = rb->buf + rb->offset;
       if (pkt[0] == SSL3_RT_APPLICATION_DATA && (pkt[3] << 8 | pkt[4]) >= 128) {
         std::memmove(rb->buf + align, pkt, left);

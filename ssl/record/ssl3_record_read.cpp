@@ -179,8 +179,8 @@ extern "C" int ssl3_get_record(SSL* s) {
 
     const bool sslv2 = rr->rec_version == SSL2_VERSION_MARK;
     // The 5-byte header read brought 3 body bytes of an SSL 2.0 record.
-    std::size_t more = sslv2 ? rr->length - (SSL3_RT_HEADER_LENGTH - SSL2_RT_HEADER_LENGTH)
-                             : rr->length;
+    std::size_t more =
+        sslv2 ? rr->length - (SSL3_RT_HEADER_LENGTH - SSL2_RT_HEADER_LENGTH) : rr->length;
     if (more > 0) {
       int ret = ssl3_read_n(s, more, more, 1, 0, &n);
       if (ret <= 0) return ret;

@@ -113,8 +113,7 @@ struct AlertCase {
 TEST_F(RecordDispatchTest, AlertRules) {
   const AlertCase cases[] = {
       {"tls 1.3 warning is fatal", 0x304, {1, 112}, 0, SSL_AD_REASON_OFFSET + 112, -1},
-      {"no renegotiation", 0x303, {1, 100}, -1, SSL_R_NO_RENEGOTIATION,
-       SSL_AD_HANDSHAKE_FAILURE},
+      {"no renegotiation", 0x303, {1, 100}, -1, SSL_R_NO_RENEGOTIATION, SSL_AD_HANDSHAKE_FAILURE},
       {"unknown level", 0x303, {3, 40}, -1, SSL_R_UNKNOWN_ALERT_TYPE, SSL_AD_ILLEGAL_PARAMETER},
       {"three bytes", 0x303, {2, 40, 0}, -1, SSL_R_INVALID_ALERT, SSL_AD_UNEXPECTED_MESSAGE},
       {"one byte", 0x303, {2}, -1, SSL_R_INVALID_ALERT, SSL_AD_UNEXPECTED_MESSAGE},

@@ -15,8 +15,8 @@ TEST_F(RecordLayerTest, ReadBufferSizes) {
     std::size_t default_len;
     std::size_t expected;
   } cases[] = {
-      {tlsv1_2_method(), false, 0, 16712},  {tlsv1_2_method(), true, 0, 17736},
-      {dtlsv1_2_method(), false, 0, 16720}, {dtlsv1_2_method(), true, 0, 17744},
+      {tlsv1_2_method(), false, 0, 16712},     {tlsv1_2_method(), true, 0, 17736},
+      {dtlsv1_2_method(), false, 0, 16720},    {dtlsv1_2_method(), true, 0, 17744},
       {tlsv1_2_method(), false, 40000, 40000},
   };
   for (const Case& c : cases) {

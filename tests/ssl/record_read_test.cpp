@@ -81,7 +81,9 @@ TEST_F(RecordReadTest, FirstRecordFailures) {
       {"http put", text("PUT / HTTP/1.1\r\n"), -1, SSL_R_HTTP_REQUEST},
       {"proxy", text("CONNECT host:443 HTTP/1.1\r\n"), -1, SSL_R_HTTPS_PROXY_REQUEST},
       {"not tls", record(handshake, 0x0203, filled(4)), -1, SSL_R_WRONG_VERSION_NUMBER},
-      {"beyond the buffer", {22, 3, 3, 0xFF, 0xFF}, SSL_AD_RECORD_OVERFLOW,
+      {"beyond the buffer",
+       {22, 3, 3, 0xFF, 0xFF},
+       SSL_AD_RECORD_OVERFLOW,
        SSL_R_PACKET_LENGTH_TOO_LONG},
       {"ciphertext limit", record(app_data, 0x303, filled(16705)), SSL_AD_RECORD_OVERFLOW,
        SSL_R_ENCRYPTED_LENGTH_TOO_LONG},
@@ -90,7 +92,9 @@ TEST_F(RecordReadTest, FirstRecordFailures) {
        SSL_R_DATA_LENGTH_TOO_LONG},
       {"unknown type", record(99, 0x303, filled(1)), SSL_AD_UNEXPECTED_MESSAGE,
        SSL_R_UNEXPECTED_RECORD},
-      {"short sslv2", {0x80, 0x08, 0x01, 3, 1, 0, 0, 0, 0, 0}, SSL_AD_DECODE_ERROR,
+      {"short sslv2",
+       {0x80, 0x08, 0x01, 3, 1, 0, 0, 0, 0, 0},
+       SSL_AD_DECODE_ERROR,
        SSL_R_LENGTH_TOO_SHORT},
   };
   for (const Failure& c : cases) {
@@ -339,6 +343,59 @@ TEST_F(RecordReadTest, ReleaseBuffersModeFreesADrainedReadBuffer) {
   EXPECT_EQ(s()->rlayer.rbuf.buf, nullptr);
   EXPECT_EQ(read(app_data, &out), -1);
   EXPECT_EQ(s()->rlayer.rbuf.buf, nullptr);
+}
+
+}  // namespace
+}  // namespace ssl_test
+
+namespace ssl_test {
+namespace {
+
+// A cipher that can process several records in one call; its bytes are
+// taken as they are.
+int keep_bytes(EVP_CIPHER_CTX*, unsigned char*, const unsigned char*, std::size_t) { return 1; }
+
+class PipelineReadTest : public RecordTest {
+ protected:
+  void SetUp() override {
+    RecordTest::SetUp();
+    cipher_ = EVP_CIPHER_meth_new(0, 1, 0);
+    ASSERT_NE(cipher_, nullptr);
+    EVP_CIPHER_meth_set_flags(cipher_, 0x800000);
+    EVP_CIPHER_meth_set_do_cipher(cipher_, keep_bytes);
+    s()->enc_read_ctx = EVP_CIPHER_CTX_new();
+    ASSERT_EQ(EVP_DecryptInit_ex(s()->enc_read_ctx, cipher_, nullptr, nullptr, nullptr), 1);
+    enc_.enc = count_records;
+    s()->max_pipelines = 4;
+    s()->rlayer.read_ahead = 1;
+    records_opened = 0;
+  }
+  void TearDown() override {
+    EVP_CIPHER_CTX_free(s()->enc_read_ctx);
+    s()->enc_read_ctx = nullptr;
+    EVP_CIPHER_meth_free(cipher_);
+    RecordTest::TearDown();
+  }
+  static int count_records(SSL*, SSL3_RECORD*, std::size_t n, int) {
+    records_opened = n;
+    return 1;
+  }
+  static inline std::size_t records_opened = 0;
+  EVP_CIPHER* cipher_ = nullptr;
+};
+
+TEST_F(PipelineReadTest, WaitingRecordsAreOpenedTogetherAndKeepTheirBytes) {
+  feed(record(app_data, 0x303, filled(300, 'a')));
+  feed(record(app_data, 0x303, filled(200, 'b')));
+  feed(record(app_data, 0x303, filled(150, 'c')));
+  bytes out;
+  ASSERT_EQ(read(app_data, &out, 1000), 1);
+  EXPECT_EQ(records_opened, 3u);
+  bytes expected = filled(300, 'a');
+  bytes b = filled(200, 'b'), c = filled(150, 'c');
+  expected.insert(expected.end(), b.begin(), b.end());
+  expected.insert(expected.end(), c.begin(), c.end());
+  EXPECT_EQ(out, expected);
 }
 
 }  // namespace
