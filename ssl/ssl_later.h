@@ -24,10 +24,7 @@ void OCSP_RESPID_free(void* id) QZ_SSL_LATER;
 // DANE state of a duplicated connection.
 int ssl_dane_dup(SSL* to, SSL* from) QZ_SSL_LATER;
 
-// Record layer and state machine.
-void RECORD_LAYER_init(RECORD_LAYER* rl, SSL* s) QZ_SSL_LATER;
-void RECORD_LAYER_clear(RECORD_LAYER* rl) QZ_SSL_LATER;
-void RECORD_LAYER_release(RECORD_LAYER* rl) QZ_SSL_LATER;
+// State machine.
 void tolv_statem_clear(SSL* s) QZ_SSL_LATER;
 // Parsing one collected extension (the TLS 1.3 PSK extensions early, a
 // ServerHello's supported_versions).
@@ -48,15 +45,12 @@ long dtls1_ctrl(SSL* s, int cmd, long larg, void* parg) QZ_SSL_LATER;
 // Handshake driver, application data and records.
 int tolv_statem_accept(SSL* s) QZ_SSL_LATER;
 int tolv_statem_connect(SSL* s) QZ_SSL_LATER;
-int ssl3_read_bytes(SSL* s, int type, int* recvd_type, unsigned char* buf, std::size_t len,
-                    int peek, std::size_t* readbytes) QZ_SSL_LATER;
 int ssl3_dispatch_alert(SSL* s) QZ_SSL_LATER;
 int dtls1_read_bytes(SSL* s, int type, int* recvd_type, unsigned char* buf, std::size_t len,
                      int peek, std::size_t* readbytes) QZ_SSL_LATER;
 int dtls1_write_app_data_bytes(SSL* s, int type, const void* buf, std::size_t len,
                                std::size_t* written) QZ_SSL_LATER;
 int dtls1_dispatch_alert(SSL* s) QZ_SSL_LATER;
-std::size_t ssl3_pending(const SSL* s) QZ_SSL_LATER;
 
 // Record protection and key schedules of the encryption records.
 int tls1_enc(SSL* s, SSL3_RECORD* recs, std::size_t n_recs, int sending) QZ_SSL_LATER;
@@ -74,8 +68,6 @@ int dtls1_handshake_write(SSL* s) QZ_SSL_LATER;
 // marks, record-layer queries, alerts, handshake writes.
 void tolv_statem_set_in_handshake(SSL* s, int inhand) QZ_SSL_LATER;
 void tolv_statem_set_renegotiate(SSL* s) QZ_SSL_LATER;
-int RECORD_LAYER_read_pending(const RECORD_LAYER* rl) QZ_SSL_LATER;
-int RECORD_LAYER_write_pending(const RECORD_LAYER* rl) QZ_SSL_LATER;
 int ssl3_send_alert(SSL* s, int level, int desc) QZ_SSL_LATER;
 int ssl3_do_write(SSL* s, int type) QZ_SSL_LATER;
 
@@ -103,6 +95,15 @@ void tolv_statem_set_in_init(SSL* s, int init) QZ_SSL_LATER;
 void tolv_statem_check_finish_init(SSL* s, int sending) QZ_SSL_LATER;
 int statem_flush(SSL* s) QZ_SSL_LATER;
 int send_certificate_request(SSL* s) QZ_SSL_LATER;
+
+// rec-read:
+// What the record reader asks of the state machine, record protection, the
+// compression policy and the DTLS record layer.
+int tolv_statem_skip_early_data(SSL* s) QZ_SSL_LATER;
+int tolv_statem_app_data_allowed(SSL* s) QZ_SSL_LATER;
+int ssl3_cbc_copy_mac(unsigned char* out, const SSL3_RECORD* rec, std::size_t md_size) QZ_SSL_LATER;
+int ssl_allow_compression(SSL* s) QZ_SSL_LATER;
+void DTLS_RECORD_LAYER_clear(RECORD_LAYER* rl) QZ_SSL_LATER;
 }
 
 #undef QZ_SSL_LATER

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "crypto/err/err_raise.h"
 #include "ssl/s3_local.h"
 #include "tolvane/err.h"
 
@@ -20,14 +21,21 @@ extern "C" {
 
 
 
-void RECORD_LAYER_init(RECORD_LAYER* rl, SSL* s) { rl->s = s; }
-void RECORD_LAYER_clear(RECORD_LAYER*) {}
-void RECORD_LAYER_release(RECORD_LAYER*) {}
 void tolv_statem_clear(SSL* s) {
   s->statem.state = 0;
   s->statem.hand_state = TLS_ST_BEFORE;
   s->statem.in_init = 1;
 }
+
+// The fatal path: the reason at the caller's line, the alert remembered,
+// the connection failed.
+void statem_fatal_error(SSL* s, int al, int func, int reason, const char* file, int line) {
+  ssl_test::last_fatal_alert = al;
+  err_raise_at(ERR_LIB_SSL, func, reason, file, line);
+  s->statem.in_init = 1;
+  s->statem.state = FLOW_ERROR;
+}
+void tolv_statem_set_in_init(SSL* s, int init) { s->statem.in_init = init; }
 
 int dtls1_new(SSL*) { return ssl_test::fail_protocol_state ? 0 : 1; }
 int dtls1_clear(SSL*) { return 1; }

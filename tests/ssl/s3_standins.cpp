@@ -1,5 +1,3 @@
-#include "tests/ssl/s3_standins.h"
-
 #include "ssl/s3_local.h"
 
 extern "C" {
@@ -9,8 +7,6 @@ void tolv_statem_set_in_handshake(SSL* s, int inhand) {
 }
 // The driver's renegotiation state: in init again.
 void tolv_statem_set_renegotiate(SSL* s) { s->statem.in_init = 1; }
-int RECORD_LAYER_read_pending(const RECORD_LAYER*) { return ssl_test::record_read_pending; }
-int RECORD_LAYER_write_pending(const RECORD_LAYER*) { return ssl_test::record_write_pending; }
 int ssl3_send_alert(SSL* s, int level, int desc) {
   s->s3->alert_dispatch = 1;
   s->s3->send_alert[0] = static_cast<unsigned char>(level);
