@@ -3,6 +3,7 @@
 // its buffers.
 #include <climits>
 
+#include "ssl/record/record_local.h"
 #include "ssl/s3_local.h"
 #include "ssl/ssl_later.h"
 
@@ -47,14 +48,6 @@ bool mark_in_init(SSL* s, int func) {
   return true;
 }
 
-bool record_layer_answers(int func) {
-  if (RECORD_LAYER_read_pending == nullptr || RECORD_LAYER_write_pending == nullptr) {
-    ssl_raise_absent(func, source_path);
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 extern "C" int SSL_renegotiate(SSL* s) { return renegotiate(s, SSL_F_SSL_RENEGOTIATE, 1); }
@@ -78,7 +71,6 @@ extern "C" int SSL_key_update(SSL* s, int updatetype) {
     err_raise(ERR_LIB_SSL, SSL_F_SSL_KEY_UPDATE, SSL_R_STILL_IN_INIT, source_path);
     return 0;
   }
-  if (!record_layer_answers(SSL_F_SSL_KEY_UPDATE)) return 0;
   if (RECORD_LAYER_write_pending(&s->rlayer)) {
     err_raise(ERR_LIB_SSL, SSL_F_SSL_KEY_UPDATE, SSL_R_BAD_WRITE_RETRY, source_path);
     return 0;
@@ -146,17 +138,11 @@ extern "C" int SSL_pending(const SSL* s) {
 }
 
 extern "C" int SSL_has_pending(const SSL* s) {
-  if (!record_layer_answers(0)) return 0;
-  if (RECORD_LAYER_processed_read_pending == nullptr) {
-    ssl_raise_absent(0, source_path);
-    return 0;
-  }
   if (RECORD_LAYER_processed_read_pending(&s->rlayer)) return 1;
   return RECORD_LAYER_read_pending(&s->rlayer);
 }
 
 extern "C" int SSL_free_buffers(SSL* ssl) {
-  if (!record_layer_answers(0) || RECORD_LAYER_release == nullptr) return 0;
   if (RECORD_LAYER_read_pending(&ssl->rlayer) || RECORD_LAYER_write_pending(&ssl->rlayer)) {
     return 0;
   }
@@ -165,9 +151,5 @@ extern "C" int SSL_free_buffers(SSL* ssl) {
 }
 
 extern "C" int SSL_alloc_buffers(SSL* ssl) {
-  if (ssl3_setup_buffers == nullptr) {
-    ssl_raise_absent(0, source_path);
-    return 0;
-  }
   return ssl3_setup_buffers(ssl);
 }

@@ -5,6 +5,7 @@
 
 #include "frame/callback.h"
 #include "ssl/record/rec_write.h"
+#include "ssl/record/record_local.h"
 #include "ssl/s3_local.h"
 #include "ssl/ssl_later.h"
 #include "ssl/wpacket.h"
@@ -236,10 +237,6 @@ int do_ssl3_write(SSL* s, int type, const unsigned char* buf, std::size_t* pipel
                   std::size_t numpipes, int create_empty_fragment, std::size_t* written) {
   std::size_t totlen = 0;
   for (std::size_t j = 0; j < numpipes; ++j) totlen += pipelens[j];
-  if (RECORD_LAYER_write_pending == nullptr) {
-    ssl_raise_absent(SSL_F_DO_SSL3_WRITE, source_path);
-    return -1;
-  }
   // What was built before goes out first.
   if (RECORD_LAYER_write_pending(&s->rlayer)) {
     return ssl3_write_pending(s, type, buf, totlen, written);

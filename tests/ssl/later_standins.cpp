@@ -49,13 +49,7 @@ int should_add_extension(SSL*, unsigned int extctx, unsigned int thisctx, int) {
 }
 int extension_is_relevant(SSL*, unsigned int, unsigned int) { return 1; }
 
-// The record layer's sequence numbers and the driver's export answer.
-void RECORD_LAYER_reset_read_sequence(RECORD_LAYER* rl) {
-  std::memset(rl->read_sequence, 0, sizeof rl->read_sequence);
-}
-void RECORD_LAYER_reset_write_sequence(RECORD_LAYER* rl) {
-  std::memset(rl->write_sequence, 0, sizeof rl->write_sequence);
-}
+// The driver's export answer.
 // Export once a server Finished is on record, early export once early
 // data was accepted (2).
 int tolv_statem_export_allowed(SSL* s) { return s->s3->previous_server_finished_len != 0 ? 1 : 0; }

@@ -8,7 +8,6 @@
 #include "ssl/session_local.h"
 #include "tests/ssl/rec_write_standins.h"
 #include "tests/ssl/s3_fixture.h"
-#include "tests/ssl/s3_standins.h"
 #include "tolvane/async.h"
 
 namespace {
@@ -42,7 +41,6 @@ class ConnectionIoTest : public ssl_test::StateTest {
     handshake_calls = 0;
     read_result = 5;
     ssl_test::certificate_request_result = 1;
-    ssl_test::record_read_pending = ssl_test::record_write_pending = false;
     use_method(0x303, tlsv1_2_method());
     method_.ssl_connect = method_.ssl_accept = scripted_handshake;
     method_.ssl_read = method_.ssl_peek = scripted_read;
@@ -222,10 +220,12 @@ TEST_F(ConnectionIoTest, KeyUpdatePreconditions) {
   established(0x304, tlsv1_3_method());
   EXPECT_EQ(SSL_key_update(s(), 2), 0);
   EXPECT_EQ(last_reason(), SSL_R_INVALID_KEY_UPDATE_TYPE);
-  ssl_test::record_write_pending = true;
+  // A record that could not be sent in full.
+  s()->rlayer.numwpipes = 1;
+  s()->rlayer.wbuf[0].left = 3;
   EXPECT_EQ(SSL_key_update(s(), SSL_KEY_UPDATE_REQUESTED), 0);
   EXPECT_EQ(last_reason(), SSL_R_BAD_WRITE_RETRY);
-  ssl_test::record_write_pending = false;
+  s()->rlayer.wbuf[0].left = 0;
   s()->statem.in_init = 1;
   EXPECT_EQ(SSL_key_update(s(), SSL_KEY_UPDATE_REQUESTED), 0);
   EXPECT_EQ(last_reason(), SSL_R_STILL_IN_INIT);
@@ -340,9 +340,9 @@ TEST_F(ConnectionIoTest, ClientWritesEarlyDataWholeAndFlushes) {
 }
 
 TEST_F(ConnectionIoTest, FreeBuffersOnlyWhenNothingWaits) {
-  ssl_test::record_read_pending = true;
+  s()->rlayer.rbuf.left = 2;  // bytes read but not yet decoded
   EXPECT_EQ(SSL_free_buffers(s()), 0);
-  ssl_test::record_read_pending = false;
+  s()->rlayer.rbuf.left = 0;
   EXPECT_EQ(SSL_free_buffers(s()), 1);
 }
 
