@@ -176,6 +176,56 @@ const char* OCSP_response_status_str(long s);
 const char* OCSP_cert_status_str(long s);
 const char* OCSP_crl_reason_str(long s);
 
+/* Certificate ids. */
+OCSP_CERTID* OCSP_cert_id_new(const EVP_MD* dgst, const X509_NAME* issuerName,
+                              const ASN1_BIT_STRING* issuerKey, const ASN1_INTEGER* serialNumber);
+OCSP_CERTID* OCSP_cert_to_id(const EVP_MD* dgst, const X509* subject, const X509* issuer);
+int OCSP_id_issuer_cmp(const OCSP_CERTID* a, const OCSP_CERTID* b);
+int OCSP_id_cmp(const OCSP_CERTID* a, const OCSP_CERTID* b);
+int OCSP_id_get0_info(ASN1_OCTET_STRING** piNameHash, ASN1_OBJECT** pmd,
+                      ASN1_OCTET_STRING** pikeyHash, ASN1_INTEGER** pserial, OCSP_CERTID* cid);
+
+/* Requests. */
+OCSP_ONEREQ* OCSP_request_add0_id(OCSP_REQUEST* req, OCSP_CERTID* cid);
+int OCSP_request_set1_name(OCSP_REQUEST* req, X509_NAME* nm);
+int OCSP_request_add1_cert(OCSP_REQUEST* req, X509* cert);
+int OCSP_request_sign(OCSP_REQUEST* req, X509* signer, EVP_PKEY* key, const EVP_MD* dgst,
+                      STACK_OF(X509)* certs, unsigned long flags);
+int OCSP_request_onereq_count(OCSP_REQUEST* req);
+OCSP_ONEREQ* OCSP_request_onereq_get0(OCSP_REQUEST* req, int i);
+OCSP_CERTID* OCSP_onereq_get0_id(OCSP_ONEREQ* one);
+int OCSP_request_is_signed(OCSP_REQUEST* req);
+
+/* Responses. */
+int OCSP_response_status(OCSP_RESPONSE* resp);
+OCSP_BASICRESP* OCSP_response_get1_basic(OCSP_RESPONSE* resp);
+const OCSP_RESPDATA* OCSP_resp_get0_respdata(const OCSP_BASICRESP* bs);
+const X509_ALGOR* OCSP_resp_get0_tbs_sigalg(const OCSP_BASICRESP* bs);
+const ASN1_OCTET_STRING* OCSP_resp_get0_signature(const OCSP_BASICRESP* bs);
+const ASN1_GENERALIZEDTIME* OCSP_resp_get0_produced_at(const OCSP_BASICRESP* bs);
+const STACK_OF(X509)* OCSP_resp_get0_certs(const OCSP_BASICRESP* bs);
+int OCSP_resp_get0_id(const OCSP_BASICRESP* bs, const ASN1_OCTET_STRING** pid,
+                      const X509_NAME** pname);
+int OCSP_resp_get1_id(const OCSP_BASICRESP* bs, ASN1_OCTET_STRING** pid, X509_NAME** pname);
+int OCSP_resp_count(OCSP_BASICRESP* bs);
+OCSP_SINGLERESP* OCSP_resp_get0(OCSP_BASICRESP* bs, int idx);
+int OCSP_resp_find(OCSP_BASICRESP* bs, OCSP_CERTID* id, int last);
+const OCSP_CERTID* OCSP_SINGLERESP_get0_id(const OCSP_SINGLERESP* x);
+int OCSP_single_get0_status(OCSP_SINGLERESP* single, int* reason, ASN1_GENERALIZEDTIME** revtime,
+                            ASN1_GENERALIZEDTIME** thisupd, ASN1_GENERALIZEDTIME** nextupd);
+int OCSP_resp_find_status(OCSP_BASICRESP* bs, OCSP_CERTID* id, int* status, int* reason,
+                          ASN1_GENERALIZEDTIME** revtime, ASN1_GENERALIZEDTIME** thisupd,
+                          ASN1_GENERALIZEDTIME** nextupd);
+int OCSP_check_validity(ASN1_GENERALIZEDTIME* thisupd, ASN1_GENERALIZEDTIME* nextupd, long sec,
+                        long maxsec);
+
+/* Verification. */
+int OCSP_resp_get0_signer(OCSP_BASICRESP* bs, X509** signer, STACK_OF(X509)* extra_certs);
+int OCSP_basic_verify(OCSP_BASICRESP* bs, STACK_OF(X509)* certs, X509_STORE* st,
+                      unsigned long flags);
+int OCSP_request_verify(OCSP_REQUEST* req, STACK_OF(X509)* certs, X509_STORE* store,
+                        unsigned long flags);
+
 int ERR_load_OCSP_strings(void);
 
 /* Function codes. */
