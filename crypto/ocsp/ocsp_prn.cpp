@@ -1,6 +1,5 @@
 // Text dumps of OCSP requests and responses.
 #include "crypto/ocsp/ocsp_local.h"
-#include "crypto/ocsp/ocsp_prn_later.h"
 #include "tolvane/asn1.h"
 #include "tolvane/bio.h"
 #include "tolvane/objects.h"
@@ -127,7 +126,7 @@ extern "C" int OCSP_RESPONSE_print(BIO* bp, OCSP_RESPONSE* o, unsigned long flag
     BIO_puts(bp, " (unknown response type)\n");
     return 1;
   }
-  OCSP_BASICRESP* br = OCSP_response_get1_basic != nullptr ? OCSP_response_get1_basic(o) : nullptr;
+  OCSP_BASICRESP* br = OCSP_response_get1_basic(o);
   if (br == nullptr) return 0;
   const bool ok = print_basic(bp, br, flags);
   OCSP_BASICRESP_free(br);
