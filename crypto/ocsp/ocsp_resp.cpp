@@ -93,8 +93,11 @@ extern "C" OCSP_SINGLERESP* OCSP_resp_get0(OCSP_BASICRESP* bs, int idx) {
 extern "C" int OCSP_resp_find(OCSP_BASICRESP* bs, OCSP_CERTID* id, int last) {
   if (bs == nullptr) return -1;
   const STACK_OF(OCSP_SINGLERESP)* responses = bs->tbsResponseData.responses;
-  for (int i = last < 0 ? 0 : last + 1; i < sk_OCSP_SINGLERESP_num(responses); i++) {
-    if (OCSP_id_cmp(id, sk_OCSP_SINGLERESP_value(responses, i)->certId) == 0) return i;
+  // In 64 bits, so that a last index at the top of int starts past the end.
+  const long long count = sk_OCSP_SINGLERESP_num(responses);
+  for (long long i = last < 0 ? 0 : last + 1LL; i < count; i++) {
+    if (OCSP_id_cmp(id, sk_OCSP_SINGLERESP_value(responses, static_cast<int>(i))->certId) == 0)
+      return static_cast<int>(i);
   }
   return -1;
 }

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "crypto/ocsp/ocsp_local.h"
 #include "support/vector_files.h"
@@ -58,6 +60,27 @@ inline X509_STORE* store_at(const std::vector<std::string>& vectors, time_t when
   }
   X509_VERIFY_PARAM_set_time(X509_STORE_get0_param(st), when);
   return st;
+}
+
+}  // namespace qz_test
+
+namespace qz_test {
+
+// What a command writes to its standard output (its errors are dropped).
+inline std::string command_output(const std::string& command) {
+  std::string out;
+  if (FILE* f = popen((command + " 2>/dev/null").c_str(), "r")) {
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    pclose(f);
+  }
+  return out;
+}
+
+// The path of the vector file, for the peers.
+inline std::string vector_path(const std::string& vector) {
+  return std::string(QZ_VECTORS_DIR) + "/" + vector;
 }
 
 }  // namespace qz_test
