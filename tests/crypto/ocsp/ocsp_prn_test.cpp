@@ -2,6 +2,7 @@
 // stored responses from GnuTLS and Botan against golden files.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -9,6 +10,7 @@
 
 #include "crypto/ocsp/ocsp_local.h"
 #include "ocsp_fixtures.h"
+#include "serve_pki.h"
 #include "support/opener_fixture.h"
 #include "support/vector_files.h"
 #include "tolvane/bio.h"
@@ -70,6 +72,53 @@ TEST_F(OcspPrnTest, RequestWithoutVersionOrSignature) {
   EXPECT_EQ(printed(OCSP_REQUEST_print, req, &rc), "OCSP Request Data:\n    Version: 1 (0x0)\n    Requestor List:\n");
   EXPECT_EQ(rc, 1);
   OCSP_REQUEST_free(req);
+}
+
+TEST_F(OcspPrnTest, SignedRequestWithEntryAndNonce) {
+  QZ_REQUIRE_SERVE_PKI();
+  const ocsp_test::serve_pki& pki = ocsp_test::serve_pki::get();
+  X509* ca = pki.cert("ca.pem");
+  X509* leaf = pki.cert("leaf.pem");
+  EVP_PKEY* key = pki.key("ca.key");
+  ASSERT_TRUE(ca && leaf && key);
+  OCSP_REQUEST* req = OCSP_REQUEST_new();
+  OCSP_ONEREQ* one = OCSP_request_add0_id(req, ocsp_test::sha1_id(leaf, ca));
+  ASSERT_NE(one, nullptr);
+  ASN1_GENERALIZEDTIME* cutoff = ASN1_GENERALIZEDTIME_new();
+  ASSERT_EQ(ASN1_GENERALIZEDTIME_set_string(cutoff, "20300101000000Z"), 1);
+  ASSERT_EQ(OCSP_ONEREQ_add1_ext_i2d(one, NID_OCSP_Archive_Cutoff, cutoff, 0, X509V3_ADD_DEFAULT), 1);
+  ASN1_GENERALIZEDTIME_free(cutoff);
+  unsigned char nonce[] = {0xAB, 0xCD};
+  ASSERT_EQ(OCSP_request_add1_nonce(req, nonce, 2), 1);
+  ASSERT_EQ(OCSP_request_sign(req, ca, key, EVP_sha256(), nullptr, 0), 1);
+  int rc = 0;
+  const std::string text = printed(OCSP_REQUEST_print, req, &rc);
+  EXPECT_EQ(rc, 1);
+  const std::string id_hex = [&] {
+    unsigned char md[20];
+    unsigned len = 0;
+    X509_pubkey_digest(ca, EVP_sha1(), md, &len);
+    std::string h = qz_test::hex(md, len);
+    for (char& ch : h) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    return h;
+  }();
+  const std::string expected_head =
+      "OCSP Request Data:\n    Version: 1 (0x0)\n    Requestor Name: DirName:CN = OCSP Test CA\n"
+      "    Requestor List:\n        Certificate ID:\n          Hash Algorithm: sha1\n";
+  EXPECT_EQ(text.substr(0, expected_head.size()), expected_head) << text;
+  for (const std::string& line :
+       {"          Issuer Key Hash: " + id_hex + "\n          Serial Number: 1234\n",
+        std::string("        Request Single Extensions:\n            OCSP Archive Cutoff: \n"
+                    "                Jan  1 00:00:00 2030 GMT\n"),
+        std::string("    Request Extensions:\n        OCSP Nonce: \n            0402ABCD\n"),
+        std::string("    Signature Algorithm: ecdsa-with-SHA256\n"), std::string("Certificate:\n"),
+        std::string("-----BEGIN CERTIFICATE-----\n")}) {
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\nin\n" << text;
+  }
+  OCSP_REQUEST_free(req);
+  X509_free(ca);
+  X509_free(leaf);
+  EVP_PKEY_free(key);
 }
 
 TEST_F(OcspPrnTest, StoredMessagesMatchGoldenFiles) {
