@@ -68,7 +68,8 @@ extern "C" X509_EXTENSION* OCSP_accept_responses_new(char** oids) {
 extern "C" X509_EXTENSION* OCSP_archive_cutoff_new(char* tim) {
   ASN1_GENERALIZEDTIME* gt = ASN1_GENERALIZEDTIME_new();
   X509_EXTENSION* x = nullptr;
-  if (gt != nullptr && ASN1_GENERALIZEDTIME_set_string(gt, tim)) x = X509V3_EXT_i2d(NID_OCSP_Archive_Cutoff, 0, gt);
+  if (gt != nullptr && ASN1_GENERALIZEDTIME_set_string(gt, tim))
+    x = X509V3_EXT_i2d(NID_OCSP_Archive_Cutoff, 0, gt);
   ASN1_GENERALIZEDTIME_free(gt);
   return x;
 }

@@ -23,7 +23,8 @@ int add1_nonce(STACK_OF(X509_EXTENSION)** exts, const unsigned char* val, int le
   if (len <= 0) len = default_nonce_length;
   const int value_length = ASN1_object_size(0, len, V_ASN1_OCTET_STRING);
   if (value_length <= 0) return 0;
-  auto* buf = static_cast<unsigned char*>(CRYPTO_malloc(static_cast<size_t>(value_length), source_path, __LINE__));
+  auto* buf = static_cast<unsigned char*>(
+      CRYPTO_malloc(static_cast<size_t>(value_length), source_path, __LINE__));
   if (buf == nullptr) return 0;
   unsigned char* p = buf;
   ASN1_put_object(&p, 0, len, V_ASN1_OCTET_STRING, V_ASN1_UNIVERSAL);
@@ -65,7 +66,9 @@ extern "C" int OCSP_check_nonce(OCSP_REQUEST* req, OCSP_BASICRESP* bs) {
   if (req_ext == nullptr && resp_ext == nullptr) return 2;
   if (req_ext != nullptr && resp_ext == nullptr) return -1;
   if (req_ext == nullptr) return 3;
-  return ASN1_STRING_cmp(X509_EXTENSION_get_data(req_ext), X509_EXTENSION_get_data(resp_ext)) == 0 ? 1 : 0;
+  return ASN1_STRING_cmp(X509_EXTENSION_get_data(req_ext), X509_EXTENSION_get_data(resp_ext)) == 0
+             ? 1
+             : 0;
 }
 
 extern "C" int OCSP_copy_nonce(OCSP_BASICRESP* resp, OCSP_REQUEST* req) {

@@ -27,20 +27,23 @@ bool fits_request_line(const char* text, bool blanks_allowed) {
 }
 
 bool write_text(BIO* mem, std::string_view text) {
-  return text.empty() || BIO_write(mem, text.data(), static_cast<int>(text.size())) == static_cast<int>(text.size());
+  return text.empty() || BIO_write(mem, text.data(), static_cast<int>(text.size())) ==
+                             static_cast<int>(text.size());
 }
 
 }  // namespace
 
 extern "C" OCSP_REQ_CTX* OCSP_REQ_CTX_new(BIO* io, int maxline) {
-  auto* rctx = static_cast<OCSP_REQ_CTX*>(CRYPTO_zalloc(sizeof(OCSP_REQ_CTX), source_path, __LINE__));
+  auto* rctx =
+      static_cast<OCSP_REQ_CTX*>(CRYPTO_zalloc(sizeof(OCSP_REQ_CTX), source_path, __LINE__));
   if (rctx == nullptr) return nullptr;
   rctx->state = OHS_ERROR;
   rctx->max_resp_len = ocsp_http_default_max_response;
   rctx->mem = BIO_new(BIO_s_mem());
   rctx->io = io;
   rctx->iobuflen = maxline > 0 ? maxline : ocsp_http_default_line_length;
-  rctx->iobuf = static_cast<unsigned char*>(CRYPTO_malloc(static_cast<size_t>(rctx->iobuflen), source_path, __LINE__));
+  rctx->iobuf = static_cast<unsigned char*>(
+      CRYPTO_malloc(static_cast<size_t>(rctx->iobuflen), source_path, __LINE__));
   if (rctx->iobuf == nullptr || rctx->mem == nullptr) {
     OCSP_REQ_CTX_free(rctx);
     return nullptr;
@@ -82,7 +85,8 @@ extern "C" int OCSP_REQ_CTX_add1_header(OCSP_REQ_CTX* rctx, const char* name, co
 extern "C" int OCSP_REQ_CTX_i2d(OCSP_REQ_CTX* rctx, const ASN1_ITEM* it, ASN1_VALUE* val) {
   const int reqlen = ASN1_item_i2d(val, nullptr, it);
   if (reqlen <= 0) return 0;
-  if (BIO_printf(rctx->mem, "Content-Type: application/ocsp-request\r\nContent-Length: %d\r\n\r\n", reqlen) <= 0)
+  if (BIO_printf(rctx->mem, "Content-Type: application/ocsp-request\r\nContent-Length: %d\r\n\r\n",
+                 reqlen) <= 0)
     return 0;
   if (ASN1_item_i2d_bio(it, rctx->mem, val) <= 0) return 0;
   rctx->state = OHS_ASN1_WRITE_INIT;

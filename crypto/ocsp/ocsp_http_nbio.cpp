@@ -59,7 +59,8 @@ header_result read_der_header(OCSP_REQ_CTX* rctx) {
   unsigned long length = 0;
   for (unsigned long i = 0; i < octets; ++i) length = (length << 8) | p[2 + i];
   if (length > rctx->max_resp_len) return header_result::failed;
-  if (length > std::numeric_limits<unsigned long>::max() - (octets + 2)) return header_result::failed;
+  if (length > std::numeric_limits<unsigned long>::max() - (octets + 2))
+    return header_result::failed;
   rctx->asn1_len = length + octets + 2;
   return header_result::known;
 }
@@ -86,8 +87,9 @@ extern "C" int OCSP_REQ_CTX_nbio(OCSP_REQ_CTX* rctx) {
         while (rctx->asn1_len > 0) {
           unsigned char* data = nullptr;
           const long pending = BIO_get_mem_data(rctx->mem, &data);
-          const int written = BIO_write(rctx->io, data + (pending - static_cast<long>(rctx->asn1_len)),
-                                        static_cast<int>(rctx->asn1_len));
+          const int written =
+              BIO_write(rctx->io, data + (pending - static_cast<long>(rctx->asn1_len)),
+                        static_cast<int>(rctx->asn1_len));
           if (written <= 0) return BIO_should_retry(rctx->io) ? -1 : fail(rctx);
           rctx->asn1_len -= static_cast<unsigned long>(written);
         }
@@ -105,7 +107,8 @@ extern "C" int OCSP_REQ_CTX_nbio(OCSP_REQ_CTX* rctx) {
         line_result taken = line_result::taken;
         while (rctx->state != OHS_ASN1_HEADER && (taken = take_line(rctx)) == line_result::taken) {
           if (rctx->state == OHS_FIRSTLINE) {
-            if (!ocsp_http_parse_status_line(reinterpret_cast<char*>(rctx->iobuf))) return fail(rctx);
+            if (!ocsp_http_parse_status_line(reinterpret_cast<char*>(rctx->iobuf)))
+              return fail(rctx);
             rctx->state = OHS_HEADERS;
           } else if (is_blank_line(rctx->iobuf)) {
             rctx->state = OHS_ASN1_HEADER;
@@ -127,7 +130,8 @@ extern "C" int OCSP_REQ_CTX_nbio(OCSP_REQ_CTX* rctx) {
         rctx->state = OHS_ASN1_CONTENT;
         [[fallthrough]];
       case OHS_ASN1_CONTENT:
-        if (static_cast<unsigned long>(BIO_get_mem_data(rctx->mem, nullptr)) < rctx->asn1_len) continue;
+        if (static_cast<unsigned long>(BIO_get_mem_data(rctx->mem, nullptr)) < rctx->asn1_len)
+          continue;
         rctx->state = OHS_DONE;
         return 1;
       case OHS_DONE:

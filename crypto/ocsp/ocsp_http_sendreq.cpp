@@ -6,10 +6,12 @@ extern "C" int OCSP_REQ_CTX_set1_req(OCSP_REQ_CTX* rctx, OCSP_REQUEST* req) {
   return OCSP_REQ_CTX_i2d(rctx, OCSP_REQUEST_item(), reinterpret_cast<ASN1_VALUE*>(req));
 }
 
-extern "C" OCSP_REQ_CTX* OCSP_sendreq_new(BIO* io, const char* path, OCSP_REQUEST* req, int maxline) {
+extern "C" OCSP_REQ_CTX* OCSP_sendreq_new(BIO* io, const char* path, OCSP_REQUEST* req,
+                                          int maxline) {
   OCSP_REQ_CTX* rctx = OCSP_REQ_CTX_new(io, maxline);
   if (rctx == nullptr) return nullptr;
-  if (!OCSP_REQ_CTX_http(rctx, "POST", path) || (req != nullptr && !OCSP_REQ_CTX_set1_req(rctx, req))) {
+  if (!OCSP_REQ_CTX_http(rctx, "POST", path) ||
+      (req != nullptr && !OCSP_REQ_CTX_set1_req(rctx, req))) {
     OCSP_REQ_CTX_free(rctx);
     return nullptr;
   }

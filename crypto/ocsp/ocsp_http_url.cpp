@@ -85,7 +85,8 @@ char* copy_text(std::string_view text) {
 
 }  // namespace
 
-extern "C" int OCSP_parse_url(const char* url, char** phost, char** pport, char** ppath, int* pssl) {
+extern "C" int OCSP_parse_url(const char* url, char** phost, char** pport, char** ppath,
+                              int* pssl) {
   *phost = *pport = *ppath = nullptr;
   url_parts parts{};
   if (!split_url(url, parts)) {

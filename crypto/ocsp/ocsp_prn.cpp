@@ -52,7 +52,8 @@ bool print_single(BIO* bp, const OCSP_SINGLERESP* single, unsigned long flags) {
     if (!ASN1_GENERALIZEDTIME_print(bp, rev->revocationTime)) return false;
     if (rev->revocationReason != nullptr) {
       const long l = ASN1_ENUMERATED_get(rev->revocationReason);
-      if (BIO_printf(bp, "\n    Revocation Reason: %s (0x%lx)", OCSP_crl_reason_str(l), l) <= 0) return false;
+      if (BIO_printf(bp, "\n    Revocation Reason: %s (0x%lx)", OCSP_crl_reason_str(l), l) <= 0)
+        return false;
     }
   }
   if (BIO_printf(bp, "\n    This Update: ") <= 0) return false;
@@ -62,7 +63,9 @@ bool print_single(BIO* bp, const OCSP_SINGLERESP* single, unsigned long flags) {
     if (!ASN1_GENERALIZEDTIME_print(bp, single->nextUpdate)) return false;
   }
   if (BIO_write(bp, "\n", 1) <= 0) return false;
-  if (!X509V3_extensions_print(bp, "Response Single Extensions", single->singleExtensions, flags, 8)) return false;
+  if (!X509V3_extensions_print(bp, "Response Single Extensions", single->singleExtensions, flags,
+                               8))
+    return false;
   return BIO_write(bp, "\n", 1) > 0;
 }
 
@@ -83,7 +86,8 @@ bool print_basic(BIO* bp, const OCSP_BASICRESP* br, unsigned long flags) {
     const OCSP_SINGLERESP* single = sk_OCSP_SINGLERESP_value(rd->responses, i);
     if (single != nullptr && !print_single(bp, single, flags)) return false;
   }
-  if (!X509V3_extensions_print(bp, "Response Extensions", rd->responseExtensions, flags, 4)) return false;
+  if (!X509V3_extensions_print(bp, "Response Extensions", rd->responseExtensions, flags, 4))
+    return false;
   if (X509_signature_print(bp, &br->signatureAlgorithm, br->signature) <= 0) return false;
   print_certs(bp, br->certs);
   return true;
@@ -103,9 +107,12 @@ extern "C" int OCSP_REQUEST_print(BIO* bp, OCSP_REQUEST* o, unsigned long flags)
   for (int i = 0; i < sk_OCSP_ONEREQ_num(inf->requestList); ++i) {
     const OCSP_ONEREQ* one = sk_OCSP_ONEREQ_value(inf->requestList, i);
     print_certid(bp, one->reqCert, 8);
-    if (!X509V3_extensions_print(bp, "Request Single Extensions", one->singleRequestExtensions, flags, 8)) return 0;
+    if (!X509V3_extensions_print(bp, "Request Single Extensions", one->singleRequestExtensions,
+                                 flags, 8))
+      return 0;
   }
-  if (!X509V3_extensions_print(bp, "Request Extensions", inf->requestExtensions, flags, 4)) return 0;
+  if (!X509V3_extensions_print(bp, "Request Extensions", inf->requestExtensions, flags, 4))
+    return 0;
   const OCSP_SIGNATURE* sig = o->optionalSignature;
   if (sig != nullptr) {
     if (X509_signature_print(bp, &sig->signatureAlgorithm, sig->signature) <= 0) return 0;
@@ -117,7 +124,9 @@ extern "C" int OCSP_REQUEST_print(BIO* bp, OCSP_REQUEST* o, unsigned long flags)
 extern "C" int OCSP_RESPONSE_print(BIO* bp, OCSP_RESPONSE* o, unsigned long flags) {
   const long status = ASN1_ENUMERATED_get(o->responseStatus);
   if (BIO_puts(bp, "OCSP Response Data:\n") <= 0) return 0;
-  if (BIO_printf(bp, "    OCSP Response Status: %s (0x%lx)\n", OCSP_response_status_str(status), status) <= 0) return 0;
+  if (BIO_printf(bp, "    OCSP Response Status: %s (0x%lx)\n", OCSP_response_status_str(status),
+                 status) <= 0)
+    return 0;
   const OCSP_RESPBYTES* rb = o->responseBytes;
   if (rb == nullptr) return 1;
   if (BIO_puts(bp, "    Response Type: ") <= 0) return 0;

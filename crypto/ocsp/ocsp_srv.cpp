@@ -30,7 +30,8 @@ bool set_status(OCSP_CERTSTATUS* cs, int status, int reason, ASN1_TIME* revtime)
       if (ASN1_TIME_to_generalizedtime(revtime, &ri->revocationTime) == nullptr) return false;
       if (reason != OCSP_REVOKED_STATUS_NOSTATUS) {
         ri->revocationReason = ASN1_ENUMERATED_new();
-        if (ri->revocationReason == nullptr || !ASN1_ENUMERATED_set(ri->revocationReason, reason)) return false;
+        if (ri->revocationReason == nullptr || !ASN1_ENUMERATED_set(ri->revocationReason, reason))
+          return false;
       }
       return true;
     }
@@ -103,14 +104,17 @@ extern "C" OCSP_RESPONSE* OCSP_response_create(int status, OCSP_BASICRESP* bs) {
   return rsp;
 }
 
-extern "C" OCSP_SINGLERESP* OCSP_basic_add1_status(OCSP_BASICRESP* rsp, OCSP_CERTID* cid, int status, int reason,
-                                                   ASN1_TIME* revtime, ASN1_TIME* thisupd, ASN1_TIME* nextupd) {
+extern "C" OCSP_SINGLERESP* OCSP_basic_add1_status(OCSP_BASICRESP* rsp, OCSP_CERTID* cid,
+                                                   int status, int reason, ASN1_TIME* revtime,
+                                                   ASN1_TIME* thisupd, ASN1_TIME* nextupd) {
   OCSP_RESPDATA* rd = &rsp->tbsResponseData;
-  if (rd->responses == nullptr && (rd->responses = sk_OCSP_SINGLERESP_new_null()) == nullptr) return nullptr;
+  if (rd->responses == nullptr && (rd->responses = sk_OCSP_SINGLERESP_new_null()) == nullptr)
+    return nullptr;
   OCSP_SINGLERESP* single = OCSP_SINGLERESP_new();
   if (single == nullptr) return nullptr;
-  bool ok = ASN1_TIME_to_generalizedtime(thisupd, &single->thisUpdate) != nullptr &&
-            (nextupd == nullptr || ASN1_TIME_to_generalizedtime(nextupd, &single->nextUpdate) != nullptr);
+  bool ok =
+      ASN1_TIME_to_generalizedtime(thisupd, &single->thisUpdate) != nullptr &&
+      (nextupd == nullptr || ASN1_TIME_to_generalizedtime(nextupd, &single->nextUpdate) != nullptr);
   if (ok) {
     OCSP_CERTID_free(single->certId);
     single->certId = OCSP_CERTID_dup(cid);
@@ -156,7 +160,9 @@ extern "C" int OCSP_RESPID_set_by_key(OCSP_RESPID* respid, X509* cert) {
 
 extern "C" int OCSP_RESPID_match(OCSP_RESPID* respid, X509* cert) {
   if (respid->type == V_OCSP_RESPID_KEY) {
-    if (respid->value.byKey == nullptr || respid->value.byKey->length != static_cast<int>(sha1_length)) return 0;
+    if (respid->value.byKey == nullptr ||
+        respid->value.byKey->length != static_cast<int>(sha1_length))
+      return 0;
     unsigned char md[sha1_length];
     if (!X509_pubkey_digest(cert, EVP_sha1(), md, nullptr)) return 0;
     return CRYPTO_memcmp(respid->value.byKey->data, md, sha1_length) == 0 ? 1 : 0;
@@ -168,8 +174,8 @@ extern "C" int OCSP_RESPID_match(OCSP_RESPID* respid, X509* cert) {
   return 0;
 }
 
-extern "C" int OCSP_basic_sign_ctx(OCSP_BASICRESP* brsp, X509* signer, EVP_MD_CTX* ctx, STACK_OF(X509)* certs,
-                                   unsigned long flags) {
+extern "C" int OCSP_basic_sign_ctx(OCSP_BASICRESP* brsp, X509* signer, EVP_MD_CTX* ctx,
+                                   STACK_OF(X509)* certs, unsigned long flags) {
   EVP_PKEY_CTX* pkctx = ctx != nullptr ? EVP_MD_CTX_pkey_ctx(ctx) : nullptr;
   if (pkctx == nullptr) {
     err_raise(ERR_LIB_OCSP, OCSP_F_OCSP_BASIC_SIGN_CTX, OCSP_R_NO_SIGNER_KEY, source_path);
@@ -177,7 +183,8 @@ extern "C" int OCSP_basic_sign_ctx(OCSP_BASICRESP* brsp, X509* signer, EVP_MD_CT
   }
   EVP_PKEY* pkey = EVP_PKEY_CTX_get0_pkey(pkctx);
   if (pkey == nullptr || !X509_check_private_key(signer, pkey)) {
-    err_raise(ERR_LIB_OCSP, OCSP_F_OCSP_BASIC_SIGN_CTX, OCSP_R_PRIVATE_KEY_DOES_NOT_MATCH_CERTIFICATE, source_path);
+    err_raise(ERR_LIB_OCSP, OCSP_F_OCSP_BASIC_SIGN_CTX,
+              OCSP_R_PRIVATE_KEY_DOES_NOT_MATCH_CERTIFICATE, source_path);
     return 0;
   }
   if ((flags & OCSP_NOCERTS) == 0) {
@@ -187,21 +194,23 @@ extern "C" int OCSP_basic_sign_ctx(OCSP_BASICRESP* brsp, X509* signer, EVP_MD_CT
     }
   }
   OCSP_RESPID* rid = &brsp->tbsResponseData.responderId;
-  if (!((flags & OCSP_RESPID_KEY) != 0 ? OCSP_RESPID_set_by_key(rid, signer) : OCSP_RESPID_set_by_name(rid, signer)))
+  if (!((flags & OCSP_RESPID_KEY) != 0 ? OCSP_RESPID_set_by_key(rid, signer)
+                                       : OCSP_RESPID_set_by_name(rid, signer)))
     return 0;
   if ((flags & OCSP_NOTIME) == 0 && !set_produced_now(&brsp->tbsResponseData.producedAt)) return 0;
-  return ASN1_item_sign_ctx(OCSP_RESPDATA_item(), &brsp->signatureAlgorithm, nullptr, brsp->signature,
-                            &brsp->tbsResponseData, ctx) > 0
+  return ASN1_item_sign_ctx(OCSP_RESPDATA_item(), &brsp->signatureAlgorithm, nullptr,
+                            brsp->signature, &brsp->tbsResponseData, ctx) > 0
              ? 1
              : 0;
 }
 
-extern "C" int OCSP_basic_sign(OCSP_BASICRESP* brsp, X509* signer, EVP_PKEY* key, const EVP_MD* dgst,
-                               STACK_OF(X509)* certs, unsigned long flags) {
+extern "C" int OCSP_basic_sign(OCSP_BASICRESP* brsp, X509* signer, EVP_PKEY* key,
+                               const EVP_MD* dgst, STACK_OF(X509)* certs, unsigned long flags) {
   EVP_MD_CTX* ctx = EVP_MD_CTX_new();
   if (ctx == nullptr) return 0;
   int ret = 0;
-  if (EVP_DigestSignInit(ctx, nullptr, dgst, nullptr, key) > 0) ret = OCSP_basic_sign_ctx(brsp, signer, ctx, certs, flags);
+  if (EVP_DigestSignInit(ctx, nullptr, dgst, nullptr, key) > 0)
+    ret = OCSP_basic_sign_ctx(brsp, signer, ctx, certs, flags);
   EVP_MD_CTX_free(ctx);
   return ret;
 }

@@ -43,12 +43,14 @@ int i2r_object(const X509V3_EXT_METHOD* /*method*/, void* oid, BIO* bp, int ind)
   return i2a_ASN1_OBJECT(bp, static_cast<const ASN1_OBJECT*>(oid)) > 0 ? 1 : 0;
 }
 
-int i2r_ocsp_nocheck(const X509V3_EXT_METHOD* /*method*/, void* /*nocheck*/, BIO* /*out*/, int /*indent*/) {
+int i2r_ocsp_nocheck(const X509V3_EXT_METHOD* /*method*/, void* /*nocheck*/, BIO* /*out*/,
+                     int /*indent*/) {
   return 1;
 }
 
 // The extension has no value beyond its presence; the text is not read.
-void* s2i_ocsp_nocheck(const X509V3_EXT_METHOD* /*method*/, X509V3_CTX* /*ctx*/, const char* /*str*/) {
+void* s2i_ocsp_nocheck(const X509V3_EXT_METHOD* /*method*/, X509V3_CTX* /*ctx*/,
+                       const char* /*str*/) {
   return ASN1_NULL_new();
 }
 
@@ -69,31 +71,80 @@ int i2r_ocsp_serviceloc(const X509V3_EXT_METHOD* /*method*/, void* in, BIO* bp, 
 }  // namespace
 
 extern "C" const X509V3_EXT_METHOD v3_ocsp_crlid = {
-    NID_OCSP_CRL_ID, 0, OCSP_CRLID_item, nullptr, nullptr, nullptr, nullptr,
-    nullptr, nullptr, nullptr, nullptr, i2r_ocsp_crlid, nullptr, nullptr,
+    NID_OCSP_CRL_ID, 0,       OCSP_CRLID_item, nullptr, nullptr,        nullptr, nullptr,
+    nullptr,         nullptr, nullptr,         nullptr, i2r_ocsp_crlid, nullptr, nullptr,
 };
 
 extern "C" const X509V3_EXT_METHOD v3_ocsp_acutoff = {
-    NID_OCSP_Archive_Cutoff, 0, ASN1_GENERALIZEDTIME_item, nullptr, nullptr, nullptr, nullptr,
-    nullptr, nullptr, nullptr, nullptr, i2r_ocsp_acutoff, nullptr, nullptr,
+    NID_OCSP_Archive_Cutoff,
+    0,
+    ASN1_GENERALIZEDTIME_item,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    i2r_ocsp_acutoff,
+    nullptr,
+    nullptr,
 };
 
 extern "C" const X509V3_EXT_METHOD v3_crl_invdate = {
-    NID_Invalidity_Date, 0, ASN1_GENERALIZEDTIME_item, nullptr, nullptr, nullptr, nullptr,
-    nullptr, nullptr, nullptr, nullptr, i2r_ocsp_acutoff, nullptr, nullptr,
+    NID_Invalidity_Date,
+    0,
+    ASN1_GENERALIZEDTIME_item,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    i2r_ocsp_acutoff,
+    nullptr,
+    nullptr,
 };
 
 extern "C" const X509V3_EXT_METHOD v3_crl_hold = {
-    NID_Hold_Instruction_Code, 0, ASN1_OBJECT_item, nullptr, nullptr, nullptr, nullptr,
-    nullptr, nullptr, nullptr, nullptr, i2r_object, nullptr, nullptr,
+    NID_Hold_Instruction_Code,
+    0,
+    ASN1_OBJECT_item,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    i2r_object,
+    nullptr,
+    nullptr,
 };
 
 extern "C" const X509V3_EXT_METHOD v3_ocsp_nocheck = {
-    NID_OCSP_No_Check, 0, ASN1_NULL_item, nullptr, nullptr, nullptr, nullptr,
-    nullptr, s2i_ocsp_nocheck, nullptr, nullptr, i2r_ocsp_nocheck, nullptr, nullptr,
+    NID_OCSP_No_Check, 0,       ASN1_NULL_item,   nullptr, nullptr, nullptr,
+    nullptr,           nullptr, s2i_ocsp_nocheck, nullptr, nullptr, i2r_ocsp_nocheck,
+    nullptr,           nullptr,
 };
 
 extern "C" const X509V3_EXT_METHOD v3_ocsp_serviceloc = {
-    NID_OCSP_Service_Locator, 0, OCSP_SERVICELOC_item, nullptr, nullptr, nullptr, nullptr,
-    nullptr, nullptr, nullptr, nullptr, i2r_ocsp_serviceloc, nullptr, nullptr,
+    NID_OCSP_Service_Locator,
+    0,
+    OCSP_SERVICELOC_item,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    i2r_ocsp_serviceloc,
+    nullptr,
+    nullptr,
 };

@@ -46,12 +46,15 @@ void* d2i_ocsp_nonce(void* a, const unsigned char** pp, long length) {
 
 int i2r_ocsp_nonce(const X509V3_EXT_METHOD* /*method*/, void* nonce, BIO* out, int indent) {
   if (BIO_printf(out, "%*s", indent, "") < 0) return 0;
-  return i2a_ASN1_STRING(out, static_cast<const ASN1_OCTET_STRING*>(nonce), V_ASN1_OCTET_STRING) > 0 ? 1 : 0;
+  return i2a_ASN1_STRING(out, static_cast<const ASN1_OCTET_STRING*>(nonce), V_ASN1_OCTET_STRING) > 0
+             ? 1
+             : 0;
 }
 
 }  // namespace
 
 extern "C" const X509V3_EXT_METHOD v3_ocsp_nonce = {
-    NID_OCSP_Nonce, 0, nullptr, ocsp_nonce_new, ocsp_nonce_free, d2i_ocsp_nonce, i2d_ocsp_nonce,
-    nullptr, nullptr, nullptr, nullptr, i2r_ocsp_nonce, nullptr, nullptr,
+    NID_OCSP_Nonce, 0,       nullptr, ocsp_nonce_new, ocsp_nonce_free, d2i_ocsp_nonce,
+    i2d_ocsp_nonce, nullptr, nullptr, nullptr,        nullptr,         i2r_ocsp_nonce,
+    nullptr,        nullptr,
 };

@@ -301,16 +301,17 @@ int OCSP_REQUEST_print(BIO* bp, OCSP_REQUEST* o, unsigned long flags);
 int OCSP_RESPONSE_print(BIO* bp, OCSP_RESPONSE* o, unsigned long flags);
 
 OCSP_RESPONSE* OCSP_response_create(int status, OCSP_BASICRESP* bs);
-OCSP_SINGLERESP* OCSP_basic_add1_status(OCSP_BASICRESP* rsp, OCSP_CERTID* cid, int status, int reason,
-                                        ASN1_TIME* revtime, ASN1_TIME* thisupd, ASN1_TIME* nextupd);
+OCSP_SINGLERESP* OCSP_basic_add1_status(OCSP_BASICRESP* rsp, OCSP_CERTID* cid, int status,
+                                        int reason, ASN1_TIME* revtime, ASN1_TIME* thisupd,
+                                        ASN1_TIME* nextupd);
 int OCSP_basic_add1_cert(OCSP_BASICRESP* resp, X509* cert);
 int OCSP_RESPID_set_by_name(OCSP_RESPID* respid, X509* cert);
 int OCSP_RESPID_set_by_key(OCSP_RESPID* respid, X509* cert);
 int OCSP_RESPID_match(OCSP_RESPID* respid, X509* cert);
 int OCSP_basic_sign_ctx(OCSP_BASICRESP* brsp, X509* signer, EVP_MD_CTX* ctx, STACK_OF(X509)* certs,
                         unsigned long flags);
-int OCSP_basic_sign(OCSP_BASICRESP* brsp, X509* signer, EVP_PKEY* key, const EVP_MD* dgst, STACK_OF(X509)* certs,
-                    unsigned long flags);
+int OCSP_basic_sign(OCSP_BASICRESP* brsp, X509* signer, EVP_PKEY* key, const EVP_MD* dgst,
+                    STACK_OF(X509)* certs, unsigned long flags);
 
 /* The extension lists of requests, request entries, basic responses and
  * single responses. */
@@ -339,7 +340,8 @@ int OCSP_BASICRESP_get_ext_by_critical(OCSP_BASICRESP* x, int crit, int lastpos)
 X509_EXTENSION* OCSP_BASICRESP_get_ext(OCSP_BASICRESP* x, int loc);
 X509_EXTENSION* OCSP_BASICRESP_delete_ext(OCSP_BASICRESP* x, int loc);
 void* OCSP_BASICRESP_get1_ext_d2i(OCSP_BASICRESP* x, int nid, int* crit, int* idx);
-int OCSP_BASICRESP_add1_ext_i2d(OCSP_BASICRESP* x, int nid, void* value, int crit, unsigned long flags);
+int OCSP_BASICRESP_add1_ext_i2d(OCSP_BASICRESP* x, int nid, void* value, int crit,
+                                unsigned long flags);
 int OCSP_BASICRESP_add_ext(OCSP_BASICRESP* x, X509_EXTENSION* ex, int loc);
 int OCSP_SINGLERESP_get_ext_count(OCSP_SINGLERESP* x);
 int OCSP_SINGLERESP_get_ext_by_NID(OCSP_SINGLERESP* x, int nid, int lastpos);
@@ -348,7 +350,8 @@ int OCSP_SINGLERESP_get_ext_by_critical(OCSP_SINGLERESP* x, int crit, int lastpo
 X509_EXTENSION* OCSP_SINGLERESP_get_ext(OCSP_SINGLERESP* x, int loc);
 X509_EXTENSION* OCSP_SINGLERESP_delete_ext(OCSP_SINGLERESP* x, int loc);
 void* OCSP_SINGLERESP_get1_ext_d2i(OCSP_SINGLERESP* x, int nid, int* crit, int* idx);
-int OCSP_SINGLERESP_add1_ext_i2d(OCSP_SINGLERESP* x, int nid, void* value, int crit, unsigned long flags);
+int OCSP_SINGLERESP_add1_ext_i2d(OCSP_SINGLERESP* x, int nid, void* value, int crit,
+                                 unsigned long flags);
 int OCSP_SINGLERESP_add_ext(OCSP_SINGLERESP* x, X509_EXTENSION* ex, int loc);
 
 /* Nonces: NULL bytes are random, a length of 0 or less is 16. */

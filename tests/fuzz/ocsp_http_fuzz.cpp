@@ -42,7 +42,9 @@ int reply_read(BIO* b, char* out, int len) {
 
 int reply_write(BIO* /*b*/, const char* /*in*/, int len) { return len; }
 
-long reply_ctrl(BIO* /*b*/, int cmd, long /*num*/, void* /*ptr*/) { return cmd == BIO_CTRL_FLUSH ? 1 : 0; }
+long reply_ctrl(BIO* /*b*/, int cmd, long /*num*/, void* /*ptr*/) {
+  return cmd == BIO_CTRL_FLUSH ? 1 : 0;
+}
 
 int reply_create(BIO* b) {
   BIO_set_init(b, 1);
@@ -72,7 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
   OCSP_RESPONSE* resp = nullptr;
   int rv = -1;
   // Each retry is followed by data, so the calls are bounded by the input.
-  for (size_t calls = 0; rv == -1 && calls <= 2 * size + 8; ++calls) rv = OCSP_sendreq_nbio(&resp, rctx);
+  for (size_t calls = 0; rv == -1 && calls <= 2 * size + 8; ++calls)
+    rv = OCSP_sendreq_nbio(&resp, rctx);
   if (rv == -1 && reply.pos < reply.size) std::abort();
   if ((rv == 1) != (resp != nullptr)) std::abort();
   if (resp != nullptr) {

@@ -2,8 +2,6 @@
 // NSS's httpserv (blocking, and through a non-blocking connect BIO), and
 // a certificate, a CRL and a missing file fetched from Python's HTTP
 // server; through the interface, over the stand-in's socket library.
-#include "integration/application_test.h"
-
 #include <chrono>
 #include <fstream>
 #include <iterator>
@@ -12,6 +10,7 @@
 
 #include "crypto/ocsp/loopback_peers.h"
 #include "frame/task_context.h"
+#include "integration/application_test.h"
 #include "support/missing_peer.h"
 
 namespace {
@@ -35,7 +34,8 @@ class OcspHttpPeerTest : public qz_test::ApplicationTest {
     ApplicationTest::SetUp();
     socket_base_ = exec_->OpenLibrary(exec_, "bsdsocket.library", 4);
     ASSERT_NE(socket_base_, nullptr);
-    sockets_ = reinterpret_cast<SocketIFace*>(exec_->GetInterface(exec_, socket_base_, "main", 1, nullptr));
+    sockets_ = reinterpret_cast<SocketIFace*>(
+        exec_->GetInterface(exec_, socket_base_, "main", 1, nullptr));
     const TagItem tags[] = {{CTX_TAG_SOCKET_IFACE, reinterpret_cast<std::uintptr_t>(sockets_)},
                             {CTX_TAG_ERRNO_PTR, reinterpret_cast<std::uintptr_t>(&errno_)},
                             {TAG_DONE, 0}};
@@ -54,7 +54,8 @@ class OcspHttpPeerTest : public qz_test::ApplicationTest {
     OCSP_request_add0_id(req, OCSP_CERTID_dup(id));
     return req;
   }
-  static int status_in(OCSP_RESPONSE* resp, OCSP_CERTID* id, ASN1_GENERALIZEDTIME** revtime = nullptr) {
+  static int status_in(OCSP_RESPONSE* resp, OCSP_CERTID* id,
+                       ASN1_GENERALIZEDTIME** revtime = nullptr) {
     if (resp == nullptr || OCSP_response_status(resp) != OCSP_RESPONSE_STATUS_SUCCESSFUL) return -2;
     OCSP_BASICRESP* bs = OCSP_response_get1_basic(resp);
     int status = -3;
@@ -62,7 +63,8 @@ class OcspHttpPeerTest : public qz_test::ApplicationTest {
     ASN1_GENERALIZEDTIME* rev = nullptr;
     ASN1_GENERALIZEDTIME* thisupd = nullptr;
     ASN1_GENERALIZEDTIME* nextupd = nullptr;
-    if (bs != nullptr && !OCSP_resp_find_status(bs, id, &status, &reason, &rev, &thisupd, &nextupd)) status = -4;
+    if (bs != nullptr && !OCSP_resp_find_status(bs, id, &status, &reason, &rev, &thisupd, &nextupd))
+      status = -4;
     if (revtime != nullptr && rev != nullptr) *revtime = ASN1_STRING_dup(rev);
     OCSP_BASICRESP_free(bs);
     return status;
@@ -73,10 +75,10 @@ class OcspHttpPeerTest : public qz_test::ApplicationTest {
   int32 errno_ = 0;
 };
 
-#define QZ_REQUIRE_NSS()                                                                     \
+#define QZ_REQUIRE_NSS()                                                                          \
   QZ_REQUIRE_PEER(qz_test::program_at_hand("httpserv") && qz_test::program_at_hand("certutil") && \
-                      qz_test::program_at_hand("crlutil"),                                   \
-                  "NSS tools (httpserv, certutil, crlutil)");                                \
+                      qz_test::program_at_hand("crlutil"),                                        \
+                  "NSS tools (httpserv, certutil, crlutil)");                                     \
   ASSERT_FALSE(nss_pki::get().dir().empty()) << "certutil could not make the database"
 
 TEST_F(OcspHttpPeerTest, HttpservAnswersGoodRevokedAndUnknown) {
@@ -98,7 +100,8 @@ TEST_F(OcspHttpPeerTest, HttpservAnswersGoodRevokedAndUnknown) {
   } cases[] = {
       {"good", OCSP_cert_to_id(nullptr, leaf, ca), V_OCSP_CERTSTATUS_GOOD},
       {"revoked", OCSP_cert_to_id(nullptr, revoked, ca), V_OCSP_CERTSTATUS_REVOKED},
-      {"unknown issuer", OCSP_cert_to_id(nullptr, foreign_leaf, foreign_ca), V_OCSP_CERTSTATUS_UNKNOWN},
+      {"unknown issuer", OCSP_cert_to_id(nullptr, foreign_leaf, foreign_ca),
+       V_OCSP_CERTSTATUS_UNKNOWN},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -111,7 +114,8 @@ TEST_F(OcspHttpPeerTest, HttpservAnswersGoodRevokedAndUnknown) {
     if (c.status == V_OCSP_CERTSTATUS_REVOKED) {
       EXPECT_NE(revtime, nullptr);
       if (revtime != nullptr)
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(revtime->data), revtime->length), "20260102000000Z");
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(revtime->data), revtime->length),
+                  "20260102000000Z");
     }
     ASN1_STRING_free(revtime);
     OCSP_RESPONSE_free(resp);
@@ -146,7 +150,8 @@ TEST_F(OcspHttpPeerTest, NonBlockingConnectBioRetriesUntilTheResponse) {
   ASSERT_NE(rctx, nullptr);
   OCSP_RESPONSE* resp = nullptr;
   int retries = 0;
-  while ((rc = OCSP_sendreq_nbio(&resp, rctx)) == -1 && std::chrono::steady_clock::now() < deadline) {
+  while ((rc = OCSP_sendreq_nbio(&resp, rctx)) == -1 &&
+         std::chrono::steady_clock::now() < deadline) {
     ASSERT_TRUE(BIO_should_retry(cbio));
     ++retries;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -201,7 +206,8 @@ TEST_F(OcspHttpPeerTest, CertificateAndCrlFetchedWithGet) {
   X509_CRL* crl = nullptr;
   ASSERT_EQ(fetch("/ca.crl", fetch_crl, &crl), 1);
   ASSERT_EQ(sk_X509_REVOKED_num(X509_CRL_get_REVOKED(crl)), 1);
-  EXPECT_EQ(ASN1_INTEGER_get(X509_REVOKED_get0_serialNumber(sk_X509_REVOKED_value(X509_CRL_get_REVOKED(crl), 0))),
+  EXPECT_EQ(ASN1_INTEGER_get(X509_REVOKED_get0_serialNumber(
+                sk_X509_REVOKED_value(X509_CRL_get_REVOKED(crl), 0))),
             77);
   X509_CRL_free(crl);
 
@@ -209,7 +215,8 @@ TEST_F(OcspHttpPeerTest, CertificateAndCrlFetchedWithGet) {
   cert = nullptr;
   EXPECT_EQ(fetch("/missing.der", fetch_cert, &cert), 0);
   EXPECT_EQ(cert, nullptr);
-  EXPECT_EQ(ERR_peek_last_error(), ERR_PACK(ERR_LIB_OCSP, OCSP_F_PARSE_HTTP_LINE1, OCSP_R_SERVER_RESPONSE_ERROR));
+  EXPECT_EQ(ERR_peek_last_error(),
+            ERR_PACK(ERR_LIB_OCSP, OCSP_F_PARSE_HTTP_LINE1, OCSP_R_SERVER_RESPONSE_ERROR));
   const char* data = nullptr;
   int flags = 0;
   ERR_peek_last_error_line_data(nullptr, nullptr, &data, &flags);

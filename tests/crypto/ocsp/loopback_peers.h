@@ -62,9 +62,11 @@ class loopback_server {
     std::filesystem::remove(pidfile_);
     for (auto [key, value] : {std::pair<std::string, std::string>{"{port}", std::to_string(port_)},
                               {"{pidfile}", pidfile_}}) {
-      for (size_t at; (at = command.find(key)) != std::string::npos;) command.replace(at, key.size(), value);
+      for (size_t at; (at = command.find(key)) != std::string::npos;)
+        command.replace(at, key.size(), value);
     }
-    if (port_ == 0 || std::system(("(" + command + ") >/dev/null 2>&1 </dev/null &").c_str()) != 0) return false;
+    if (port_ == 0 || std::system(("(" + command + ") >/dev/null 2>&1 </dev/null &").c_str()) != 0)
+      return false;
     for (int i = 0; i < 150; ++i) {
       if (pid_ == 0) std::ifstream(pidfile_) >> pid_;
       if (pid_ != 0 && port_open(port_)) return true;
@@ -108,15 +110,17 @@ class nss_pki {
     const std::string db = " -d " + d;
     std::ofstream(d + "/noise") << std::chrono::steady_clock::now().time_since_epoch().count() << d;
     const std::string make = " -z " + d + "/noise -k ec -q nistp256 -v 120";
-    const bool ok = run_quietly("certutil -N --empty-password" + db) == 0 &&
-                    run_quietly("certutil -S -x -n ca -s 'CN=NSS OCSP CA' -t CT,C,C -m 1" + make + db) == 0 &&
-                    run_quietly("certutil -S -c ca -n leaf -s 'CN=leaf.nss' -t ,, -m 1234" + make + db) == 0 &&
-                    run_quietly("certutil -S -c ca -n revoked -s 'CN=revoked.nss' -t ,, -m 77" + make + db) == 0 &&
-                    run_quietly("certutil -L -n ca -a -o " + d + "/ca.pem" + db) == 0 &&
-                    run_quietly("certutil -L -n leaf -r -o " + d + "/leaf.der" + db) == 0 &&
-                    run_quietly("certutil -L -n revoked -a -o " + d + "/revoked.pem" + db) == 0 &&
-                    run_quietly("certutil -L -n leaf -a -o " + d + "/leaf.pem" + db) == 0 &&
-                    run_quietly("crlutil -G -n ca -c " + d + "/crl.script -o " + d + "/ca.crl" + db) == 0;
+    const bool ok =
+        run_quietly("certutil -N --empty-password" + db) == 0 &&
+        run_quietly("certutil -S -x -n ca -s 'CN=NSS OCSP CA' -t CT,C,C -m 1" + make + db) == 0 &&
+        run_quietly("certutil -S -c ca -n leaf -s 'CN=leaf.nss' -t ,, -m 1234" + make + db) == 0 &&
+        run_quietly("certutil -S -c ca -n revoked -s 'CN=revoked.nss' -t ,, -m 77" + make + db) ==
+            0 &&
+        run_quietly("certutil -L -n ca -a -o " + d + "/ca.pem" + db) == 0 &&
+        run_quietly("certutil -L -n leaf -r -o " + d + "/leaf.der" + db) == 0 &&
+        run_quietly("certutil -L -n revoked -a -o " + d + "/revoked.pem" + db) == 0 &&
+        run_quietly("certutil -L -n leaf -a -o " + d + "/leaf.pem" + db) == 0 &&
+        run_quietly("crlutil -G -n ca -c " + d + "/crl.script -o " + d + "/ca.crl" + db) == 0;
     if (ok) {
       dir_ = d;
     } else {
@@ -130,8 +134,8 @@ class nss_pki {
 };
 
 inline std::string httpserv_command(const nss_pki& pki) {
-  return "timeout 120 httpserv -p {port} -i {pidfile} -d " + pki.dir() + " -A ca -C " + pki.path("ca.crl") +
-         " -O post";
+  return "timeout 120 httpserv -p {port} -i {pidfile} -d " + pki.dir() + " -A ca -C " +
+         pki.path("ca.crl") + " -O post";
 }
 
 // Python's HTTP server over the folder (HTTP/1.0 replies).
@@ -139,7 +143,9 @@ inline std::string file_server_command(const std::string& folder) {
   return std::string("timeout 120 python3 -c \"") + qz_test::python_prelude +
          "import functools, http.server, os\n"
          "open('{pidfile}', 'w').write(str(os.getpid()))\n"
-         "h = functools.partial(http.server.SimpleHTTPRequestHandler, directory='" + folder + "')\n"
+         "h = functools.partial(http.server.SimpleHTTPRequestHandler, directory='" +
+         folder +
+         "')\n"
          "http.server.HTTPServer(('127.0.0.1', {port}), h).serve_forever()\"";
 }
 

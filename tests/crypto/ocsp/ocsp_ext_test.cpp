@@ -51,7 +51,8 @@ TEST_F(OcspExtTest, RequestNonceIsAnOctetStringValueAndReplacesTheLast) {
   EXPECT_EQ(OCSP_REQUEST_get_ext_by_critical(req, 0, -1), 0);
   // The nonce method keeps the whole value and prints all of its bytes.
   EXPECT_EQ(printed(OCSP_REQUEST_get_ext(req, 0), 2), "  0402ABCD");
-  auto* os = static_cast<ASN1_OCTET_STRING*>(OCSP_REQUEST_get1_ext_d2i(req, NID_OCSP_Nonce, nullptr, nullptr));
+  auto* os = static_cast<ASN1_OCTET_STRING*>(
+      OCSP_REQUEST_get1_ext_d2i(req, NID_OCSP_Nonce, nullptr, nullptr));
   ASSERT_NE(os, nullptr);
   EXPECT_EQ(qz_test::hex(os->data, static_cast<size_t>(os->length)), "0402abcd");
   ASN1_OCTET_STRING_free(os);
@@ -101,8 +102,8 @@ TEST_F(OcspExtTest, ListsOfEntriesAndSingleResponses) {
   EXPECT_EQ(printed(OCSP_ONEREQ_get_ext(one, 0), 4), "    Jan  1 00:00:00 2030 GMT");
   EXPECT_EQ(printed(OCSP_SINGLERESP_get_ext(single, 0)), "Jan  1 00:00:00 2030 GMT");
   int crit = -1;
-  auto* back =
-      static_cast<ASN1_GENERALIZEDTIME*>(OCSP_SINGLERESP_get1_ext_d2i(single, NID_Invalidity_Date, &crit, nullptr));
+  auto* back = static_cast<ASN1_GENERALIZEDTIME*>(
+      OCSP_SINGLERESP_get1_ext_d2i(single, NID_Invalidity_Date, &crit, nullptr));
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(crit, 0);
   EXPECT_EQ(ASN1_STRING_cmp(back, t), 0);
@@ -125,8 +126,9 @@ TEST_F(OcspExtTest, ConstructedExtensionsPrint) {
   X509_EXTENSION* crlid = OCSP_crlID_new("http://crl.example/ca.crl", &number, when);
   ASSERT_NE(crlid, nullptr);
   EXPECT_EQ(X509_EXTENSION_get_critical(crlid), 0);
-  EXPECT_EQ(printed(crlid, 2),
-            "  crlUrl: http://crl.example/ca.crl\n  crlNum: 1234\n  crlTime: Jan  2 03:04:05 2025 GMT\n");
+  EXPECT_EQ(
+      printed(crlid, 2),
+      "  crlUrl: http://crl.example/ca.crl\n  crlNum: 1234\n  crlTime: Jan  2 03:04:05 2025 GMT\n");
   X509_EXTENSION_free(crlid);
   crlid = OCSP_crlID_new(nullptr, &number, nullptr);
   ASSERT_NE(crlid, nullptr);
@@ -155,9 +157,10 @@ TEST_F(OcspExtTest, ConstructedExtensionsPrint) {
   X509_EXTENSION_free(accept);
 
   X509_NAME* issuer = X509_NAME_new();
-  ASSERT_EQ(X509_NAME_add_entry_by_txt(issuer, "CN", MBSTRING_ASC,
-                                       reinterpret_cast<const unsigned char*>("Test CA"), -1, -1, 0),
-            1);
+  ASSERT_EQ(
+      X509_NAME_add_entry_by_txt(issuer, "CN", MBSTRING_ASC,
+                                 reinterpret_cast<const unsigned char*>("Test CA"), -1, -1, 0),
+      1);
   const char* urls[] = {"http://ocsp.example/", "http://backup.example/ocsp", nullptr};
   X509_EXTENSION* sloc = OCSP_url_svcloc_new(issuer, urls);
   ASSERT_NE(sloc, nullptr);

@@ -52,11 +52,13 @@ TEST_F(OcspHttpTest, BodyFollowsContentHeadersByteForByte) {
   ASSERT_EQ(OCSP_REQ_CTX_http(x.rctx(), "POST", nullptr), 1);
   ASN1_INTEGER* value = ASN1_INTEGER_new();
   ASSERT_EQ(ASN1_INTEGER_set(value, 0x1234), 1);
-  ASSERT_EQ(OCSP_REQ_CTX_i2d(x.rctx(), ASN1_INTEGER_item(), reinterpret_cast<ASN1_VALUE*>(value)), 1);
+  ASSERT_EQ(OCSP_REQ_CTX_i2d(x.rctx(), ASN1_INTEGER_item(), reinterpret_cast<ASN1_VALUE*>(value)),
+            1);
   ASN1_INTEGER_free(value);
   EXPECT_EQ(x.run(ok_head + small_der), 1);
   EXPECT_EQ(x.sent(),
-            "POST / HTTP/1.0\r\nContent-Type: application/ocsp-request\r\nContent-Length: 4\r\n\r\n\x02\x02\x12\x34"s);
+            "POST / HTTP/1.0\r\nContent-Type: application/ocsp-request\r\n"
+            "Content-Length: 4\r\n\r\n\x02\x02\x12\x34"s);
 }
 
 TEST_F(OcspHttpTest, LineBreaksAndPathBlanksAreRefused) {
@@ -87,7 +89,8 @@ TEST_F(OcspHttpTest, RepliesAreCheckedLineByLine) {
     const char* data;
   } cases[] = {
       {"200 with headers", ok_head + small_der + "trailing", 1, 0, ""},
-      {"404 with phrase", "HTTP/1.0 404 Not Found\r\n\r\n", 0, OCSP_R_SERVER_RESPONSE_ERROR, "Code=404,Reason=Not Found"},
+      {"404 with phrase", "HTTP/1.0 404 Not Found\r\n\r\n", 0, OCSP_R_SERVER_RESPONSE_ERROR,
+       "Code=404,Reason=Not Found"},
       {"500 without phrase", "HTTP/1.0 500\r\n\r\n", 0, OCSP_R_SERVER_RESPONSE_ERROR, "Code=500"},
       {"phrase blanks trimmed", "HTTP/1.1 503  Try  later \t\r\n", 0, OCSP_R_SERVER_RESPONSE_ERROR,
        "Code=503,Reason=Try  later"},
@@ -95,7 +98,8 @@ TEST_F(OcspHttpTest, RepliesAreCheckedLineByLine) {
       {"version and blanks", "HTTP/1.0   \r\n", 0, OCSP_R_SERVER_RESPONSE_PARSE_ERROR, ""},
       {"letter after code", "HTTP/1.0 200x OK\r\n\r\n" + small_der, 0, 0, ""},
       {"sign before code", "HTTP/1.0 +200 OK\r\n\r\n" + small_der, 0, 0, ""},
-      {"carriage returns end the headers", "HTTP/1.0 200 OK\r\nX: 1\r\n\r\r\n" + small_der, 1, 0, ""},
+      {"carriage returns end the headers", "HTTP/1.0 200 OK\r\nX: 1\r\n\r\r\n" + small_der, 1, 0,
+       ""},
       {"blank before CR is a header", "HTTP/1.0 200 OK\r\n \r\n\r\n" + small_der, 1, 0, ""},
       {"not a SEQUENCE", ok_head + "\x31\x00"s, 0, 0, ""},
       {"indefinite length", ok_head + "\x30\x80\x02\x01\x05\x00\x00"s, 0, 0, ""},
@@ -149,7 +153,8 @@ TEST_F(OcspHttpTest, IncompleteReplyWaitsAndEndOfStreamFails) {
 TEST_F(OcspHttpTest, OverlongLinesFail) {
   http_exchange x(64);
   ASSERT_EQ(OCSP_REQ_CTX_http(x.rctx(), "GET", "/"), 1);
-  EXPECT_EQ(x.run("HTTP/1.0 200 OK\r\nX-Long: " + std::string(100, 'a') + "\r\n\r\n" + small_der, 10), 0);
+  EXPECT_EQ(
+      x.run("HTTP/1.0 200 OK\r\nX-Long: " + std::string(100, 'a') + "\r\n\r\n" + small_der, 10), 0);
   http_exchange unended(64);
   ASSERT_EQ(OCSP_REQ_CTX_http(unended.rctx(), "GET", "/"), 1);
   EXPECT_EQ(unended.run("HTTP/1.0 200 OK" + std::string(100, ' '), 10), 0);
@@ -186,9 +191,10 @@ TEST_F(OcspHttpTest, DecodingFormsReadOneValueAndFailOnGarbage) {
   http_exchange bad;
   ASSERT_EQ(OCSP_REQ_CTX_http(bad.rctx(), "GET", "/"), 1);
   value = nullptr;
-  EXPECT_EQ(bad.run([&] { return OCSP_REQ_CTX_nbio_d2i(bad.rctx(), &value, ASN1_SEQUENCE_ANY_item()); },
-                    ok_head + "\x30\x03\x02\x05\x05"),
-            0);
+  EXPECT_EQ(
+      bad.run([&] { return OCSP_REQ_CTX_nbio_d2i(bad.rctx(), &value, ASN1_SEQUENCE_ANY_item()); },
+              ok_head + "\x30\x03\x02\x05\x05"),
+      0);
   EXPECT_EQ(value, nullptr);
   EXPECT_EQ(OCSP_REQ_CTX_nbio(bad.rctx()), 0);
   ERR_clear_error();

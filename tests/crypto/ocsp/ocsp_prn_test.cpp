@@ -33,7 +33,8 @@ std::string printed(int (*print)(BIO*, T*, unsigned long), T* value, int* rc = n
 }
 
 std::string golden(const std::string& name) {
-  std::ifstream in(std::filesystem::path(QZ_TESTS_DIR) / "crypto/ocsp/golden" / name, std::ios::binary);
+  std::ifstream in(std::filesystem::path(QZ_TESTS_DIR) / "crypto/ocsp/golden" / name,
+                   std::ios::binary);
   EXPECT_TRUE(in.good()) << name;
   std::stringstream text;
   text << in.rdbuf();
@@ -69,7 +70,8 @@ TEST_F(OcspPrnTest, ResponsesWithoutABasicResponse) {
 TEST_F(OcspPrnTest, RequestWithoutVersionOrSignature) {
   OCSP_REQUEST* req = OCSP_REQUEST_new();
   int rc = 0;
-  EXPECT_EQ(printed(OCSP_REQUEST_print, req, &rc), "OCSP Request Data:\n    Version: 1 (0x0)\n    Requestor List:\n");
+  EXPECT_EQ(printed(OCSP_REQUEST_print, req, &rc),
+            "OCSP Request Data:\n    Version: 1 (0x0)\n    Requestor List:\n");
   EXPECT_EQ(rc, 1);
   OCSP_REQUEST_free(req);
 }
@@ -86,7 +88,8 @@ TEST_F(OcspPrnTest, SignedRequestWithEntryAndNonce) {
   ASSERT_NE(one, nullptr);
   ASN1_GENERALIZEDTIME* cutoff = ASN1_GENERALIZEDTIME_new();
   ASSERT_EQ(ASN1_GENERALIZEDTIME_set_string(cutoff, "20300101000000Z"), 1);
-  ASSERT_EQ(OCSP_ONEREQ_add1_ext_i2d(one, NID_OCSP_Archive_Cutoff, cutoff, 0, X509V3_ADD_DEFAULT), 1);
+  ASSERT_EQ(OCSP_ONEREQ_add1_ext_i2d(one, NID_OCSP_Archive_Cutoff, cutoff, 0, X509V3_ADD_DEFAULT),
+            1);
   ASN1_GENERALIZEDTIME_free(cutoff);
   unsigned char nonce[] = {0xAB, 0xCD};
   ASSERT_EQ(OCSP_request_add1_nonce(req, nonce, 2), 1);

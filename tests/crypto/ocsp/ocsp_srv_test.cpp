@@ -63,11 +63,14 @@ class OcspSrvTest : public qz_test::OpenerTest {
     ocsp_test::write_file(file, ocsp_test::der_of_response(resp));
     OCSP_RESPONSE_free(resp);
     int status = -1;
-    const std::string out = ocsp_test::output_of("ocsptool --verify-response --load-signer " +
-                                                     serve_pki::get().path(signer) + " --infile " + file,
-                                                 &status);
+    const std::string out =
+        ocsp_test::output_of("ocsptool --verify-response --load-signer " +
+                                 serve_pki::get().path(signer) + " --infile " + file,
+                             &status);
     info_ = ocsp_test::output_of("ocsptool --response-info --infile " + file);
-    return out.find("Verifying OCSP Response: Success.") != std::string::npos && status == 0 ? "verified" : out;
+    return out.find("Verifying OCSP Response: Success.") != std::string::npos && status == 0
+               ? "verified"
+               : out;
   }
 
   X509* ca_ = nullptr;
@@ -90,9 +93,10 @@ TEST_F(OcspSrvTest, SignedResponsesVerifyWithOcsptool) {
     const char* seen;
   } cases[] = {
       {"good by name", V_OCSP_CERTSTATUS_GOOD, -1, 0, "Certificate Status: good"},
-      {"revoked by key", V_OCSP_CERTSTATUS_REVOKED, OCSP_REVOKED_STATUS_KEYCOMPROMISE, OCSP_RESPID_KEY,
-       "Certificate Status: revoked"},
-      {"unknown without certificates", V_OCSP_CERTSTATUS_UNKNOWN, -1, OCSP_NOCERTS, "Certificate Status: unknown"},
+      {"revoked by key", V_OCSP_CERTSTATUS_REVOKED, OCSP_REVOKED_STATUS_KEYCOMPROMISE,
+       OCSP_RESPID_KEY, "Certificate Status: revoked"},
+      {"unknown without certificates", V_OCSP_CERTSTATUS_UNKNOWN, -1, OCSP_NOCERTS,
+       "Certificate Status: unknown"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -101,7 +105,8 @@ TEST_F(OcspSrvTest, SignedResponsesVerifyWithOcsptool) {
     EXPECT_EQ(std::max(sk_X509_num(bs->certs), 0), (c.flags & OCSP_NOCERTS) != 0 ? 0 : 1);
     EXPECT_EQ(ocsptool_verdict(bs, "ca.pem"), "verified");
     EXPECT_NE(info_.find(c.seen), std::string::npos) << info_;
-    EXPECT_NE(info_.find((c.flags & OCSP_RESPID_KEY) != 0 ? "Responder Key ID" : "Responder ID: CN=OCSP Test CA"),
+    EXPECT_NE(info_.find((c.flags & OCSP_RESPID_KEY) != 0 ? "Responder Key ID"
+                                                          : "Responder ID: CN=OCSP Test CA"),
               std::string::npos)
         << info_;
     OCSP_BASICRESP_free(bs);
@@ -117,7 +122,8 @@ TEST_F(OcspSrvTest, ResponderIdByKeyIsTheKeyDigest) {
   QZ_REQUIRE_SERVE_PKI();
   ASSERT_NO_FATAL_FAILURE(load());
   OCSP_BASICRESP* bs = basic(V_OCSP_CERTSTATUS_GOOD);
-  ASSERT_EQ(OCSP_basic_sign(bs, ca_, ca_key_, EVP_sha256(), nullptr, OCSP_RESPID_KEY | OCSP_NOCERTS), 1);
+  ASSERT_EQ(
+      OCSP_basic_sign(bs, ca_, ca_key_, EVP_sha256(), nullptr, OCSP_RESPID_KEY | OCSP_NOCERTS), 1);
   unsigned char md[20];
   ASSERT_EQ(X509_pubkey_digest(ca_, EVP_sha1(), md, nullptr), 1);
   unsigned char* der = nullptr;
@@ -160,13 +166,16 @@ TEST_F(OcspSrvTest, SingleResponseStatuses) {
   OCSP_CERTID* id = ocsp_test::sha1_id(leaf_, ca_);
   ASN1_TIME* now = X509_gmtime_adj(nullptr, 0);
   ERR_clear_error();
-  EXPECT_EQ(OCSP_basic_add1_status(bs, id, V_OCSP_CERTSTATUS_REVOKED, 1, nullptr, now, nullptr), nullptr);
-  EXPECT_EQ(ERR_peek_last_error(), ERR_PACK(ERR_LIB_OCSP, OCSP_F_OCSP_BASIC_ADD1_STATUS, OCSP_R_NO_REVOKED_TIME));
+  EXPECT_EQ(OCSP_basic_add1_status(bs, id, V_OCSP_CERTSTATUS_REVOKED, 1, nullptr, now, nullptr),
+            nullptr);
+  EXPECT_EQ(ERR_peek_last_error(),
+            ERR_PACK(ERR_LIB_OCSP, OCSP_F_OCSP_BASIC_ADD1_STATUS, OCSP_R_NO_REVOKED_TIME));
   ERR_clear_error();
   EXPECT_EQ(OCSP_basic_add1_status(bs, id, 3, -1, nullptr, now, nullptr), nullptr);
   EXPECT_EQ(ERR_peek_error(), 0UL);
   EXPECT_EQ(sk_OCSP_SINGLERESP_num(bs->tbsResponseData.responses), 1);
-  OCSP_SINGLERESP* good = OCSP_basic_add1_status(bs, id, V_OCSP_CERTSTATUS_GOOD, -1, nullptr, now, nullptr);
+  OCSP_SINGLERESP* good =
+      OCSP_basic_add1_status(bs, id, V_OCSP_CERTSTATUS_GOOD, -1, nullptr, now, nullptr);
   ASSERT_NE(good, nullptr);
   EXPECT_EQ(good->nextUpdate, nullptr);
   EXPECT_EQ(sk_OCSP_SINGLERESP_num(bs->tbsResponseData.responses), 2);
@@ -185,7 +194,8 @@ TEST_F(OcspSrvTest, SigningNeedsTheSignersOwnKey) {
                                             OCSP_R_PRIVATE_KEY_DOES_NOT_MATCH_CERTIFICATE));
   EVP_MD_CTX* empty = EVP_MD_CTX_new();
   EXPECT_EQ(OCSP_basic_sign_ctx(bs, ca_, empty, nullptr, 0), 0);
-  EXPECT_EQ(ERR_peek_last_error(), ERR_PACK(ERR_LIB_OCSP, OCSP_F_OCSP_BASIC_SIGN_CTX, OCSP_R_NO_SIGNER_KEY));
+  EXPECT_EQ(ERR_peek_last_error(),
+            ERR_PACK(ERR_LIB_OCSP, OCSP_F_OCSP_BASIC_SIGN_CTX, OCSP_R_NO_SIGNER_KEY));
   EXPECT_EQ(OCSP_basic_sign_ctx(bs, ca_, nullptr, nullptr, 0), 0);
   EVP_MD_CTX_free(empty);
   // Nothing was added by the refused attempts.
@@ -197,7 +207,8 @@ TEST_F(OcspSrvTest, SigningNeedsTheSignersOwnKey) {
   sk_X509_push(extra, other_);
   ASSERT_EQ(OCSP_basic_sign(bs, ca_, ca_key_, EVP_sha256(), extra, OCSP_NOTIME), 1);
   sk_X509_free(extra);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(bs->tbsResponseData.producedAt->data)), "20200101000000Z");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(bs->tbsResponseData.producedAt->data)),
+            "20200101000000Z");
   ASSERT_EQ(sk_X509_num(bs->certs), 2);
   EXPECT_EQ(sk_X509_value(bs->certs, 0), ca_);
   EXPECT_EQ(sk_X509_value(bs->certs, 1), other_);

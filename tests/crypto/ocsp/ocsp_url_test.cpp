@@ -50,22 +50,14 @@ TEST_F(OcspUrlTest, UrlsSplitIntoHostPortAndPath) {
 
 TEST_F(OcspUrlTest, MalformedOrUnsafeUrlsAreRefused) {
   const char* cases[] = {
-      "ocsp.example.com",
-      "ftp://host/",
-      "HTTP://host/",
-      "http:/host/",
-      "http://[::1/",
-      "http://host:0/",
-      "http://host:65536/",
-      "http://host:/",
-      "http://host:80a/",
-      "http://host:-80/",
-      "http://host:+80/",
-      "http://host:99999999999999999999/",
-      "http://host/a b",
-      "http://host/a\r\nX-Injected: 1",
-      "http://ho\nst/",
-      "http://host:80\r/",
+      "ocsp.example.com",   "ftp://host/",
+      "HTTP://host/",       "http:/host/",
+      "http://[::1/",       "http://host:0/",
+      "http://host:65536/", "http://host:/",
+      "http://host:80a/",   "http://host:-80/",
+      "http://host:+80/",   "http://host:99999999999999999999/",
+      "http://host/a b",    "http://host/a\r\nX-Injected: 1",
+      "http://ho\nst/",     "http://host:80\r/",
       "http://host/\x7f",
   };
   for (const char* url : cases) {
@@ -79,7 +71,8 @@ TEST_F(OcspUrlTest, MalformedOrUnsafeUrlsAreRefused) {
     EXPECT_EQ(host, nullptr);
     EXPECT_EQ(port, nullptr);
     EXPECT_EQ(path, nullptr);
-    EXPECT_EQ(ERR_peek_last_error(), ERR_PACK(ERR_LIB_OCSP, OCSP_F_OCSP_PARSE_URL, OCSP_R_ERROR_PARSING_URL));
+    EXPECT_EQ(ERR_peek_last_error(),
+              ERR_PACK(ERR_LIB_OCSP, OCSP_F_OCSP_PARSE_URL, OCSP_R_ERROR_PARSING_URL));
   }
   ERR_clear_error();
 }

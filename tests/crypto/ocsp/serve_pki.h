@@ -46,8 +46,8 @@ inline std::string output_of(const std::string& command, int* status = nullptr) 
 }
 
 inline void write_file(const std::string& path, const bytes& data) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data.data()),
-                                              static_cast<std::streamsize>(data.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
 }
 
 class serve_pki {
@@ -64,7 +64,8 @@ class serve_pki {
   // platform's path names.
   BIO* open(const char* name) const {
     std::ifstream file(path(name), std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string text((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
     BIO* mem = BIO_new(BIO_s_mem());
     if (mem != nullptr) BIO_write(mem, text.data(), static_cast<int>(text.size()));
     return mem;
@@ -87,24 +88,30 @@ class serve_pki {
     char pattern[] = "/tmp/qz_ocsp_serve_XXXXXX";
     if (mkdtemp(pattern) == nullptr) return;
     const std::string d = pattern;
-    std::ofstream(d + "/ca.tmpl") << "cn = \"OCSP Test CA\"\nserial = 1\nexpiration_days = 3650\nca\n"
-                                     "cert_signing_key\ncrl_signing_key\n";
-    std::ofstream(d + "/leaf.tmpl") << "cn = \"leaf.example\"\nserial = 4660\nexpiration_days = 365\n"
-                                       "signing_key\ntls_www_server\n";
-    std::ofstream(d + "/other.tmpl") << "cn = \"Unrelated Signer\"\nserial = 7\nexpiration_days = 365\n"
-                                        "ca\ncert_signing_key\n";
+    std::ofstream(d + "/ca.tmpl")
+        << "cn = \"OCSP Test CA\"\nserial = 1\nexpiration_days = 3650\nca\n"
+           "cert_signing_key\ncrl_signing_key\n";
+    std::ofstream(d + "/leaf.tmpl")
+        << "cn = \"leaf.example\"\nserial = 4660\nexpiration_days = 365\n"
+           "signing_key\ntls_www_server\n";
+    std::ofstream(d + "/other.tmpl")
+        << "cn = \"Unrelated Signer\"\nserial = 7\nexpiration_days = 365\n"
+           "ca\ncert_signing_key\n";
     bool ok = true;
     for (const char* k : {"ca", "leaf", "other"}) {
-      ok = ok && run_quietly("certtool --generate-privkey --key-type ecdsa --curve secp256r1 --outfile " + d +
-                             "/" + k + ".key") == 0;
+      ok = ok &&
+           run_quietly("certtool --generate-privkey --key-type ecdsa --curve secp256r1 --outfile " +
+                       d + "/" + k + ".key") == 0;
     }
-    ok = ok && run_quietly("certtool --generate-self-signed --load-privkey " + d + "/ca.key --template " + d +
-                           "/ca.tmpl --outfile " + d + "/ca.pem") == 0;
-    ok = ok && run_quietly("certtool --generate-self-signed --load-privkey " + d + "/other.key --template " + d +
-                           "/other.tmpl --outfile " + d + "/other.pem") == 0;
-    ok = ok && run_quietly("certtool --generate-certificate --load-privkey " + d + "/leaf.key --load-ca-certificate " +
-                           d + "/ca.pem --load-ca-privkey " + d + "/ca.key --template " + d + "/leaf.tmpl --outfile " +
-                           d + "/leaf.pem") == 0;
+    ok = ok && run_quietly("certtool --generate-self-signed --load-privkey " + d +
+                           "/ca.key --template " + d + "/ca.tmpl --outfile " + d + "/ca.pem") == 0;
+    ok = ok && run_quietly("certtool --generate-self-signed --load-privkey " + d +
+                           "/other.key --template " + d + "/other.tmpl --outfile " + d +
+                           "/other.pem") == 0;
+    ok = ok &&
+         run_quietly("certtool --generate-certificate --load-privkey " + d +
+                     "/leaf.key --load-ca-certificate " + d + "/ca.pem --load-ca-privkey " + d +
+                     "/ca.key --template " + d + "/leaf.tmpl --outfile " + d + "/leaf.pem") == 0;
     if (ok) {
       dir_ = d;
     } else {
@@ -119,8 +126,8 @@ class serve_pki {
 };
 
 // Ends the test unless certtool made the PKI.
-#define QZ_REQUIRE_SERVE_PKI()                                                            \
-  QZ_REQUIRE_PEER(qz_test::program_at_hand("certtool"), "certtool");                      \
+#define QZ_REQUIRE_SERVE_PKI()                                       \
+  QZ_REQUIRE_PEER(qz_test::program_at_hand("certtool"), "certtool"); \
   ASSERT_FALSE(ocsp_test::serve_pki::get().dir().empty()) << "certtool could not make the PKI"
 
 // A certificate id with SHA-1 hashes, built by hand so that the responder
