@@ -2,6 +2,9 @@
 // NSS's httpserv (blocking, and through a non-blocking connect BIO), and
 // a certificate, a CRL and a missing file fetched from Python's HTTP
 // server; through the interface, over the stand-in's socket library.
+// The call forms come first, so that the helpers call through them too.
+#include "integration/application_test.h"
+// (keep first)
 #include <chrono>
 #include <fstream>
 #include <iterator>
@@ -10,7 +13,6 @@
 
 #include "crypto/ocsp/loopback_peers.h"
 #include "frame/task_context.h"
-#include "integration/application_test.h"
 #include "support/missing_peer.h"
 
 namespace {
