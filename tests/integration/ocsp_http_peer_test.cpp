@@ -2,9 +2,8 @@
 // NSS's httpserv (blocking, and through a non-blocking connect BIO), and
 // a certificate, a CRL and a missing file fetched from Python's HTTP
 // server; through the interface, over the stand-in's socket library.
-// The call forms come first, so that the helpers call through them too.
 #include "integration/application_test.h"
-// (keep first)
+// The call forms above come first, so that the helpers below call through them too.
 #include <chrono>
 #include <fstream>
 #include <iterator>
