@@ -175,6 +175,68 @@ TEST_F(OcspHttpPeerTest, NonBlockingConnectBioRetriesUntilTheResponse) {
   X509_free(leaf);
 }
 
+// Over a server that sends a byte at a time, the non-blocking connect BIO
+// reports would-block reads as retries, and the machine asks to be called
+// again until the reply is complete.
+TEST_F(OcspHttpPeerTest, TrickledRepliesThroughANonBlockingConnectBio) {
+  QZ_REQUIRE_PEER(qz_test::program_at_hand("python3"), "python3");
+  char pattern[] = "/tmp/qz_ocsp_trickle_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string dir = pattern;
+  struct {
+    const char* name;
+    std::string reply;
+    int result;
+    const char* data;
+  } cases[] = {
+      {"try later", std::string("HTTP/1.0 200 OK\r\nContent-Type: application/ocsp-response\r\n\r\n") +
+                        std::string("\x30\x03\x0a\x01\x03", 5),
+       1, nullptr},
+      {"not found", "HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\n\r\n", 0, "Code=404,Reason=Not Found"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(dir + "/reply", std::ios::binary) << c.reply;
+    loopback_server server;
+    ASSERT_TRUE(server.start(dir, ocsp_test::trickle_server_command(dir + "/reply")));
+    BIO* cbio = BIO_new_connect(server.host_port().c_str());
+    BIO_set_nbio(cbio, 1);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    int rc;
+    while ((rc = static_cast<int>(BIO_do_connect(cbio))) <= 0 && BIO_should_retry(cbio) &&
+           std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(rc, 1);
+    OCSP_REQUEST* req = OCSP_REQUEST_new();
+    OCSP_REQ_CTX* rctx = OCSP_sendreq_new(cbio, "/", req, -1);
+    OCSP_RESPONSE* resp = nullptr;
+    int retries = 0;
+    ERR_clear_error();
+    while ((rc = OCSP_sendreq_nbio(&resp, rctx)) == -1 && std::chrono::steady_clock::now() < deadline) {
+      EXPECT_TRUE(BIO_should_retry(cbio));
+      ++retries;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(rc, c.result);
+    // Most bytes arrive after the read before them found nothing.
+    EXPECT_GE(retries, static_cast<int>(c.reply.size()) / 2);
+    if (c.result == 1) {
+      EXPECT_EQ(OCSP_response_status(resp), OCSP_RESPONSE_STATUS_TRYLATER);
+    } else {
+      const char* data = nullptr;
+      int flags = 0;
+      ERR_peek_last_error_line_data(nullptr, nullptr, &data, &flags);
+      EXPECT_STREQ(data, c.data);
+    }
+    ERR_clear_error();
+    OCSP_RESPONSE_free(resp);
+    OCSP_REQ_CTX_free(rctx);
+    OCSP_REQUEST_free(req);
+    BIO_free_all(cbio);
+  }
+  std::filesystem::remove_all(dir);
+}
+
 TEST_F(OcspHttpPeerTest, CertificateAndCrlFetchedWithGet) {
   QZ_REQUIRE_NSS();
   QZ_REQUIRE_PEER(qz_test::program_at_hand("python3"), "python3");

@@ -149,4 +149,34 @@ inline std::string file_server_command(const std::string& folder) {
          "http.server.HTTPServer(('127.0.0.1', {port}), h).serve_forever()\"";
 }
 
+// A server that reads one request (up to its blank line and the body its
+// Content-Length names; a connection closed without one, such as the
+// start's probe, is passed over), then writes the bytes of the reply file one at a
+// time, 2 ms apart, and closes; so the client meets a would-block read at
+// every byte.
+inline std::string trickle_server_command(const std::string& reply_file) {
+  return std::string("timeout 120 python3 -c \"") + qz_test::python_prelude +
+         "import os, socket, time\n"
+         "open('{pidfile}', 'w').write(str(os.getpid()))\n"
+         "s = socket.socket(); s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)\n"
+         "s.bind(('127.0.0.1', {port})); s.listen(4)\n"
+         "reply = open('" + reply_file + "', 'rb').read()\n"
+         "while True:\n"
+         "    c, _ = s.accept(); data = b''\n"
+         "    while b'\\r\\n\\r\\n' not in data:\n"
+         "        chunk = c.recv(4096)\n"
+         "        if not chunk: break\n"
+         "        data += chunk\n"
+         "    if not data:\n"
+         "        c.close(); continue\n"
+         "    head, _, body = data.partition(b'\\r\\n\\r\\n')\n"
+         "    length = [int(l.split(b':')[1]) for l in head.split(b'\\r\\n')\n"
+         "              if l.lower().startswith(b'content-length:')]\n"
+         "    while length and len(body) < length[0]:\n"
+         "        body += c.recv(4096)\n"
+         "    for i in range(len(reply)):\n"
+         "        c.sendall(reply[i:i + 1]); time.sleep(0.002)\n"
+         "    c.close()\"";
+}
+
 }  // namespace ocsp_test
