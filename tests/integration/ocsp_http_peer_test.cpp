@@ -189,10 +189,12 @@ TEST_F(OcspHttpPeerTest, TrickledRepliesThroughANonBlockingConnectBio) {
     int result;
     const char* data;
   } cases[] = {
-      {"try later", std::string("HTTP/1.0 200 OK\r\nContent-Type: application/ocsp-response\r\n\r\n") +
-                        std::string("\x30\x03\x0a\x01\x03", 5),
+      {"try later",
+       std::string("HTTP/1.0 200 OK\r\nContent-Type: application/ocsp-response\r\n\r\n") +
+           std::string("\x30\x03\x0a\x01\x03", 5),
        1, nullptr},
-      {"not found", "HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\n\r\n", 0, "Code=404,Reason=Not Found"},
+      {"not found", "HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\n\r\n", 0,
+       "Code=404,Reason=Not Found"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -212,7 +214,8 @@ TEST_F(OcspHttpPeerTest, TrickledRepliesThroughANonBlockingConnectBio) {
     OCSP_RESPONSE* resp = nullptr;
     int retries = 0;
     ERR_clear_error();
-    while ((rc = OCSP_sendreq_nbio(&resp, rctx)) == -1 && std::chrono::steady_clock::now() < deadline) {
+    while ((rc = OCSP_sendreq_nbio(&resp, rctx)) == -1 &&
+           std::chrono::steady_clock::now() < deadline) {
       EXPECT_TRUE(BIO_should_retry(cbio));
       ++retries;
       std::this_thread::sleep_for(std::chrono::milliseconds(1));

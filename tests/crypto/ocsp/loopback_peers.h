@@ -160,7 +160,9 @@ inline std::string trickle_server_command(const std::string& reply_file) {
          "open('{pidfile}', 'w').write(str(os.getpid()))\n"
          "s = socket.socket(); s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)\n"
          "s.bind(('127.0.0.1', {port})); s.listen(4)\n"
-         "reply = open('" + reply_file + "', 'rb').read()\n"
+         "reply = open('" +
+         reply_file +
+         "', 'rb').read()\n"
          "while True:\n"
          "    c, _ = s.accept(); data = b''\n"
          "    while b'\\r\\n\\r\\n' not in data:\n"
