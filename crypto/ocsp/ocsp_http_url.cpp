@@ -37,11 +37,18 @@ struct url_parts {
   int ssl;
 };
 
+// The part of text from pos to end (npos: to the end of text); pos is
+// within the text.
+std::string_view part(std::string_view text, size_t pos, size_t end = std::string_view::npos) {
+  if (end == std::string_view::npos) end = text.size();
+  return std::string_view(text.data() + pos, end - pos);
+}
+
 bool split_url(std::string_view url, url_parts& out) {
   if (has_control_character(url)) return false;
   const size_t colon = url.find(':');
   if (colon == std::string_view::npos) return false;
-  const std::string_view scheme = url.substr(0, colon);
+  const std::string_view scheme = part(url, 0, colon);
   if (scheme == "http") {
     out.ssl = 0;
     out.port = "80";
@@ -51,29 +58,30 @@ bool split_url(std::string_view url, url_parts& out) {
   } else {
     return false;
   }
-  std::string_view rest = url.substr(colon + 1);
-  if (rest.substr(0, 2) != "//") return false;
+  std::string_view rest = part(url, colon + 1);
+  if (!rest.starts_with("//")) return false;
   rest.remove_prefix(2);
   const size_t slash = rest.find('/');
   if (slash == std::string_view::npos) {
     out.path = "/";
   } else {
-    out.path = rest.substr(slash);
-    rest = rest.substr(0, slash);
+    out.path = part(rest, slash);
+    rest = part(rest, 0, slash);
   }
   if (out.path.find(' ') != std::string_view::npos) return false;
-  if (!rest.empty() && rest.front() == '[') {
+  if (rest.starts_with('[')) {
     const size_t close = rest.find(']');
     if (close == std::string_view::npos) return false;
-    out.host = rest.substr(1, close - 1);
+    out.host = part(rest, 1, close);
     rest.remove_prefix(close + 1);
   } else {
-    out.host = rest.substr(0, rest.find(':'));
+    const size_t port = rest.find(':');
+    out.host = part(rest, 0, port);
     rest.remove_prefix(out.host.size());
   }
   const size_t port = rest.find(':');
   if (port != std::string_view::npos) {
-    out.port = rest.substr(port + 1);
+    out.port = part(rest, port + 1);
     if (!is_port(out.port)) return false;
   }
   return true;
