@@ -219,8 +219,9 @@ TEST_F(OcspHttpPeerTest, TrickledRepliesThroughANonBlockingConnectBio) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_EQ(rc, c.result);
-    // Most bytes arrive after the read before them found nothing.
-    EXPECT_GE(retries, static_cast<int>(c.reply.size()) / 2);
+    // The reply takes 2 ms a byte, so reads found nothing yet several
+    // times, however slowly this side runs.
+    EXPECT_GE(retries, 3);
     if (c.result == 1) {
       EXPECT_EQ(OCSP_response_status(resp), OCSP_RESPONSE_STATUS_TRYLATER);
     } else {
