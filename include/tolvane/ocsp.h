@@ -276,6 +276,97 @@ int ERR_load_OCSP_strings(void);
 
 /* HTTP, printing, responder */
 
+/* The HTTP/1.0 exchange (OCSP_REQ_CTX is declared with the X.509 fetch
+ * operations). Request line and header texts holding control characters,
+ * and paths holding blanks, are refused. */
+OCSP_REQ_CTX* OCSP_REQ_CTX_new(BIO* io, int maxline);
+void OCSP_REQ_CTX_free(OCSP_REQ_CTX* rctx);
+BIO* OCSP_REQ_CTX_get0_mem_bio(OCSP_REQ_CTX* rctx);
+void OCSP_set_max_response_length(OCSP_REQ_CTX* rctx, unsigned long len);
+int OCSP_REQ_CTX_http(OCSP_REQ_CTX* rctx, const char* op, const char* path);
+int OCSP_REQ_CTX_add1_header(OCSP_REQ_CTX* rctx, const char* name, const char* value);
+int OCSP_REQ_CTX_i2d(OCSP_REQ_CTX* rctx, const ASN1_ITEM* it, ASN1_VALUE* val);
+int OCSP_REQ_CTX_set1_req(OCSP_REQ_CTX* rctx, OCSP_REQUEST* req);
+/* 1 done, 0 failed, -1 call again. */
+int OCSP_REQ_CTX_nbio(OCSP_REQ_CTX* rctx);
+int OCSP_REQ_CTX_nbio_d2i(OCSP_REQ_CTX* rctx, ASN1_VALUE** pval, const ASN1_ITEM* it);
+OCSP_REQ_CTX* OCSP_sendreq_new(BIO* io, const char* path, OCSP_REQUEST* req, int maxline);
+int OCSP_sendreq_nbio(OCSP_RESPONSE** presp, OCSP_REQ_CTX* rctx);
+OCSP_RESPONSE* OCSP_sendreq_bio(BIO* io, const char* path, OCSP_REQUEST* req);
+/* The port must be decimal 1 to 65535; control characters anywhere and
+ * blanks in the path are refused. */
+int OCSP_parse_url(const char* url, char** phost, char** pport, char** ppath, int* pssl);
+
+int OCSP_REQUEST_print(BIO* bp, OCSP_REQUEST* o, unsigned long flags);
+int OCSP_RESPONSE_print(BIO* bp, OCSP_RESPONSE* o, unsigned long flags);
+
+OCSP_RESPONSE* OCSP_response_create(int status, OCSP_BASICRESP* bs);
+OCSP_SINGLERESP* OCSP_basic_add1_status(OCSP_BASICRESP* rsp, OCSP_CERTID* cid, int status,
+                                        int reason, ASN1_TIME* revtime, ASN1_TIME* thisupd,
+                                        ASN1_TIME* nextupd);
+int OCSP_basic_add1_cert(OCSP_BASICRESP* resp, X509* cert);
+int OCSP_RESPID_set_by_name(OCSP_RESPID* respid, X509* cert);
+int OCSP_RESPID_set_by_key(OCSP_RESPID* respid, X509* cert);
+int OCSP_RESPID_match(OCSP_RESPID* respid, X509* cert);
+int OCSP_basic_sign_ctx(OCSP_BASICRESP* brsp, X509* signer, EVP_MD_CTX* ctx, STACK_OF(X509)* certs,
+                        unsigned long flags);
+int OCSP_basic_sign(OCSP_BASICRESP* brsp, X509* signer, EVP_PKEY* key, const EVP_MD* dgst,
+                    STACK_OF(X509)* certs, unsigned long flags);
+
+/* The extension lists of requests, request entries, basic responses and
+ * single responses. */
+int OCSP_REQUEST_get_ext_count(OCSP_REQUEST* x);
+int OCSP_REQUEST_get_ext_by_NID(OCSP_REQUEST* x, int nid, int lastpos);
+int OCSP_REQUEST_get_ext_by_OBJ(OCSP_REQUEST* x, const ASN1_OBJECT* obj, int lastpos);
+int OCSP_REQUEST_get_ext_by_critical(OCSP_REQUEST* x, int crit, int lastpos);
+X509_EXTENSION* OCSP_REQUEST_get_ext(OCSP_REQUEST* x, int loc);
+X509_EXTENSION* OCSP_REQUEST_delete_ext(OCSP_REQUEST* x, int loc);
+void* OCSP_REQUEST_get1_ext_d2i(OCSP_REQUEST* x, int nid, int* crit, int* idx);
+int OCSP_REQUEST_add1_ext_i2d(OCSP_REQUEST* x, int nid, void* value, int crit, unsigned long flags);
+int OCSP_REQUEST_add_ext(OCSP_REQUEST* x, X509_EXTENSION* ex, int loc);
+int OCSP_ONEREQ_get_ext_count(OCSP_ONEREQ* x);
+int OCSP_ONEREQ_get_ext_by_NID(OCSP_ONEREQ* x, int nid, int lastpos);
+int OCSP_ONEREQ_get_ext_by_OBJ(OCSP_ONEREQ* x, const ASN1_OBJECT* obj, int lastpos);
+int OCSP_ONEREQ_get_ext_by_critical(OCSP_ONEREQ* x, int crit, int lastpos);
+X509_EXTENSION* OCSP_ONEREQ_get_ext(OCSP_ONEREQ* x, int loc);
+X509_EXTENSION* OCSP_ONEREQ_delete_ext(OCSP_ONEREQ* x, int loc);
+void* OCSP_ONEREQ_get1_ext_d2i(OCSP_ONEREQ* x, int nid, int* crit, int* idx);
+int OCSP_ONEREQ_add1_ext_i2d(OCSP_ONEREQ* x, int nid, void* value, int crit, unsigned long flags);
+int OCSP_ONEREQ_add_ext(OCSP_ONEREQ* x, X509_EXTENSION* ex, int loc);
+int OCSP_BASICRESP_get_ext_count(OCSP_BASICRESP* x);
+int OCSP_BASICRESP_get_ext_by_NID(OCSP_BASICRESP* x, int nid, int lastpos);
+int OCSP_BASICRESP_get_ext_by_OBJ(OCSP_BASICRESP* x, const ASN1_OBJECT* obj, int lastpos);
+int OCSP_BASICRESP_get_ext_by_critical(OCSP_BASICRESP* x, int crit, int lastpos);
+X509_EXTENSION* OCSP_BASICRESP_get_ext(OCSP_BASICRESP* x, int loc);
+X509_EXTENSION* OCSP_BASICRESP_delete_ext(OCSP_BASICRESP* x, int loc);
+void* OCSP_BASICRESP_get1_ext_d2i(OCSP_BASICRESP* x, int nid, int* crit, int* idx);
+int OCSP_BASICRESP_add1_ext_i2d(OCSP_BASICRESP* x, int nid, void* value, int crit,
+                                unsigned long flags);
+int OCSP_BASICRESP_add_ext(OCSP_BASICRESP* x, X509_EXTENSION* ex, int loc);
+int OCSP_SINGLERESP_get_ext_count(OCSP_SINGLERESP* x);
+int OCSP_SINGLERESP_get_ext_by_NID(OCSP_SINGLERESP* x, int nid, int lastpos);
+int OCSP_SINGLERESP_get_ext_by_OBJ(OCSP_SINGLERESP* x, const ASN1_OBJECT* obj, int lastpos);
+int OCSP_SINGLERESP_get_ext_by_critical(OCSP_SINGLERESP* x, int crit, int lastpos);
+X509_EXTENSION* OCSP_SINGLERESP_get_ext(OCSP_SINGLERESP* x, int loc);
+X509_EXTENSION* OCSP_SINGLERESP_delete_ext(OCSP_SINGLERESP* x, int loc);
+void* OCSP_SINGLERESP_get1_ext_d2i(OCSP_SINGLERESP* x, int nid, int* crit, int* idx);
+int OCSP_SINGLERESP_add1_ext_i2d(OCSP_SINGLERESP* x, int nid, void* value, int crit,
+                                 unsigned long flags);
+int OCSP_SINGLERESP_add_ext(OCSP_SINGLERESP* x, X509_EXTENSION* ex, int loc);
+
+/* Nonces: NULL bytes are random, a length of 0 or less is 16. */
+int OCSP_request_add1_nonce(OCSP_REQUEST* req, unsigned char* val, int len);
+int OCSP_basic_add1_nonce(OCSP_BASICRESP* resp, unsigned char* val, int len);
+/* 1 equal, 0 different, 2 in neither, 3 only in the response, -1 only in
+ * the request. */
+int OCSP_check_nonce(OCSP_REQUEST* req, OCSP_BASICRESP* bs);
+int OCSP_copy_nonce(OCSP_BASICRESP* resp, OCSP_REQUEST* req);
+
+X509_EXTENSION* OCSP_crlID_new(const char* url, long* n, char* tim);
+X509_EXTENSION* OCSP_accept_responses_new(char** oids);
+X509_EXTENSION* OCSP_archive_cutoff_new(char* tim);
+X509_EXTENSION* OCSP_url_svcloc_new(X509_NAME* issuer, const char** urls);
+
 #ifdef __cplusplus
 }
 #endif

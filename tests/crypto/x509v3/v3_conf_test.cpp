@@ -89,7 +89,7 @@ TEST_F(V3ConfTest, RefusalsCarryTheirReasons) {
   } cases[] = {
       {"X509v3 Basic Constraints", "CA:TRUE", x509v3_error(X509V3_F_DO_EXT_NCONF, X509V3_R_UNKNOWN_EXTENSION_NAME)},
       // A known extension without a method of its own.
-      {"holdInstructionCode", "1.2.3", x509v3_error(X509V3_F_DO_EXT_NCONF, X509V3_R_UNKNOWN_EXTENSION)},
+      {"subjectDirectoryAttributes", "1.2.3", x509v3_error(X509V3_F_DO_EXT_NCONF, X509V3_R_UNKNOWN_EXTENSION)},
       {"basicConstraints", "@no_such", x509v3_error(X509V3_F_DO_EXT_NCONF, X509V3_R_INVALID_EXTENSION_STRING)},
       {"subjectAltName", "dns:a", x509v3_error(X509V3_F_V2I_GENERAL_NAME_EX, X509V3_R_UNSUPPORTED_OPTION)},
       {"subjectAltName", "IP:1.2.3.4 x", x509v3_error(X509V3_F_A2I_GENERAL_NAME, X509V3_R_BAD_IP_ADDRESS)},
