@@ -70,6 +70,10 @@ constexpr ERR_STRING_DATA function_texts[] = {
     {ssl_function(SSL_F_SSL_CTX_SET_TLSEXT_MAX_FRAGMENT_LENGTH),
      "SSL_CTX_set_tlsext_max_fragment_length"},
     {ssl_function(SSL_F_SSL_SET_TLSEXT_MAX_FRAGMENT_LENGTH), "SSL_set_tlsext_max_fragment_length"},
+    // Record protection, alerts and ChangeCipherSpec.
+    {ssl_function(SSL_F_SSL3_DO_CHANGE_CIPHER_SPEC), "ssl3_do_change_cipher_spec"},
+    {ssl_function(SSL_F_TLS13_ENC), "tls13_enc"},
+    {ssl_function(SSL_F_TLS1_ENC), "tls1_enc"},
     {0, nullptr},
 };
 
@@ -135,6 +139,9 @@ constexpr ERR_STRING_DATA reason_texts[] = {
     {ssl_reason(SSL_R_CA_KEY_TOO_SMALL), "ca key too small"},
     {ssl_reason(SSL_R_CA_MD_TOO_WEAK), "ca md too weak"},
     {ssl_reason(SSL_R_EE_KEY_TOO_SMALL), "ee key too small"},
+    // Record protection, alerts and ChangeCipherSpec.
+    {ssl_reason(SSL_R_CCS_RECEIVED_EARLY), "ccs received early"},
+    {ssl_reason(SSL_R_PIPELINE_FAILURE), "pipeline failure"},
     {0, nullptr},
 };
 

@@ -56,7 +56,6 @@ int ssl3_read_bytes(SSL* s, int type, int* recvd_type, unsigned char* buf, std::
                     int peek, std::size_t* readbytes) QZ_SSL_LATER;
 int ssl3_write_bytes(SSL* s, int type, const void* buf, std::size_t len,
                      std::size_t* written) QZ_SSL_LATER;
-int ssl3_dispatch_alert(SSL* s) QZ_SSL_LATER;
 int dtls1_read_bytes(SSL* s, int type, int* recvd_type, unsigned char* buf, std::size_t len,
                      int peek, std::size_t* readbytes) QZ_SSL_LATER;
 int dtls1_write_app_data_bytes(SSL* s, int type, const void* buf, std::size_t len,
@@ -65,26 +64,21 @@ int dtls1_dispatch_alert(SSL* s) QZ_SSL_LATER;
 std::size_t ssl3_pending(const SSL* s) QZ_SSL_LATER;
 
 // Record protection and key schedules of the encryption records.
-int tls1_enc(SSL* s, SSL3_RECORD* recs, std::size_t n_recs, int sending) QZ_SSL_LATER;
-int tls1_mac(SSL* s, SSL3_RECORD* rec, unsigned char* md, int sending) QZ_SSL_LATER;
 int tls1_setup_key_block(SSL* s) QZ_SSL_LATER;
 int tls1_generate_master_secret(SSL* s, unsigned char* out, unsigned char* p, std::size_t len,
                                 std::size_t* secret_size) QZ_SSL_LATER;
 int tls1_change_cipher_state(SSL* s, int which) QZ_SSL_LATER;
 std::size_t tls1_final_finish_mac(SSL* s, const char* str, std::size_t slen,
                                   unsigned char* p) QZ_SSL_LATER;
-int tls1_alert_code(int code) QZ_SSL_LATER;
 int tls1_export_keying_material(SSL* s, unsigned char* out, std::size_t olen, const char* label,
                                 std::size_t llen, const unsigned char* p, std::size_t plen,
                                 int use_context) QZ_SSL_LATER;
-int tls13_enc(SSL* s, SSL3_RECORD* recs, std::size_t n_recs, int sending) QZ_SSL_LATER;
 int tls13_setup_key_block(SSL* s) QZ_SSL_LATER;
 int tls13_generate_master_secret(SSL* s, unsigned char* out, unsigned char* prev,
                                  std::size_t prevlen, std::size_t* secret_size) QZ_SSL_LATER;
 int tls13_change_cipher_state(SSL* s, int which) QZ_SSL_LATER;
 std::size_t tls13_final_finish_mac(SSL* s, const char* str, std::size_t slen,
                                    unsigned char* p) QZ_SSL_LATER;
-int tls13_alert_code(int code) QZ_SSL_LATER;
 int tls13_export_keying_material(SSL* s, unsigned char* out, std::size_t olen,
                                  const char* label, std::size_t llen,
                                  const unsigned char* context, std::size_t contextlen,
@@ -104,13 +98,16 @@ void tolv_statem_set_in_handshake(SSL* s, int inhand) QZ_SSL_LATER;
 void tolv_statem_set_renegotiate(SSL* s) QZ_SSL_LATER;
 int RECORD_LAYER_read_pending(const RECORD_LAYER* rl) QZ_SSL_LATER;
 int RECORD_LAYER_write_pending(const RECORD_LAYER* rl) QZ_SSL_LATER;
-int ssl3_send_alert(SSL* s, int level, int desc) QZ_SSL_LATER;
 int ssl3_do_write(SSL* s, int type) QZ_SSL_LATER;
 int tls13_generate_secret(SSL* s, const EVP_MD* md, const unsigned char* prevsecret,
                           const unsigned char* insecret, std::size_t insecretlen,
                           unsigned char* outsecret) QZ_SSL_LATER;
 int tls13_generate_handshake_secret(SSL* s, const unsigned char* insecret,
                                     std::size_t insecretlen) QZ_SSL_LATER;
+// rec-prot:
+// The record writer that sends the queued alert.
+int do_ssl3_write(SSL* s, int type, const unsigned char* buf, std::size_t* pipelens,
+                  std::size_t numpipes, int create_empty_fragment, std::size_t* written) QZ_SSL_LATER;
 }
 
 #undef QZ_SSL_LATER

@@ -910,6 +910,26 @@ int SSL_CTX_set_srp_client_pwd_callback(SSL_CTX* ctx, SSL_srp_client_pwd_cb cb);
 #define SSL_R_INSUFFICIENT_SECURITY 241
 #define SSL_R_BAD_DATA 390
 
+/* ---- Record protection, alerts and the state and alert texts ---- */
+
+/* The handshake state of a connection as text ("error" / "SSLERR" once it
+ * failed). */
+const char* SSL_state_string_long(const SSL* s);
+const char* SSL_state_string(const SSL* s);
+/* The level and the description of an alert value (level << 8 |
+ * description); "unknown" / "U" / "UK" for what has no text. */
+const char* SSL_alert_type_string_long(int value);
+const char* SSL_alert_type_string(int value);
+const char* SSL_alert_desc_string_long(int value);
+const char* SSL_alert_desc_string(int value);
+
+#define SSL_F_SSL3_DO_CHANGE_CIPHER_SPEC 292
+#define SSL_F_TLS13_ENC 609
+#define SSL_F_TLS1_ENC 401
+
+#define SSL_R_CCS_RECEIVED_EARLY 133
+#define SSL_R_PIPELINE_FAILURE 406
+
 #ifdef __cplusplus
 }
 #endif

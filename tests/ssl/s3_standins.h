@@ -1,7 +1,6 @@
 // What the TLS state tests put in place of the record layer and the state
 // machine, which are not linked yet: the marks and queries the stream
-// operations use, and an alert sender that writes at once through the
-// method's slot. Each definition goes when its family lands.
+// operations use. Each definition goes when its family lands.
 #pragma once
 
 namespace ssl_test {

@@ -1,0 +1,39 @@
+// The received MAC of a decrypted CBC record, taken from a position that is
+// secret until the MAC is checked: every byte of the window it can lie in is
+// read, and the result is rotated into place with masked indexes.
+#include <cstdint>
+#include <cstring>
+
+#include "ssl/record/record_ct.h"
+#include "ssl/record/record_prot.h"
+
+int ssl3_cbc_copy_mac(unsigned char* out, const SSL3_RECORD* rec, std::size_t md_size) {
+  if (rec->orig_len < md_size || md_size > SSL3_CBC_MAX_MD_SIZE) return 0;
+  // One 64-byte line, so that reading either half costs the same.
+  alignas(64) unsigned char rotated_mac[2 * SSL3_CBC_MAX_MD_SIZE];
+  const std::size_t mac_end = rec->length;
+  const std::size_t mac_start = mac_end - md_size;
+  // The MAC can only lie within the last md_size + 256 bytes.
+  std::size_t scan_start = 0;
+  if (rec->orig_len > md_size + 256) scan_start = rec->orig_len - (md_size + 256);
+
+  std::memset(rotated_mac, 0, md_size);
+  ct_mask in_mac = 0;
+  std::size_t rotate_offset = 0;
+  for (std::size_t i = scan_start, j = 0; i < rec->orig_len; ++i) {
+    const ct_mask mac_started = ct_eq(i, mac_start);
+    const ct_mask mac_ended = ct_lt(i, mac_end);
+    in_mac |= mac_started;
+    in_mac &= mac_ended;
+    rotate_offset |= j & mac_started;
+    rotated_mac[j++] |= rec->data[i] & ct_byte(in_mac);
+    j &= ct_lt(j, md_size);
+  }
+  for (std::size_t i = 0; i < md_size; ++i) {
+    // Touch the other 32-byte half too, in case the cache line is 32 bytes.
+    static_cast<void>(reinterpret_cast<volatile unsigned char*>(rotated_mac)[rotate_offset ^ 32]);
+    out[i] = rotated_mac[rotate_offset++];
+    rotate_offset &= ct_lt(rotate_offset, md_size);
+  }
+  return 1;
+}
