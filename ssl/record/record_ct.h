@@ -12,8 +12,10 @@ inline ct_mask ct_barrier(ct_mask x) {
   asm("" : "+r"(x));
   return x;
 }
+// The barrier on the way in keeps the compiler from seeing a comparison in
+// the arithmetic, the one on the way out from branching on the mask.
 inline ct_mask ct_msb(ct_mask x) {
-  return ct_barrier(0 - (x >> (sizeof(ct_mask) * CHAR_BIT - 1)));
+  return ct_barrier(0 - (ct_barrier(x) >> (sizeof(ct_mask) * CHAR_BIT - 1)));
 }
 inline ct_mask ct_lt(std::size_t a, std::size_t b) { return ct_msb(a ^ ((a ^ b) | ((a - b) ^ b))); }
 inline ct_mask ct_ge(std::size_t a, std::size_t b) { return ~ct_lt(a, b); }

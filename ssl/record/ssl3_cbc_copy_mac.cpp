@@ -1,7 +1,7 @@
 // The received MAC of a decrypted CBC record, taken from a position that is
 // secret until the MAC is checked: every byte of the window it can lie in is
-// read, and the result is rotated into place with masked indexes.
-#include <cstdint>
+// read, and the result is rotated into place by reading every byte of it
+// for every output byte, so no address depends on the position.
 #include <cstring>
 
 #include "ssl/record/record_ct.h"
@@ -9,8 +9,7 @@
 
 int ssl3_cbc_copy_mac(unsigned char* out, const SSL3_RECORD* rec, std::size_t md_size) {
   if (rec->orig_len < md_size || md_size > SSL3_CBC_MAX_MD_SIZE) return 0;
-  // One 64-byte line, so that reading either half costs the same.
-  alignas(64) unsigned char rotated_mac[2 * SSL3_CBC_MAX_MD_SIZE];
+  unsigned char rotated_mac[SSL3_CBC_MAX_MD_SIZE];
   const std::size_t mac_end = rec->length;
   const std::size_t mac_start = mac_end - md_size;
   // The MAC can only lie within the last md_size + 256 bytes.
@@ -21,8 +20,11 @@ int ssl3_cbc_copy_mac(unsigned char* out, const SSL3_RECORD* rec, std::size_t md
   ct_mask in_mac = 0;
   std::size_t rotate_offset = 0;
   for (std::size_t i = scan_start, j = 0; i < rec->orig_len; ++i) {
-    const ct_mask mac_started = ct_eq(i, mac_start);
-    const ct_mask mac_ended = ct_lt(i, mac_end);
+    // The masks work on a copy of i the compiler cannot relate to the
+    // address, or it would rebase the loop on the secret bounds.
+    const std::size_t pos = ct_barrier(i);
+    const ct_mask mac_started = ct_eq(pos, mac_start);
+    const ct_mask mac_ended = ct_lt(pos, mac_end);
     in_mac |= mac_started;
     in_mac &= mac_ended;
     rotate_offset |= j & mac_started;
@@ -30,9 +32,10 @@ int ssl3_cbc_copy_mac(unsigned char* out, const SSL3_RECORD* rec, std::size_t md
     j &= ct_lt(j, md_size);
   }
   for (std::size_t i = 0; i < md_size; ++i) {
-    // Touch the other 32-byte half too, in case the cache line is 32 bytes.
-    static_cast<void>(reinterpret_cast<volatile unsigned char*>(rotated_mac)[rotate_offset ^ 32]);
-    out[i] = rotated_mac[rotate_offset++];
+    unsigned char b = 0;
+    for (std::size_t k = 0; k < md_size; ++k) b |= rotated_mac[k] & ct_byte(ct_eq(k, rotate_offset));
+    out[i] = b;
+    ++rotate_offset;
     rotate_offset &= ct_lt(rotate_offset, md_size);
   }
   return 1;

@@ -21,7 +21,9 @@ int tls1_cbc_remove_padding(const SSL* s, SSL3_RECORD* rec, std::size_t block_si
   } else if (rec->length < overhead) {
     return 0;
   }
-  const std::size_t padding_length = rec->data[rec->length - 1];
+  // Behind a barrier, so that the compiler cannot fold it into the
+  // addresses of the bytes checked.
+  const std::size_t padding_length = ct_barrier(rec->data[rec->length - 1]);
   // A stitched cipher-and-MAC mode has checked its padding already.
   if (EVP_CIPHER_flags(EVP_CIPHER_CTX_cipher(s->enc_read_ctx)) & EVP_CIPH_FLAG_AEAD_CIPHER) {
     rec->length -= padding_length + 1;
@@ -30,9 +32,12 @@ int tls1_cbc_remove_padding(const SSL* s, SSL3_RECORD* rec, std::size_t block_si
   ct_mask good = ct_ge(rec->length, overhead + padding_length);
   std::size_t to_check = max_padding;
   if (to_check > rec->length) to_check = rec->length;
+  const unsigned char* last = rec->data + rec->length - 1;
   for (std::size_t i = 0; i < to_check; ++i) {
-    const ct_mask in_padding = ct_ge(padding_length, i);
-    const unsigned char b = rec->data[rec->length - 1 - i];
+    // A copy of i the compiler cannot relate to the address, or it would
+    // rebase the loop on the padding length.
+    const ct_mask in_padding = ct_ge(padding_length, ct_barrier(i));
+    const unsigned char b = last[0 - i];
     good &= ~(in_padding & (padding_length ^ b));
   }
   // Only the low byte of each comparison counts.
