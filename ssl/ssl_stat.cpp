@@ -62,14 +62,17 @@ constexpr state_text state_texts[] = {
     {"TLSv1.3 read end of early data", "TWEOED"},
 };
 
-constexpr state_text error_text = {"error", "SSLERR"};
-constexpr state_text unknown_text = {"unknown state", "UNKWN "};
+// In one table: a record this small alone could land in writable small
+// data on the platform.
+constexpr state_text other_texts[] = {{"error", "SSLERR"}, {"unknown state", "UNKWN "}};
+constexpr int error_text = 0;
+constexpr int unknown_text = 1;
 
 const state_text& text_of(const SSL* s) {
-  if (s->statem.state == FLOW_ERROR) return error_text;
+  if (s->statem.state == FLOW_ERROR) return other_texts[error_text];
   const int state = s->statem.hand_state;
   if (state < 0 || state >= static_cast<int>(sizeof(state_texts) / sizeof(state_texts[0]))) {
-    return unknown_text;
+    return other_texts[unknown_text];
   }
   return state_texts[state];
 }

@@ -118,9 +118,11 @@ int ssl3_cbc_digest_record(const EVP_MD_CTX* ctx, unsigned char* md_out,
     if (md_out_size != nullptr) *md_out_size = 0;
     return 0;
   }
-  if (mac_secret_length > max_block) return 0;
   const std::size_t block = d->block;
   const std::size_t md_size = d->md_size;
+  // A record too short to hold its MAC would take the block count below
+  // zero (the length is public).
+  if (mac_secret_length > max_block || data_plus_mac_plus_padding_size < md_size) return 0;
   digest_scratch w;
   d->init(w.state);
 

@@ -63,6 +63,8 @@ TEST_F(CbcDigestTest, RefusesHugeRecordsAndOtherDigests) {
   std::size_t md_len = 99;
   // Refused on the public length alone, before any data is read.
   EXPECT_EQ(ssl3_cbc_digest_record(ctx, md, &md_len, header, nullptr, 100, 1048576, header, 13), 0);
+  // Shorter than its MAC.
+  EXPECT_EQ(ssl3_cbc_digest_record(ctx, md, &md_len, header, header, 31, 31, header, 13), 0);
   ASSERT_EQ(EVP_DigestInit_ex(ctx, EVP_ripemd160(), nullptr), 1);
   EXPECT_EQ(ssl3_cbc_record_digest_supported(ctx), 0);
   const bytes data(64, 1);
