@@ -22,7 +22,11 @@ function(qz_add_test_dir dir)
   qz_link_peers(${name} ${CMAKE_SOURCE_DIR}/tests/${dir}/peers.txt)
   add_test(NAME ${name}
            COMMAND ${name} --gtest_output=xml:${CMAKE_BINARY_DIR}/test-results/${name}.xml)
-  set_tests_properties(${name} PROPERTIES TIMEOUT 1200)
+  # The peers speak with their built-in defaults: a machine-wide GnuTLS
+  # policy (one that turns off finite-field DH, say) must not change what
+  # the tests compare.
+  set_tests_properties(${name} PROPERTIES TIMEOUT 1200
+                       ENVIRONMENT "GNUTLS_SYSTEM_PRIORITY_FILE=/dev/null")
 endfunction()
 
 # Independent implementations that tests compare against: the

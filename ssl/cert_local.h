@@ -75,6 +75,7 @@ inline constexpr std::uint32_t SSL_CERT_FLAG_SUITEB_MASK = 0x30000;
 // Selection operations of ssl_cert_set_current.
 inline constexpr long SSL_CERT_SET_FIRST = 1;
 inline constexpr long SSL_CERT_SET_NEXT = 2;
+inline constexpr long SSL_CERT_SET_SERVER = 3;
 
 // Security operations: the low 12 bits number the question, 0x1000 marks a
 // peer's object, the upper 16 bits say what the object is.

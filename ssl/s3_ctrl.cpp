@@ -6,9 +6,11 @@
 
 #include "crypto/err/err_raise.h"
 #include "ssl/s3_local.h"
+#include "ssl/ssl_cipher_local.h"
 #include "ssl/ssl_later.h"
 #include "ssl/t1_groups_local.h"
 #include "ssl/t1_sigalgs_local.h"
+#include "tolvane/ec.h"
 
 namespace {
 
@@ -118,10 +120,89 @@ long add_extra_cert(SSL_CTX* ctx, X509* x) {
   return 1;
 }
 
-// Commands on a holder or a group list that both objects share.
-long shared_ctrl(CERT* cert, std::uint16_t** groups, std::size_t* groups_len, int cmd,
-                 long larg, void* parg, int func) {
+// The temporary DH parameters, wrapped in a key of their own after the
+// security check has accepted their size.
+long set_tmp_dh(const SSL* s, const SSL_CTX* ctx, CERT* cert, DH* dh, int func) {
+  if (dh == nullptr) {
+    err_raise(ERR_LIB_SSL, func, ERR_R_PASSED_NULL_PARAMETER, source_path);
+    return 0;
+  }
+  EVP_PKEY* key = EVP_PKEY_new();
+  if (key == nullptr || !EVP_PKEY_set1_DH(key, dh)) {
+    EVP_PKEY_free(key);
+    err_raise(ERR_LIB_SSL, func, ERR_R_MALLOC_FAILURE, source_path);
+    return 0;
+  }
+  const int bits = EVP_PKEY_security_bits(key);
+  const int allowed = s != nullptr ? ssl_security(s, SSL_SECOP_TMP_DH, bits, 0, key)
+                                   : ssl_ctx_security(ctx, SSL_SECOP_TMP_DH, bits, 0, key);
+  if (!allowed) {
+    EVP_PKEY_free(key);
+    err_raise(ERR_LIB_SSL, func, SSL_R_DH_KEY_TOO_SMALL, source_path);
+    return 0;
+  }
+  EVP_PKEY_free(cert->dh_tmp);
+  cert->dh_tmp = key;
+  return 1;
+}
+
+// An EC key stands for its named curve: the one group to offer.
+long set_tmp_ecdh(std::uint16_t** groups, std::size_t* groups_len, const EC_KEY* key, int func) {
+  if (key == nullptr) {
+    err_raise(ERR_LIB_SSL, func, ERR_R_PASSED_NULL_PARAMETER, source_path);
+    return 0;
+  }
+  const EC_GROUP* group = EC_KEY_get0_group(key);
+  if (group == nullptr) {
+    err_raise(ERR_LIB_SSL, func, ERR_R_PASSED_INVALID_ARGUMENT, source_path);
+    return 0;
+  }
+  int nid = EC_GROUP_get_curve_name(group);
+  if (nid == 0) return 0;
+  return tls1_set_groups(groups, groups_len, &nid, 1);
+}
+
+// The certificate types a server asks for; the old list goes first.
+long set_cert_types(CERT* cert, const unsigned char* types, long count) {
+  CRYPTO_free(cert->ctype, source_path, __LINE__);
+  cert->ctype = nullptr;
+  cert->ctype_len = 0;
+  if (types == nullptr || count == 0) return 1;
+  if (count < 0 || count > 0xff) return 0;
+  cert->ctype = static_cast<unsigned char*>(
+      CRYPTO_memdup(types, static_cast<std::size_t>(count), source_path, __LINE__));
+  if (cert->ctype == nullptr) return 0;
+  cert->ctype_len = static_cast<std::uint32_t>(count);
+  return 1;
+}
+
+// A server makes the key chosen for its handshake the current one; suites
+// without certificates leave the holder alone.
+long choose_server_cert(SSL* s) {
+  if (!s->server || s->s3 == nullptr || s->s3->tmp.new_cipher == nullptr) return 0;
+  if ((s->s3->tmp.new_cipher->auth_mask & (SSL_aNULL | SSL_aSRP)) != 0) return 2;
+  if (s->s3->tmp.cert == nullptr) return 0;
+  s->cert->key = s->s3->tmp.cert;
+  return 1;
+}
+
+// Commands on a holder or a group list that both objects share; exactly
+// one of s and ctx is given.
+long shared_ctrl(SSL* s, SSL_CTX* ctx, CERT* cert, std::uint16_t** groups, std::size_t* groups_len,
+                 int cmd, long larg, void* parg, int func) {
   switch (cmd) {
+    case SSL_CTRL_SET_TMP_DH:
+      return set_tmp_dh(s, ctx, cert, static_cast<DH*>(parg), func);
+    case SSL_CTRL_SET_TMP_ECDH:
+      return set_tmp_ecdh(groups, groups_len, static_cast<const EC_KEY*>(parg), func);
+    case SSL_CTRL_CHAIN: {
+      auto* chain = static_cast<STACK_OF(X509)*>(parg);
+      return larg != 0 ? ssl_cert_set1_chain(s, ctx, chain) : ssl_cert_set0_chain(s, ctx, chain);
+    }
+    case SSL_CTRL_CHAIN_CERT: {
+      auto* x = static_cast<X509*>(parg);
+      return larg != 0 ? ssl_cert_add1_chain_cert(s, ctx, x) : ssl_cert_add0_chain_cert(s, ctx, x);
+    }
     case SSL_CTRL_SET_GROUPS:
       return tls1_set_groups(groups, groups_len, static_cast<int*>(parg),
                              static_cast<std::size_t>(larg));
@@ -135,10 +216,29 @@ long shared_ctrl(CERT* cert, std::uint16_t** groups, std::size_t* groups_len, in
     case SSL_CTRL_SET_CLIENT_SIGALGS_LIST:
       return tls1_set_sigalgs_list(cert, static_cast<const char*>(parg),
                                    cmd == SSL_CTRL_SET_CLIENT_SIGALGS_LIST);
+    case SSL_CTRL_SET_CLIENT_CERT_TYPES:
+      return set_cert_types(cert, static_cast<const unsigned char*>(parg), larg);
+    case SSL_CTRL_BUILD_CERT_CHAIN:
+      // Chain building comes with the verification side of the holder.
+      if (ssl_build_cert_chain == nullptr) return from_absent_family(func);
+      return ssl_build_cert_chain(s, ctx, static_cast<int>(larg));
+    case SSL_CTRL_SET_VERIFY_CERT_STORE:
+    case SSL_CTRL_SET_CHAIN_CERT_STORE:
+      return ssl_cert_set_cert_store(cert, static_cast<X509_STORE*>(parg),
+                                     cmd == SSL_CTRL_SET_CHAIN_CERT_STORE, larg != 0);
+    case SSL_CTRL_GET_CHAIN_CERTS:
+      *static_cast<STACK_OF(X509)**>(parg) = cert->key->chain;
+      return 1;
+    case SSL_CTRL_SELECT_CURRENT_CERT:
+      return ssl_cert_select_current(cert, static_cast<X509*>(parg));
+    case SSL_CTRL_SET_CURRENT_CERT:
+      if (s != nullptr && larg == SSL_CERT_SET_SERVER) return choose_server_cert(s);
+      return ssl_cert_set_current(cert, larg);
+    case SSL_CTRL_SET_DH_AUTO:
+      cert->dh_tmp_auto = static_cast<std::int32_t>(larg);
+      return 1;
     default:
-      // Temporary keys, chains, stores, certificate types, the current key
-      // and automatic DH all live in the certificate holder.
-      return from_absent_family(func);
+      return 0;
   }
 }
 
@@ -224,9 +324,10 @@ bool is_holder_command(int cmd) {
 }  // namespace
 
 long ssl3_ctrl(SSL* s, int cmd, long larg, void* parg) {
+  if (cmd == SSL_CTRL_SET_CLIENT_CERT_TYPES && !s->server) return 0;
   if (is_holder_command(cmd)) {
-    return shared_ctrl(s->cert, &s->ext.supportedgroups, &s->ext.supportedgroups_len, cmd, larg,
-                       parg, SSL_F_SSL3_CTRL);
+    return shared_ctrl(s, nullptr, s->cert, &s->ext.supportedgroups, &s->ext.supportedgroups_len,
+                       cmd, larg, parg, SSL_F_SSL3_CTRL);
   }
   switch (cmd) {
     case SSL_CTRL_SET_TMP_DH_CB:
@@ -290,8 +391,8 @@ long ssl3_ctrl(SSL* s, int cmd, long larg, void* parg) {
 
 long ssl3_ctx_ctrl(SSL_CTX* ctx, int cmd, long larg, void* parg) {
   if (is_holder_command(cmd)) {
-    return shared_ctrl(ctx->cert, &ctx->supportedgroups, &ctx->supportedgroups_len, cmd, larg,
-                       parg, SSL_F_SSL3_CTX_CTRL);
+    return shared_ctrl(nullptr, ctx, ctx->cert, &ctx->supportedgroups, &ctx->supportedgroups_len,
+                       cmd, larg, parg, SSL_F_SSL3_CTX_CTRL);
   }
   switch (cmd) {
     case SSL_CTRL_SET_TMP_DH_CB:
@@ -320,10 +421,8 @@ long ssl3_ctx_ctrl(SSL_CTX* ctx, int cmd, long larg, void* parg) {
     case SSL_CTRL_SET_TLS_EXT_SRP_PASSWORD:
       return set_srp_password(ctx, static_cast<const char*>(parg));
     case SSL_CTRL_GET_EXTRA_CHAIN_CERTS:
-      if (ctx->extra_certs == nullptr && larg == 0) {
-        return from_absent_family(SSL_F_SSL3_CTX_CTRL);
-      }
-      *static_cast<STACK_OF(X509)**>(parg) = ctx->extra_certs;
+      *static_cast<STACK_OF(X509)**>(parg) =
+          ctx->extra_certs == nullptr && larg == 0 ? ctx->cert->key->chain : ctx->extra_certs;
       return 1;
     case SSL_CTRL_CLEAR_EXTRA_CHAIN_CERTS:
       sk_X509_pop_free(ctx->extra_certs, X509_free);
@@ -348,8 +447,7 @@ long ssl3_callback_ctrl(SSL* s, int cmd, void (*fp)(void)) {
       s->not_resumable_session_cb = reinterpret_cast<SSL_not_resumable_cb>(fp);
       break;
     case SSL_CTRL_SET_TMP_DH_CB:
-      // The temporary-DH callback is kept by the certificate holder.
-      ssl_raise_absent(0, source_path);
+      s->cert->dh_tmp_cb = reinterpret_cast<SSL_tmp_dh_cb>(fp);
       break;
     default: break;
   }
@@ -385,7 +483,9 @@ long ssl3_ctx_callback_ctrl(SSL_CTX* ctx, int cmd, void (*fp)(void)) {
     case SSL_CTRL_SET_NOT_RESUMABLE_SESS_CB:
       ctx->not_resumable_session_cb = reinterpret_cast<SSL_not_resumable_cb>(fp);
       return 1;
-    case SSL_CTRL_SET_TMP_DH_CB: return from_absent_family(0);
+    case SSL_CTRL_SET_TMP_DH_CB:
+      ctx->cert->dh_tmp_cb = reinterpret_cast<SSL_tmp_dh_cb>(fp);
+      return 1;
     default: return 0;
   }
 }

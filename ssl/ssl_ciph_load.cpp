@@ -3,6 +3,7 @@
 #include <array>
 
 #include "frame/opener_data.h"
+#include "ssl/cert_local.h"
 #include "ssl/ssl_ciph_nids.h"
 #include "ssl/ssl_cipher_local.h"
 #include "tolvane/engine.h"
@@ -24,11 +25,6 @@ OPENER_GLOBAL(mac_types, ssl_mac_pkey_id,
                          NID_undef, NID_hmac, NID_undef, NID_undef, NID_undef}});
 OPENER_GLOBAL(mac_sizes, ssl_mac_secret_size, mac_sizes{});
 OPENER_GLOBAL(ssl_disabled_masks, disabled_masks, ssl_disabled_masks{});
-
-// The authentication bit of each certificate-holder key slot.
-constexpr std::array<std::uint32_t, 9> slot_auth_bits{
-    SSL_aRSA, SSL_aRSA, SSL_aDSS, SSL_aECDSA, SSL_aGOST01, SSL_aGOST12, SSL_aGOST12, SSL_aECDSA,
-    SSL_aECDSA};
 
 // The key type of a public-key method found by name, or 0.
 int pkey_type_by_name(const char* name) {
@@ -113,8 +109,9 @@ const EVP_MD* ssl_prf_md(std::uint32_t digest_flags) {
 }
 
 int ssl_auth_type_disabled(std::size_t slot) {
-  if (slot >= slot_auth_bits.size()) return 1;
-  return (disabled_masks->auth & slot_auth_bits[slot]) != 0 ? 1 : 0;
+  const SSL_CERT_LOOKUP* row = ssl_cert_lookup_by_idx(slot);
+  if (row == nullptr) return 1;
+  return (disabled_masks->auth & row->amask) != 0 ? 1 : 0;
 }
 
 const EVP_CIPHER* ssl_suite_cipher_record(std::size_t idx) { return (*ssl_cipher_methods)[idx]; }

@@ -104,10 +104,15 @@ int tls13_generate_secret(SSL* s, const EVP_MD* md, const unsigned char* prevsec
                           unsigned char* outsecret) QZ_SSL_LATER;
 int tls13_generate_handshake_secret(SSL* s, const unsigned char* insecret,
                                     std::size_t insecretlen) QZ_SSL_LATER;
+
+// Building the chain a holder sends for its current key.
+int ssl_build_cert_chain(SSL* s, SSL_CTX* ctx, int flags) QZ_SSL_LATER;
+
 // rec-prot:
 // The record writer that sends the queued alert.
 int do_ssl3_write(SSL* s, int type, const unsigned char* buf, std::size_t* pipelens,
-                  std::size_t numpipes, int create_empty_fragment, std::size_t* written) QZ_SSL_LATER;
+                  std::size_t numpipes, int create_empty_fragment,
+                  std::size_t* written) QZ_SSL_LATER;
 }
 
 #undef QZ_SSL_LATER

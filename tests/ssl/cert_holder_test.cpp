@@ -10,7 +10,7 @@
 #include "support/missing_peer.h"
 #include "support/opener_fixture.h"
 #include "support/raised_error.h"
-#include "tests/crypto/x509/certtool_fixtures.h"
+#include "tests/ssl/certtool_credentials.h"
 #include "tests/ssl/later_standins.h"
 #include "tests/ssl/ssl_test_support.h"
 
@@ -19,17 +19,9 @@ namespace {
 using qz_test::counting_allocator;
 using ssl_test::ctx_ptr;
 
-X509* load_cert(const std::string& kind) {
-  const x509_test::bytes der = x509_test::fixture(kind, "leaf");
-  const unsigned char* p = der.data();
-  return d2i_X509(nullptr, &p, static_cast<long>(der.size()));
-}
+X509* load_cert(const std::string& kind) { return ssl_test::certtool_cert(kind).release(); }
 
-EVP_PKEY* load_key(const std::string& kind) {
-  const x509_test::bytes der = x509_test::fixture(kind, "leaf-key");
-  const unsigned char* p = der.data();
-  return d2i_AutoPrivateKey(nullptr, &p, static_cast<long>(der.size()));
-}
+EVP_PKEY* load_key(const std::string& kind) { return ssl_test::certtool_key(kind).release(); }
 
 struct cert_free {
   void operator()(CERT* c) const { ssl_cert_free(c); }

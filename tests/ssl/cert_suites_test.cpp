@@ -11,10 +11,9 @@
 #include "ssl/ssl_ciph_ctx.h"
 #include "ssl/ssl_cipher_local.h"
 #include "ssl/wpacket.h"
-#include "support/opener_fixture.h"
 #include "support/raised_error.h"
+#include "tests/ssl/connection_fixture.h"
 #include "tests/ssl/later_standins.h"
-#include "tests/ssl/ssl_test_support.h"
 
 namespace {
 
@@ -39,23 +38,7 @@ strings with_defaults(const strings& tls13, const strings& rest) {
   return all;
 }
 
-class CertSuitesTest : public qz_test::OpenerTest {
- protected:
-  void SetUp() override {
-    qz_test::OpenerTest::SetUp();
-    ctx_.reset(SSL_CTX_new(TLS_method()));
-    ASSERT_NE(ctx_, nullptr);
-    s_.reset(SSL_new(ctx_.get()));
-    ASSERT_NE(s_, nullptr);
-  }
-  void TearDown() override {
-    s_.reset();
-    ctx_.reset();
-    qz_test::OpenerTest::TearDown();
-  }
-  ctx_ptr ctx_;
-  ssl_ptr s_;
-};
+class CertSuitesTest : public ssl_test::ConnectionTest {};
 
 TEST_F(CertSuitesTest, ANewContextHasTheDefaultLists) {
   EXPECT_EQ(names(ctx_->tls13_ciphersuites), default_tls13);

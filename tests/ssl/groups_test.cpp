@@ -14,7 +14,7 @@
 #include "ssl/t1_sigalgs_local.h"
 #include "support/missing_peer.h"
 #include "support/raised_error.h"
-#include "tests/crypto/x509/certtool_fixtures.h"
+#include "tests/ssl/certtool_credentials.h"
 #include "tests/ssl/version_conn_fixture.h"
 #include "tolvane/ec.h"
 #include "tolvane/objects.h"
@@ -247,10 +247,7 @@ TEST_F(GroupsTest, GroupChecks) {
   EXPECT_EQ(tls1_check_ec_tmp_key(ssl_.get(), 0x0300C02F), 1);
 }
 
-struct pkey_free {
-  void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
-};
-using pkey_ptr = std::unique_ptr<EVP_PKEY, pkey_free>;
+using ssl_test::pkey_ptr;
 
 pkey_ptr ec_key(int nid, point_conversion_form_t form) {
   EC_KEY* ec = EC_KEY_new_by_curve_name(nid);
@@ -284,15 +281,9 @@ TEST_F(GroupsTest, PointFormatOfAKey) {
   EXPECT_EQ(tls1_check_pkey_comp(ssl_.get(), compressed.get()), 1);
 }
 
-struct x509_free {
-  void operator()(X509* x) const { X509_free(x); }
-};
-
 TEST_F(GroupsTest, CertificateParameters) {
   QZ_REQUIRE_PEER(x509_test::have_certtool() && !x509_test::fixture_dir().empty(), "certtool");
-  const x509_test::bytes der = x509_test::fixture("ecdsa", "leaf");  // P-256
-  const unsigned char* p = der.data();
-  const std::unique_ptr<X509, x509_free> cert(d2i_X509(nullptr, &p, static_cast<long>(der.size())));
+  const ssl_test::x509_ptr cert = ssl_test::certtool_cert("ecdsa");  // P-256
   ASSERT_NE(cert, nullptr);
   set_own_groups({29});
   EXPECT_EQ(tls1_check_cert_param(ssl_.get(), cert.get(), 1), 1);  // a server's own list is not asked

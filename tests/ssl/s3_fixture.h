@@ -6,33 +6,22 @@
 #include <gtest/gtest.h>
 
 #include "ssl/s3_local.h"
-#include "support/opener_fixture.h"
-#include "tests/ssl/ssl_test_support.h"
+#include "tests/ssl/connection_fixture.h"
 #include "tolvane/err.h"
 
 namespace ssl_test {
 
-class StateTest : public qz_test::OpenerTest {
+class StateTest : public ConnectionTest {
  protected:
   void SetUp() override {
-    OpenerTest::SetUp();
-    prepare();
-    ctx_.reset(SSL_CTX_new(TLS_method()));
-    ASSERT_NE(ctx_, nullptr);
-    s_.reset(SSL_new(ctx_.get()));
-    ASSERT_NE(s_, nullptr);
+    ConnectionTest::SetUp();
     ASSERT_NE(s_->s3, nullptr);
     ERR_clear_error();
   }
   void TearDown() override {
     ssl3_free_state(s_.get());
-    s_.reset();
-    ctx_.reset();
-    OpenerTest::TearDown();
+    ConnectionTest::TearDown();
   }
-
-  // Runs before the first object is made (allocation hooks).
-  virtual void prepare() {}
 
   // Gives the connection a method record of version `version` whose
   // encryption record is the one of `enc_from`, to be changed by the test.
@@ -48,8 +37,6 @@ class StateTest : public qz_test::OpenerTest {
   SSL* s() { return s_.get(); }
   SSL3_STATE* s3() { return s_->s3; }
 
-  ctx_ptr ctx_;
-  ssl_ptr s_;
   SSL_METHOD method_{};
   SSL3_ENC_METHOD enc_{};
 };

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "ssl/cert_local.h"
+#include "ssl/t1_sigalgs_local.h"
+#include "tests/ssl/certtool_credentials.h"
 #include "tests/ssl/s3_fixture.h"
 #include "tests/ssl/ssl_cipher_fixture.h"
 #include "tolvane/x509.h"
@@ -111,6 +113,100 @@ TEST_F(StatePickTest, CallbackPskServersPreferSha256WithoutCertificates) {
   EXPECT_EQ(pick({aes256, aes128}, {aes256, aes128}), aes128);  // no key yet
   slot.privatekey = EVP_PKEY_new();
   EXPECT_EQ(pick({aes256, aes128}, {aes256, aes128}), aes256);
+}
+
+// Below TLS 1.3 the certificate slots and the PSK and SRP settings decide
+// which key exchanges and authentications the server can offer.
+class StatePickTls12Test : public StatePickTest {
+ protected:
+  void SetUp() override {
+    StatePickTest::SetUp();
+    use_method(0x303, tlsv1_2_method());
+    s()->server = 1;
+  }
+};
+
+constexpr const char* psk_aes128 = "PSK-AES128-GCM-SHA256";
+constexpr const char* psk_chacha = "PSK-CHACHA20-POLY1305";
+constexpr const char* psk_aes256 = "PSK-AES256-GCM-SHA384";
+constexpr const char* dhe_psk_chacha = "DHE-PSK-CHACHA20-POLY1305";
+constexpr const char* ecdhe_psk_chacha = "ECDHE-PSK-CHACHA20-POLY1305";
+
+TEST_F(StatePickTls12Test, PskSuitesNeedTheServerCallback) {
+  EXPECT_EQ(pick({psk_aes128, "AES128-SHA"}, {psk_aes128, "AES128-SHA"}), "(none)");
+  s()->psk_server_callback = psk_server_cb;
+  EXPECT_EQ(pick({psk_aes128, "AES128-SHA"}, {psk_aes128, "AES128-SHA"}), psk_aes128);
+  // Without a certificate nothing RSA-authenticated is offered.
+  EXPECT_EQ(pick({"AES128-SHA", psk_aes128}, {"AES128-SHA", psk_aes128}), psk_aes128);
+  // TLS 1.3 suites lie above the version.
+  EXPECT_EQ(pick({aes128}, {aes128}), "(none)");
+}
+
+TEST_F(StatePickTls12Test, SrpSuitesNeedTheSrpMask) {
+  EXPECT_EQ(pick({"SRP-AES-128-CBC-SHA"}, {"SRP-AES-128-CBC-SHA"}), "(none)");
+  s()->srp_ctx.srp_Mask |= 0x20;
+  EXPECT_EQ(pick({"SRP-AES-128-CBC-SHA"}, {"SRP-AES-128-CBC-SHA"}), "SRP-AES-128-CBC-SHA");
+}
+
+// Server list A, B, C, D with ChaCha20 at B and D: a client that starts with
+// ChaCha20 meets the order B, D, A, C.
+TEST_F(StatePickTls12Test, ChaChaSuitesMoveToTheFrontInTheirOrder) {
+  s()->psk_server_callback = psk_server_cb;
+  ASSERT_EQ(SSL_ctrl(s(), SSL_CTRL_SET_DH_AUTO, 1, nullptr), 1);
+  s()->options |= SSL_OP_CIPHER_SERVER_PREFERENCE | SSL_OP_PRIORITIZE_CHACHA;
+  const auto server = {psk_aes128, psk_chacha, psk_aes256, dhe_psk_chacha};
+  EXPECT_EQ(pick({dhe_psk_chacha, psk_aes128, psk_chacha}, server), psk_chacha);
+  EXPECT_EQ(pick({dhe_psk_chacha, psk_aes256, psk_aes128}, server), dhe_psk_chacha);
+  EXPECT_EQ(pick({ecdhe_psk_chacha, psk_aes256, psk_aes128}, server), psk_aes128);
+  EXPECT_EQ(pick({ecdhe_psk_chacha, psk_aes256}, server), psk_aes256);
+  // Plain server preference: the server's own order.
+  s()->options &= ~SSL_OP_PRIORITIZE_CHACHA;
+  EXPECT_EQ(pick({dhe_psk_chacha, psk_aes256, psk_chacha}, server), psk_chacha);
+  EXPECT_EQ(pick({dhe_psk_chacha, psk_aes256}, server), psk_aes256);
+}
+
+constexpr const char* ecdsa_aes128 = "ECDHE-ECDSA-AES128-GCM-SHA256";
+
+// A server with an ECDSA certificate facing a client that offered P-256 and
+// no signature algorithms.
+class StatePickEcdheTest : public StatePickTls12Test {
+ protected:
+  void SetUp() override {
+    StatePickTls12Test::SetUp();
+    s()->psk_server_callback = psk_server_cb;
+    s()->ext.peer_supportedgroups = &peer_group_;
+    s()->ext.peer_supportedgroups_len = 1;
+    CERT_PKEY& slot = s()->cert->pkeys[SSL_PKEY_ECC];
+    slot.x509 = ssl_test::certtool_cert("ecdsa").release();
+    slot.privatekey = ssl_test::certtool_key("ecdsa").release();
+    ASSERT_NE(slot.x509, nullptr);
+    ASSERT_NE(slot.privatekey, nullptr);
+    ASSERT_EQ(tls1_set_server_sigalgs(s()), 1);
+  }
+  void TearDown() override {
+    s()->ext.peer_supportedgroups = nullptr;
+    s()->ext.peer_supportedgroups_len = 0;
+    StatePickTls12Test::TearDown();
+  }
+  std::uint16_t peer_group_ = 23;  // P-256
+};
+
+TEST_F(StatePickEcdheTest, EcdheNeedsASharedCurve) {
+  EXPECT_EQ(pick({ecdsa_aes128, psk_aes128}, {ecdsa_aes128, psk_aes128}), ecdsa_aes128);
+  // A client that offered only groups we do not know, or none, gets the next suite.
+  peer_group_ = 0x0a0a;
+  EXPECT_EQ(pick({ecdsa_aes128, psk_aes128}, {ecdsa_aes128, psk_aes128}), psk_aes128);
+  s()->ext.peer_supportedgroups_len = 0;
+  EXPECT_EQ(pick({ecdsa_aes128, psk_aes128}, {ecdsa_aes128, psk_aes128}), psk_aes128);
+}
+
+// A client known to mishandle ECDHE-ECDSA gets it only when nothing else is
+// shared.
+TEST_F(StatePickEcdheTest, FingerprintedClientsGetEcdsaLast) {
+  s3()->is_fingerprinted_client = 1;
+  EXPECT_EQ(pick({ecdsa_aes128, psk_aes128}, {ecdsa_aes128, psk_aes128}), psk_aes128);
+  EXPECT_EQ(pick({ecdsa_aes128}, {ecdsa_aes128}), ecdsa_aes128);
+  s3()->is_fingerprinted_client = 0;
 }
 
 }  // namespace

@@ -10,10 +10,7 @@ using sigalgs_test::pkey_ptr;
 using sigalgs_test::SigalgsTest;
 using sigalgs_test::test_conn;
 
-struct x509_free {
-  void operator()(X509* x) const { X509_free(x); }
-};
-using x509_ptr = std::unique_ptr<X509, x509_free>;
+using ssl_test::x509_ptr;
 
 // A key with its self-signed certificate.
 struct credential {

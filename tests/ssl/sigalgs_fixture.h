@@ -14,6 +14,7 @@
 #include "ssl/ssl_cipher_local.h"
 #include "ssl/t1_sigalgs_local.h"
 #include "support/opener_fixture.h"
+#include "tests/ssl/ssl_test_support.h"
 #include "tolvane/crypto.h"
 #include "tolvane/ec.h"
 #include "tolvane/err.h"
@@ -26,10 +27,7 @@ namespace sigalgs_test {
 
 using codes = std::vector<std::uint16_t>;
 
-struct pkey_free {
-  void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
-};
-using pkey_ptr = std::unique_ptr<EVP_PKEY, pkey_free>;
+using ssl_test::pkey_ptr;
 
 // A connection of the given method and role; the holder is a real one.
 struct test_conn {

@@ -10,37 +10,19 @@
 #include "ssl/t1_lib_local.h"
 #include "ssl/t1_sigalgs_local.h"
 #include "support/missing_peer.h"
-#include "support/opener_fixture.h"
 #include "support/raised_error.h"
-#include "tests/crypto/x509/certtool_fixtures.h"
-#include "tests/ssl/ssl_test_support.h"
+#include "tests/ssl/certtool_credentials.h"
+#include "tests/ssl/connection_fixture.h"
 #include "tolvane/err.h"
 
 namespace {
 
+using ssl_test::certtool_cert;
+using ssl_test::certtool_key;
 using ssl_test::ctx_ptr;
+using ssl_test::pkey_ptr;
 using ssl_test::ssl_ptr;
-
-struct x509_free {
-  void operator()(X509* x) const { X509_free(x); }
-};
-using x509_ptr = std::unique_ptr<X509, x509_free>;
-struct pkey_free {
-  void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
-};
-using pkey_ptr = std::unique_ptr<EVP_PKEY, pkey_free>;
-
-x509_ptr load_cert(const std::string& kind, const std::string& what) {
-  const x509_test::bytes der = x509_test::fixture(kind, what);
-  const unsigned char* p = der.data();
-  return x509_ptr(d2i_X509(nullptr, &p, static_cast<long>(der.size())));
-}
-
-pkey_ptr load_key(const std::string& kind) {
-  const x509_test::bytes der = x509_test::fixture(kind, "leaf-key");
-  const unsigned char* p = der.data();
-  return pkey_ptr(d2i_AutoPrivateKey(nullptr, &p, static_cast<long>(der.size())));
-}
+using ssl_test::x509_ptr;
 
 // What the security callback was asked, and which operation it refuses.
 struct question {
@@ -58,32 +40,18 @@ int logging_callback(const SSL*, const SSL_CTX*, int op, int bits, int nid, void
   return op != log->refuse;
 }
 
-class T1ChainTest : public qz_test::OpenerTest {
+class T1ChainTest : public ssl_test::ConnectionTest {
  protected:
-  void SetUp() override {
-    qz_test::OpenerTest::SetUp();
-    ctx_.reset(SSL_CTX_new(TLS_method()));
-    ASSERT_NE(ctx_, nullptr);
-    s_.reset(SSL_new(ctx_.get()));
-    ASSERT_NE(s_, nullptr);
-  }
-  void TearDown() override {
-    s_.reset();
-    ctx_.reset();
-    qz_test::OpenerTest::TearDown();
-  }
   void log_security(CERT* c, security_log* log) {
     c->sec_cb = logging_callback;
     c->sec_ex = log;
   }
-  ctx_ptr ctx_;
-  ssl_ptr s_;
 };
 
 TEST_F(T1ChainTest, SecurityOfOneCertificate) {
   QZ_REQUIRE_PEER(!x509_test::fixture_dir().empty(), "certtool");
-  x509_ptr leaf = load_cert("rsa", "leaf");
-  x509_ptr ca = load_cert("rsa", "ca");
+  x509_ptr leaf = certtool_cert("rsa", "leaf");
+  x509_ptr ca = certtool_cert("rsa", "ca");
   ASSERT_TRUE(leaf && ca);
   security_log log;
   log_security(s_->cert, &log);
@@ -123,8 +91,8 @@ TEST_F(T1ChainTest, SecurityOfOneCertificate) {
 
 TEST_F(T1ChainTest, SecurityOfAChain) {
   QZ_REQUIRE_PEER(!x509_test::fixture_dir().empty(), "certtool");
-  x509_ptr leaf = load_cert("ecdsa", "leaf");
-  x509_ptr ca = load_cert("rsa", "ca");
+  x509_ptr leaf = certtool_cert("ecdsa", "leaf");
+  x509_ptr ca = certtool_cert("rsa", "ca");
   ASSERT_TRUE(leaf && ca);
   STACK_OF(X509)* chain = sk_X509_new_null();
   ASSERT_NE(chain, nullptr);
@@ -160,8 +128,8 @@ TEST_F(T1ChainTest, AClientChainAgainstTheRequestedTypes) {
   ssl_ptr client(SSL_new(client_ctx.get()));
   ASSERT_NE(client, nullptr);
   if (!schemes_linked(client.get())) GTEST_SKIP() << "the signature schemes are not linked yet";
-  x509_ptr leaf = load_cert("rsa", "leaf");
-  pkey_ptr key = load_key("rsa");
+  x509_ptr leaf = certtool_cert("rsa", "leaf");
+  pkey_ptr key = certtool_key("rsa");
   ASSERT_TRUE(leaf && key);
   client->version = 0x303;
   client->cert->cert_flags = SSL_CERT_FLAG_TLS_STRICT;

@@ -8,9 +8,8 @@
 #include "ssl/session_local.h"
 #include "ssl/ssl_cipher_local.h"
 #include "ssl/t1_lib_local.h"
-#include "support/opener_fixture.h"
 #include "support/raised_error.h"
-#include "tests/ssl/ssl_test_support.h"
+#include "tests/ssl/connection_fixture.h"
 #include "tolvane/bn.h"
 #include "tolvane/ec.h"
 #include "tolvane/err.h"
@@ -20,23 +19,7 @@ namespace {
 using ssl_test::ctx_ptr;
 using ssl_test::ssl_ptr;
 
-class T1LibTest : public qz_test::OpenerTest {
- protected:
-  void SetUp() override {
-    qz_test::OpenerTest::SetUp();
-    ctx_.reset(SSL_CTX_new(TLS_method()));
-    ASSERT_NE(ctx_, nullptr);
-    s_.reset(SSL_new(ctx_.get()));
-    ASSERT_NE(s_, nullptr);
-  }
-  void TearDown() override {
-    s_.reset();
-    ctx_.reset();
-    qz_test::OpenerTest::TearDown();
-  }
-  ctx_ptr ctx_;
-  ssl_ptr s_;
-};
+class T1LibTest : public ssl_test::ConnectionTest {};
 
 TEST_F(T1LibTest, ProtocolStateFollowsTheMethod) {
   ASSERT_NE(s_->s3, nullptr);

@@ -15,9 +15,8 @@
 #include "ssl/statem/statem_clienthello.h"
 #include "ssl/t1_lib_local.h"
 #include "support/missing_peer.h"
-#include "support/opener_fixture.h"
 #include "support/python_peer.h"
-#include "tests/ssl/ssl_test_support.h"
+#include "tests/ssl/connection_fixture.h"
 #include "tolvane/err.h"
 
 namespace {
@@ -104,20 +103,9 @@ struct tickets {
   bytes good, trailing, bad_padding, not_a_session;
 };
 
-class TicketTest : public qz_test::OpenerTest {
+class TicketTest : public ssl_test::ConnectionTest {
  protected:
-  void SetUp() override {
-    qz_test::OpenerTest::SetUp();
-    ctx_.reset(SSL_CTX_new(TLS_server_method()));
-    ASSERT_NE(ctx_, nullptr);
-    s_.reset(SSL_new(ctx_.get()));
-    ASSERT_NE(s_, nullptr);
-  }
-  void TearDown() override {
-    s_.reset();
-    ctx_.reset();
-    qz_test::OpenerTest::TearDown();
-  }
+  TicketTest() : ConnectionTest(TLS_server_method) {}
 
   // The context's keys, read back as an application would.
   bool make_tickets(tickets& t) {
@@ -136,9 +124,6 @@ class TicketTest : public qz_test::OpenerTest {
     s_->ext.ticket_expected = 0;
     return tls_decrypt_ticket(s_.get(), ticket.data(), ticket.size(), id, idlen, sess);
   }
-
-  ctx_ptr ctx_;
-  ssl_ptr s_;
 };
 
 TEST_F(TicketTest, APeerBuiltTicketGivesItsSession) {
