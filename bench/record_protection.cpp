@@ -21,7 +21,7 @@
 namespace {
 
 const std::vector<size_t> sizes = {256, 1350, 16384};
-const unsigned char key[32] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16,
+const unsigned char key[32] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16,
                                17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32};
 unsigned char iv[16] = {0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7,
                         0xA8, 0xA9, 0xAA, 0xAB, 0xAC, 0xAD, 0xAE, 0xAF};
@@ -112,7 +112,8 @@ struct connection {
       unsigned char received[mac_len], computed[SSL3_CBC_MAX_MD_SIZE];
       require(ssl3_cbc_copy_mac(received, &rec, mac_len) == 1);
       rec.length -= mac_len;
-      require(tls1_mac(&s, &rec, computed, 0) == 1 && CRYPTO_memcmp(received, computed, mac_len) == 0);
+      require(tls1_mac(&s, &rec, computed, 0) == 1 &&
+              CRYPTO_memcmp(received, computed, mac_len) == 0);
     }
   }
 };
@@ -122,9 +123,21 @@ struct primitive {
   connection c;
   explicit primitive(suite k) : c(k) {}
 
-  void aead(EVP_CIPHER_CTX* ctx, unsigned char* out, const unsigned char* in, size_t size, bool enc) {
-    unsigned char aad[13] = {0, 0, 0, 0, 0, 0, 0, 0, 23, 3, 3,
-                             static_cast<unsigned char>(size >> 8), static_cast<unsigned char>(size)};
+  void aead(EVP_CIPHER_CTX* ctx, unsigned char* out, const unsigned char* in, size_t size,
+            bool enc) {
+    unsigned char aad[13] = {0,
+                             0,
+                             0,
+                             0,
+                             0,
+                             0,
+                             0,
+                             0,
+                             23,
+                             3,
+                             3,
+                             static_cast<unsigned char>(size >> 8),
+                             static_cast<unsigned char>(size)};
     int outl = 0;
     require(EVP_CipherInit_ex(ctx, nullptr, nullptr, nullptr, iv, enc) == 1 &&
             EVP_CipherUpdate(ctx, nullptr, &outl, aad, sizeof aad) == 1 &&
@@ -133,7 +146,8 @@ struct primitive {
   void seal(unsigned char* buf, size_t size) {
     if (c.kind == suite::cbc_sha) {
       hmac(buf, size, buf + size);
-      require(EVP_Cipher(c.s.enc_write_ctx, buf, buf, static_cast<unsigned int>((size + mac_len + 16) / 16 * 16)) > 0);
+      require(EVP_Cipher(c.s.enc_write_ctx, buf, buf,
+                         static_cast<unsigned int>((size + mac_len + 16) / 16 * 16)) > 0);
       return;
     }
     EVP_CIPHER_CTX* ctx = c.cipher_ctx(1);
@@ -153,59 +167,66 @@ struct primitive {
 };
 
 std::string name(const char* op, suite k, const char* impl, size_t size) {
-  const char* alg = k == suite::gcm ? "AES-128-GCM" : k == suite::chacha ? "ChaCha20-Poly1305" : "AES-128-CBC-SHA";
+  const char* alg = k == suite::gcm      ? "AES-128-GCM"
+                    : k == suite::chacha ? "ChaCha20-Poly1305"
+                                         : "AES-128-CBC-SHA";
   return std::string(op) + "-" + alg + "/" + impl + "/" + std::to_string(size);
 }
 
 void register_suite(suite k) {
   for (size_t size : sizes) {
-    benchmark::RegisterBenchmark(name("seal", k, "ours", size).c_str(), [k, size](benchmark::State& state) {
-      connection c(k);
-      std::vector<unsigned char> buf(size + room, 0x5a);
-      for (auto _ : state) benchmark::DoNotOptimize(c.seal(buf.data(), size));
-      state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
-    });
-    benchmark::RegisterBenchmark(name("seal", k, "evp", size).c_str(), [k, size](benchmark::State& state) {
-      primitive p(k);
-      std::vector<unsigned char> buf(size + room, 0x5a);
-      for (auto _ : state) {
-        p.seal(buf.data(), size);
-        benchmark::ClobberMemory();
-      }
-      state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
-    });
+    benchmark::RegisterBenchmark(
+        name("seal", k, "ours", size).c_str(), [k, size](benchmark::State& state) {
+          connection c(k);
+          std::vector<unsigned char> buf(size + room, 0x5a);
+          for (auto _ : state) benchmark::DoNotOptimize(c.seal(buf.data(), size));
+          state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
+        });
+    benchmark::RegisterBenchmark(
+        name("seal", k, "evp", size).c_str(), [k, size](benchmark::State& state) {
+          primitive p(k);
+          std::vector<unsigned char> buf(size + room, 0x5a);
+          for (auto _ : state) {
+            p.seal(buf.data(), size);
+            benchmark::ClobberMemory();
+          }
+          state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
+        });
     // Opening works in place: each round starts from the sealed record.
-    benchmark::RegisterBenchmark(name("open", k, "ours", size).c_str(), [k, size](benchmark::State& state) {
-      connection c(k);
-      std::vector<unsigned char> sealed(size + room, 0x5a);
-      const size_t length = c.seal(sealed.data(), size);
-      std::vector<unsigned char> buf(sealed);
-      for (auto _ : state) {
-        std::memcpy(buf.data(), sealed.data(), length);
-        c.open(buf.data(), length);
-        benchmark::ClobberMemory();
-      }
-      state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
-    });
-    benchmark::RegisterBenchmark(name("open", k, "evp", size).c_str(), [k, size](benchmark::State& state) {
-      primitive p(k);
-      std::vector<unsigned char> sealed(size + room, 0x5a), buf(size + room);
-      const size_t length = (size + mac_len + 16) / 16 * 16 + 24;
-      for (auto _ : state) {
-        std::memcpy(buf.data(), sealed.data(), length);
-        if (k == suite::cbc_sha) {
-          unsigned char md[mac_len];
-          EVP_Cipher(p.c.s.enc_read_ctx, buf.data(), buf.data(), static_cast<unsigned int>((size + mac_len + 16) / 16 * 16));
-          p.hmac(buf.data(), size, md);
-        } else {
-          EVP_CIPHER_CTX* ctx = p.c.cipher_ctx(0);
-          p.aead(ctx, buf.data(), buf.data(), size, false);
-          EVP_CIPHER_CTX_free(ctx);
-        }
-        benchmark::ClobberMemory();
-      }
-      state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
-    });
+    benchmark::RegisterBenchmark(
+        name("open", k, "ours", size).c_str(), [k, size](benchmark::State& state) {
+          connection c(k);
+          std::vector<unsigned char> sealed(size + room, 0x5a);
+          const size_t length = c.seal(sealed.data(), size);
+          std::vector<unsigned char> buf(sealed);
+          for (auto _ : state) {
+            std::memcpy(buf.data(), sealed.data(), length);
+            c.open(buf.data(), length);
+            benchmark::ClobberMemory();
+          }
+          state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
+        });
+    benchmark::RegisterBenchmark(
+        name("open", k, "evp", size).c_str(), [k, size](benchmark::State& state) {
+          primitive p(k);
+          std::vector<unsigned char> sealed(size + room, 0x5a), buf(size + room);
+          const size_t length = (size + mac_len + 16) / 16 * 16 + 24;
+          for (auto _ : state) {
+            std::memcpy(buf.data(), sealed.data(), length);
+            if (k == suite::cbc_sha) {
+              unsigned char md[mac_len];
+              EVP_Cipher(p.c.s.enc_read_ctx, buf.data(), buf.data(),
+                         static_cast<unsigned int>((size + mac_len + 16) / 16 * 16));
+              p.hmac(buf.data(), size, md);
+            } else {
+              EVP_CIPHER_CTX* ctx = p.c.cipher_ctx(0);
+              p.aead(ctx, buf.data(), buf.data(), size, false);
+              EVP_CIPHER_CTX_free(ctx);
+            }
+            benchmark::ClobberMemory();
+          }
+          state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
+        });
   }
 }
 

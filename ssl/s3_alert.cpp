@@ -39,7 +39,8 @@ int ssl3_send_alert(SSL* s, int level, int desc) {
   if (desc < 0) return -1;
   if ((s->shutdown & shutdown_sent) && desc != alert_close_notify) return -1;
   // A session that ended in a fatal alert must not be resumed.
-  if (level == alert_fatal && s->session != nullptr) SSL_CTX_drop_session(s->session_ctx, s->session);
+  if (level == alert_fatal && s->session != nullptr)
+    SSL_CTX_drop_session(s->session_ctx, s->session);
   s->s3->alert_dispatch = 1;
   s->s3->send_alert[0] = static_cast<unsigned char>(level);
   s->s3->send_alert[1] = static_cast<unsigned char>(desc);
@@ -71,7 +72,8 @@ int ssl3_dispatch_alert(SSL* s) {
   }
   SSL_info_cb cb = s->info_callback != nullptr ? s->info_callback : s->ctx->info_callback;
   if (cb != nullptr) {
-    frame::invoke_callback(cb, s, info_write_alert, (s->s3->send_alert[0] << 8) | s->s3->send_alert[1]);
+    frame::invoke_callback(cb, s, info_write_alert,
+                           (s->s3->send_alert[0] << 8) | s->s3->send_alert[1]);
   }
   return ret;
 }

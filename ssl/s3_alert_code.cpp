@@ -19,7 +19,8 @@ constexpr int alert_certificate_required = 116;
 
 int tls1_alert_code(int code) {
   if (code >= 0 && code <= 255 &&
-      std::binary_search(tls1_alerts.begin(), tls1_alerts.end(), static_cast<unsigned char>(code))) {
+      std::binary_search(tls1_alerts.begin(), tls1_alerts.end(),
+                         static_cast<unsigned char>(code))) {
     return code;
   }
   // Before TLS 1.3 a missing client certificate is a handshake failure.

@@ -60,8 +60,7 @@ struct level_text {
   const char* short_text;
 };
 
-constexpr level_text level_texts[] = {
-    {"unknown", "U"}, {"warning", "W"}, {"fatal", "F"}};
+constexpr level_text level_texts[] = {{"unknown", "U"}, {"warning", "W"}, {"fatal", "F"}};
 
 const level_text& level_of(int value) {
   const int level = value >> 8;

@@ -22,9 +22,7 @@ inline ct_mask ct_ge(std::size_t a, std::size_t b) { return ~ct_lt(a, b); }
 inline ct_mask ct_is_zero(std::size_t a) { return ct_msb(~a & (a - 1)); }
 inline ct_mask ct_eq(std::size_t a, std::size_t b) { return ct_is_zero(a ^ b); }
 inline unsigned char ct_byte(ct_mask m) { return static_cast<unsigned char>(m); }
-inline std::size_t ct_select(ct_mask m, std::size_t a, std::size_t b) {
-  return (m & a) | (~m & b);
-}
+inline std::size_t ct_select(ct_mask m, std::size_t a, std::size_t b) { return (m & a) | (~m & b); }
 inline int ct_select_int(ct_mask m, int a, int b) {
   return static_cast<int>(ct_select(m, static_cast<unsigned int>(a), static_cast<unsigned int>(b)));
 }

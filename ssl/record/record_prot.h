@@ -26,9 +26,9 @@ int tls1_cbc_remove_padding(const SSL* s, SSL3_RECORD* rec, std::size_t block_si
 // The record HMAC over a secret-length message (data_plus_mac_size) in time
 // that depends only on the public total length.
 int ssl3_cbc_record_digest_supported(const EVP_MD_CTX* ctx);
-int ssl3_cbc_digest_record(const EVP_MD_CTX* ctx, unsigned char* md_out,
-                           std::size_t* md_out_size, const unsigned char* header,
-                           const unsigned char* data, std::size_t data_plus_mac_size,
+int ssl3_cbc_digest_record(const EVP_MD_CTX* ctx, unsigned char* md_out, std::size_t* md_out_size,
+                           const unsigned char* header, const unsigned char* data,
+                           std::size_t data_plus_mac_size,
                            std::size_t data_plus_mac_plus_padding_size,
                            const unsigned char* mac_secret, std::size_t mac_secret_length);
 // The received MAC from the end of the padding-stripped record, read with

@@ -33,7 +33,8 @@ int ssl3_cbc_copy_mac(unsigned char* out, const SSL3_RECORD* rec, std::size_t md
   }
   for (std::size_t i = 0; i < md_size; ++i) {
     unsigned char b = 0;
-    for (std::size_t k = 0; k < md_size; ++k) b |= rotated_mac[k] & ct_byte(ct_eq(k, rotate_offset));
+    for (std::size_t k = 0; k < md_size; ++k)
+      b |= rotated_mac[k] & ct_byte(ct_eq(k, rotate_offset));
     out[i] = b;
     ++rotate_offset;
     rotate_offset &= ct_lt(rotate_offset, md_size);

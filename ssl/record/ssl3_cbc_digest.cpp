@@ -107,9 +107,9 @@ int ssl3_cbc_record_digest_supported(const EVP_MD_CTX* ctx) {
   return find_raw_digest(ctx) != nullptr ? 1 : 0;
 }
 
-int ssl3_cbc_digest_record(const EVP_MD_CTX* ctx, unsigned char* md_out,
-                           std::size_t* md_out_size, const unsigned char* header,
-                           const unsigned char* data, std::size_t data_plus_mac_size,
+int ssl3_cbc_digest_record(const EVP_MD_CTX* ctx, unsigned char* md_out, std::size_t* md_out_size,
+                           const unsigned char* header, const unsigned char* data,
+                           std::size_t data_plus_mac_size,
                            std::size_t data_plus_mac_plus_padding_size,
                            const unsigned char* mac_secret, std::size_t mac_secret_length) {
   if (data_plus_mac_plus_padding_size >= max_total) return 0;
@@ -165,7 +165,8 @@ int ssl3_cbc_digest_record(const EVP_MD_CTX* ctx, unsigned char* md_out,
     std::memcpy(w.first_block, header, header_length);
     std::memcpy(w.first_block + header_length, data, block - header_length);
     d->transform(w.state, w.first_block);
-    for (std::size_t i = 1; i < k / block; ++i) d->transform(w.state, data + block * i - header_length);
+    for (std::size_t i = 1; i < k / block; ++i)
+      d->transform(w.state, data + block * i - header_length);
   }
 
   std::memset(w.mac_out, 0, sizeof(w.mac_out));

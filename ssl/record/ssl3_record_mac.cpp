@@ -57,8 +57,8 @@ int tls1_mac(SSL* s, SSL3_RECORD* rec, unsigned char* md, int sending) {
   tls_mac_header(header, seq, rec->type, s->version, rec->length);
   std::size_t md_size = static_cast<std::size_t>(size);
   if (!sending && constant_time_mac(s, mac_ctx)) {
-    if (ssl3_cbc_digest_record(mac_ctx, md, &md_size, header, rec->input,
-                               rec->length + md_size, rec->orig_len, s->s3->read_mac_secret,
+    if (ssl3_cbc_digest_record(mac_ctx, md, &md_size, header, rec->input, rec->length + md_size,
+                               rec->orig_len, s->s3->read_mac_secret,
                                s->s3->read_mac_secret_size) <= 0) {
       return 0;
     }

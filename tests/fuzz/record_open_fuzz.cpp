@@ -6,8 +6,8 @@
 // a CBC record stays inside it; the rest, sealed under the same keys, opens
 // to itself.
 #include <cstddef>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -20,12 +20,12 @@
 #include "tolvane/err.h"
 
 // Stops on a broken property, naming its line.
-#define FUZZ_REQUIRE(cond)                                       \
-  do {                                                           \
-    if (!(cond)) {                                               \
+#define FUZZ_REQUIRE(cond)                                      \
+  do {                                                          \
+    if (!(cond)) {                                              \
       std::fprintf(stderr, "record_open: line %d\n", __LINE__); \
-      std::abort();                                              \
-    }                                                            \
+      std::abort();                                             \
+    }                                                           \
   } while (0)
 
 namespace {
@@ -48,7 +48,7 @@ const mode modes[] = {
     {0x304, EVP_aes_128_ccm, nullptr, false, SSL_AES128CCM8},
 };
 
-const unsigned char key[32] = {9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 1, 2, 3, 4, 5, 6,
+const unsigned char key[32] = {9, 8, 7, 6,  5,  4,  3,  2,  1,  0,  1,  2,  3,  4,  5,  6,
                                7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22};
 unsigned char iv[16] = {0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7,
                         0xA8, 0xA9, 0xAA, 0xAB, 0xAC, 0xAD, 0xAE, 0xAF};
@@ -62,7 +62,7 @@ struct connection {
   explicit connection(const mode& m) {
     s.s3 = &s3;
     s.version = m.version;
-    s.method = m.version == 0x304 ? tlsv1_3_method()
+    s.method = m.version == 0x304   ? tlsv1_3_method()
                : m.version == 0x303 ? tlsv1_2_method()
                                     : SSLv3_method();
     s.session = SSL_SESSION_new();
@@ -77,7 +77,8 @@ struct connection {
       s.read_hash = mac_ctx(m.mac());
       s.write_hash = mac_ctx(m.mac());
       s3.read_mac_secret_size = static_cast<std::size_t>(EVP_MD_size(m.mac()));
-      std::memcpy(s3.read_mac_secret, key, s3.read_mac_secret_size > 32 ? 32 : s3.read_mac_secret_size);
+      std::memcpy(s3.read_mac_secret, key,
+                  s3.read_mac_secret_size > 32 ? 32 : s3.read_mac_secret_size);
     }
   }
   ~connection() {
@@ -108,7 +109,8 @@ struct connection {
   }
   static EVP_MD_CTX* mac_ctx(const EVP_MD* md) {
     EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-    EVP_PKEY* pkey = EVP_PKEY_new_mac_key(EVP_PKEY_HMAC, nullptr, key, EVP_MD_size(md) > 32 ? 32 : EVP_MD_size(md));
+    EVP_PKEY* pkey = EVP_PKEY_new_mac_key(EVP_PKEY_HMAC, nullptr, key,
+                                          EVP_MD_size(md) > 32 ? 32 : EVP_MD_size(md));
     FUZZ_REQUIRE(!(pkey == nullptr || EVP_DigestSignInit(ctx, nullptr, md, nullptr, pkey) != 1));
     EVP_PKEY_free(pkey);
     return ctx;
@@ -211,7 +213,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     unsigned char computed[SSL3_CBC_MAX_MD_SIZE];
     FUZZ_REQUIRE(!(ssl3_cbc_copy_mac(received, &r, md_size) != 1));
     r.length -= md_size;
-    FUZZ_REQUIRE(!(tls1_mac(&d.s, &r, computed, 0) != 1 || CRYPTO_memcmp(received, computed, md_size) != 0));
+    FUZZ_REQUIRE(
+        !(tls1_mac(&d.s, &r, computed, 0) != 1 || CRYPTO_memcmp(received, computed, md_size) != 0));
   }
   FUZZ_REQUIRE(!(r.length != rest.size() || std::memcmp(r.data, rest.data(), rest.size()) != 0));
   ERR_clear_error();

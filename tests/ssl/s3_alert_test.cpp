@@ -46,8 +46,8 @@ TEST(AlertCodes, EachVersionSendsWhatItHas) {
     int desc, tls1, tls13;
   };
   const code_case cases[] = {
-      {0, 0, 0},     {10, 10, 10},   {41, -1, -1},   {86, 86, 86},   {109, -1, 109},
-      {116, 40, 116}, {120, 120, 120}, {121, -1, -1}, {-1, -1, -1},  {255, -1, -1},
+      {0, 0, 0},      {10, 10, 10},    {41, -1, -1},  {86, 86, 86}, {109, -1, 109},
+      {116, 40, 116}, {120, 120, 120}, {121, -1, -1}, {-1, -1, -1}, {255, -1, -1},
   };
   for (const code_case& c : cases) {
     EXPECT_EQ(tls1_alert_code(c.desc), c.tls1) << c.desc;

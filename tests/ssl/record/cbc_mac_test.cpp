@@ -40,14 +40,16 @@ TEST_F(CbcDigestTest, EveryPaddingLengthGivesThePlainHmac) {
       const bytes data = pattern(data_len, 3);
       const bytes expected = nettle_hmac(d.name, secret, cat({header, data}));
       for (std::size_t pad = 0; pad <= 255; ++pad) {
-        bytes record = cat({data, bytes(md_size, 0xEE), bytes(pad + 1, static_cast<unsigned char>(pad))});
+        bytes record =
+            cat({data, bytes(md_size, 0xEE), bytes(pad + 1, static_cast<unsigned char>(pad))});
         unsigned char md[SSL3_CBC_MAX_MD_SIZE];
         std::size_t md_len = 0;
-        ASSERT_EQ(ssl3_cbc_digest_record(ctx, md, &md_len, header.data(), record.data(),
-                                         data_len + md_size, record.size(), secret.data(),
-                                         secret.size()),
-                  1);
-        ASSERT_EQ(bytes(md, md + md_len), expected) << d.name << " data " << data_len << " pad " << pad;
+        ASSERT_EQ(
+            ssl3_cbc_digest_record(ctx, md, &md_len, header.data(), record.data(),
+                                   data_len + md_size, record.size(), secret.data(), secret.size()),
+            1);
+        ASSERT_EQ(bytes(md, md + md_len), expected)
+            << d.name << " data " << data_len << " pad " << pad;
       }
     }
     EVP_MD_CTX_free(ctx);
@@ -82,7 +84,8 @@ TEST(CbcCopyMac, TakesTheMacFromAnyPosition) {
     std::size_t data_len, pad;
   };
   for (shape sh : {shape{600, 255}, shape{0, 255}, shape{600, 0}, shape{5, 10}, shape{0, 0}}) {
-    bytes rec_bytes = cat({pattern(sh.data_len, 1), mac, bytes(sh.pad + 1, static_cast<unsigned char>(sh.pad))});
+    bytes rec_bytes =
+        cat({pattern(sh.data_len, 1), mac, bytes(sh.pad + 1, static_cast<unsigned char>(sh.pad))});
     SSL3_RECORD rec{};
     rec.data = rec_bytes.data();
     rec.orig_len = rec_bytes.size();

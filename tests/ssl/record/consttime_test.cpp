@@ -43,8 +43,8 @@ TEST_F(RecordConstantTimeTest, PaddingAndMacCheckDoNotDependOnTheRecord) {
     header[12] = static_cast<unsigned char>(data.size());
     const bytes mac = nettle_hmac("SHA1", mac_key, cat({header, data}));
     // As decryption leaves it: explicit IV block, data, MAC, padding.
-    SSL3_RECORD rec = incoming(23, cat({bytes(16, 0x33), data, mac,
-                                        bytes(pad + 1, static_cast<unsigned char>(pad))}));
+    SSL3_RECORD rec = incoming(
+        23, cat({bytes(16, 0x33), data, mac, bytes(pad + 1, static_cast<unsigned char>(pad))}));
     std::memset(s()->rlayer.read_sequence, 0, 8);
     mark_secret(rec.data, rec.length);
 

@@ -31,7 +31,8 @@ int pipe_cipher(EVP_CIPHER_CTX*, unsigned char* out, const unsigned char* in, st
     return 1;
   }
   for (int p = 0; p < pipeline.n; ++p) {
-    for (std::size_t i = 0; i < pipeline.lens[p]; ++i) pipeline.out[p][i] = pipeline.in[p][i] ^ 0x5A;
+    for (std::size_t i = 0; i < pipeline.lens[p]; ++i)
+      pipeline.out[p][i] = pipeline.in[p][i] ^ 0x5A;
   }
   return 1;
 }
@@ -39,10 +40,14 @@ int pipe_cipher(EVP_CIPHER_CTX*, unsigned char* out, const unsigned char* in, st
 int pipe_ctrl(EVP_CIPHER_CTX*, int type, int arg, void* ptr) {
   if (pipeline.refuse) return 0;
   pipeline.n = arg;
-  if (type == EVP_CTRL_SET_PIPELINE_OUTPUT_BUFS) pipeline.out = static_cast<unsigned char**>(ptr);
-  else if (type == EVP_CTRL_SET_PIPELINE_INPUT_BUFS) pipeline.in = static_cast<unsigned char**>(ptr);
-  else if (type == EVP_CTRL_SET_PIPELINE_INPUT_LENS) pipeline.lens = static_cast<std::size_t*>(ptr);
-  else return -1;
+  if (type == EVP_CTRL_SET_PIPELINE_OUTPUT_BUFS)
+    pipeline.out = static_cast<unsigned char**>(ptr);
+  else if (type == EVP_CTRL_SET_PIPELINE_INPUT_BUFS)
+    pipeline.in = static_cast<unsigned char**>(ptr);
+  else if (type == EVP_CTRL_SET_PIPELINE_INPUT_LENS)
+    pipeline.lens = static_cast<std::size_t*>(ptr);
+  else
+    return -1;
   return 1;
 }
 

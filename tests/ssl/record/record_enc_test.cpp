@@ -94,9 +94,8 @@ TEST_F(RecordEncTest, AeadRecordsMatchNettle) {
     } else {
       const bytes explicit_nonce = c.ccm_tag != 0 ? seq : bytes(iv12.begin() + 4, iv12.end());
       const bytes nonce = cat({bytes(iv12.begin(), iv12.begin() + 4), explicit_nonce});
-      const bytes sealed = c.ccm_tag != 0
-                               ? nettle_aes128_ccm(key, nonce, aad, plain, c.ccm_tag)
-                               : nettle_aes128_gcm(key, nonce, aad, plain);
+      const bytes sealed = c.ccm_tag != 0 ? nettle_aes128_ccm(key, nonce, aad, plain, c.ccm_tag)
+                                          : nettle_aes128_gcm(key, nonce, aad, plain);
       expected = cat({explicit_nonce, sealed});
     }
     EXPECT_EQ(qz_test::hex(seal(plain, chacha ? 0 : 8)), qz_test::hex(expected));
@@ -178,7 +177,8 @@ TEST_F(RecordEncTest, EncryptThenMacRecordsMatchNettle) {
   s3()->flags |= TLS1_FLAGS_ENCRYPT_THEN_MAC_READ;
   const bytes plain = plaintext(40);
   const bytes ciphertext = cat({iv16, nettle_aes128_cbc(key16, iv16, cat({plain, bytes(8, 7)}))});
-  const bytes mac = nettle_hmac("SHA256", mac_key, cat({mac_header(seq, ciphertext.size()), ciphertext}));
+  const bytes mac =
+      nettle_hmac("SHA256", mac_key, cat({mac_header(seq, ciphertext.size()), ciphertext}));
   SSL3_RECORD rec = incoming(app_data, ciphertext);
   unsigned char md[SSL3_CBC_MAX_MD_SIZE];
   ASSERT_EQ(tls1_mac(s(), &rec, md, 0), 1);
@@ -209,7 +209,8 @@ TEST_F(RecordEncTest, WithoutKeysTheRecordPassesThrough) {
 
 TEST_F(RecordEncTest, SeveralRecordsNeedAPipelineCipher) {
   install(true, {EVP_aes_128_gcm(), key16, iv12});
-  SSL3_RECORD recs[2] = {outgoing(app_data, plaintext(10), 8), outgoing(app_data, plaintext(10), 8)};
+  SSL3_RECORD recs[2] = {outgoing(app_data, plaintext(10), 8),
+                         outgoing(app_data, plaintext(10), 8)};
   ERR_clear_error();
   EXPECT_EQ(tls1_enc(s(), recs, 2, 1), -1);
   EXPECT_EQ(ERR_GET_REASON(ERR_peek_error()), SSL_R_PIPELINE_FAILURE);

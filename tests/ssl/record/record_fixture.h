@@ -9,8 +9,8 @@
 #include <cstring>
 
 #include "ssl/record/record_prot.h"
-#include "ssl/session_local.h"
 #include "ssl/s3_local.h"
+#include "ssl/session_local.h"
 #include "support/opener_fixture.h"
 #include "support/vector_files.h"
 

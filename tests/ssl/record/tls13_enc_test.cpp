@@ -139,11 +139,10 @@ TEST_F(Tls13EncTest, AeadSuitesMatchNettle) {
     const std::size_t wire_len = inner.size() + c.tag;
     const bytes aad = {23, 3, 3, static_cast<unsigned char>(wire_len >> 8),
                        static_cast<unsigned char>(wire_len)};
-    const bytes expected = c.enc_mask == SSL_CHACHA20POLY1305
-                               ? nettle_chacha20_poly1305(key, nonce, aad, inner)
-                           : c.enc_mask == SSL_AES128GCM
-                               ? nettle_aes128_gcm(key, nonce, aad, inner)
-                               : nettle_aes128_ccm(key, nonce, aad, inner, c.tag);
+    const bytes expected =
+        c.enc_mask == SSL_CHACHA20POLY1305 ? nettle_chacha20_poly1305(key, nonce, aad, inner)
+        : c.enc_mask == SSL_AES128GCM      ? nettle_aes128_gcm(key, nonce, aad, inner)
+                                           : nettle_aes128_ccm(key, nonce, aad, inner, c.tag);
     EXPECT_EQ(qz_test::hex(contents(out)), qz_test::hex(expected));
 
     keys(false, c.cipher(), key, static_iv, static_cast<int>(c.tag));
@@ -192,7 +191,8 @@ TEST_F(Tls13EncTest, RefusalsRaiseInternalError) {
     std::uint32_t enc_mask;
     std::size_t n_recs;
   };
-  for (refusal r : {refusal{"two records", SSL_AES128GCM, 2}, refusal{"not an AEAD suite", SSL_AES128, 1}}) {
+  for (refusal r :
+       {refusal{"two records", SSL_AES128GCM, 2}, refusal{"not an AEAD suite", SSL_AES128, 1}}) {
     suite_.enc_mask = r.enc_mask;
     SSL3_RECORD recs[2] = {record(bytes(4, 0), 16), record(bytes(4, 0), 16)};
     ERR_clear_error();
