@@ -346,10 +346,10 @@ long ssl3_ctrl(SSL* s, int cmd, long larg, void* parg) {
       s->ext.ocsp.exts = static_cast<X509_EXTENSIONS*>(parg);
       return 1;
     case SSL_CTRL_GET_TLSEXT_STATUS_REQ_IDS:
-      *static_cast<TOLVANE_STACK**>(parg) = s->ext.ocsp.ids;
+      *static_cast<STACK_OF(OCSP_RESPID)**>(parg) = s->ext.ocsp.ids;
       return 1;
     case SSL_CTRL_SET_TLSEXT_STATUS_REQ_IDS:
-      s->ext.ocsp.ids = static_cast<TOLVANE_STACK*>(parg);
+      s->ext.ocsp.ids = static_cast<STACK_OF(OCSP_RESPID)*>(parg);
       return 1;
     case SSL_CTRL_GET_TLSEXT_STATUS_REQ_OCSP_RESP:
       *static_cast<unsigned char**>(parg) = s->ext.ocsp.resp;

@@ -244,12 +244,7 @@ extern "C" void SSL_free(SSL* s) {
   CRYPTO_free(s->ext.supportedgroups, source_path, __LINE__);
   CRYPTO_free(s->ext.peer_supportedgroups, source_path, __LINE__);
   sk_X509_EXTENSION_pop_free(s->ext.ocsp.exts, X509_EXTENSION_free);
-  // Responder ids exist only where the OCSP family is linked.
-  if (OCSP_RESPID_free != nullptr) {
-    TOLVANE_sk_pop_free(s->ext.ocsp.ids, OCSP_RESPID_free);
-  } else {
-    TOLVANE_sk_free(s->ext.ocsp.ids);
-  }
+  sk_OCSP_RESPID_pop_free(s->ext.ocsp.ids, OCSP_RESPID_free);
   TOLVANE_sk_free(s->scts);
   CRYPTO_free(s->ext.scts, source_path, __LINE__);
   CRYPTO_free(s->ext.ocsp.resp, source_path, __LINE__);

@@ -116,6 +116,10 @@ constexpr ERR_STRING_DATA function_texts[] = {
     {ssl_function(SSL_F_SSL3_SETUP_READ_BUFFER), "ssl3_setup_read_buffer"},
     {ssl_function(SSL_F_SSL3_SETUP_WRITE_BUFFER), "ssl3_setup_write_buffer"},
     {ssl_function(SSL_F_EARLY_DATA_COUNT_OK), "early_data_count_ok"},
+    // Record protection, alerts and ChangeCipherSpec.
+    {ssl_function(SSL_F_SSL3_DO_CHANGE_CIPHER_SPEC), "ssl3_do_change_cipher_spec"},
+    {ssl_function(SSL_F_TLS13_ENC), "tls13_enc"},
+    {ssl_function(SSL_F_TLS1_ENC), "tls1_enc"},
     {0, nullptr},
 };
 
@@ -233,6 +237,8 @@ constexpr ERR_STRING_DATA reason_texts[] = {
     {ssl_reason(SSL_R_UNEXPECTED_RECORD), "unexpected record"},
     {ssl_reason(SSL_R_UNKNOWN_ALERT_TYPE), "unknown alert type"},
     {ssl_reason(SSL_R_WRONG_VERSION_NUMBER), "wrong version number"},
+    // Record protection, alerts and ChangeCipherSpec.
+    {ssl_reason(SSL_R_PIPELINE_FAILURE), "pipeline failure"},
     {0, nullptr},
 };
 

@@ -18,9 +18,6 @@ int extension_is_relevant(SSL* s, unsigned int extctx, unsigned int thisctx) QZ_
 // The system-wide TLS configuration.
 void ssl_ctx_apply_system_config(SSL_CTX* ctx) QZ_SSL_LATER;
 
-// OCSP responder ids of a connection's status request.
-void OCSP_RESPID_free(void* id) QZ_SSL_LATER;
-
 // DANE state of a duplicated connection.
 int ssl_dane_dup(SSL* to, SSL* from) QZ_SSL_LATER;
 
@@ -45,19 +42,12 @@ long dtls1_ctrl(SSL* s, int cmd, long larg, void* parg) QZ_SSL_LATER;
 // Handshake driver, application data and records.
 int tolv_statem_accept(SSL* s) QZ_SSL_LATER;
 int tolv_statem_connect(SSL* s) QZ_SSL_LATER;
-int ssl3_dispatch_alert(SSL* s) QZ_SSL_LATER;
 int dtls1_read_bytes(SSL* s, int type, int* recvd_type, unsigned char* buf, std::size_t len,
                      int peek, std::size_t* readbytes) QZ_SSL_LATER;
 int dtls1_write_app_data_bytes(SSL* s, int type, const void* buf, std::size_t len,
                                std::size_t* written) QZ_SSL_LATER;
 int dtls1_dispatch_alert(SSL* s) QZ_SSL_LATER;
 
-// Record protection and key schedules of the encryption records.
-int tls1_enc(SSL* s, SSL3_RECORD* recs, std::size_t n_recs, int sending) QZ_SSL_LATER;
-int tls1_mac(SSL* s, SSL3_RECORD* rec, unsigned char* md, int sending) QZ_SSL_LATER;
-int tls1_alert_code(int code) QZ_SSL_LATER;
-int tls13_enc(SSL* s, SSL3_RECORD* recs, std::size_t n_recs, int sending) QZ_SSL_LATER;
-int tls13_alert_code(int code) QZ_SSL_LATER;
 int tls_close_construct_packet(SSL* s, WPACKET* pkt, int htype) QZ_SSL_LATER;
 int dtls1_set_handshake_header(SSL* s, WPACKET* pkt, int htype) QZ_SSL_LATER;
 int dtls1_close_construct_packet(SSL* s, WPACKET* pkt, int htype) QZ_SSL_LATER;
@@ -68,40 +58,29 @@ int dtls1_handshake_write(SSL* s) QZ_SSL_LATER;
 // marks, record-layer queries, alerts, handshake writes.
 void tolv_statem_set_in_handshake(SSL* s, int inhand) QZ_SSL_LATER;
 void tolv_statem_set_renegotiate(SSL* s) QZ_SSL_LATER;
-int ssl3_send_alert(SSL* s, int level, int desc) QZ_SSL_LATER;
 int ssl3_do_write(SSL* s, int type) QZ_SSL_LATER;
 
 // Building the chain a holder sends for its current key.
 int ssl_build_cert_chain(SSL* s, SSL_CTX* ctx, int flags) QZ_SSL_LATER;
 
-// keysched: the record layer's sequence numbers on a change of keys, and
-// the driver's answer whether keying material may be exported yet.
-void RECORD_LAYER_reset_read_sequence(RECORD_LAYER* rl) QZ_SSL_LATER;
-void RECORD_LAYER_reset_write_sequence(RECORD_LAYER* rl) QZ_SSL_LATER;
+// keysched: the driver's answer whether keying material may be exported
+// yet.
 int tolv_statem_export_allowed(SSL* s) QZ_SSL_LATER;
 int tolv_statem_export_early_allowed(SSL* s) QZ_SSL_LATER;
 
 // rec-write:
-// What the record writer and the connection entry points use of the read
-// side's buffers and counters, the handshake driver and the server role.
-int ssl3_setup_buffers(SSL* s) QZ_SSL_LATER;
-int ssl3_setup_write_buffer(SSL* s, std::size_t numwpipes, std::size_t len) QZ_SSL_LATER;
-int ssl3_release_write_buffer(SSL* s) QZ_SSL_LATER;
-int RECORD_LAYER_processed_read_pending(const RECORD_LAYER* rl) QZ_SSL_LATER;
-int early_data_count_ok(SSL* s, std::size_t length, std::size_t overhead,
-                        int send) QZ_SSL_LATER;
-int ssl3_do_compress(SSL* s, SSL3_RECORD* wr) QZ_SSL_LATER;
+// What the record writer and the connection entry points use of the
+// handshake driver and the server role.
 void tolv_statem_set_in_init(SSL* s, int init) QZ_SSL_LATER;
 void tolv_statem_check_finish_init(SSL* s, int sending) QZ_SSL_LATER;
 int statem_flush(SSL* s) QZ_SSL_LATER;
 int send_certificate_request(SSL* s) QZ_SSL_LATER;
 
 // rec-read:
-// What the record reader asks of the state machine, record protection, the
-// compression policy and the DTLS record layer.
+// What the record reader asks of the state machine, the compression policy
+// and the DTLS record layer.
 int tolv_statem_skip_early_data(SSL* s) QZ_SSL_LATER;
 int tolv_statem_app_data_allowed(SSL* s) QZ_SSL_LATER;
-int ssl3_cbc_copy_mac(unsigned char* out, const SSL3_RECORD* rec, std::size_t md_size) QZ_SSL_LATER;
 int ssl_allow_compression(SSL* s) QZ_SSL_LATER;
 void DTLS_RECORD_LAYER_clear(RECORD_LAYER* rl) QZ_SSL_LATER;
 }

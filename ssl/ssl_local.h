@@ -17,6 +17,7 @@
 #include "tolvane/evp.h"
 #include "tolvane/hmac.h"
 #include "tolvane/lhash.h"
+#include "tolvane/ocsp.h"
 #include "tolvane/ssl.h"
 
 // Records of the families that fill them (certificate holder, TLS and DTLS
@@ -253,7 +254,7 @@ inline constexpr std::size_t EVP_MAX_MD_SIZE_TLS = 64;
 inline constexpr std::size_t TLSEXT_IDX_NUM_BUILTINS = 26;
 
 struct ssl_ext_ocsp_st {
-  TOLVANE_STACK* ids;  // of OCSP_RESPID
+  STACK_OF(OCSP_RESPID) * ids;
   X509_EXTENSIONS* exts;
   unsigned char* resp;
   std::size_t resp_len;

@@ -1,6 +1,7 @@
 // Cutting a write into records: fragment sizes, pipelines, the pending
 // write of an earlier call, and partial writes.
 #include "ssl/record/rec_write.h"
+#include "ssl/record/record_local.h"
 #include "ssl/s3_local.h"
 #include "ssl/ssl_later.h"
 
@@ -16,8 +17,7 @@ void fail(SSL* s, int reason = ERR_R_INTERNAL_ERROR) {
 }
 
 void release_buffers_when_asked(SSL* s) {
-  if ((s->mode & SSL_MODE_RELEASE_BUFFERS) && !SSL_IS_DTLS(s) &&
-      ssl3_release_write_buffer != nullptr) {
+  if ((s->mode & SSL_MODE_RELEASE_BUFFERS) && !SSL_IS_DTLS(s)) {
     ssl3_release_write_buffer(s);
   }
 }
@@ -63,10 +63,6 @@ int ssl3_write_bytes(SSL* s, int type, const void* buf_, std::size_t len, std::s
     return -1;
   }
   if (s->early_data_state == SSL_EARLY_DATA_WRITING) {
-    if (early_data_count_ok == nullptr) {
-      ssl_raise_absent(SSL_F_SSL3_WRITE_BYTES, source_path);
-      return -1;
-    }
     if (!early_data_count_ok(s, len, 0, 1)) return -1;
   }
   rl->wnum = 0;

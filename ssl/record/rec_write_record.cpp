@@ -6,6 +6,7 @@
 #include "frame/callback.h"
 #include "ssl/record/rec_write.h"
 #include "ssl/record/record_local.h"
+#include "ssl/record/record_prot.h"
 #include "ssl/s3_local.h"
 #include "ssl/ssl_later.h"
 #include "ssl/wpacket.h"
@@ -147,7 +148,7 @@ bool build_plaintext(SSL* s, WPACKET* pkt, SSL3_RECORD* wr, int type, const unsi
   wr->length = inlen;
   wr->input = const_cast<unsigned char*>(in);
   if (s->compress != nullptr) {
-    if (ssl3_do_compress == nullptr || !ssl3_do_compress(s, wr) ||
+    if (!ssl3_do_compress(s, wr) ||
         (wr->length > 0 && !WPACKET_allocate_bytes(pkt, wr->length, nullptr))) {
       fail(s, SSL_R_COMPRESSION_FAILURE);
       return false;
@@ -250,10 +251,6 @@ int do_ssl3_write(SSL* s, int type, const unsigned char* buf, std::size_t* pipel
     if (ret <= 0) return ret;
   }
   if (s->rlayer.numwpipes < numpipes) {
-    if (ssl3_setup_write_buffer == nullptr) {
-      ssl_raise_absent(SSL_F_DO_SSL3_WRITE, source_path);
-      return -1;
-    }
     if (!ssl3_setup_write_buffer(s, numpipes, 0)) return -1;
   }
   if (totlen == 0 && !create_empty_fragment) return 0;
