@@ -6,6 +6,7 @@
 
 #include "crypto/err/err_raise.h"
 #include "ssl/ssl_local.h"
+#include "ssl/statem/statem_local.h"
 
 #define QZ_SSL_LATER __attribute__((weak, visibility("hidden")))
 
@@ -32,14 +33,10 @@ int ssl_dane_dup(SSL* to, SSL* from) QZ_SSL_LATER;
 void RECORD_LAYER_init(RECORD_LAYER* rl, SSL* s) QZ_SSL_LATER;
 void RECORD_LAYER_clear(RECORD_LAYER* rl) QZ_SSL_LATER;
 void RECORD_LAYER_release(RECORD_LAYER* rl) QZ_SSL_LATER;
-void tolv_statem_clear(SSL* s) QZ_SSL_LATER;
 // Parsing one collected extension (the TLS 1.3 PSK extensions early, a
 // ServerHello's supported_versions).
 int tls_parse_extension(SSL* s, std::size_t idx, int context, struct raw_extension_st* exts,
                         X509* x, std::size_t chainidx) QZ_SSL_LATER;
-// The one fatal path of handshakes.
-void statem_fatal_error(SSL* s, int al, int func, int reason, const char* file,
-                        int line) QZ_SSL_LATER;
 
 // Protocol state of the DTLS method records.
 int dtls1_new(SSL* s) QZ_SSL_LATER;
@@ -50,8 +47,6 @@ int dtls1_shutdown(SSL* s) QZ_SSL_LATER;
 long dtls1_ctrl(SSL* s, int cmd, long larg, void* parg) QZ_SSL_LATER;
 
 // Handshake driver, application data and records.
-int tolv_statem_accept(SSL* s) QZ_SSL_LATER;
-int tolv_statem_connect(SSL* s) QZ_SSL_LATER;
 int ssl3_read_bytes(SSL* s, int type, int* recvd_type, unsigned char* buf, std::size_t len,
                     int peek, std::size_t* readbytes) QZ_SSL_LATER;
 int ssl3_write_bytes(SSL* s, int type, const void* buf, std::size_t len,
@@ -89,7 +84,6 @@ int tls13_export_keying_material(SSL* s, unsigned char* out, std::size_t olen,
                                  const char* label, std::size_t llen,
                                  const unsigned char* context, std::size_t contextlen,
                                  int use_context) QZ_SSL_LATER;
-int tls_close_construct_packet(SSL* s, WPACKET* pkt, int htype) QZ_SSL_LATER;
 int dtls1_set_handshake_header(SSL* s, WPACKET* pkt, int htype) QZ_SSL_LATER;
 int dtls1_close_construct_packet(SSL* s, WPACKET* pkt, int htype) QZ_SSL_LATER;
 int dtls1_handshake_write(SSL* s) QZ_SSL_LATER;
@@ -100,17 +94,52 @@ int dtls1_handshake_write(SSL* s) QZ_SSL_LATER;
 // schedule.
 void ssl3_cleanup_key_block(SSL* s) QZ_SSL_LATER;
 void ssl3_free_digest_list(SSL* s) QZ_SSL_LATER;
-void tolv_statem_set_in_handshake(SSL* s, int inhand) QZ_SSL_LATER;
-void tolv_statem_set_renegotiate(SSL* s) QZ_SSL_LATER;
 int RECORD_LAYER_read_pending(const RECORD_LAYER* rl) QZ_SSL_LATER;
 int RECORD_LAYER_write_pending(const RECORD_LAYER* rl) QZ_SSL_LATER;
 int ssl3_send_alert(SSL* s, int level, int desc) QZ_SSL_LATER;
-int ssl3_do_write(SSL* s, int type) QZ_SSL_LATER;
 int tls13_generate_secret(SSL* s, const EVP_MD* md, const unsigned char* prevsecret,
                           const unsigned char* insecret, std::size_t insecretlen,
                           unsigned char* outsecret) QZ_SSL_LATER;
 int tls13_generate_handshake_secret(SSL* s, const unsigned char* insecret,
                                     std::size_t insecretlen) QZ_SSL_LATER;
+
+// statem: the transcript and key log, record buffers and queries, the read
+// side's key switch, the DTLS message I/O and timer, and the hooks of the
+// client and server roles.
+int ssl3_init_finished_mac(SSL* s) QZ_SSL_LATER;
+int ssl3_finish_mac(SSL* s, const unsigned char* buf, std::size_t len) QZ_SSL_LATER;
+int ssl3_digest_cached_records(SSL* s, int keep) QZ_SSL_LATER;
+int ssl_log_secret(SSL* s, const char* label, const std::uint8_t* secret,
+                   std::size_t secret_len) QZ_SSL_LATER;
+int ssl3_setup_buffers(SSL* s) QZ_SSL_LATER;
+int RECORD_LAYER_processed_read_pending(const RECORD_LAYER* rl) QZ_SSL_LATER;
+int RECORD_LAYER_is_sslv2_record(const RECORD_LAYER* rl) QZ_SSL_LATER;
+int ssl3_do_change_cipher_spec(SSL* s) QZ_SSL_LATER;
+int dtls_get_message(SSL* s, int* mt, std::size_t* len) QZ_SSL_LATER;
+int dtls1_do_write(SSL* s, int type) QZ_SSL_LATER;
+void dtls1_start_timer(SSL* s) QZ_SSL_LATER;
+void dtls1_stop_timer(SSL* s) QZ_SSL_LATER;
+void dtls1_reset_seq_numbers(SSL* s, int rw) QZ_SSL_LATER;
+void dtls1_clear_received_buffer(SSL* s) QZ_SSL_LATER;
+int tls_process_initial_server_flight(SSL* s) QZ_SSL_LATER;
+WRITE_TRAN tolv_statem_client_write_transition(SSL* s) QZ_SSL_LATER;
+WORK_STATE tolv_statem_client_pre_work(SSL* s, WORK_STATE wst) QZ_SSL_LATER;
+int tolv_statem_client_construct_message(SSL* s, WPACKET* pkt, confunc_f* confunc,
+                                         int* mt) QZ_SSL_LATER;
+WORK_STATE tolv_statem_client_post_work(SSL* s, WORK_STATE wst) QZ_SSL_LATER;
+int tolv_statem_client_read_transition(SSL* s, int mt) QZ_SSL_LATER;
+MSG_PROCESS_RETURN tolv_statem_client_process_message(SSL* s, PACKET* pkt) QZ_SSL_LATER;
+std::size_t tolv_statem_client_max_message_size(SSL* s) QZ_SSL_LATER;
+WORK_STATE tolv_statem_client_post_process_message(SSL* s, WORK_STATE wst) QZ_SSL_LATER;
+WRITE_TRAN tolv_statem_server_write_transition(SSL* s) QZ_SSL_LATER;
+WORK_STATE tolv_statem_server_pre_work(SSL* s, WORK_STATE wst) QZ_SSL_LATER;
+int tolv_statem_server_construct_message(SSL* s, WPACKET* pkt, confunc_f* confunc,
+                                         int* mt) QZ_SSL_LATER;
+WORK_STATE tolv_statem_server_post_work(SSL* s, WORK_STATE wst) QZ_SSL_LATER;
+int tolv_statem_server_read_transition(SSL* s, int mt) QZ_SSL_LATER;
+MSG_PROCESS_RETURN tolv_statem_server_process_message(SSL* s, PACKET* pkt) QZ_SSL_LATER;
+std::size_t tolv_statem_server_max_message_size(SSL* s) QZ_SSL_LATER;
+WORK_STATE tolv_statem_server_post_process_message(SSL* s, WORK_STATE wst) QZ_SSL_LATER;
 }
 
 #undef QZ_SSL_LATER
@@ -120,15 +149,8 @@ inline void ssl_raise_absent(int func, const char* path) {
   err_raise(ERR_LIB_SSL, func, ERR_R_DISABLED, path);
 }
 
-// The handshake fatal path. Until the state machine is linked the reason is
-// raised plainly and the connection is marked failed; no alert is sent.
+// The handshake fatal path, with the caller's line.
 inline void ssl_fatal(SSL* s, int alert, int func, int reason, const char* path,
                       int line = __builtin_LINE()) {
-  if (statem_fatal_error != nullptr) {
-    statem_fatal_error(s, alert, func, reason, path, line);
-  } else {
-    err_raise_at(ERR_LIB_SSL, func, reason, path, line);
-    s->statem.in_init = 1;
-    s->statem.state = FLOW_ERROR;
-  }
+  statem_fatal_error(s, alert, func, reason, path, line);
 }

@@ -910,6 +910,54 @@ int SSL_CTX_set_srp_client_pwd_callback(SSL_CTX* ctx, SSL_srp_client_pwd_cb cb);
 #define SSL_R_INSUFFICIENT_SECURITY 241
 #define SSL_R_BAD_DATA 390
 
+/* ---- Handshake state machine and message framing ---- */
+
+/* The handshake state (0 before the first message, 1 when finished). */
+int SSL_get_handshake_state(const SSL* s);
+/* Non-zero while a handshake is in progress or pending. */
+int SSL_in_init_flag(const SSL* s);
+int SSL_is_handshake_finished(const SSL* s);
+int SSL_is_before_handshake(const SSL* s);
+
+/* Events of the information callback. */
+#define SSL_CB_LOOP 0x01
+#define SSL_CB_EXIT 0x02
+#define SSL_CB_HANDSHAKE_START 0x10
+#define SSL_CB_HANDSHAKE_DONE 0x20
+#define SSL_CB_CONNECT_LOOP 0x1001
+#define SSL_CB_CONNECT_EXIT 0x1002
+#define SSL_CB_ACCEPT_LOOP 0x2001
+#define SSL_CB_ACCEPT_EXIT 0x2002
+
+#define SSL_AD_UNEXPECTED_MESSAGE 10
+#define SSL_AD_HANDSHAKE_FAILURE 40
+#define SSL_AD_DECODE_ERROR 50
+#define SSL_AD_DECRYPT_ERROR 51
+
+#define SSL_F_READ_STATE_MACHINE 352
+#define SSL_F_STATE_MACHINE 353
+#define SSL_F_TLS_CONSTRUCT_FINISHED 359
+#define SSL_F_TLS_PROCESS_CHANGE_CIPHER_SPEC 363
+#define SSL_F_TLS_PROCESS_FINISHED 364
+#define SSL_F_TLS_GET_MESSAGE_HEADER 387
+#define SSL_F_TLS_CONSTRUCT_CHANGE_CIPHER_SPEC 427
+#define SSL_F_TLS_SETUP_HANDSHAKE 508
+#define SSL_F_WRITE_STATE_MACHINE 586
+#define SSL_F_TLS_FINISH_HANDSHAKE 597
+#define SSL_F_TLS13_RESTORE_HANDSHAKE_DIGEST_FOR_PHA 615
+#define SSL_F_TLS13_SAVE_HANDSHAKE_DIGEST_FOR_PHA 617
+
+#define SSL_R_CALLED_A_FUNCTION_YOU_SHOULD_NOT_CALL 66
+#define SSL_R_BAD_CHANGE_CIPHER_SPEC 103
+#define SSL_R_BAD_DIGEST_LENGTH 111
+#define SSL_R_CCS_RECEIVED_EARLY 133
+#define SSL_R_DIGEST_CHECK_FAILED 149
+#define SSL_R_EXCESSIVE_MESSAGE_SIZE 152
+#define SSL_R_GOT_A_FIN_BEFORE_A_CCS 154
+#define SSL_R_NO_CIPHERS_AVAILABLE 181
+#define SSL_R_NOT_ON_RECORD_BOUNDARY 182
+#define SSL_R_MISSING_FATAL 256
+
 #ifdef __cplusplus
 }
 #endif
