@@ -70,6 +70,21 @@ constexpr ERR_STRING_DATA function_texts[] = {
     {ssl_function(SSL_F_SSL_CTX_SET_TLSEXT_MAX_FRAGMENT_LENGTH),
      "SSL_CTX_set_tlsext_max_fragment_length"},
     {ssl_function(SSL_F_SSL_SET_TLSEXT_MAX_FRAGMENT_LENGTH), "SSL_set_tlsext_max_fragment_length"},
+    // Handshake state machine and message framing.
+    {ssl_function(SSL_F_READ_STATE_MACHINE), "read_state_machine"},
+    {ssl_function(SSL_F_STATE_MACHINE), "state_machine"},
+    {ssl_function(SSL_F_TLS_CONSTRUCT_FINISHED), "tls_construct_finished"},
+    {ssl_function(SSL_F_TLS_PROCESS_CHANGE_CIPHER_SPEC), "tls_process_change_cipher_spec"},
+    {ssl_function(SSL_F_TLS_PROCESS_FINISHED), "tls_process_finished"},
+    {ssl_function(SSL_F_TLS_GET_MESSAGE_HEADER), "tls_get_message_header"},
+    {ssl_function(SSL_F_TLS_CONSTRUCT_CHANGE_CIPHER_SPEC), "tls_construct_change_cipher_spec"},
+    {ssl_function(SSL_F_TLS_SETUP_HANDSHAKE), "tls_setup_handshake"},
+    {ssl_function(SSL_F_WRITE_STATE_MACHINE), "write_state_machine"},
+    {ssl_function(SSL_F_TLS_FINISH_HANDSHAKE), "tls_finish_handshake"},
+    {ssl_function(SSL_F_TLS13_RESTORE_HANDSHAKE_DIGEST_FOR_PHA),
+     "tls13_restore_handshake_digest_for_pha"},
+    {ssl_function(SSL_F_TLS13_SAVE_HANDSHAKE_DIGEST_FOR_PHA),
+     "tls13_save_handshake_digest_for_pha"},
     {0, nullptr},
 };
 
@@ -135,6 +150,18 @@ constexpr ERR_STRING_DATA reason_texts[] = {
     {ssl_reason(SSL_R_CA_KEY_TOO_SMALL), "ca key too small"},
     {ssl_reason(SSL_R_CA_MD_TOO_WEAK), "ca md too weak"},
     {ssl_reason(SSL_R_EE_KEY_TOO_SMALL), "ee key too small"},
+    // Handshake state machine and message framing.
+    {ssl_reason(SSL_R_CALLED_A_FUNCTION_YOU_SHOULD_NOT_CALL),
+     "called a function you should not call"},
+    {ssl_reason(SSL_R_BAD_CHANGE_CIPHER_SPEC), "bad change cipher spec"},
+    {ssl_reason(SSL_R_BAD_DIGEST_LENGTH), "bad digest length"},
+    {ssl_reason(SSL_R_CCS_RECEIVED_EARLY), "ccs received early"},
+    {ssl_reason(SSL_R_DIGEST_CHECK_FAILED), "digest check failed"},
+    {ssl_reason(SSL_R_EXCESSIVE_MESSAGE_SIZE), "excessive message size"},
+    {ssl_reason(SSL_R_GOT_A_FIN_BEFORE_A_CCS), "got a fin before a ccs"},
+    {ssl_reason(SSL_R_NO_CIPHERS_AVAILABLE), "no ciphers available"},
+    {ssl_reason(SSL_R_NOT_ON_RECORD_BOUNDARY), "not on record boundary"},
+    {ssl_reason(SSL_R_MISSING_FATAL), "missing fatal"},
     {0, nullptr},
 };
 

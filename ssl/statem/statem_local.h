@@ -40,6 +40,9 @@ inline constexpr int SSL3_MT_NONE = -1;
 
 typedef int (*confunc_f)(SSL* s, WPACKET* pkt);
 
+// The alert argument of the fatal path that sends none.
+inline constexpr int SSL_AD_NO_ALERT = -1;
+
 extern "C" {
 // The driver and the handshake functions of the method records.
 int state_machine(SSL* s, int server);
@@ -84,3 +87,15 @@ int create_synthetic_message_hash(SSL* s, const unsigned char* hashval, std::siz
 int tls13_save_handshake_digest_for_pha(SSL* s);
 int tls13_restore_handshake_digest_for_pha(SSL* s);
 }
+
+// After a hook reported failure: the fatal path with "missing fatal" unless
+// the hook took it.
+void statem_check_fatal(SSL* s, int func, const char* file, int line = __builtin_LINE());
+
+// The message-trace callback (write_p 1 for sent) when the connection has
+// one.
+void statem_trace(SSL* s, int write_p, int version, int content_type, const void* buf,
+                  std::size_t len);
+
+// Adds handshake bytes to the transcript; 0 after the fatal path.
+int statem_add_to_transcript(SSL* s, const unsigned char* buf, std::size_t len);

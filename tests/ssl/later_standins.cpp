@@ -29,11 +29,6 @@ void CTLOG_STORE_free(CTLOG_STORE* store) { CRYPTO_free(store, source_path, __LI
 void RECORD_LAYER_init(RECORD_LAYER* rl, SSL* s) { rl->s = s; }
 void RECORD_LAYER_clear(RECORD_LAYER*) {}
 void RECORD_LAYER_release(RECORD_LAYER*) {}
-void tolv_statem_clear(SSL* s) {
-  s->statem.state = 0;
-  s->statem.hand_state = TLS_ST_BEFORE;
-  s->statem.in_init = 1;
-}
 
 int dtls1_new(SSL*) { return ssl_test::fail_protocol_state ? 0 : 1; }
 int dtls1_clear(SSL*) { return 1; }
