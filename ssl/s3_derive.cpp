@@ -3,6 +3,7 @@
 // secret before TLS 1.3; or kept as the pre-master secret.
 #include "ssl/s3_local.h"
 #include "ssl/ssl_later.h"
+#include "ssl/tls13_enc_local.h"
 
 namespace {
 
@@ -16,10 +17,6 @@ void fatal(SSL* s, int reason, int line = __builtin_LINE()) {
 
 int feed_key_schedule(SSL* s, unsigned char* secret, std::size_t len) {
   if (!SSL_IS_TLS13(s)) return ssl_make_master_secret(s, secret, len, 0);
-  if (tls13_generate_secret == nullptr || tls13_generate_handshake_secret == nullptr) {
-    ssl_raise_absent(SSL_F_SSL_DERIVE, source_path);
-    return 0;
-  }
   // A resumed session brings its early secret from the PSK.
   if (!s->hit && !tls13_generate_secret(s, ssl_transcript_digest(s), nullptr, nullptr, 0,
                                         s->early_secret)) {

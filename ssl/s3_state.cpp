@@ -4,6 +4,7 @@
 
 #include "ssl/s3_local.h"
 #include "ssl/ssl_later.h"
+#include "ssl/t1_enc_local.h"
 
 namespace {
 
@@ -11,15 +12,13 @@ constexpr const char* source_path = "ssl/s3_state";
 
 void free_bytes(void* p) { CRYPTO_free(p, source_path, __LINE__); }
 
-// Everything the record owns, the two keys first. The key block and the
-// transcript are made only by the key derivation; without it there is none
-// to release.
+// Everything the record owns, the two keys first.
 void release_contents(SSL3_STATE* s3, SSL* s) {
   EVP_PKEY_free(s3->tmp.pkey);
   s3->tmp.pkey = nullptr;
   EVP_PKEY_free(s3->peer_tmp);
   s3->peer_tmp = nullptr;
-  if (ssl3_cleanup_key_block != nullptr) ssl3_cleanup_key_block(s);
+  ssl3_cleanup_key_block(s);
   free_bytes(s3->tmp.ctype);
   sk_X509_NAME_pop_free(s3->tmp.peer_ca_names, X509_NAME_free);
   free_bytes(s3->tmp.ciphers_raw);
@@ -29,7 +28,7 @@ void release_contents(SSL3_STATE* s3, SSL* s) {
   CRYPTO_clear_free(s3->tmp.psk, s3->tmp.psklen, source_path, __LINE__);
   free_bytes(s3->tmp.peer_sigalgs);
   free_bytes(s3->tmp.peer_cert_sigalgs);
-  if (ssl3_free_digest_list != nullptr) ssl3_free_digest_list(s);
+  ssl3_free_digest_list(s);
   free_bytes(s3->alpn_selected);
   free_bytes(s3->alpn_proposed);
 }

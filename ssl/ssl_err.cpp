@@ -85,6 +85,26 @@ constexpr ERR_STRING_DATA function_texts[] = {
      "tls13_restore_handshake_digest_for_pha"},
     {ssl_function(SSL_F_TLS13_SAVE_HANDSHAKE_DIGEST_FOR_PHA),
      "tls13_save_handshake_digest_for_pha"},
+    // Key schedules, exporters, the key log and key queries.
+    {ssl_function(SSL_F_SSL_CHECK_PRIVATE_KEY), "SSL_check_private_key"},
+    {ssl_function(SSL_F_SSL_CTX_CHECK_PRIVATE_KEY), "SSL_CTX_check_private_key"},
+    {ssl_function(SSL_F_TLS1_CHANGE_CIPHER_STATE), "tls1_change_cipher_state"},
+    {ssl_function(SSL_F_TLS1_SETUP_KEY_BLOCK), "tls1_setup_key_block"},
+    {ssl_function(SSL_F_TLS1_PRF), "tls1_PRF"},
+    {ssl_function(SSL_F_SSL3_DIGEST_CACHED_RECORDS), "ssl3_digest_cached_records"},
+    {ssl_function(SSL_F_TLS1_EXPORT_KEYING_MATERIAL), "tls1_export_keying_material"},
+    {ssl_function(SSL_F_SSL3_INIT_FINISHED_MAC), "ssl3_init_finished_mac"},
+    {ssl_function(SSL_F_TLS13_CHANGE_CIPHER_STATE), "tls13_change_cipher_state"},
+    {ssl_function(SSL_F_TLS13_SETUP_KEY_BLOCK), "tls13_setup_key_block"},
+    {ssl_function(SSL_F_SSL_LOG_RSA_CLIENT_KEY_EXCHANGE), "ssl_log_rsa_client_key_exchange"},
+    {ssl_function(SSL_F_NSS_KEYLOG_INT), "nss_keylog_int"},
+    {ssl_function(SSL_F_DERIVE_SECRET_KEY_AND_IV), "derive_secret_key_and_iv"},
+    {ssl_function(SSL_F_TLS13_HKDF_EXPAND), "tls13_hkdf_expand"},
+    {ssl_function(SSL_F_SSL3_FINISH_MAC), "ssl3_finish_mac"},
+    {ssl_function(SSL_F_TLS13_GENERATE_SECRET), "tls13_generate_secret"},
+    {ssl_function(SSL_F_TLS13_FINAL_FINISH_MAC), "tls13_final_finish_mac"},
+    {ssl_function(SSL_F_SSL_CLIENT_HELLO_GET1_EXTENSIONS_PRESENT),
+     "SSL_client_hello_get1_extensions_present"},
     {0, nullptr},
 };
 
@@ -162,6 +182,15 @@ constexpr ERR_STRING_DATA reason_texts[] = {
     {ssl_reason(SSL_R_NO_CIPHERS_AVAILABLE), "no ciphers available"},
     {ssl_reason(SSL_R_NOT_ON_RECORD_BOUNDARY), "not on record boundary"},
     {ssl_reason(SSL_R_MISSING_FATAL), "missing fatal"},
+    // Key schedules, exporters, the key log and key queries.
+    {ssl_reason(SSL_R_CIPHER_OR_HASH_UNAVAILABLE), "cipher or hash unavailable"},
+    {ssl_reason(SSL_R_COMPRESSION_LIBRARY_ERROR), "compression library error"},
+    {ssl_reason(SSL_R_NO_CERTIFICATE_ASSIGNED), "no certificate assigned"},
+    {ssl_reason(SSL_R_NO_PRIVATE_KEY_ASSIGNED), "no private key assigned"},
+    {ssl_reason(SSL_R_BAD_PSK), "bad psk"},
+    {ssl_reason(SSL_R_OVERFLOW_ERROR), "overflow error"},
+    {ssl_reason(SSL_R_BAD_HANDSHAKE_LENGTH), "bad handshake length"},
+    {ssl_reason(SSL_R_TLS_ILLEGAL_EXPORTER_LABEL), "tls illegal exporter label"},
     {0, nullptr},
 };
 

@@ -62,55 +62,26 @@ std::size_t ssl3_pending(const SSL* s) QZ_SSL_LATER;
 // Record protection and key schedules of the encryption records.
 int tls1_enc(SSL* s, SSL3_RECORD* recs, std::size_t n_recs, int sending) QZ_SSL_LATER;
 int tls1_mac(SSL* s, SSL3_RECORD* rec, unsigned char* md, int sending) QZ_SSL_LATER;
-int tls1_setup_key_block(SSL* s) QZ_SSL_LATER;
-int tls1_generate_master_secret(SSL* s, unsigned char* out, unsigned char* p, std::size_t len,
-                                std::size_t* secret_size) QZ_SSL_LATER;
-int tls1_change_cipher_state(SSL* s, int which) QZ_SSL_LATER;
-std::size_t tls1_final_finish_mac(SSL* s, const char* str, std::size_t slen,
-                                  unsigned char* p) QZ_SSL_LATER;
 int tls1_alert_code(int code) QZ_SSL_LATER;
-int tls1_export_keying_material(SSL* s, unsigned char* out, std::size_t olen, const char* label,
-                                std::size_t llen, const unsigned char* p, std::size_t plen,
-                                int use_context) QZ_SSL_LATER;
 int tls13_enc(SSL* s, SSL3_RECORD* recs, std::size_t n_recs, int sending) QZ_SSL_LATER;
-int tls13_setup_key_block(SSL* s) QZ_SSL_LATER;
-int tls13_generate_master_secret(SSL* s, unsigned char* out, unsigned char* prev,
-                                 std::size_t prevlen, std::size_t* secret_size) QZ_SSL_LATER;
-int tls13_change_cipher_state(SSL* s, int which) QZ_SSL_LATER;
-std::size_t tls13_final_finish_mac(SSL* s, const char* str, std::size_t slen,
-                                   unsigned char* p) QZ_SSL_LATER;
 int tls13_alert_code(int code) QZ_SSL_LATER;
-int tls13_export_keying_material(SSL* s, unsigned char* out, std::size_t olen,
-                                 const char* label, std::size_t llen,
-                                 const unsigned char* context, std::size_t contextlen,
-                                 int use_context) QZ_SSL_LATER;
 int dtls1_set_handshake_header(SSL* s, WPACKET* pkt, int htype) QZ_SSL_LATER;
 int dtls1_close_construct_packet(SSL* s, WPACKET* pkt, int htype) QZ_SSL_LATER;
 int dtls1_handshake_write(SSL* s) QZ_SSL_LATER;
 
 // What the TLS state, suite choice and key agreement use of the families
 // not linked yet: key block and transcript release, the state machine's
-// marks, record-layer queries, alerts, handshake writes, the TLS 1.3 key
-// schedule.
-void ssl3_cleanup_key_block(SSL* s) QZ_SSL_LATER;
-void ssl3_free_digest_list(SSL* s) QZ_SSL_LATER;
+// marks, record-layer queries, alerts, handshake writes.
 int RECORD_LAYER_read_pending(const RECORD_LAYER* rl) QZ_SSL_LATER;
 int RECORD_LAYER_write_pending(const RECORD_LAYER* rl) QZ_SSL_LATER;
 int ssl3_send_alert(SSL* s, int level, int desc) QZ_SSL_LATER;
-int tls13_generate_secret(SSL* s, const EVP_MD* md, const unsigned char* prevsecret,
-                          const unsigned char* insecret, std::size_t insecretlen,
-                          unsigned char* outsecret) QZ_SSL_LATER;
-int tls13_generate_handshake_secret(SSL* s, const unsigned char* insecret,
-                                    std::size_t insecretlen) QZ_SSL_LATER;
 
-// statem: the transcript and key log, record buffers and queries, the read
-// side's key switch, the DTLS message I/O and timer, and the hooks of the
-// client and server roles.
-int ssl3_init_finished_mac(SSL* s) QZ_SSL_LATER;
-int ssl3_finish_mac(SSL* s, const unsigned char* buf, std::size_t len) QZ_SSL_LATER;
-int ssl3_digest_cached_records(SSL* s, int keep) QZ_SSL_LATER;
-int ssl_log_secret(SSL* s, const char* label, const std::uint8_t* secret,
-                   std::size_t secret_len) QZ_SSL_LATER;
+// keysched: the record layer's sequence numbers on a change of keys.
+void RECORD_LAYER_reset_read_sequence(RECORD_LAYER* rl) QZ_SSL_LATER;
+void RECORD_LAYER_reset_write_sequence(RECORD_LAYER* rl) QZ_SSL_LATER;
+
+// statem: record buffers and queries, the read side's key switch, the DTLS
+// message I/O and timer, and the hooks of the client and server roles.
 int ssl3_setup_buffers(SSL* s) QZ_SSL_LATER;
 int RECORD_LAYER_processed_read_pending(const RECORD_LAYER* rl) QZ_SSL_LATER;
 int RECORD_LAYER_is_sslv2_record(const RECORD_LAYER* rl) QZ_SSL_LATER;

@@ -958,6 +958,66 @@ int SSL_is_before_handshake(const SSL* s);
 #define SSL_R_NOT_ON_RECORD_BOUNDARY 182
 #define SSL_R_MISSING_FATAL 256
 
+/* Key schedules, exporters, the key log and key queries. */
+/* Keying material for `label` and the optional context; 1, 0 on failure,
+   -1 without a session or below TLS 1.0. */
+int SSL_export_keying_material(SSL* s, unsigned char* out, size_t olen, const char* label,
+                               size_t llen, const unsigned char* context, size_t contextlen,
+                               int use_context);
+/* TLS 1.3 early exporter; 0 on other versions. */
+int SSL_export_keying_material_early(SSL* s, unsigned char* out, size_t olen,
+                                     const char* label, size_t llen,
+                                     const unsigned char* context, size_t contextlen);
+/* outlen 0: the key's length; else the count copied. */
+size_t SSL_SESSION_get_master_key(const SSL_SESSION* sess, unsigned char* out, size_t outlen);
+/* Above 256 bytes: 0, nothing changed. */
+int SSL_SESSION_set_master_key_bytes(SSL_SESSION* sess, const unsigned char* in, size_t len);
+/* Inside the ClientHello callback only; 0 or null elsewhere. */
+int SSL_client_hello_isv2(SSL* s);
+unsigned int SSL_client_hello_get0_legacy_version(SSL* s);
+size_t SSL_client_hello_get0_random(SSL* s, const unsigned char** out);
+size_t SSL_client_hello_get0_session_id(SSL* s, const unsigned char** out);
+size_t SSL_client_hello_get0_ciphers(SSL* s, const unsigned char** out);
+size_t SSL_client_hello_get0_compression_methods(SSL* s, const unsigned char** out);
+int SSL_client_hello_get1_extensions_present(SSL* s, int** out, size_t* outlen);
+int SSL_client_hello_get0_ext(SSL* s, unsigned int type, const unsigned char** out,
+                              size_t* outlen);
+/* The peer's certificate with a reference for the caller, and its chain
+   (borrowed). */
+X509* SSL_get_peer_certificate(const SSL* s);
+STACK_OF(X509) * SSL_get_peer_cert_chain(const SSL* s);
+/* 1 when the current certificate and key match. */
+int SSL_CTX_check_private_key(const SSL_CTX* ctx);
+int SSL_check_private_key(const SSL* s);
+
+#define SSL_F_SSL_CHECK_PRIVATE_KEY 163
+#define SSL_F_SSL_CTX_CHECK_PRIVATE_KEY 168
+#define SSL_F_TLS1_CHANGE_CIPHER_STATE 209
+#define SSL_F_TLS1_SETUP_KEY_BLOCK 211
+#define SSL_F_TLS1_PRF 284
+#define SSL_F_SSL3_DIGEST_CACHED_RECORDS 293
+#define SSL_F_TLS1_EXPORT_KEYING_MATERIAL 314
+#define SSL_F_SSL3_INIT_FINISHED_MAC 397
+#define SSL_F_TLS13_CHANGE_CIPHER_STATE 440
+#define SSL_F_TLS13_SETUP_KEY_BLOCK 441
+#define SSL_F_SSL_LOG_RSA_CLIENT_KEY_EXCHANGE 499
+#define SSL_F_NSS_KEYLOG_INT 500
+#define SSL_F_DERIVE_SECRET_KEY_AND_IV 514
+#define SSL_F_TLS13_HKDF_EXPAND 529
+#define SSL_F_SSL3_FINISH_MAC 587
+#define SSL_F_TLS13_GENERATE_SECRET 591
+#define SSL_F_TLS13_FINAL_FINISH_MAC 605
+#define SSL_F_SSL_CLIENT_HELLO_GET1_EXTENSIONS_PRESENT 627
+
+#define SSL_R_CIPHER_OR_HASH_UNAVAILABLE 138
+#define SSL_R_COMPRESSION_LIBRARY_ERROR 142
+#define SSL_R_NO_CERTIFICATE_ASSIGNED 177
+#define SSL_R_NO_PRIVATE_KEY_ASSIGNED 190
+#define SSL_R_BAD_PSK 219
+#define SSL_R_OVERFLOW_ERROR 237
+#define SSL_R_BAD_HANDSHAKE_LENGTH 332
+#define SSL_R_TLS_ILLEGAL_EXPORTER_LABEL 367
+
 #ifdef __cplusplus
 }
 #endif

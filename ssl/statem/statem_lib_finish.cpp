@@ -4,6 +4,7 @@
 #include "ssl/session_local.h"
 #include "ssl/ssl_later.h"
 #include "ssl/statem/statem_driver.h"
+#include "ssl/t1_enc_local.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ void wind_up(SSL* s) {
   s->new_session = 0;
   s->statem.cleanuphand = 0;
   s->ext.ticket_expected = 0;
-  if (ssl3_cleanup_key_block != nullptr) ssl3_cleanup_key_block(s);
+  ssl3_cleanup_key_block(s);
   if (s->server) {
     if (!SSL_IS_TLS13(s)) ssl_update_cache(s, SSL_SESS_CACHE_SERVER);
     ssl_session_stat_inc(s->ctx->stats.sess_accept_good);

@@ -6,6 +6,7 @@
 
 #include "ssl/s3_local.h"
 #include "ssl/session_local.h"
+#include "ssl/ssl_keylog.h"
 #include "ssl/ssl_later.h"
 #include "ssl/statem/statem_local.h"
 #include "tolvane/crypto.h"
@@ -156,10 +157,6 @@ extern "C" int tls_construct_finished(SSL* s, WPACKET* pkt) {
     return 0;
   }
   if (!SSL_IS_TLS13(s)) {
-    if (ssl_log_secret == nullptr) {
-      fatal(s, SSL_AD_INTERNAL_ERROR, func, ERR_R_DISABLED, __LINE__);
-      return 0;
-    }
     if (!ssl_log_secret(s, "CLIENT_RANDOM", s->session->master_key,
                         s->session->master_key_length)) {
       return 0;

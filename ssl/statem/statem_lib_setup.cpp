@@ -10,6 +10,7 @@
 #include "ssl/statem/statem_local.h"
 #include "ssl/statem/statem_version.h"
 #include "ssl/statem/statem_version_local.h"
+#include "ssl/t1_enc_local.h"
 
 namespace {
 
@@ -46,11 +47,6 @@ bool server_has_usable_suite(SSL* s) {
 }  // namespace
 
 extern "C" int tls_setup_handshake(SSL* s) {
-  if (ssl3_init_finished_mac == nullptr) {
-    statem_fatal_error(s, SSL_AD_INTERNAL_ERROR, SSL_F_TLS_SETUP_HANDSHAKE, ERR_R_DISABLED,
-                       source_path, __LINE__);
-    return 0;
-  }
   if (!ssl3_init_finished_mac(s)) return 0;
   std::memset(s->ext.extflags, 0, sizeof s->ext.extflags);
 

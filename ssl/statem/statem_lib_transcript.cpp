@@ -4,6 +4,7 @@
 #include "ssl/s3_local.h"
 #include "ssl/ssl_later.h"
 #include "ssl/statem/statem_local.h"
+#include "ssl/t1_enc_local.h"
 
 namespace {
 
@@ -12,19 +13,12 @@ constexpr const char* source_path = "ssl/statem/statem_lib_transcript";
 constexpr unsigned char mt_message_hash = 254;
 constexpr std::size_t header_len = 4;
 
-// The transcript family is not part of the library yet.
-int transcript_absent(SSL* s, int line) {
-  statem_fatal_error(s, SSL_AD_INTERNAL_ERROR, 0, ERR_R_DISABLED, source_path, line);
-  return 0;
-}
-
 void internal_error(SSL* s, int func, int line) {
   statem_fatal_error(s, SSL_AD_INTERNAL_ERROR, func, ERR_R_INTERNAL_ERROR, source_path, line);
 }
 
 // Starts a fresh transcript with the message_hash message of hashval.
 int restart_with_hash(SSL* s, const unsigned char* hashval, std::size_t hashlen) {
-  if (ssl3_init_finished_mac == nullptr) return transcript_absent(s, __LINE__);
   if (!ssl3_init_finished_mac(s)) return 0;
   const unsigned char header[header_len] = {mt_message_hash, 0, 0,
                                             static_cast<unsigned char>(hashlen)};
@@ -35,7 +29,6 @@ int restart_with_hash(SSL* s, const unsigned char* hashval, std::size_t hashlen)
 }  // namespace
 
 int statem_add_to_transcript(SSL* s, const unsigned char* buf, std::size_t len) {
-  if (ssl3_finish_mac == nullptr) return transcript_absent(s, __LINE__);
   return ssl3_finish_mac(s, buf, len);
 }
 
@@ -45,7 +38,6 @@ extern "C" int create_synthetic_message_hash(SSL* s, const unsigned char* hashva
   unsigned char own_hash[EVP_MAX_MD_SIZE];
   int ok = 0;
   if (hashval == nullptr) {
-    if (ssl3_digest_cached_records == nullptr) return transcript_absent(s, __LINE__);
     if (!ssl3_digest_cached_records(s, 0) ||
         !ssl_handshake_hash(s, own_hash, sizeof own_hash, &hashlen)) {
       return 0;
@@ -67,7 +59,6 @@ extern "C" int create_synthetic_message_hash(SSL* s, const unsigned char* hashva
 
 extern "C" int tls13_save_handshake_digest_for_pha(SSL* s) {
   if (s->pha_dgst != nullptr) return 1;
-  if (ssl3_digest_cached_records == nullptr) return transcript_absent(s, __LINE__);
   if (!ssl3_digest_cached_records(s, 1)) return 0;
   s->pha_dgst = EVP_MD_CTX_new();
   if (s->pha_dgst == nullptr) {

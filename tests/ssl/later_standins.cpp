@@ -1,8 +1,5 @@
 #include "tests/ssl/later_standins.h"
 
-#include <cstring>
-
-#include "tests/ssl/later_kdf_standin.h"
 #include "tolvane/err.h"
 
 namespace {
@@ -41,13 +38,5 @@ int should_add_extension(SSL*, unsigned int extctx, unsigned int thisctx, int) {
   return (extctx & thisctx) != 0;
 }
 int extension_is_relevant(SSL*, unsigned int, unsigned int) { return 1; }
-// Keeps the pre-master secret and makes a master secret of 48 zero bytes.
-int tls1_generate_master_secret(SSL*, unsigned char* out, unsigned char* p, std::size_t len,
-                                std::size_t* secret_size) {
-  ssl_test::last_premaster.assign(p, p + len);
-  std::memset(out, 0, 48);
-  *secret_size = 48;
-  return 1;
-}
 
 }  // extern "C"

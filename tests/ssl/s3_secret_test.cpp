@@ -195,10 +195,12 @@ TEST_F(StateSecretTest, DerivedSecretFeedsTheMasterSecret) {
   EXPECT_EQ(hex(derivation_input), r.at("OUTPUT_U"));
   EXPECT_EQ(s3()->tmp.pms, nullptr);
 
-  // TLS 1.3 hands it to the key schedule, which is not linked here.
+  // TLS 1.3 hands it to the key schedule: early secret, then handshake
+  // secret (their values are the key schedule's tests).
   use_method(0x304, tlsv1_3_method());
-  EXPECT_EQ(ssl_derive(s(), own.get(), peer.get(), 1), 0);
-  EXPECT_EQ(ERR_GET_REASON(ERR_peek_last_error()), ERR_R_DISABLED);
+  EXPECT_EQ(ssl_derive(s(), own.get(), peer.get(), 1), 1);
+  EXPECT_NE(hex(s()->early_secret, 32), std::string(64, '0'));
+  EXPECT_NE(hex(s()->handshake_secret, 32), std::string(64, '0'));
 }
 
 TEST_F(StateSecretTest, DerivationFailuresAreInternalErrors) {

@@ -3,11 +3,13 @@
 // fatal failure raises its reason and leaves the connection failed.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
 #include "ssl/s3_local.h"
 #include "ssl/session_local.h"
 #include "ssl/ssl_cipher_local.h"
 #include "support/raised_error.h"
-#include "tests/ssl/later_kdf_standin.h"
 #include "tests/ssl/srp_fixture.h"
 
 namespace {
@@ -20,6 +22,18 @@ namespace rfc5054 = srp_test::rfc5054;
 
 // The state machine's state of a connection that failed for good.
 constexpr int flow_error = 1;
+
+// The pre-master secret the last master-secret derivation was given.
+std::vector<unsigned char> last_premaster;
+
+// Keeps the pre-master secret and makes a master secret of 48 zero bytes.
+int record_premaster(SSL*, unsigned char* out, unsigned char* p, std::size_t len,
+                     std::size_t* secret_size) {
+  last_premaster.assign(p, p + len);
+  std::memset(out, 0, 48);
+  *secret_size = 48;
+  return 1;
+}
 
 void expect_fatal(SSL* s, int func, int reason, const char* file) {
   const qz_test::raised_error e = qz_test::last_raised_error();
@@ -111,7 +125,8 @@ char* no_password(SSL*, void*) { return nullptr; }
 char* rfc_password(SSL*, void*) { return CRYPTO_strdup(rfc5054::password, __FILE__, __LINE__); }
 
 // A connection in the middle of an SRP handshake: its TLS state with the
-// suite SRP-AES-128-CBC-SHA and a session for the master secret.
+// suite SRP-AES-128-CBC-SHA and a session for the master secret, whose
+// derivation records the pre-master secret.
 class SrpPremasterTest : public SrpTest {
  protected:
   void SetUp() override {
@@ -121,7 +136,12 @@ class SrpPremasterTest : public SrpTest {
     ssl_->s3->tmp.new_cipher = ssl3_suite_by_wire(suite);
     ASSERT_NE(ssl_->s3->tmp.new_cipher, nullptr);
     ssl_->session = &session_;
-    ssl_test::last_premaster.clear();
+    method_ = *ssl_->method;
+    enc_ = *method_.ssl3_enc;
+    enc_.generate_master_secret = record_premaster;
+    method_.ssl3_enc = &enc_;
+    ssl_->method = &method_;
+    last_premaster.clear();
   }
   void TearDown() override {
     ssl_->session = nullptr;
@@ -131,13 +151,15 @@ class SrpPremasterTest : public SrpTest {
   std::string premaster_hex() const {
     static const char digits[] = "0123456789ABCDEF";
     std::string out;
-    for (unsigned char b : ssl_test::last_premaster) {
+    for (unsigned char b : last_premaster) {
       out += digits[b >> 4];
       out += digits[b & 0xF];
     }
     return out;
   }
   SSL_SESSION session_{};
+  SSL_METHOD method_{};
+  SSL3_ENC_METHOD enc_{};
 };
 
 // RFC 5054, appendix B: both sides reach the RFC's premaster secret.
@@ -149,7 +171,7 @@ TEST_F(SrpPremasterTest, BothSidesReachTheRfcPremaster) {
   EXPECT_EQ(session_.master_key_length, 48u);
 
   SSL_SRP_CTX_free(ssl_.get());
-  ssl_test::last_premaster.clear();
+  last_premaster.clear();
   const SRP_gN* group = group_1024();
   srp().N = BN_dup(group->N);
   srp().g = BN_dup(group->g);
@@ -169,7 +191,7 @@ TEST_F(SrpPremasterTest, AnotherPasswordAnotherPremaster) {
     return CRYPTO_strdup("password124", __FILE__, __LINE__);
   };
   EXPECT_EQ(srp_generate_client_master_secret(ssl_.get()), 1);
-  EXPECT_FALSE(ssl_test::last_premaster.empty());
+  EXPECT_FALSE(last_premaster.empty());
   EXPECT_NE(premaster_hex(), rfc5054::premaster);
 }
 
