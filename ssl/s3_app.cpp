@@ -2,6 +2,7 @@
 // close-notify exchange, and renegotiation requests. Records go through the
 // method's record slots.
 #include "frame/task_context.h"
+#include "ssl/record/record_local.h"
 #include "ssl/s3_local.h"
 #include "ssl/ssl_later.h"
 #include "ssl/statem/statem_local.h"
@@ -106,10 +107,6 @@ int ssl3_renegotiate_request(SSL* s) {
 
 int ssl3_run_pending_renegotiation(SSL* s, int initok) {
   if (!s->s3->renegotiate) return 0;
-  if (RECORD_LAYER_read_pending == nullptr || RECORD_LAYER_write_pending == nullptr) {
-    ssl_raise_absent(0, source_path);
-    return 0;
-  }
   if (RECORD_LAYER_read_pending(&s->rlayer) || RECORD_LAYER_write_pending(&s->rlayer)) return 0;
   if (!initok && s->statem.in_init) return 0;
   tolv_statem_set_renegotiate(s);

@@ -4,6 +4,7 @@
 
 #include "crypto/err/err_raise.h"
 #include "ssl/cert_local.h"
+#include "ssl/record/record_local.h"
 #include "ssl/session_local.h"
 #include "ssl/ssl_later.h"
 #include "ssl/statem/statem_local.h"
@@ -156,10 +157,6 @@ extern "C" SSL* SSL_new(SSL_CTX* ctx) {
     raise(SSL_F_SSL_NEW, SSL_R_SSL_CTX_HAS_NO_DEFAULT_SSL_VERSION);
     return nullptr;
   }
-  if (RECORD_LAYER_init == nullptr) {
-    ssl_raise_absent(SSL_F_SSL_NEW, source_path);
-    return nullptr;
-  }
   auto* s = static_cast<SSL*>(CRYPTO_zalloc(sizeof(SSL), source_path, __LINE__));
   if (s == nullptr) goto err;
   s->references = 1;
@@ -265,7 +262,7 @@ extern "C" void SSL_free(SSL* s) {
   sk_X509_NAME_pop_free(s->client_ca_names, X509_NAME_free);
   sk_X509_pop_free(s->verified_chain, X509_free);
   run_method_free(s);
-  if (RECORD_LAYER_release != nullptr) RECORD_LAYER_release(&s->rlayer);
+  RECORD_LAYER_release(&s->rlayer);
   SSL_CTX_free(s->ctx);
   CRYPTO_free(s->ext.npn, source_path, __LINE__);
   TOLVANE_sk_free(s->srtp_profiles);
@@ -295,10 +292,6 @@ extern "C" int SSL_clear(SSL* s) {
   s->shutdown = 0;
   if (s->renegotiate) {
     raise(SSL_F_SSL_CLEAR, ERR_R_INTERNAL_ERROR);
-    return 0;
-  }
-  if (RECORD_LAYER_clear == nullptr) {
-    ssl_raise_absent(SSL_F_SSL_CLEAR, source_path);
     return 0;
   }
   tolv_statem_clear(s);

@@ -29,10 +29,6 @@ void OCSP_RESPID_free(void* id) QZ_SSL_LATER;
 // DANE state of a duplicated connection.
 int ssl_dane_dup(SSL* to, SSL* from) QZ_SSL_LATER;
 
-// Record layer and state machine.
-void RECORD_LAYER_init(RECORD_LAYER* rl, SSL* s) QZ_SSL_LATER;
-void RECORD_LAYER_clear(RECORD_LAYER* rl) QZ_SSL_LATER;
-void RECORD_LAYER_release(RECORD_LAYER* rl) QZ_SSL_LATER;
 // Parsing one collected extension (the TLS 1.3 PSK extensions early, a
 // ServerHello's supported_versions).
 int tls_parse_extension(SSL* s, std::size_t idx, int context, struct raw_extension_st* exts,
@@ -47,8 +43,6 @@ int dtls1_shutdown(SSL* s) QZ_SSL_LATER;
 long dtls1_ctrl(SSL* s, int cmd, long larg, void* parg) QZ_SSL_LATER;
 
 // Handshake driver, application data and records.
-int ssl3_read_bytes(SSL* s, int type, int* recvd_type, unsigned char* buf, std::size_t len,
-                    int peek, std::size_t* readbytes) QZ_SSL_LATER;
 int ssl3_write_bytes(SSL* s, int type, const void* buf, std::size_t len,
                      std::size_t* written) QZ_SSL_LATER;
 int ssl3_dispatch_alert(SSL* s) QZ_SSL_LATER;
@@ -57,7 +51,6 @@ int dtls1_read_bytes(SSL* s, int type, int* recvd_type, unsigned char* buf, std:
 int dtls1_write_app_data_bytes(SSL* s, int type, const void* buf, std::size_t len,
                                std::size_t* written) QZ_SSL_LATER;
 int dtls1_dispatch_alert(SSL* s) QZ_SSL_LATER;
-std::size_t ssl3_pending(const SSL* s) QZ_SSL_LATER;
 
 // Record protection and key schedules of the encryption records.
 int tls1_enc(SSL* s, SSL3_RECORD* recs, std::size_t n_recs, int sending) QZ_SSL_LATER;
@@ -72,19 +65,10 @@ int dtls1_handshake_write(SSL* s) QZ_SSL_LATER;
 // What the TLS state, suite choice and key agreement use of the families
 // not linked yet: key block and transcript release, the state machine's
 // marks, record-layer queries, alerts, handshake writes.
-int RECORD_LAYER_read_pending(const RECORD_LAYER* rl) QZ_SSL_LATER;
-int RECORD_LAYER_write_pending(const RECORD_LAYER* rl) QZ_SSL_LATER;
 int ssl3_send_alert(SSL* s, int level, int desc) QZ_SSL_LATER;
 
-// keysched: the record layer's sequence numbers on a change of keys.
-void RECORD_LAYER_reset_read_sequence(RECORD_LAYER* rl) QZ_SSL_LATER;
-void RECORD_LAYER_reset_write_sequence(RECORD_LAYER* rl) QZ_SSL_LATER;
-
-// statem: record buffers and queries, the read side's key switch, the DTLS
-// message I/O and timer, and the hooks of the client and server roles.
-int ssl3_setup_buffers(SSL* s) QZ_SSL_LATER;
-int RECORD_LAYER_processed_read_pending(const RECORD_LAYER* rl) QZ_SSL_LATER;
-int RECORD_LAYER_is_sslv2_record(const RECORD_LAYER* rl) QZ_SSL_LATER;
+// statem: the read side's key switch, the DTLS message I/O and timer, and
+// the hooks of the client and server roles.
 int ssl3_do_change_cipher_spec(SSL* s) QZ_SSL_LATER;
 int dtls_get_message(SSL* s, int* mt, std::size_t* len) QZ_SSL_LATER;
 int dtls1_do_write(SSL* s, int type) QZ_SSL_LATER;
@@ -111,6 +95,13 @@ int tolv_statem_server_read_transition(SSL* s, int mt) QZ_SSL_LATER;
 MSG_PROCESS_RETURN tolv_statem_server_process_message(SSL* s, PACKET* pkt) QZ_SSL_LATER;
 std::size_t tolv_statem_server_max_message_size(SSL* s) QZ_SSL_LATER;
 WORK_STATE tolv_statem_server_post_process_message(SSL* s, WORK_STATE wst) QZ_SSL_LATER;
+
+// rec-read:
+// What the record reader asks of the state machine, record protection, the
+// compression policy and the DTLS record layer.
+int ssl3_cbc_copy_mac(unsigned char* out, const SSL3_RECORD* rec, std::size_t md_size) QZ_SSL_LATER;
+int ssl_allow_compression(SSL* s) QZ_SSL_LATER;
+void DTLS_RECORD_LAYER_clear(RECORD_LAYER* rl) QZ_SSL_LATER;
 }
 
 #undef QZ_SSL_LATER

@@ -3,6 +3,7 @@
 // from the key block.
 #include <cstring>
 
+#include "ssl/record/record_local.h"
 #include "ssl/s3_local.h"
 #include "ssl/ssl_cipher_local.h"
 #include "ssl/ssl_later.h"
@@ -150,11 +151,6 @@ int tls1_change_cipher_state(SSL* s, int which) {
   const bool reading = (which & SSL3_CC_READ) != 0;
   if (c == nullptr || s->s3->tmp.new_cipher == nullptr || s->s3->tmp.key_block == nullptr) {
     fatal(s, ERR_R_INTERNAL_ERROR);
-    return 0;
-  }
-  if ((reading ? RECORD_LAYER_reset_read_sequence : RECORD_LAYER_reset_write_sequence) ==
-      nullptr) {
-    ssl_raise_absent(SSL_F_TLS1_CHANGE_CIPHER_STATE, source_path);
     return 0;
   }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "ssl/record/record_local.h"
 #include "ssl/s3_local.h"
 #include "ssl/session_local.h"
 #include "ssl/ssl_cipher_local.h"
@@ -207,11 +208,6 @@ int tls13_setup_key_block(SSL* s) {
 
 int tls13_change_cipher_state(SSL* s, int which) {
   const bool reading = (which & SSL3_CC_READ) != 0;
-  if ((reading ? RECORD_LAYER_reset_read_sequence : RECORD_LAYER_reset_write_sequence) ==
-      nullptr) {
-    ssl_raise_absent(SSL_F_TLS13_CHANGE_CIPHER_STATE, source_path);
-    return 0;
-  }
   EVP_CIPHER_CTX* ciph_ctx = nullptr;
   unsigned char* iv = nullptr;
   if (reading) {
@@ -290,11 +286,6 @@ int tls13_change_cipher_state(SSL* s, int which) {
 }
 
 int tls13_update_key(SSL* s, int sending) {
-  if ((sending ? RECORD_LAYER_reset_write_sequence : RECORD_LAYER_reset_read_sequence) ==
-      nullptr) {
-    ssl_raise_absent(SSL_F_TLS13_CHANGE_CIPHER_STATE, source_path);
-    return 0;
-  }
   const EVP_MD* md = ssl_transcript_digest(s);
   EVP_CIPHER_CTX* ciph_ctx = sending ? s->enc_write_ctx : s->enc_read_ctx;
   const int hashleni = EVP_MD_size(md);

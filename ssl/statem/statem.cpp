@@ -4,6 +4,7 @@
 // record, so a call that stopped on blocking I/O resumes where it stopped.
 #include "frame/task_context.h"
 #include "ssl/cert_local.h"
+#include "ssl/record/record_local.h"
 #include "ssl/s3_local.h"
 #include "ssl/ssl_later.h"
 #include "ssl/statem/statem_driver.h"
@@ -65,7 +66,7 @@ bool start_handshake(SSL* s, int server, SSL_info_cb cb, BUF_MEM** buf) {
     s->init_buf = *buf;
     *buf = nullptr;
   }
-  if (ssl3_setup_buffers == nullptr || !ssl3_setup_buffers(s)) {
+  if (!ssl3_setup_buffers(s)) {
     init_failed(s, __LINE__);
     return false;
   }

@@ -4,6 +4,7 @@
 // compared in constant time.
 #include <cstring>
 
+#include "ssl/record/record_local.h"
 #include "ssl/s3_local.h"
 #include "ssl/session_local.h"
 #include "ssl/ssl_keylog.h"
@@ -182,10 +183,6 @@ extern "C" MSG_PROCESS_RETURN tls_process_finished(SSL* s, PACKET* pkt) {
     if (SSL_IS_TLS13(s) && !tls13_save_handshake_digest_for_pha(s)) return MSG_PROCESS_ERROR;
   }
   if (SSL_IS_TLS13(s)) {
-    if (RECORD_LAYER_processed_read_pending == nullptr) {
-      fatal(s, SSL_AD_INTERNAL_ERROR, func, ERR_R_DISABLED, __LINE__);
-      return MSG_PROCESS_ERROR;
-    }
     // The next keys apply from the next record on.
     if (RECORD_LAYER_processed_read_pending(&s->rlayer)) {
       fatal(s, SSL_AD_UNEXPECTED_MESSAGE, func, SSL_R_NOT_ON_RECORD_BOUNDARY, __LINE__);

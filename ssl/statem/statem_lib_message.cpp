@@ -3,6 +3,7 @@
 // record is handed on as the message type 0x101.
 #include <cstring>
 
+#include "ssl/record/record_local.h"
 #include "ssl/s3_local.h"
 #include "ssl/ssl_later.h"
 #include "ssl/statem/statem_local.h"
@@ -34,9 +35,7 @@ void unexpected(SSL* s, int reason, int line) {
                      source_path, line);
 }
 
-bool sslv2_record(const SSL* s) {
-  return RECORD_LAYER_is_sslv2_record != nullptr && RECORD_LAYER_is_sslv2_record(&s->rlayer);
-}
+bool sslv2_record(const SSL* s) { return RECORD_LAYER_is_sslv2_record(&s->rlayer) != 0; }
 
 bool is_hello_retry_request(const SSL* s, int mt) {
   const auto* p = reinterpret_cast<const unsigned char*>(s->init_buf->data);
@@ -104,7 +103,7 @@ extern "C" int tls_get_message_header(SSL* s, int* mt) {
   s->s3->tmp.message_type = p[0];
   if (sslv2_record(s)) {
     // The four bytes read are the start of the SSL 2.0 ClientHello itself.
-    s->s3->tmp.message_size = s->rlayer.rrec[0].length + header_len;
+    s->s3->tmp.message_size = RECORD_LAYER_get_rrec_length(&s->rlayer) + header_len;
     s->init_msg = s->init_buf->data;
     s->init_num = header_len;
   } else {

@@ -23,9 +23,6 @@ CTLOG_STORE* CTLOG_STORE_new(void) { return zalloc<CTLOG_STORE>(); }
 void CTLOG_STORE_free(CTLOG_STORE* store) { CRYPTO_free(store, source_path, __LINE__); }
 
 
-void RECORD_LAYER_init(RECORD_LAYER* rl, SSL* s) { rl->s = s; }
-void RECORD_LAYER_clear(RECORD_LAYER*) {}
-void RECORD_LAYER_release(RECORD_LAYER*) {}
 
 int dtls1_new(SSL*) { return ssl_test::fail_protocol_state ? 0 : 1; }
 int dtls1_clear(SSL*) { return 1; }

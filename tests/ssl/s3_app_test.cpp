@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "frame/task_context.h"
-#include "tests/ssl/s3_standins.h"
 #include "tests/ssl/s3_fixture.h"
 
 namespace {
@@ -53,7 +52,6 @@ class StateAppTest : public ssl_test::StateTest {
     calls.clear();
     read_results.clear();
     read_marks_app_data = read_receives_close = dispatch_blocks = false;
-    ssl_test::record_read_pending = ssl_test::record_write_pending = false;
     use_method(0x303, tlsv1_2_method());
     method_.ssl_read_bytes = scripted_read;
     method_.ssl_write_bytes = scripted_write;
@@ -171,12 +169,15 @@ TEST_F(StateAppTest, RenegotiationRunsWhenTheRecordLayerIsIdle) {
   EXPECT_EQ(ssl3_renegotiate_request(s()), 1);
   EXPECT_EQ(s3()->renegotiate, 1);
 
-  ssl_test::record_write_pending = true;
+  // Unsent record bytes, then unread ones.
+  s()->rlayer.numwpipes = 1;
+  s()->rlayer.wbuf[0].left = 1;
   EXPECT_EQ(ssl3_run_pending_renegotiation(s(), 1), 0);
-  ssl_test::record_write_pending = false;
-  ssl_test::record_read_pending = true;
+  s()->rlayer.wbuf[0].left = 0;
+  s()->rlayer.numwpipes = 0;
+  s()->rlayer.rbuf.left = 1;
   EXPECT_EQ(ssl3_run_pending_renegotiation(s(), 1), 0);
-  ssl_test::record_read_pending = false;
+  s()->rlayer.rbuf.left = 0;
   s()->statem.in_init = 1;
   EXPECT_EQ(ssl3_run_pending_renegotiation(s(), 0), 0);  // inside a handshake
   s()->statem.in_init = 0;

@@ -1,11 +1,7 @@
-#include "tests/ssl/s3_standins.h"
-
 #include "ssl/s3_local.h"
 
 extern "C" {
 
-int RECORD_LAYER_read_pending(const RECORD_LAYER*) { return ssl_test::record_read_pending; }
-int RECORD_LAYER_write_pending(const RECORD_LAYER*) { return ssl_test::record_write_pending; }
 int ssl3_send_alert(SSL* s, int level, int desc) {
   s->s3->alert_dispatch = 1;
   s->s3->send_alert[0] = static_cast<unsigned char>(level);
