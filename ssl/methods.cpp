@@ -4,6 +4,7 @@
 // ssl_undefined_function, so that function is one shared address.
 #include "crypto/err/err_raise.h"
 #include "ssl/record/record_local.h"
+#include "ssl/record/record_prot.h"
 #include "ssl/s3_local.h"
 #include "ssl/ssl_ciph_ctx.h"
 #include "ssl/ssl_later.h"

@@ -3,6 +3,7 @@
 // method's record slots.
 #include "frame/task_context.h"
 #include "ssl/record/record_local.h"
+#include "ssl/record/record_prot.h"
 #include "ssl/s3_local.h"
 #include "ssl/ssl_later.h"
 #include "ssl/statem/statem_local.h"
@@ -74,10 +75,6 @@ int ssl3_shutdown_tls(SSL* s) {
     return 1;
   }
   if (!(s->shutdown & shutdown_sent)) {
-    if (ssl3_send_alert == nullptr) {
-      ssl_raise_absent(0, source_path);
-      return -1;
-    }
     s->shutdown |= shutdown_sent;
     ssl3_send_alert(s, alert_warning, alert_close_notify);
     // The alert is still queued behind unsent data.

@@ -105,6 +105,10 @@ constexpr ERR_STRING_DATA function_texts[] = {
     {ssl_function(SSL_F_TLS13_FINAL_FINISH_MAC), "tls13_final_finish_mac"},
     {ssl_function(SSL_F_SSL_CLIENT_HELLO_GET1_EXTENSIONS_PRESENT),
      "SSL_client_hello_get1_extensions_present"},
+    // Record protection, alerts and ChangeCipherSpec.
+    {ssl_function(SSL_F_SSL3_DO_CHANGE_CIPHER_SPEC), "ssl3_do_change_cipher_spec"},
+    {ssl_function(SSL_F_TLS13_ENC), "tls13_enc"},
+    {ssl_function(SSL_F_TLS1_ENC), "tls1_enc"},
     {0, nullptr},
 };
 
@@ -191,6 +195,9 @@ constexpr ERR_STRING_DATA reason_texts[] = {
     {ssl_reason(SSL_R_OVERFLOW_ERROR), "overflow error"},
     {ssl_reason(SSL_R_BAD_HANDSHAKE_LENGTH), "bad handshake length"},
     {ssl_reason(SSL_R_TLS_ILLEGAL_EXPORTER_LABEL), "tls illegal exporter label"},
+    // Record protection, alerts and ChangeCipherSpec.
+    {ssl_reason(SSL_R_CCS_RECEIVED_EARLY), "ccs received early"},
+    {ssl_reason(SSL_R_PIPELINE_FAILURE), "pipeline failure"},
     {0, nullptr},
 };
 

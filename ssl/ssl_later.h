@@ -45,31 +45,19 @@ long dtls1_ctrl(SSL* s, int cmd, long larg, void* parg) QZ_SSL_LATER;
 // Handshake driver, application data and records.
 int ssl3_write_bytes(SSL* s, int type, const void* buf, std::size_t len,
                      std::size_t* written) QZ_SSL_LATER;
-int ssl3_dispatch_alert(SSL* s) QZ_SSL_LATER;
 int dtls1_read_bytes(SSL* s, int type, int* recvd_type, unsigned char* buf, std::size_t len,
                      int peek, std::size_t* readbytes) QZ_SSL_LATER;
 int dtls1_write_app_data_bytes(SSL* s, int type, const void* buf, std::size_t len,
                                std::size_t* written) QZ_SSL_LATER;
 int dtls1_dispatch_alert(SSL* s) QZ_SSL_LATER;
 
-// Record protection and key schedules of the encryption records.
-int tls1_enc(SSL* s, SSL3_RECORD* recs, std::size_t n_recs, int sending) QZ_SSL_LATER;
-int tls1_mac(SSL* s, SSL3_RECORD* rec, unsigned char* md, int sending) QZ_SSL_LATER;
-int tls1_alert_code(int code) QZ_SSL_LATER;
-int tls13_enc(SSL* s, SSL3_RECORD* recs, std::size_t n_recs, int sending) QZ_SSL_LATER;
-int tls13_alert_code(int code) QZ_SSL_LATER;
+// The DTLS encryption records' message framing.
 int dtls1_set_handshake_header(SSL* s, WPACKET* pkt, int htype) QZ_SSL_LATER;
 int dtls1_close_construct_packet(SSL* s, WPACKET* pkt, int htype) QZ_SSL_LATER;
 int dtls1_handshake_write(SSL* s) QZ_SSL_LATER;
 
-// What the TLS state, suite choice and key agreement use of the families
-// not linked yet: key block and transcript release, the state machine's
-// marks, record-layer queries, alerts, handshake writes.
-int ssl3_send_alert(SSL* s, int level, int desc) QZ_SSL_LATER;
-
-// statem: the read side's key switch, the DTLS message I/O and timer, and
-// the hooks of the client and server roles.
-int ssl3_do_change_cipher_spec(SSL* s) QZ_SSL_LATER;
+// statem: the DTLS message I/O and timer, and the hooks of the client and
+// server roles.
 int dtls_get_message(SSL* s, int* mt, std::size_t* len) QZ_SSL_LATER;
 int dtls1_do_write(SSL* s, int type) QZ_SSL_LATER;
 void dtls1_start_timer(SSL* s) QZ_SSL_LATER;
@@ -99,9 +87,13 @@ WORK_STATE tolv_statem_server_post_process_message(SSL* s, WORK_STATE wst) QZ_SS
 // rec-read:
 // What the record reader asks of the state machine, record protection, the
 // compression policy and the DTLS record layer.
-int ssl3_cbc_copy_mac(unsigned char* out, const SSL3_RECORD* rec, std::size_t md_size) QZ_SSL_LATER;
 int ssl_allow_compression(SSL* s) QZ_SSL_LATER;
 void DTLS_RECORD_LAYER_clear(RECORD_LAYER* rl) QZ_SSL_LATER;
+
+// rec-prot:
+// The record writer that sends the queued alert.
+int do_ssl3_write(SSL* s, int type, const unsigned char* buf, std::size_t* pipelens,
+                  std::size_t numpipes, int create_empty_fragment, std::size_t* written) QZ_SSL_LATER;
 }
 
 #undef QZ_SSL_LATER

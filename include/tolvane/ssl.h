@@ -1076,6 +1076,26 @@ void SSL_set_default_read_buffer_len(SSL* s, size_t len);
 #define SSL_R_TOO_MANY_WARN_ALERTS 409
 #define SSL_R_BAD_RECORD_TYPE 443
 
+/* ---- Record protection, alerts and the state and alert texts ---- */
+
+/* The handshake state of a connection as text ("error" / "SSLERR" once it
+ * failed). */
+const char* SSL_state_string_long(const SSL* s);
+const char* SSL_state_string(const SSL* s);
+/* The level and the description of an alert value (level << 8 |
+ * description); "unknown" / "U" / "UK" for what has no text. */
+const char* SSL_alert_type_string_long(int value);
+const char* SSL_alert_type_string(int value);
+const char* SSL_alert_desc_string_long(int value);
+const char* SSL_alert_desc_string(int value);
+
+#define SSL_F_SSL3_DO_CHANGE_CIPHER_SPEC 292
+#define SSL_F_TLS13_ENC 609
+#define SSL_F_TLS1_ENC 401
+
+#define SSL_R_CCS_RECEIVED_EARLY 133
+#define SSL_R_PIPELINE_FAILURE 406
+
 #ifdef __cplusplus
 }
 #endif

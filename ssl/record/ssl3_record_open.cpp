@@ -4,6 +4,7 @@
 // limits, empty records and early data.
 #include "frame/callback.h"
 #include "ssl/record/record_local.h"
+#include "ssl/record/record_prot.h"
 #include "ssl/record/record_read_local.h"
 #include "ssl/s3_local.h"
 #include "ssl/session_local.h"
@@ -100,7 +101,7 @@ int check_mte(SSL* s, SSL3_RECORD* rr, std::size_t num_recs) {
     const unsigned char* mac = mac_tmp;
     if (cbc) {
       // Where the MAC sits depends on the padding: copied out in constant time.
-      if (ssl3_cbc_copy_mac == nullptr || !ssl3_cbc_copy_mac(mac_tmp, r, mac_size)) {
+      if (!ssl3_cbc_copy_mac(mac_tmp, r, mac_size)) {
         record_fatal(s, SSL_AD_INTERNAL_ERROR, ERR_R_INTERNAL_ERROR);
         return -1;
       }

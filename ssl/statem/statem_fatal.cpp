@@ -1,6 +1,7 @@
 // The one fatal path of handshakes, and the check that a failing hook took
 // it.
 #include "crypto/err/err_raise.h"
+#include "ssl/record/record_prot.h"
 #include "ssl/ssl_later.h"
 #include "ssl/statem/statem_local.h"
 
@@ -22,7 +23,7 @@ extern "C" void statem_fatal_error(SSL* s, int al, int func, int reason, const c
   s->statem.in_init = 1;
   s->statem.state = FLOW_ERROR;
   if (al == SSL_AD_NO_ALERT || s->statem.enc_write_state == ENC_WRITE_INVALID) return;
-  if (ssl3_send_alert != nullptr) ssl3_send_alert(s, alert_level_fatal, al);
+  ssl3_send_alert(s, alert_level_fatal, al);
 }
 
 void statem_check_fatal(SSL* s, int func, const char* file, int line) {

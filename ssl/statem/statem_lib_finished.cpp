@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "ssl/record/record_local.h"
+#include "ssl/record/record_prot.h"
 #include "ssl/s3_local.h"
 #include "ssl/session_local.h"
 #include "ssl/ssl_keylog.h"
@@ -127,7 +128,7 @@ extern "C" MSG_PROCESS_RETURN tls_process_change_cipher_spec(SSL* s, PACKET* pkt
     return MSG_PROCESS_ERROR;
   }
   s->s3->change_cipher_spec = 1;
-  if (ssl3_do_change_cipher_spec == nullptr || !ssl3_do_change_cipher_spec(s)) {
+  if (!ssl3_do_change_cipher_spec(s)) {
     fatal(s, SSL_AD_INTERNAL_ERROR, func, ERR_R_INTERNAL_ERROR, __LINE__);
     return MSG_PROCESS_ERROR;
   }
