@@ -90,6 +90,8 @@ void StatemTest::SetUp() {
   ctx_.reset(SSL_CTX_new(&method_));
   ASSERT_NE(ctx_, nullptr);
   SSL_CTX_set_info_callback(ctx_.get(), test_info);
+  client_side_ = side{};
+  server_side_ = side{};
   client_ = make(0, &client_side_);
   server_ = make(1, &server_side_);
   ERR_clear_error();
