@@ -101,6 +101,25 @@ TEST_F(DriverTest, BlockingAtEveryStepResumesExactly) {
   EXPECT_GT(count_events(client_side_, SSL_CB_CONNECT_EXIT), 10);
 }
 
+// Reads that come back short or ask to retry at random (the non-blocking
+// test filter in front of each read side) resume where they stopped.
+TEST_F(DriverTest, ShortAndRetriedReadsResume) {
+  BIO* a = nullptr;
+  BIO* b = nullptr;
+  ASSERT_EQ(BIO_new_bio_pair(&a, 1 << 17, &b, 1 << 17), 1);
+  for (auto [s, end] : {std::pair{client_.get(), a}, std::pair{server_.get(), b}}) {
+    BIO* filter = BIO_new(BIO_f_nbio_test());
+    ASSERT_NE(filter, nullptr);
+    BIO_up_ref(end);
+    SSL_set_bio(s, BIO_push(filter, end), end);
+  }
+  ASSERT_TRUE(run_both());
+  EXPECT_EQ(finished_of(client_->s3->tmp.finish_md, 12),
+            finished_of(server_->s3->tmp.peer_finish_md, 12));
+  EXPECT_EQ(SSL_is_handshake_finished(client_.get()), 1);
+  EXPECT_EQ(SSL_is_handshake_finished(server_.get()), 1);
+}
+
 TEST_F(DriverTest, AFailureSendsOneAlert) {
   connect_pair();
   server_side_.hello_body = bytes(40, 0x33);
