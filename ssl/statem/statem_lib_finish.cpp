@@ -55,8 +55,8 @@ extern "C" WORK_STATE tls_finish_handshake(SSL* s, WORK_STATE, int clearbufs, in
       s->init_buf = nullptr;
     }
     if (!ssl_free_wbio_buffer(s)) {
-      statem_fatal_error(s, SSL_AD_INTERNAL_ERROR, SSL_F_TLS_FINISH_HANDSHAKE,
-                         ERR_R_INTERNAL_ERROR, source_path, __LINE__);
+      statem_fatal_error(s, SSL_AD_INTERNAL_ERROR, SSL_F_TLS_FINISH_HANDSHAKE, ERR_R_INTERNAL_ERROR,
+                         source_path, __LINE__);
       return WORK_ERROR;
     }
     s->init_num = 0;

@@ -53,11 +53,10 @@ std::size_t finished_mac(SSL* s, bool server_label, unsigned char* out, int func
     fatal(s, SSL_AD_INTERNAL_ERROR, func, ERR_R_DISABLED, __LINE__);
     return 0;
   }
-  return server_label
-             ? enc->final_finish_mac(s, enc->server_finished_label,
-                                     enc->server_finished_label_len, out)
-             : enc->final_finish_mac(s, enc->client_finished_label,
-                                     enc->client_finished_label_len, out);
+  return server_label ? enc->final_finish_mac(s, enc->server_finished_label,
+                                              enc->server_finished_label_len, out)
+                      : enc->final_finish_mac(s, enc->client_finished_label,
+                                              enc->client_finished_label_len, out);
 }
 
 // Kept for the renegotiation_info extension.

@@ -123,9 +123,8 @@ extern "C" int tls_get_message_body(SSL* s, std::size_t* len) {
   auto* body = static_cast<unsigned char*>(s->init_msg);
   while (s->init_num < s->s3->tmp.message_size) {
     std::size_t readbytes = 0;
-    const int i =
-        s->method->ssl_read_bytes(s, content_handshake, nullptr, body + s->init_num,
-                                  s->s3->tmp.message_size - s->init_num, 0, &readbytes);
+    const int i = s->method->ssl_read_bytes(s, content_handshake, nullptr, body + s->init_num,
+                                            s->s3->tmp.message_size - s->init_num, 0, &readbytes);
     if (i <= 0) {
       s->rwstate = SSL_READING;
       *len = 0;

@@ -75,8 +75,7 @@ extern "C" int tls13_save_handshake_digest_for_pha(SSL* s) {
 }
 
 extern "C" int tls13_restore_handshake_digest_for_pha(SSL* s) {
-  if (s->pha_dgst == nullptr ||
-      !EVP_MD_CTX_copy_ex(s->s3->handshake_dgst, s->pha_dgst)) {
+  if (s->pha_dgst == nullptr || !EVP_MD_CTX_copy_ex(s->s3->handshake_dgst, s->pha_dgst)) {
     internal_error(s, SSL_F_TLS13_RESTORE_HANDSHAKE_DIGEST_FOR_PHA, __LINE__);
     return 0;
   }

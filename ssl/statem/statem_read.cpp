@@ -56,8 +56,7 @@ bool read_header(SSL* s, const statem_role_hooks& role, SSL_info_cb cb, std::siz
 }
 
 // Reads the body and processes it; false to return *ret now.
-bool read_body(SSL* s, const statem_role_hooks& role, std::size_t dtls_len,
-               SUB_STATE_RETURN* ret) {
+bool read_body(SSL* s, const statem_role_hooks& role, std::size_t dtls_len, SUB_STATE_RETURN* ret) {
   TOLV_STATEM* st = &s->statem;
   std::size_t len = dtls_len;
   *ret = SUB_STATE_ERROR;
@@ -92,8 +91,7 @@ bool read_body(SSL* s, const statem_role_hooks& role, std::size_t dtls_len,
 
 bool post_process(SSL* s, const statem_role_hooks& role, SUB_STATE_RETURN* ret) {
   TOLV_STATEM* st = &s->statem;
-  st->read_state_work =
-      role.post_process_message(s, static_cast<WORK_STATE>(st->read_state_work));
+  st->read_state_work = role.post_process_message(s, static_cast<WORK_STATE>(st->read_state_work));
   *ret = SUB_STATE_ERROR;
   switch (st->read_state_work) {
     case WORK_ERROR:

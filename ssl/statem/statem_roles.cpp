@@ -8,23 +8,22 @@ namespace {
 constexpr const char* source_path = "ssl/statem/statem_roles";
 
 statem_role_hooks client_hooks() {
-  return {tolv_statem_client_write_transition,   tolv_statem_client_pre_work,
-          tolv_statem_client_construct_message,  tolv_statem_client_post_work,
-          tolv_statem_client_read_transition,    tolv_statem_client_process_message,
-          tolv_statem_client_max_message_size,   tolv_statem_client_post_process_message};
+  return {tolv_statem_client_write_transition,  tolv_statem_client_pre_work,
+          tolv_statem_client_construct_message, tolv_statem_client_post_work,
+          tolv_statem_client_read_transition,   tolv_statem_client_process_message,
+          tolv_statem_client_max_message_size,  tolv_statem_client_post_process_message};
 }
 
 statem_role_hooks server_hooks() {
-  return {tolv_statem_server_write_transition,   tolv_statem_server_pre_work,
-          tolv_statem_server_construct_message,  tolv_statem_server_post_work,
-          tolv_statem_server_read_transition,    tolv_statem_server_process_message,
-          tolv_statem_server_max_message_size,   tolv_statem_server_post_process_message};
+  return {tolv_statem_server_write_transition,  tolv_statem_server_pre_work,
+          tolv_statem_server_construct_message, tolv_statem_server_post_work,
+          tolv_statem_server_read_transition,   tolv_statem_server_process_message,
+          tolv_statem_server_max_message_size,  tolv_statem_server_post_process_message};
 }
 
 bool complete(const statem_role_hooks& h) {
-  return h.write_transition != nullptr && h.pre_work != nullptr &&
-         h.construct_message != nullptr && h.post_work != nullptr &&
-         h.read_transition != nullptr && h.process_message != nullptr &&
+  return h.write_transition != nullptr && h.pre_work != nullptr && h.construct_message != nullptr &&
+         h.post_work != nullptr && h.read_transition != nullptr && h.process_message != nullptr &&
          h.max_message_size != nullptr && h.post_process_message != nullptr;
 }
 

@@ -19,8 +19,7 @@ constexpr int early_data_accepted = 2;
 constexpr int hello_retry_complete = 2;
 
 bool in_early_data_states(const SSL* s) {
-  return s->statem.hand_state == HS_PENDING_EARLY_DATA_END ||
-         s->statem.hand_state == HS_EARLY_DATA;
+  return s->statem.hand_state == HS_PENDING_EARLY_DATA_END || s->statem.hand_state == HS_EARLY_DATA;
 }
 
 }  // namespace

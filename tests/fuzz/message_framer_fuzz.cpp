@@ -60,8 +60,8 @@ void read_messages(SSL* s) {
     if (!tls_get_message_header(s, &mt)) return;
     const std::size_t size = s->s3->tmp.message_size;
     if (size > largest_message) return;
-    const std::size_t offset =
-        static_cast<unsigned char*>(s->init_msg) - reinterpret_cast<unsigned char*>(s->init_buf->data);
+    const std::size_t offset = static_cast<unsigned char*>(s->init_msg) -
+                               reinterpret_cast<unsigned char*>(s->init_buf->data);
     if (BUF_MEM_grow_clean(s->init_buf, size + header_len) == 0) std::abort();
     s->init_msg = s->init_buf->data + offset;
     std::size_t len = 0;

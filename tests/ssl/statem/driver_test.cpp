@@ -71,8 +71,8 @@ TEST_F(DriverTest, AHandshakeAndDataPass) {
             1);
   unsigned char got[64] = {};
   std::size_t readbytes = 0;
-  ASSERT_EQ(ssl3_read_bytes(server_.get(), content_application_data, nullptr, got, sizeof got,
-                            0, &readbytes),
+  ASSERT_EQ(ssl3_read_bytes(server_.get(), content_application_data, nullptr, got, sizeof got, 0,
+                            &readbytes),
             1);
   EXPECT_EQ(bytes(got, got + readbytes), bytes(data, data + sizeof data));
 }
@@ -125,7 +125,8 @@ TEST_F(DriverTest, AFailureSendsOneAlert) {
   server_side_.hello_body = bytes(40, 0x33);
   EXPECT_FALSE(run_both(20));
   EXPECT_EQ(server_->statem.state, FLOW_ERROR);
-  EXPECT_EQ(server_side_.alerts, (std::vector<std::pair<int, int>>{{2, SSL_AD_UNEXPECTED_MESSAGE}}));
+  EXPECT_EQ(server_side_.alerts,
+            (std::vector<std::pair<int, int>>{{2, SSL_AD_UNEXPECTED_MESSAGE}}));
   // A later failure raises its error but sends nothing more.
   ERR_clear_error();
   ssl_fatal(server_.get(), SSL_AD_INTERNAL_ERROR, 0, ERR_R_INTERNAL_ERROR, "x");
@@ -140,7 +141,8 @@ TEST_F(DriverTest, AFailureSendsOneAlert) {
   unsigned char buf[8];
   std::size_t readbytes = 0;
   EXPECT_LE(ssl3_read_bytes(client_.get(), 22, nullptr, buf, sizeof buf, 0, &readbytes), 0);
-  EXPECT_EQ(ERR_GET_REASON(ERR_peek_last_error()), SSL_AD_REASON_OFFSET + SSL_AD_UNEXPECTED_MESSAGE);
+  EXPECT_EQ(ERR_GET_REASON(ERR_peek_last_error()),
+            SSL_AD_REASON_OFFSET + SSL_AD_UNEXPECTED_MESSAGE);
 }
 
 TEST_F(DriverTest, AlertlessAndKeyChangeFailuresSendNothing) {
@@ -166,8 +168,7 @@ TEST_F(DriverTest, TheSizeLimitOfTheState) {
   server_side_.max_message_size = client_side_.hello_body.size() - 1;
   EXPECT_FALSE(run_both(20));
   EXPECT_EQ(ERR_GET_REASON(ERR_peek_error()), SSL_R_EXCESSIVE_MESSAGE_SIZE);
-  EXPECT_EQ(server_side_.alerts,
-            (std::vector<std::pair<int, int>>{{2, SSL_AD_ILLEGAL_PARAMETER}}));
+  EXPECT_EQ(server_side_.alerts, (std::vector<std::pair<int, int>>{{2, SSL_AD_ILLEGAL_PARAMETER}}));
 }
 
 TEST_F(DriverTest, AStateThatSendsNothingGoesToItsPostWork) {
@@ -205,8 +206,7 @@ TEST_F(DriverTest, NoSuiteAtTheHighestVersion) {
   int flags = 0;
   ERR_peek_error_line_data(nullptr, nullptr, &data, &flags);
   EXPECT_STREQ(data, "No ciphers enabled for max supported SSL/TLS version");
-  EXPECT_EQ(server_side_.alerts,
-            (std::vector<std::pair<int, int>>{{2, SSL_AD_HANDSHAKE_FAILURE}}));
+  EXPECT_EQ(server_side_.alerts, (std::vector<std::pair<int, int>>{{2, SSL_AD_HANDSHAKE_FAILURE}}));
 }
 
 }  // namespace

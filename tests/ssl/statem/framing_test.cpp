@@ -73,8 +73,8 @@ TEST_F(FramingTest, HeaderRules) {
     int server;
     std::vector<record> records;
     int result;
-    int mt;           // with result 1
-    int reason;       // with result 0; 0: blocked without error
+    int mt;            // with result 1
+    int reason;        // with result 0; 0: blocked without error
     std::size_t size;  // announced size, with result 1
   };
   const header_case cases[] = {
@@ -243,8 +243,7 @@ TEST_F(MessagesTest, TheSyntheticMessageHash) {
   ASSERT_EQ(tls_get_message_body(s, &len), 1);
   const bytes hash(32, 0x77);
   const bytes hrr = {2, 0, 0, 1, 0xEE};
-  ASSERT_EQ(create_synthetic_message_hash(s, hash.data(), hash.size(), hrr.data(), hrr.size()),
-            1);
+  ASSERT_EQ(create_synthetic_message_hash(s, hash.data(), hash.size(), hrr.data(), hrr.size()), 1);
   bytes expected = {254, 0, 0, 32};
   expected.insert(expected.end(), hash.begin(), hash.end());
   expected.insert(expected.end(), hrr.begin(), hrr.end());

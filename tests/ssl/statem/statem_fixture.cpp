@@ -55,9 +55,7 @@ int test_change_cipher_state(SSL* s, int which) {
   return 1;
 }
 
-void test_info(const SSL* s, int event, int value) {
-  side_of(s).events.emplace_back(event, value);
-}
+void test_info(const SSL* s, int event, int value) { side_of(s).events.emplace_back(event, value); }
 
 }  // namespace
 
