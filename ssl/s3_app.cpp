@@ -6,6 +6,7 @@
 #include "ssl/record/record_prot.h"
 #include "ssl/s3_local.h"
 #include "ssl/ssl_later.h"
+#include "ssl/statem/statem_local.h"
 
 namespace {
 
@@ -37,10 +38,6 @@ int read_internal(SSL* s, void* buf, std::size_t len, int peek, std::size_t* rea
   int ret = s->method->ssl_read_bytes(s, content_application_data, nullptr, out, len, peek,
                                       readbytes);
   if (ret == -1 && s->s3->in_read_app_data == app_data_during_handshake) {
-    if (tolv_statem_set_in_handshake == nullptr) {
-      ssl_raise_absent(0, source_path);
-      return -1;
-    }
     // The renegotiation handshake is running underneath: read on inside it.
     tolv_statem_set_in_handshake(s, 1);
     ret = s->method->ssl_read_bytes(s, content_application_data, nullptr, out, len, peek,
@@ -107,10 +104,6 @@ int ssl3_renegotiate_request(SSL* s) {
 
 int ssl3_run_pending_renegotiation(SSL* s, int initok) {
   if (!s->s3->renegotiate) return 0;
-  if (tolv_statem_set_renegotiate == nullptr) {
-    ssl_raise_absent(0, source_path);
-    return 0;
-  }
   if (RECORD_LAYER_read_pending(&s->rlayer) || RECORD_LAYER_write_pending(&s->rlayer)) return 0;
   if (!initok && s->statem.in_init) return 0;
   tolv_statem_set_renegotiate(s);

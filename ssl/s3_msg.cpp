@@ -3,6 +3,7 @@
 #include "ssl/s3_local.h"
 #include "ssl/ssl_cipher_local.h"
 #include "ssl/ssl_later.h"
+#include "ssl/statem/statem_local.h"
 #include "ssl/t1_sigalgs_local.h"
 #include "ssl/wpacket.h"
 
@@ -32,10 +33,6 @@ int ssl3_open_handshake_message(SSL*, WPACKET* pkt, int htype) {
 }
 
 int ssl3_write_handshake_message(SSL* s) {
-  if (ssl3_do_write == nullptr) {
-    ssl_raise_absent(0, source_path);
-    return -1;
-  }
   return ssl3_do_write(s, content_handshake);
 }
 

@@ -12,7 +12,7 @@ constexpr const char* source_path = "ssl/ssl_ciph_ctx_bytes";
 
 // The handshake's fatal path, or a plain error outside a handshake.
 void raise(SSL* s, bool fatal, int alert, int func, int reason) {
-  if (fatal && statem_fatal_error != nullptr) {
+  if (fatal) {
     statem_fatal_error(s, alert, func, reason, source_path, __LINE__);
   } else {
     err_raise(ERR_LIB_SSL, func, reason, source_path);

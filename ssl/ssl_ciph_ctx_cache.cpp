@@ -15,11 +15,7 @@ constexpr int alert_internal_error = 80;
 constexpr std::size_t tls_cipher_len = 2;
 
 void fatal(SSL* s, int alert, int reason) {
-  if (statem_fatal_error != nullptr) {
-    statem_fatal_error(s, alert, SSL_F_SSL_CACHE_CIPHERLIST, reason, source_path, __LINE__);
-  } else {
-    err_raise(ERR_LIB_SSL, SSL_F_SSL_CACHE_CIPHERLIST, reason, source_path);
-  }
+  statem_fatal_error(s, alert, SSL_F_SSL_CACHE_CIPHERLIST, reason, source_path, __LINE__);
 }
 
 void clear_cache(SSL* s) {

@@ -7,6 +7,7 @@
 #include "ssl/record/record_local.h"
 #include "ssl/session_local.h"
 #include "ssl/ssl_later.h"
+#include "ssl/statem/statem_local.h"
 
 namespace {
 
@@ -288,10 +289,6 @@ extern "C" int SSL_clear(SSL* s) {
     raise(SSL_F_SSL_CLEAR, ERR_R_INTERNAL_ERROR);
     return 0;
   }
-  if (tolv_statem_clear == nullptr) {
-    ssl_raise_absent(SSL_F_SSL_CLEAR, source_path);
-    return 0;
-  }
   tolv_statem_clear(s);
   s->version = s->method->version;
   s->client_version = s->version;
@@ -326,7 +323,7 @@ extern "C" int SSL_clear(SSL* s) {
 extern "C" void SSL_set_connect_state(SSL* s) {
   s->server = 0;
   s->shutdown = 0;
-  if (tolv_statem_clear != nullptr) tolv_statem_clear(s);
+  tolv_statem_clear(s);
   s->handshake_func = s->method->ssl_connect;
   ssl_clear_cipher_ctx(s);
 }
@@ -334,7 +331,7 @@ extern "C" void SSL_set_connect_state(SSL* s) {
 extern "C" void SSL_set_accept_state(SSL* s) {
   s->server = 1;
   s->shutdown = 0;
-  if (tolv_statem_clear != nullptr) tolv_statem_clear(s);
+  tolv_statem_clear(s);
   s->handshake_func = s->method->ssl_accept;
   ssl_clear_cipher_ctx(s);
 }

@@ -2,6 +2,7 @@
 // writing it while it connects, and a server writing before the client is
 // authenticated.
 #include "ssl/s3_local.h"
+#include "ssl/statem/statem_local.h"
 #include "ssl/session_local.h"
 #include "ssl/ssl_io.h"
 #include "ssl/ssl_later.h"
@@ -45,10 +46,6 @@ int read_accepted(SSL* s, void* buf, std::size_t num, std::size_t* readbytes) {
 }
 
 int flush_early_data(SSL* s, std::size_t num, std::size_t* written) {
-  if (statem_flush == nullptr) {
-    ssl_raise_absent(SSL_F_SSL_WRITE_EARLY_DATA, source_path);
-    return 0;
-  }
   if (statem_flush(s) != 1) return 0;
   *written = num;
   s->early_data_state = SSL_EARLY_DATA_WRITE_RETRY;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "ssl/s3_local.h"
+#include "ssl/statem/statem_local.h"
 #include "ssl/ssl_io_async.h"
 #include "ssl/ssl_later.h"
 
@@ -20,16 +21,6 @@ bool before_first_message(const SSL* s) {
 
 bool in_init_or_before(const SSL* s) { return s->statem.in_init || before_first_message(s); }
 
-// The driver's early-data step; it may be absent only while early data is
-// not in use.
-bool check_finish_init(SSL* s, int sending, int func) {
-  if (tolv_statem_check_finish_init == nullptr) {
-    ssl_raise_absent(func, source_path);
-    return false;
-  }
-  tolv_statem_check_finish_init(s, sending);
-  return true;
-}
 
 int ssl_do_handshake_intern(void* vargs) {
   SSL* s = static_cast<ssl_async_args*>(vargs)->s;
@@ -64,7 +55,7 @@ extern "C" int SSL_do_handshake(SSL* s) {
     err_raise(ERR_LIB_SSL, SSL_F_SSL_DO_HANDSHAKE, SSL_R_CONNECTION_TYPE_NOT_SET, source_path);
     return -1;
   }
-  if (!check_finish_init(s, -1, SSL_F_SSL_DO_HANDSHAKE)) return -1;
+  tolv_statem_check_finish_init(s, -1);
   if (s->method->ssl_renegotiate_check != nullptr) s->method->ssl_renegotiate_check(s, 0);
   if (!in_init_or_before(s)) return 1;
   if (ssl_wants_async_job(s)) {
@@ -101,7 +92,7 @@ int ssl_read_internal(SSL* s, void* buf, std::size_t num, std::size_t* readbytes
     return 0;
   }
   // The state machine leaves early data here when the handshake is done.
-  if (!check_finish_init(s, 0, SSL_F_SSL_READ_INTERNAL)) return -1;
+  tolv_statem_check_finish_init(s, 0);
   return run_read(s, buf, num, readbytes, s->method->ssl_read, SSL_F_SSL_READ_INTERNAL);
 }
 
@@ -131,7 +122,7 @@ int ssl_write_internal(SSL* s, const void* buf, std::size_t num, std::size_t* wr
               source_path);
     return 0;
   }
-  if (!check_finish_init(s, 1, SSL_F_SSL_WRITE_INTERNAL)) return -1;
+  tolv_statem_check_finish_init(s, 1);
   if (s->method->ssl_write == nullptr) {
     ssl_raise_absent(SSL_F_SSL_WRITE_INTERNAL, source_path);
     return -1;

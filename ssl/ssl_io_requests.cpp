@@ -5,6 +5,7 @@
 
 #include "ssl/record/record_local.h"
 #include "ssl/s3_local.h"
+#include "ssl/statem/statem_local.h"
 #include "ssl/ssl_later.h"
 
 namespace {
@@ -37,16 +38,6 @@ int renegotiate(SSL* s, int func, int new_session) {
   return s->method->ssl_renegotiate(s);
 }
 
-// The driver marks the connection in init; the next write or read runs
-// the step that was asked for.
-bool mark_in_init(SSL* s, int func) {
-  if (tolv_statem_set_in_init == nullptr) {
-    ssl_raise_absent(func, source_path);
-    return false;
-  }
-  tolv_statem_set_in_init(s, 1);
-  return true;
-}
 
 }  // namespace
 
@@ -75,7 +66,8 @@ extern "C" int SSL_key_update(SSL* s, int updatetype) {
     err_raise(ERR_LIB_SSL, SSL_F_SSL_KEY_UPDATE, SSL_R_BAD_WRITE_RETRY, source_path);
     return 0;
   }
-  if (!mark_in_init(s, SSL_F_SSL_KEY_UPDATE)) return 0;
+  // The next write sends the update.
+  tolv_statem_set_in_init(s, 1);
   s->key_update = updatetype;
   return 1;
 }
@@ -122,10 +114,8 @@ extern "C" int SSL_verify_client_post_handshake(SSL* s) {
     err_raise(ERR_LIB_SSL, func, SSL_R_INVALID_CONFIG, source_path);
     return 0;
   }
-  if (!mark_in_init(s, func)) {
-    s->post_handshake_auth = pha_ext_received;
-    return 0;
-  }
+  // The next write sends the request.
+  tolv_statem_set_in_init(s, 1);
   return 1;
 }
 

@@ -6,6 +6,7 @@
 
 #include "crypto/err/err_raise.h"
 #include "ssl/ssl_local.h"
+#include "ssl/statem/statem_local.h"
 
 #define QZ_SSL_LATER __attribute__((weak, visibility("hidden")))
 
@@ -21,15 +22,10 @@ void ssl_ctx_apply_system_config(SSL_CTX* ctx) QZ_SSL_LATER;
 // DANE state of a duplicated connection.
 int ssl_dane_dup(SSL* to, SSL* from) QZ_SSL_LATER;
 
-// State machine.
-void tolv_statem_clear(SSL* s) QZ_SSL_LATER;
 // Parsing one collected extension (the TLS 1.3 PSK extensions early, a
 // ServerHello's supported_versions).
 int tls_parse_extension(SSL* s, std::size_t idx, int context, struct raw_extension_st* exts,
                         X509* x, std::size_t chainidx) QZ_SSL_LATER;
-// The one fatal path of handshakes.
-void statem_fatal_error(SSL* s, int al, int func, int reason, const char* file,
-                        int line) QZ_SSL_LATER;
 
 // Protocol state of the DTLS method records.
 int dtls1_new(SSL* s) QZ_SSL_LATER;
@@ -39,48 +35,53 @@ long dtls1_default_timeout(void) QZ_SSL_LATER;
 int dtls1_shutdown(SSL* s) QZ_SSL_LATER;
 long dtls1_ctrl(SSL* s, int cmd, long larg, void* parg) QZ_SSL_LATER;
 
-// Handshake driver, application data and records.
-int tolv_statem_accept(SSL* s) QZ_SSL_LATER;
-int tolv_statem_connect(SSL* s) QZ_SSL_LATER;
+// DTLS application data, records and alerts.
 int dtls1_read_bytes(SSL* s, int type, int* recvd_type, unsigned char* buf, std::size_t len,
                      int peek, std::size_t* readbytes) QZ_SSL_LATER;
 int dtls1_write_app_data_bytes(SSL* s, int type, const void* buf, std::size_t len,
                                std::size_t* written) QZ_SSL_LATER;
 int dtls1_dispatch_alert(SSL* s) QZ_SSL_LATER;
 
-int tls_close_construct_packet(SSL* s, WPACKET* pkt, int htype) QZ_SSL_LATER;
+// The DTLS encryption records' message framing.
 int dtls1_set_handshake_header(SSL* s, WPACKET* pkt, int htype) QZ_SSL_LATER;
 int dtls1_close_construct_packet(SSL* s, WPACKET* pkt, int htype) QZ_SSL_LATER;
 int dtls1_handshake_write(SSL* s) QZ_SSL_LATER;
 
-// What the TLS state, suite choice and key agreement use of the families
-// not linked yet: key block and transcript release, the state machine's
-// marks, record-layer queries, alerts, handshake writes.
-void tolv_statem_set_in_handshake(SSL* s, int inhand) QZ_SSL_LATER;
-void tolv_statem_set_renegotiate(SSL* s) QZ_SSL_LATER;
-int ssl3_do_write(SSL* s, int type) QZ_SSL_LATER;
-
 // Building the chain a holder sends for its current key.
 int ssl_build_cert_chain(SSL* s, SSL_CTX* ctx, int flags) QZ_SSL_LATER;
 
-// keysched: the driver's answer whether keying material may be exported
-// yet.
-int tolv_statem_export_allowed(SSL* s) QZ_SSL_LATER;
-int tolv_statem_export_early_allowed(SSL* s) QZ_SSL_LATER;
-
-// rec-write:
-// What the record writer and the connection entry points use of the
-// handshake driver and the server role.
-void tolv_statem_set_in_init(SSL* s, int init) QZ_SSL_LATER;
-void tolv_statem_check_finish_init(SSL* s, int sending) QZ_SSL_LATER;
-int statem_flush(SSL* s) QZ_SSL_LATER;
+// The server role's choice whether to ask for a client certificate.
 int send_certificate_request(SSL* s) QZ_SSL_LATER;
 
-// rec-read:
-// What the record reader asks of the state machine, the compression policy
-// and the DTLS record layer.
-int tolv_statem_skip_early_data(SSL* s) QZ_SSL_LATER;
-int tolv_statem_app_data_allowed(SSL* s) QZ_SSL_LATER;
+// statem: the DTLS message I/O and timer, and the hooks of the client and
+// server roles.
+int dtls_get_message(SSL* s, int* mt, std::size_t* len) QZ_SSL_LATER;
+int dtls1_do_write(SSL* s, int type) QZ_SSL_LATER;
+void dtls1_start_timer(SSL* s) QZ_SSL_LATER;
+void dtls1_stop_timer(SSL* s) QZ_SSL_LATER;
+void dtls1_reset_seq_numbers(SSL* s, int rw) QZ_SSL_LATER;
+void dtls1_clear_received_buffer(SSL* s) QZ_SSL_LATER;
+int tls_process_initial_server_flight(SSL* s) QZ_SSL_LATER;
+WRITE_TRAN tolv_statem_client_write_transition(SSL* s) QZ_SSL_LATER;
+WORK_STATE tolv_statem_client_pre_work(SSL* s, WORK_STATE wst) QZ_SSL_LATER;
+int tolv_statem_client_construct_message(SSL* s, WPACKET* pkt, confunc_f* confunc,
+                                         int* mt) QZ_SSL_LATER;
+WORK_STATE tolv_statem_client_post_work(SSL* s, WORK_STATE wst) QZ_SSL_LATER;
+int tolv_statem_client_read_transition(SSL* s, int mt) QZ_SSL_LATER;
+MSG_PROCESS_RETURN tolv_statem_client_process_message(SSL* s, PACKET* pkt) QZ_SSL_LATER;
+std::size_t tolv_statem_client_max_message_size(SSL* s) QZ_SSL_LATER;
+WORK_STATE tolv_statem_client_post_process_message(SSL* s, WORK_STATE wst) QZ_SSL_LATER;
+WRITE_TRAN tolv_statem_server_write_transition(SSL* s) QZ_SSL_LATER;
+WORK_STATE tolv_statem_server_pre_work(SSL* s, WORK_STATE wst) QZ_SSL_LATER;
+int tolv_statem_server_construct_message(SSL* s, WPACKET* pkt, confunc_f* confunc,
+                                         int* mt) QZ_SSL_LATER;
+WORK_STATE tolv_statem_server_post_work(SSL* s, WORK_STATE wst) QZ_SSL_LATER;
+int tolv_statem_server_read_transition(SSL* s, int mt) QZ_SSL_LATER;
+MSG_PROCESS_RETURN tolv_statem_server_process_message(SSL* s, PACKET* pkt) QZ_SSL_LATER;
+std::size_t tolv_statem_server_max_message_size(SSL* s) QZ_SSL_LATER;
+WORK_STATE tolv_statem_server_post_process_message(SSL* s, WORK_STATE wst) QZ_SSL_LATER;
+
+// The compression policy and the DTLS record layer, for the record reader.
 int ssl_allow_compression(SSL* s) QZ_SSL_LATER;
 void DTLS_RECORD_LAYER_clear(RECORD_LAYER* rl) QZ_SSL_LATER;
 }
@@ -92,15 +93,8 @@ inline void ssl_raise_absent(int func, const char* path) {
   err_raise(ERR_LIB_SSL, func, ERR_R_DISABLED, path);
 }
 
-// The handshake fatal path. Until the state machine is linked the reason is
-// raised plainly and the connection is marked failed; no alert is sent.
+// The handshake fatal path, with the caller's line.
 inline void ssl_fatal(SSL* s, int alert, int func, int reason, const char* path,
                       int line = __builtin_LINE()) {
-  if (statem_fatal_error != nullptr) {
-    statem_fatal_error(s, alert, func, reason, path, line);
-  } else {
-    err_raise_at(ERR_LIB_SSL, func, reason, path, line);
-    s->statem.in_init = 1;
-    s->statem.state = FLOW_ERROR;
-  }
+  statem_fatal_error(s, alert, func, reason, path, line);
 }

@@ -5,6 +5,7 @@
 #include "ssl/session_local.h"
 #include "ssl/ssl_cipher_local.h"
 #include "ssl/ssl_later.h"
+#include "ssl/statem/statem_local.h"
 #include "ssl/tls13_enc_local.h"
 
 namespace {
@@ -89,13 +90,10 @@ std::size_t tls13_final_finish_mac(SSL* s, const char* str, std::size_t slen, un
   return hashlen;
 }
 
-int tls13_export_keying_material(SSL* s, unsigned char* out, std::size_t olen, const char* label,
-                                 std::size_t llen, const unsigned char* context,
-                                 std::size_t contextlen, int use_context) {
-  if (tolv_statem_export_allowed == nullptr) {
-    ssl_raise_absent(0, source_path);
-    return 0;
-  }
+int tls13_export_keying_material(SSL* s, unsigned char* out, std::size_t olen,
+                                 const char* label, std::size_t llen,
+                                 const unsigned char* context, std::size_t contextlen,
+                                 int use_context) {
   if (!tolv_statem_export_allowed(s)) return 0;
   if (!use_context) contextlen = 0;
   return export_from(s, ssl_transcript_digest(s), s->exporter_master_secret, out, olen, label, llen,
@@ -105,10 +103,6 @@ int tls13_export_keying_material(SSL* s, unsigned char* out, std::size_t olen, c
 int tls13_export_keying_material_early(SSL* s, unsigned char* out, std::size_t olen,
                                        const char* label, std::size_t llen,
                                        const unsigned char* context, std::size_t contextlen) {
-  if (tolv_statem_export_early_allowed == nullptr) {
-    ssl_raise_absent(0, source_path);
-    return 0;
-  }
   if (!tolv_statem_export_early_allowed(s)) return 0;
   const SSL_SESSION* sess =
       !s->server && s->max_early_data > 0 && s->session->ext.max_early_data == 0 ? s->psksession

@@ -877,6 +877,54 @@ int SSL_CTX_set_srp_client_pwd_callback(SSL_CTX* ctx, SSL_srp_client_pwd_cb cb);
 #define SSL_R_INSUFFICIENT_SECURITY 241
 #define SSL_R_BAD_DATA 390
 
+/* ---- Handshake state machine and message framing ---- */
+
+/* The handshake state (0 before the first message, 1 when finished). */
+int SSL_get_handshake_state(const SSL* s);
+/* Non-zero while a handshake is in progress or pending. */
+int SSL_in_init_flag(const SSL* s);
+int SSL_is_handshake_finished(const SSL* s);
+int SSL_is_before_handshake(const SSL* s);
+
+/* Events of the information callback. */
+#define SSL_CB_LOOP 0x01
+#define SSL_CB_EXIT 0x02
+#define SSL_CB_HANDSHAKE_START 0x10
+#define SSL_CB_HANDSHAKE_DONE 0x20
+#define SSL_CB_CONNECT_LOOP 0x1001
+#define SSL_CB_CONNECT_EXIT 0x1002
+#define SSL_CB_ACCEPT_LOOP 0x2001
+#define SSL_CB_ACCEPT_EXIT 0x2002
+
+#define SSL_AD_UNEXPECTED_MESSAGE 10
+#define SSL_AD_HANDSHAKE_FAILURE 40
+#define SSL_AD_DECODE_ERROR 50
+#define SSL_AD_DECRYPT_ERROR 51
+
+#define SSL_F_READ_STATE_MACHINE 352
+#define SSL_F_STATE_MACHINE 353
+#define SSL_F_TLS_CONSTRUCT_FINISHED 359
+#define SSL_F_TLS_PROCESS_CHANGE_CIPHER_SPEC 363
+#define SSL_F_TLS_PROCESS_FINISHED 364
+#define SSL_F_TLS_GET_MESSAGE_HEADER 387
+#define SSL_F_TLS_CONSTRUCT_CHANGE_CIPHER_SPEC 427
+#define SSL_F_TLS_SETUP_HANDSHAKE 508
+#define SSL_F_WRITE_STATE_MACHINE 586
+#define SSL_F_TLS_FINISH_HANDSHAKE 597
+#define SSL_F_TLS13_RESTORE_HANDSHAKE_DIGEST_FOR_PHA 615
+#define SSL_F_TLS13_SAVE_HANDSHAKE_DIGEST_FOR_PHA 617
+
+#define SSL_R_CALLED_A_FUNCTION_YOU_SHOULD_NOT_CALL 66
+#define SSL_R_BAD_CHANGE_CIPHER_SPEC 103
+#define SSL_R_BAD_DIGEST_LENGTH 111
+#define SSL_R_CCS_RECEIVED_EARLY 133
+#define SSL_R_DIGEST_CHECK_FAILED 149
+#define SSL_R_EXCESSIVE_MESSAGE_SIZE 152
+#define SSL_R_GOT_A_FIN_BEFORE_A_CCS 154
+#define SSL_R_NO_CIPHERS_AVAILABLE 181
+#define SSL_R_NOT_ON_RECORD_BOUNDARY 182
+#define SSL_R_MISSING_FATAL 256
+
 /* Key schedules, exporters, the key log and key queries. */
 /* Keying material for `label` and the optional context; 1, 0 on failure,
    -1 without a session or below TLS 1.0. */
@@ -1042,7 +1090,6 @@ int SSL_alloc_buffers(SSL* ssl);
 #define SSL_F_SSL_RENEGOTIATE_ABBREVIATED 546
 #define SSL_F_SSL_VERIFY_CLIENT_POST_HANDSHAKE 616
 
-#define SSL_R_CALLED_A_FUNCTION_YOU_SHOULD_NOT_CALL 66
 #define SSL_R_INVALID_KEY_UPDATE_TYPE 120
 #define SSL_R_STILL_IN_INIT 121
 #define SSL_R_BAD_WRITE_RETRY 127
@@ -1060,6 +1107,7 @@ int SSL_alloc_buffers(SSL* ssl);
 #define SSL_R_FAILED_TO_INIT_ASYNC 405
 #define SSL_R_SHUTDOWN_WHILE_IN_INIT 407
 
+
 /* Record layer: reader state texts and the read buffer's minimum size. */
 const char* SSL_rstate_string(const SSL* s);
 const char* SSL_rstate_string_long(const SSL* s);
@@ -1070,12 +1118,9 @@ void SSL_set_default_read_buffer_len(SSL* s, size_t len);
 #define SSL3_AL_FATAL 2
 #define SSL_AD_REASON_OFFSET 1000
 #define SSL_AD_CLOSE_NOTIFY 0
-#define SSL_AD_UNEXPECTED_MESSAGE 10
 #define SSL_AD_BAD_RECORD_MAC 20
 #define SSL_AD_RECORD_OVERFLOW 22
 #define SSL_AD_DECOMPRESSION_FAILURE 30
-#define SSL_AD_HANDSHAKE_FAILURE 40
-#define SSL_AD_DECODE_ERROR 50
 #define SSL_AD_PROTOCOL_VERSION 70
 #define SSL_AD_USER_CANCELLED 90
 #define SSL_AD_NO_RENEGOTIATION 100
@@ -1090,7 +1135,6 @@ void SSL_set_default_read_buffer_len(SSL* s, size_t len);
 #define SSL_R_APP_DATA_IN_HANDSHAKE 100
 #define SSL_R_BAD_DECOMPRESSION 107
 #define SSL_R_BLOCK_CIPHER_PAD_IS_WRONG 129
-#define SSL_R_CCS_RECEIVED_EARLY 133
 #define SSL_R_COMPRESSED_LENGTH_TOO_LONG 140
 #define SSL_R_DATA_BETWEEN_CCS_AND_FINISHED 145
 #define SSL_R_ENCRYPTED_LENGTH_TOO_LONG 150
@@ -1113,6 +1157,7 @@ void SSL_set_default_read_buffer_len(SSL* s, size_t len);
 #define SSL_R_RECORD_TOO_SMALL 298
 #define SSL_R_TOO_MANY_WARN_ALERTS 409
 #define SSL_R_BAD_RECORD_TYPE 443
+
 /* ---- Record protection, alerts and the state and alert texts ---- */
 
 /* The handshake state of a connection as text ("error" / "SSLERR" once it

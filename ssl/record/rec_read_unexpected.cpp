@@ -126,7 +126,7 @@ void stage_handshake_bytes(RECORD_LAYER* rl, SSL3_RECORD* rr) {
 // The peer began a handshake while the application reads: the driver runs
 // it now.
 int enter_handshake(SSL* s, bool* restart) {
-  if (tolv_statem_set_in_init == nullptr || s->handshake_func == nullptr) {
+  if (s->handshake_func == nullptr) {
     read_fatal(s, SSL_AD_INTERNAL_ERROR, ERR_R_INTERNAL_ERROR);
     return -1;
   }
@@ -143,16 +143,12 @@ int enter_handshake(SSL* s, bool* restart) {
 }
 
 int take_application_data(SSL* s, SSL3_RECORD* rr, bool* restart) {
-  if (tolv_statem_app_data_allowed == nullptr) {
-    read_fatal(s, SSL_AD_INTERNAL_ERROR, ERR_R_INTERNAL_ERROR);
-    return -1;
-  }
   if (tolv_statem_app_data_allowed(s)) {
     // The application read that the handshake runs inside takes it.
     s->s3->in_read_app_data = 2;
     return -1;
   }
-  if (tolv_statem_skip_early_data != nullptr && tolv_statem_skip_early_data(s)) {
+  if (tolv_statem_skip_early_data(s)) {
     if (!early_data_count_ok(s, rr->length, EARLY_DATA_CIPHERTEXT_OVERHEAD, 0)) return -1;
     rr->read = 1;
     *restart = true;

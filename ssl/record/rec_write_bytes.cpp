@@ -3,6 +3,7 @@
 #include "ssl/record/rec_write.h"
 #include "ssl/record/record_local.h"
 #include "ssl/s3_local.h"
+#include "ssl/statem/statem_local.h"
 #include "ssl/ssl_later.h"
 
 namespace {
@@ -67,10 +68,6 @@ int ssl3_write_bytes(SSL* s, int type, const void* buf_, std::size_t len, std::s
   }
   rl->wnum = 0;
   if (wb->left == 0 && s->key_update != SSL_KEY_UPDATE_NONE) {
-    if (tolv_statem_set_in_init == nullptr) {
-      ssl_raise_absent(SSL_F_SSL3_WRITE_BYTES, source_path);
-      return -1;
-    }
     tolv_statem_set_in_init(s, 1);
   }
   const int handshake = finish_handshake_first(s);

@@ -26,7 +26,7 @@ void record_fatal(SSL* s, int alert, int reason, int line = __builtin_LINE()) {
 }
 
 bool skipping_early_data(SSL* s) {
-  return tolv_statem_skip_early_data != nullptr && tolv_statem_skip_early_data(s);
+  return tolv_statem_skip_early_data(s) != 0;
 }
 
 // Early data the server cannot decrypt is dropped as if empty.

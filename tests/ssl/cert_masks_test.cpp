@@ -191,8 +191,8 @@ TEST_F(CertMasksTest, TheRawSuiteVectorIsKeptInTwoByteForm) {
                                             s_->s3->tmp.ciphers_raw + s_->s3->tmp.ciphers_rawlen);
     EXPECT_EQ(cached, c.cached);
     if (!c.ok) {
-      EXPECT_EQ(qz_test::last_raised_error().func, SSL_F_SSL_CACHE_CIPHERLIST);
-      EXPECT_EQ(qz_test::last_raised_error().reason, c.reason);
+      EXPECT_EQ(qz_test::first_raised_error().func, SSL_F_SSL_CACHE_CIPHERLIST);
+      EXPECT_EQ(qz_test::first_raised_error().reason, c.reason);
     }
   }
 }

@@ -219,7 +219,7 @@ TEST_F(CustextTest, AClientWritesItsExtensionsIntoTheClientHelloOnce) {
   ERR_clear_error();
   written(s.get(), client_hello, &result);
   EXPECT_EQ(result, 0);
-  EXPECT_EQ(qz_test::last_raised_error(),
+  EXPECT_EQ(qz_test::first_raised_error(),
             (qz_test::raised_error{ERR_LIB_SSL, SSL_F_CUSTOM_EXT_ADD, ERR_R_INTERNAL_ERROR,
                                    "ssl/statem/extensions_cust_msg"}));
   EXPECT_EQ(seen.adds, 1);
@@ -233,7 +233,7 @@ TEST_F(CustextTest, AClientWritesItsExtensionsIntoTheClientHelloOnce) {
   seen.add_result = -1;
   written(s.get(), client_hello, &result);
   EXPECT_EQ(result, 0);
-  EXPECT_EQ(ERR_GET_REASON(ERR_peek_last_error()), SSL_R_CALLBACK_FAILED);
+  EXPECT_EQ(ERR_GET_REASON(ERR_peek_error()), SSL_R_CALLBACK_FAILED);
   EXPECT_EQ(s->statem.state, 1);
 }
 
@@ -266,7 +266,7 @@ TEST_F(CustextTest, AReplyToWhatWasNotSentIsRefused) {
   ssl_ptr s = connection(0);
   ERR_clear_error();
   EXPECT_EQ(custom_ext_parse(s.get(), server_hello, 5000, nullptr, 0, nullptr, 0), 0);
-  EXPECT_EQ(qz_test::last_raised_error(),
+  EXPECT_EQ(qz_test::first_raised_error(),
             (qz_test::raised_error{ERR_LIB_SSL, SSL_F_CUSTOM_EXT_PARSE, SSL_R_BAD_EXTENSION,
                                    "ssl/statem/extensions_cust_msg"}));
   EXPECT_EQ(s->statem.state, 1);
@@ -281,7 +281,7 @@ TEST_F(CustextTest, AReplyToWhatWasNotSentIsRefused) {
   seen.alert = 47;
   ERR_clear_error();
   EXPECT_EQ(custom_ext_parse(s.get(), server_hello, 5000, add_body, 1, nullptr, 0), 0);
-  EXPECT_EQ(ERR_GET_REASON(ERR_peek_last_error()), SSL_R_BAD_EXTENSION);
+  EXPECT_EQ(ERR_GET_REASON(ERR_peek_error()), SSL_R_BAD_EXTENSION);
   EXPECT_EQ(seen.parsed, (bytes{0xC0}));
 
   // Flags follow a connection to another holder with the same registrations.

@@ -25,6 +25,8 @@ class KeyschedTest : public StateTest {
  protected:
   void SetUp() override {
     StateTest::SetUp();
+    // The alert of a fatal failure goes to a peer that takes it.
+    SSL_set0_wbio(s(), BIO_new(BIO_s_mem()));
     s()->session = &session_;
     keylog_lines.clear();
     SSL_CTX_set_keylog_callback(ctx_.get(), capture_keylog);

@@ -12,8 +12,4 @@ namespace ssl_test {
 // Makes the DTLS state set-up fail from now on.
 inline bool fail_protocol_state = false;
 
-// The alert of the last fatal error a connection took (-1: none to send;
-// 0 before the first).
-inline int last_fatal_alert = 0;
-
 }  // namespace ssl_test

@@ -73,7 +73,7 @@ TEST_F(RecordDispatchTest, FourWarningsInARowAreAcceptedTheFifthFails) {
   EXPECT_EQ(info_value, 1 << 8 | 112);
   EXPECT_EQ(read(app_data, &out), -1);
   EXPECT_EQ(last_reason(), SSL_R_TOO_MANY_WARN_ALERTS);
-  EXPECT_EQ(last_fatal_alert, SSL_AD_UNEXPECTED_MESSAGE);
+  EXPECT_EQ(last_fatal_alert(), SSL_AD_UNEXPECTED_MESSAGE);
 }
 
 TEST_F(RecordDispatchTest, CloseNotifyEndsReading) {
@@ -96,7 +96,7 @@ TEST_F(RecordDispatchTest, FatalAlertIsReportedWithItsNumber) {
   unsigned long e = ERR_peek_last_error_line_data(nullptr, nullptr, &data, &flags);
   EXPECT_EQ(ERR_GET_REASON(e), SSL_AD_REASON_OFFSET + 40);
   EXPECT_STREQ(data, "SSL alert number 40");
-  EXPECT_EQ(last_fatal_alert, -1);
+  EXPECT_EQ(last_fatal_alert(), -1);
   EXPECT_EQ(s3()->fatal_alert, 40);
   EXPECT_TRUE(s()->shutdown & SSL_RECEIVED_SHUTDOWN);
 }
@@ -127,7 +127,7 @@ TEST_F(RecordDispatchTest, AlertRules) {
     bytes out;
     EXPECT_EQ(read(app_data, &out), c.result);
     EXPECT_EQ(last_reason(), c.reason);
-    EXPECT_EQ(last_fatal_alert, c.alert);
+    EXPECT_EQ(last_fatal_alert(), c.alert);
   }
 }
 
@@ -177,7 +177,7 @@ TEST_F(RecordDispatchTest, UnexpectedRecords) {
     feed(c.stream);
     EXPECT_EQ(read(type, &out), -1);
     EXPECT_EQ(last_reason(), c.reason);
-    EXPECT_EQ(last_fatal_alert, c.alert);
+    EXPECT_EQ(last_fatal_alert(), c.alert);
   }
 }
 

@@ -42,8 +42,11 @@ class RecordTest : public StateTest {
     // A connection whose handshake is done, reading with its method's version.
     s()->statem.in_init = 0;
     s()->first_packet = 0;
-    last_fatal_alert = 0;
   }
+
+  // The description of the fatal alert the connection sent, or -1 when
+  // none was sent.
+  int last_fatal_alert() { return s3()->send_alert[0] == 2 ? s3()->send_alert[1] : -1; }
 
   void feed(const bytes& b) {
     ASSERT_EQ(BIO_write(rbio_, b.data(), static_cast<int>(b.size())), static_cast<int>(b.size()));

@@ -107,7 +107,7 @@ TEST_F(RecordReadTest, FirstRecordFailures) {
     bytes out;
     EXPECT_EQ(read(app_data, &out), -1);
     EXPECT_EQ(last_reason(), c.reason);
-    EXPECT_EQ(last_fatal_alert, c.alert);
+    EXPECT_EQ(last_fatal_alert(), c.alert);
     EXPECT_EQ(s()->statem.state, FLOW_ERROR);
   }
 }
@@ -129,7 +129,7 @@ TEST_F(RecordReadTest, SslV2ClientHelloOnlyAsAServersFirstRecord) {
   feed(hello);
   EXPECT_EQ(ssl3_get_record(s()), -1);
   EXPECT_EQ(last_reason(), SSL_R_WRONG_VERSION_NUMBER);
-  EXPECT_EQ(last_fatal_alert, SSL_AD_PROTOCOL_VERSION);
+  EXPECT_EQ(last_fatal_alert(), SSL_AD_PROTOCOL_VERSION);
 }
 
 TEST_F(RecordReadTest, WrongVersionBeforeKeysAnswersInThePeersVersion) {
@@ -137,7 +137,7 @@ TEST_F(RecordReadTest, WrongVersionBeforeKeysAnswersInThePeersVersion) {
   bytes out;
   EXPECT_EQ(read(handshake, &out), -1);
   EXPECT_EQ(last_reason(), SSL_R_WRONG_VERSION_NUMBER);
-  EXPECT_EQ(last_fatal_alert, SSL_AD_PROTOCOL_VERSION);
+  EXPECT_EQ(last_fatal_alert(), SSL_AD_PROTOCOL_VERSION);
   EXPECT_EQ(s()->version, 0x301);
 }
 
@@ -146,7 +146,7 @@ TEST_F(RecordReadTest, WrongVersionOfAnAlertSendsNoAlert) {
   bytes out;
   EXPECT_EQ(read(app_data, &out), -1);
   EXPECT_EQ(last_reason(), SSL_R_WRONG_VERSION_NUMBER);
-  EXPECT_EQ(last_fatal_alert, -1);
+  EXPECT_EQ(last_fatal_alert(), -1);
   EXPECT_EQ(s()->version, 0x303);
 }
 
@@ -159,7 +159,7 @@ TEST_F(RecordReadTest, ThirtyTwoEmptyRecordsInARowAreTheLimit) {
   EXPECT_EQ(out, text("x"));
   EXPECT_EQ(read(app_data, &out), -1);
   EXPECT_EQ(last_reason(), SSL_R_RECORD_TOO_SMALL);
-  EXPECT_EQ(last_fatal_alert, SSL_AD_UNEXPECTED_MESSAGE);
+  EXPECT_EQ(last_fatal_alert(), SSL_AD_UNEXPECTED_MESSAGE);
 }
 
 TEST_F(RecordReadTest, NegotiatedMaximumFragmentLength) {
@@ -224,7 +224,7 @@ TEST_F(Tls13ReadTest, Failures) {
     bytes out;
     EXPECT_EQ(read(app_data, &out), -1);
     EXPECT_EQ(last_reason(), c.reason);
-    EXPECT_EQ(last_fatal_alert, c.alert);
+    EXPECT_EQ(last_fatal_alert(), c.alert);
   }
 }
 
@@ -240,7 +240,7 @@ TEST_F(RecordReadTest, CompatibilityChangeCipherSpecIsAnEmptyHandshakeRecord) {
   feed(record(SSL3_RT_CHANGE_CIPHER_SPEC, 0x303, {2}));
   EXPECT_EQ(read(handshake, &out, 4, 0, &recvd), -1);
   EXPECT_EQ(last_reason(), SSL_R_INVALID_CCS_MESSAGE);
-  EXPECT_EQ(last_fatal_alert, SSL_AD_ILLEGAL_PARAMETER);
+  EXPECT_EQ(last_fatal_alert(), SSL_AD_ILLEGAL_PARAMETER);
 }
 
 // A MAC of the test's own: the record's length byte repeated, so that any
@@ -267,7 +267,7 @@ TEST_F(RecordReadTest, EncryptThenMac) {
   EXPECT_EQ(out, text("abc"));
   EXPECT_EQ(read(app_data, &out), -1);
   EXPECT_EQ(last_reason(), SSL_R_DECRYPTION_FAILED_OR_BAD_RECORD_MAC);
-  EXPECT_EQ(last_fatal_alert, SSL_AD_BAD_RECORD_MAC);
+  EXPECT_EQ(last_fatal_alert(), SSL_AD_BAD_RECORD_MAC);
 }
 
 TEST_F(RecordReadTest, EncryptThenMacShorterThanTheMac) {
@@ -279,7 +279,7 @@ TEST_F(RecordReadTest, EncryptThenMacShorterThanTheMac) {
   bytes out;
   EXPECT_EQ(read(app_data, &out), -1);
   EXPECT_EQ(last_reason(), SSL_R_LENGTH_TOO_SHORT);
-  EXPECT_EQ(last_fatal_alert, SSL_AD_DECODE_ERROR);
+  EXPECT_EQ(last_fatal_alert(), SSL_AD_DECODE_ERROR);
 }
 
 int publicly_invalid(SSL*, SSL3_RECORD*, std::size_t, int) { return 0; }
@@ -299,7 +299,7 @@ TEST_F(RecordReadTest, ProtectionFailures) {
     bytes out;
     EXPECT_EQ(read(app_data, &out), -1);
     EXPECT_EQ(last_reason(), c.reason);
-    EXPECT_EQ(last_fatal_alert, SSL_AD_BAD_RECORD_MAC);
+    EXPECT_EQ(last_fatal_alert(), SSL_AD_BAD_RECORD_MAC);
   }
 }
 
@@ -314,7 +314,7 @@ TEST_F(RecordReadTest, EarlyDataWithinTheServersAllowance) {
   EXPECT_EQ(s()->early_data_count, 6u);
   EXPECT_EQ(read(app_data, &out), -1);
   EXPECT_EQ(last_reason(), SSL_R_TOO_MUCH_EARLY_DATA);
-  EXPECT_EQ(last_fatal_alert, SSL_AD_UNEXPECTED_MESSAGE);
+  EXPECT_EQ(last_fatal_alert(), SSL_AD_UNEXPECTED_MESSAGE);
 }
 
 TEST_F(RecordReadTest, EarlyDataAllowanceOfAClient) {
@@ -324,12 +324,12 @@ TEST_F(RecordReadTest, EarlyDataAllowanceOfAClient) {
   s()->server = 0;
   // Neither the session nor a PSK session allows any.
   EXPECT_EQ(early_data_count_ok(s(), 1, 0, 1), 0);
-  EXPECT_EQ(last_fatal_alert, SSL_AD_INTERNAL_ERROR);
+  EXPECT_EQ(last_fatal_alert(), SSL_AD_INTERNAL_ERROR);
   sess->ext.max_early_data = 100;
   EXPECT_EQ(early_data_count_ok(s(), 100, 0, 1), 1);
   EXPECT_EQ(early_data_count_ok(s(), 1, 0, 1), 0);
   EXPECT_EQ(last_reason(), SSL_R_TOO_MUCH_EARLY_DATA);
-  EXPECT_EQ(last_fatal_alert, SSL_AD_INTERNAL_ERROR);
+  EXPECT_EQ(last_fatal_alert(), SSL_AD_INTERNAL_ERROR);
   // Ciphertext is allowed its overhead, and no length wraps the count.
   EXPECT_EQ(early_data_count_ok(s(), 1, 104, 0), 1);
   EXPECT_EQ(early_data_count_ok(s(), SIZE_MAX, 104, 0), 0);

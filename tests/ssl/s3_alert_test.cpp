@@ -33,6 +33,11 @@ class AlertTest : public ssl_test::StateTest {
     use_method(0x303, tlsv1_2_method());
     method_.ssl_dispatch_alert = scripted_dispatch;
   }
+  void TearDown() override {
+    s()->rlayer.wbuf[0].left = 0;
+    s()->rlayer.numwpipes = 0;
+    StateTest::TearDown();
+  }
 };
 
 TEST(AlertCodes, EachVersionSendsWhatItHas) {
@@ -96,16 +101,15 @@ TEST_F(AlertTest, OnlyCloseNotifyAfterCloseNotify) {
 
 // Behind unsent record bytes the alert waits; a later one replaces it.
 TEST_F(AlertTest, WaitsBehindPendingBytes) {
+  // Record bytes not yet written.
   s()->rlayer.numwpipes = 1;
-  s()->rlayer.wbuf[0].left = 4;
+  s()->rlayer.wbuf[0].left = 1;
   EXPECT_EQ(ssl3_send_alert(s(), 1, 90), -1);
   EXPECT_EQ(ssl3_send_alert(s(), 2, 80), -1);
   EXPECT_EQ(dispatched, 0);
   EXPECT_EQ(s3()->alert_dispatch, 1);
   EXPECT_EQ(s3()->send_alert[0], 2);
   EXPECT_EQ(s3()->send_alert[1], 80);
-  s()->rlayer.wbuf[0].left = 0;
-  s()->rlayer.numwpipes = 0;
 }
 
 TEST_F(AlertTest, AFatalAlertDropsTheSessionFromTheCache) {

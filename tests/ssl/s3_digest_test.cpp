@@ -76,7 +76,7 @@ TEST_F(StateDigestTest, HandshakeHashIsASnapshotOfTheRunningDigest) {
   len = 7;
   EXPECT_EQ(ssl_handshake_hash(s(), out, 31, &len), 0);
   EXPECT_EQ(len, 7U);
-  EXPECT_EQ(qz_test::last_raised_error(),
+  EXPECT_EQ(qz_test::first_raised_error(),
             (qz_test::raised_error{ERR_LIB_SSL, SSL_F_SSL_HANDSHAKE_HASH, ERR_R_INTERNAL_ERROR,
                                    "ssl/s3_digest"}));
   ssl_clear_hash_ctx(&s3()->handshake_dgst);

@@ -59,7 +59,7 @@ TEST_F(StateKeysTest, UnknownGroupsAreInternalErrors) {
   for (const std::uint16_t id : {0, 31, 0x100, 0xffff}) {
     ERR_clear_error();
     EXPECT_EQ(ssl_generate_pkey_group(s(), id), nullptr) << id;
-    EXPECT_EQ(qz_test::last_raised_error(),
+    EXPECT_EQ(qz_test::first_raised_error(),
               (qz_test::raised_error{ERR_LIB_SSL, SSL_F_SSL_GENERATE_PKEY_GROUP,
                                      ERR_R_INTERNAL_ERROR, "ssl/s3_keys"}));
     ERR_clear_error();

@@ -211,7 +211,7 @@ TEST_F(StateSecretTest, DerivationFailuresAreInternalErrors) {
   const qz_test::raised_error internal{ERR_LIB_SSL, SSL_F_SSL_DERIVE, ERR_R_INTERNAL_ERROR,
                                        "ssl/s3_derive"};
   EXPECT_EQ(ssl_derive(s(), nullptr, x25519.get(), 0), 0);
-  EXPECT_EQ(qz_test::last_raised_error(), internal);
+  EXPECT_EQ(qz_test::first_raised_error(), internal);
   ERR_clear_error();
   EXPECT_EQ(ssl_derive(s(), x25519.get(), nullptr, 0), 0);
   EXPECT_EQ(qz_test::last_raised_error(), internal);

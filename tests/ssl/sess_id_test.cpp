@@ -99,7 +99,7 @@ TEST_F(SessIdTest, GeneratorAnswersAreChecked) {
     if (c.reason == 0) {
       EXPECT_EQ(ss->session_id_length, c.len);
     } else {
-      EXPECT_EQ(qz_test::last_raised_error(), id_error(c.reason));
+      EXPECT_EQ(qz_test::first_raised_error(), id_error(c.reason));
     }
   }
   // The connection's generator comes before the context's.
@@ -117,9 +117,10 @@ TEST_F(SessIdTest, OnlyKnownVersionsGetIds) {
     EXPECT_EQ(ssl_generate_session_id(ssl(), ss.get()), 1) << v;
   }
   ssl()->version = 0x200;
+  ERR_clear_error();
   session_ptr ss(SSL_SESSION_new());
   EXPECT_EQ(ssl_generate_session_id(ssl(), ss.get()), 0);
-  EXPECT_EQ(qz_test::last_raised_error(), id_error(SSL_R_UNSUPPORTED_SSL_VERSION));
+  EXPECT_EQ(qz_test::first_raised_error(), id_error(SSL_R_UNSUPPORTED_SSL_VERSION));
   EXPECT_EQ(ssl_get_new_session(ssl(), 1), 0);
   EXPECT_EQ(SSL_get_session(ssl()), nullptr);
   ssl()->version = 0x303;
@@ -156,9 +157,10 @@ TEST_F(SessIdTest, TheDefaultGeneratorGivesUpAfterTenTakenIds) {
     if (ok) EXPECT_EQ(std::memcmp(id, taken[9]->session_id, 32), 0);
   }
   qz_test::fail_next_draws(1);
+  ERR_clear_error();
   session_ptr ss(SSL_SESSION_new());
   EXPECT_EQ(ssl_generate_session_id(ssl(), ss.get()), 0);
-  EXPECT_EQ(qz_test::last_raised_error(), id_error(SSL_R_SSL_SESSION_ID_CALLBACK_FAILED));
+  EXPECT_EQ(qz_test::first_raised_error(), id_error(SSL_R_SSL_SESSION_ID_CALLBACK_FAILED));
   ERR_clear_error();
 }
 

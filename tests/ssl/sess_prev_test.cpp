@@ -51,8 +51,9 @@ TEST_F(SessPrevTest, WithoutTheExtensionParsersATls13LookupFails) {
   if (tls_parse_extension != nullptr) GTEST_SKIP() << "the extension framework is linked";
   ssl()->method = tlsv1_3_method();
   ssl()->version = 0x304;
+  ERR_clear_error();
   EXPECT_EQ(ssl_get_prev_session(ssl(), &hello_), -1);
-  EXPECT_EQ(qz_test::last_raised_error(), prev_error(ERR_R_DISABLED));
+  EXPECT_EQ(qz_test::first_raised_error(), prev_error(ERR_R_DISABLED));
   EXPECT_EQ(ssl()->ext.ticket_expected, 1);
   ERR_clear_error();
 }
@@ -107,7 +108,7 @@ TEST_F(SessPrevTest, ACachedSessionIsResumedWhenItStillFits) {
       EXPECT_EQ(SSL_get_session(ssl()), nullptr);
       EXPECT_EQ(stat(SSL_CTRL_SESS_HIT), 0);
     }
-    if (c.result == -1) EXPECT_EQ(qz_test::last_raised_error(), prev_error(c.reason));
+    if (c.result == -1) EXPECT_EQ(qz_test::first_raised_error(), prev_error(c.reason));
     // The expired session left the cache; a candidate from the cache asks
     // for no new ticket.
     EXPECT_EQ(cached(), c.what == expired ? 0 : 1);

@@ -40,7 +40,7 @@ std::uint16_t chosen(test_conn& conn, const codes& peer, int fatalerrs = 1, int*
 }
 
 void expect_raised(int reason) {
-  EXPECT_EQ(qz_test::last_raised_error(),
+  EXPECT_EQ(qz_test::first_raised_error(),
             (qz_test::raised_error{ERR_LIB_SSL, SSL_F_TLS_CHOOSE_SIGALG, reason,
                                    "ssl/t1_sigalgs_choose"}));
   ERR_clear_error();

@@ -74,7 +74,7 @@ TEST_F(SigalgsTest, PeerSchemeChecks) {
     } else {
       EXPECT_EQ(r, 0);
       EXPECT_EQ(conn.s3.tmp.peer_sigalg, nullptr);
-      EXPECT_EQ(qz_test::last_raised_error(),
+      EXPECT_EQ(qz_test::first_raised_error(),
                 (qz_test::raised_error{ERR_LIB_SSL, SSL_F_TLS12_CHECK_PEER_SIGALG, c.reason,
                                        "ssl/t1_sigalgs_peer"}));
       ERR_clear_error();

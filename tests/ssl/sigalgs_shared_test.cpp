@@ -145,7 +145,7 @@ TEST_F(SigalgsTest, ServerStepWithAndWithoutPeerLists) {
   conn.set_peer_cert_sigalgs({0x0403});
   conn.set_peer_sigalgs({0x0807});
   EXPECT_EQ(tls1_set_server_sigalgs(conn.get()), 0);
-  EXPECT_EQ(qz_test::last_raised_error(),
+  EXPECT_EQ(qz_test::first_raised_error(),
             (qz_test::raised_error{ERR_LIB_SSL, SSL_F_TLS1_SET_SERVER_SIGALGS,
                                    SSL_R_NO_SHARED_SIGNATURE_ALGORITHMS, "ssl/t1_sigalgs_shared"}));
   ERR_clear_error();

@@ -36,10 +36,11 @@ int record_premaster(SSL*, unsigned char* out, unsigned char* p, std::size_t len
 }
 
 void expect_fatal(SSL* s, int func, int reason, const char* file) {
-  const qz_test::raised_error e = qz_test::last_raised_error();
+  const qz_test::raised_error e = qz_test::first_raised_error();
   EXPECT_EQ(e, (qz_test::raised_error{ERR_LIB_SSL, func, reason, file}));
   EXPECT_EQ(s->statem.state, flow_error);
   EXPECT_EQ(s->statem.in_init, 1);
+  ERR_clear_error();
 }
 
 int accept_param(SSL*, void* arg) { return *static_cast<int*>(arg); }
@@ -197,6 +198,7 @@ TEST_F(SrpPremasterTest, AnotherPasswordAnotherPremaster) {
 
 TEST_F(SrpTest, ClientPremasterFailures) {
   client_values(srp());
+  ERR_clear_error();
   // No password callback.
   EXPECT_EQ(srp_generate_client_master_secret(ssl_.get()), -1);
   expect_fatal(ssl_.get(), SSL_F_SRP_GENERATE_CLIENT_MASTER_SECRET, ERR_R_INTERNAL_ERROR,

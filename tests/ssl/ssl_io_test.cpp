@@ -329,11 +329,11 @@ TEST_F(ConnectionIoTest, ClientWritesEarlyDataWholeAndFlushes) {
   s()->session->ext.max_early_data = 1000;
   s()->mode |= SSL_MODE_ENABLE_PARTIAL_WRITE;
   std::size_t n = 0;
-  ssl_test::flush_result = 0;
+  // Without a write BIO the flush cannot finish.
   EXPECT_EQ(SSL_write_early_data(s(), "early", 5, &n), 0);
   EXPECT_EQ(s()->early_data_state, SSL_EARLY_DATA_WRITE_FLUSH);
   EXPECT_EQ(s()->mode & SSL_MODE_ENABLE_PARTIAL_WRITE, SSL_MODE_ENABLE_PARTIAL_WRITE);
-  ssl_test::flush_result = 1;
+  SSL_set0_wbio(s(), BIO_new(BIO_s_mem()));
   EXPECT_EQ(SSL_write_early_data(s(), "early", 5, &n), 1);
   EXPECT_EQ(n, 5u);
   EXPECT_EQ(s()->early_data_state, SSL_EARLY_DATA_WRITE_RETRY);

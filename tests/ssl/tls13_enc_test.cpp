@@ -497,10 +497,13 @@ TEST_F(Tls13AllocationTest, HkdfContextFailureIsReported) {
                                     nullptr, 0, out, sizeof out, fatal);
     qz_test::counting_allocator::allocations_left = -1;
     EXPECT_EQ(r, 0);
-    EXPECT_EQ(qz_test::last_raised_error(),
-              (qz_test::raised_error{ERR_LIB_SSL, SSL_F_TLS13_HKDF_EXPAND, ERR_R_MALLOC_FAILURE,
-                                     "ssl/tls13_hkdf"}))
-        << fatal;
+    // The digest layer reports first; the fatal form's alert may add more.
+    bool reported = false;
+    for (unsigned long e; (e = ERR_get_error()) != 0;) {
+      reported |= ERR_GET_LIB(e) == ERR_LIB_SSL && ERR_GET_FUNC(e) == SSL_F_TLS13_HKDF_EXPAND &&
+                  ERR_GET_REASON(e) == ERR_R_MALLOC_FAILURE;
+    }
+    EXPECT_TRUE(reported) << fatal;
     EXPECT_EQ(s_->statem.state == flow_error, fatal == 1);
   }
 }

@@ -177,6 +177,7 @@ class ClientChoiceTest : public ssl_test::TlsConnTest {
   void SetUp() override {
     ssl_test::TlsConnTest::SetUp();
     make(TLS_client_method(), 0);
+    ERR_clear_error();
   }
   void server_random_ends_with(const unsigned char* tail) {
     std::memset(ssl_->s3->server_random, 0x5a, SSL3_RANDOM_SIZE);
@@ -185,12 +186,13 @@ class ClientChoiceTest : public ssl_test::TlsConnTest {
     }
   }
   void expect_failed(int alert_reason) {
-    EXPECT_EQ(qz_test::last_raised_error(),
+    EXPECT_EQ(qz_test::first_raised_error(),
               (qz_test::raised_error{ERR_LIB_SSL, SSL_F_SSL_CHOOSE_CLIENT_VERSION, alert_reason,
                                      "ssl/statem/statem_version_client"}));
     EXPECT_EQ(ssl_->statem.state, 1);  // failed for good
     EXPECT_EQ(ssl_->statem.in_init, 1);
     EXPECT_EQ(ssl_->method, TLS_client_method());
+    ERR_clear_error();
   }
 };
 
@@ -261,7 +263,7 @@ TEST_F(ClientChoiceTest, VersionsOutsideWhatWasOffered) {
   make(tlsv1_2_client_method(), 0);
   EXPECT_EQ(ssl_choose_client_version(ssl_.get(), 0x303, nullptr), 1);
   EXPECT_EQ(ssl_choose_client_version(ssl_.get(), 0x302, nullptr), 0);
-  EXPECT_EQ(qz_test::last_raised_error().reason, SSL_R_WRONG_SSL_VERSION);
+  EXPECT_EQ(qz_test::first_raised_error().reason, SSL_R_WRONG_SSL_VERSION);
   EXPECT_EQ(ssl_->version, 0x303);
   // DTLS versions go by their own order.
   make(DTLS_client_method(), 0);

@@ -1,5 +1,5 @@
-// The newest entry of the error queue with the path of the file that
-// raised it, for tests that pin down where a failure is reported.
+// The newest and the oldest entries of the error queue with the path of the
+// file that raised them, for tests that pin down where a failure is reported.
 #pragma once
 
 #include <ostream>
@@ -26,6 +26,15 @@ inline raised_error last_raised_error() {
   const char* file = nullptr;
   int line = 0;
   const unsigned long e = ERR_peek_last_error_line(&file, &line);
+  return {ERR_GET_LIB(e), ERR_GET_FUNC(e), ERR_GET_REASON(e), file != nullptr ? file : ""};
+}
+
+// The oldest entry: the failure itself when its handshake fatal path then
+// sends an alert, whose writing may raise errors of its own.
+inline raised_error first_raised_error() {
+  const char* file = nullptr;
+  int line = 0;
+  const unsigned long e = ERR_peek_error_line(&file, &line);
   return {ERR_GET_LIB(e), ERR_GET_FUNC(e), ERR_GET_REASON(e), file != nullptr ? file : ""};
 }
 

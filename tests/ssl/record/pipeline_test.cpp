@@ -100,7 +100,9 @@ TEST_F(PipelineTest, RefusedBuffersArePipelineFailures) {
   ERR_clear_error();
   EXPECT_EQ(tls1_enc(s(), recs, 2, 1), -1);
   EXPECT_EQ(ERR_GET_REASON(ERR_peek_error()), SSL_R_PIPELINE_FAILURE);
-  EXPECT_EQ(pipeline.calls, 0);
+  // The one call is the fatal alert's own record, not a pipelined one.
+  EXPECT_EQ(pipeline.calls, 1);
+  EXPECT_EQ(pipeline.n, 0);
 }
 
 }  // namespace

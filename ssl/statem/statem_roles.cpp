@@ -1,0 +1,51 @@
+// The hooks of the client and server roles, chosen by the connection's role
+// each time a sub-machine is entered.
+#include "ssl/ssl_later.h"
+#include "ssl/statem/statem_driver.h"
+
+namespace {
+
+constexpr const char* source_path = "ssl/statem/statem_roles";
+
+// Field by field: a record of the weak addresses as one initializer would
+// land in writable data on the platform.
+void fill_client_hooks(statem_role_hooks* h) {
+  h->write_transition = tolv_statem_client_write_transition;
+  h->pre_work = tolv_statem_client_pre_work;
+  h->construct_message = tolv_statem_client_construct_message;
+  h->post_work = tolv_statem_client_post_work;
+  h->read_transition = tolv_statem_client_read_transition;
+  h->process_message = tolv_statem_client_process_message;
+  h->max_message_size = tolv_statem_client_max_message_size;
+  h->post_process_message = tolv_statem_client_post_process_message;
+}
+
+void fill_server_hooks(statem_role_hooks* h) {
+  h->write_transition = tolv_statem_server_write_transition;
+  h->pre_work = tolv_statem_server_pre_work;
+  h->construct_message = tolv_statem_server_construct_message;
+  h->post_work = tolv_statem_server_post_work;
+  h->read_transition = tolv_statem_server_read_transition;
+  h->process_message = tolv_statem_server_process_message;
+  h->max_message_size = tolv_statem_server_max_message_size;
+  h->post_process_message = tolv_statem_server_post_process_message;
+}
+
+bool complete(const statem_role_hooks& h) {
+  return h.write_transition != nullptr && h.pre_work != nullptr && h.construct_message != nullptr &&
+         h.post_work != nullptr && h.read_transition != nullptr && h.process_message != nullptr &&
+         h.max_message_size != nullptr && h.post_process_message != nullptr;
+}
+
+}  // namespace
+
+bool statem_role_hooks_of(SSL* s, int func, statem_role_hooks* hooks) {
+  if (s->server) {
+    fill_server_hooks(hooks);
+  } else {
+    fill_client_hooks(hooks);
+  }
+  if (complete(*hooks)) return true;
+  statem_fatal_error(s, SSL_AD_NO_ALERT, func, ERR_R_DISABLED, source_path, __LINE__);
+  return false;
+}
