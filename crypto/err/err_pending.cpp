@@ -7,5 +7,4 @@
 
 extern "C" int ERR_load_TS_strings(void) { return 1; }
 extern "C" int ERR_load_OCSP_strings(void) { return 1; }
-extern "C" int ERR_load_CMS_strings(void) { return 1; }
 extern "C" int ERR_load_CT_strings(void) { return 1; }
