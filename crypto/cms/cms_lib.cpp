@@ -146,6 +146,9 @@ extern "C" BIO* CMS_dataInit(CMS_ContentInfo* cms, BIO* icont) {
   switch (OBJ_obj2nid(cms->contentType)) {
     case NID_pkcs7_data:
       return cont;
+    case NID_pkcs7_signedData:
+      chain = cms_SignedData_init_bio(cms);
+      break;
     case NID_pkcs7_envelopedData:
       if (cms_EnvelopedData_init_bio != nullptr) chain = cms_EnvelopedData_init_bio(cms);
       break;
@@ -186,6 +189,8 @@ extern "C" int CMS_dataFinal(CMS_ContentInfo* cms, BIO* chain) {
     case NID_pkcs7_encryptedData:
     case NID_id_smime_ct_compressedData:
       return 1;
+    case NID_pkcs7_signedData:
+      return cms_SignedData_final(cms, chain);
     case NID_pkcs7_digestData:
       return cms_DigestedData_do_final(cms, chain, 0);
     default:

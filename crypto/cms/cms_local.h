@@ -329,3 +329,13 @@ int cms_EncryptedContent_init(CMS_EncryptedContentInfo* ec, const EVP_CIPHER* ci
                               const unsigned char* key, size_t keylen);
 BIO* cms_EncryptedContent_init_bio(CMS_EncryptedContentInfo* ec);
 BIO* cms_EncryptedData_init_bio(CMS_ContentInfo* cms);
+
+// Signed data.
+CMS_SignedData* cms_get0_signed(CMS_ContentInfo* cms);
+int cms_set1_SignerIdentifier(CMS_SignerIdentifier* sid, X509* cert, int type);
+int cms_SignerIdentifier_get0_signer_id(CMS_SignerIdentifier* sid, ASN1_OCTET_STRING** keyid,
+                                        X509_NAME** issuer, ASN1_INTEGER** sno);
+int cms_SignerIdentifier_cert_cmp(CMS_SignerIdentifier* sid, X509* cert);
+BIO* cms_SignedData_init_bio(CMS_ContentInfo* cms);
+int cms_SignedData_final(CMS_ContentInfo* cms, BIO* chain);
+int cms_add1_signingTime(CMS_SignerInfo* si, ASN1_TIME* t);

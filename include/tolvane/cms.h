@@ -146,13 +146,29 @@ STACK_OF(X509_CRL) * CMS_get1_crls(CMS_ContentInfo* cms);
 int CMS_EncryptedData_set1_key(CMS_ContentInfo* cms, const EVP_CIPHER* ciph,
                                const unsigned char* key, size_t keylen);
 
-/* Signer infos. */
+/* Signed data and signer infos. */
+int CMS_SignedData_init(CMS_ContentInfo* cms);
+CMS_SignerInfo* CMS_add1_signer(CMS_ContentInfo* cms, X509* signer, EVP_PKEY* pk, const EVP_MD* md,
+                                unsigned int flags);
+int CMS_SignerInfo_sign(CMS_SignerInfo* si);
+int CMS_SignerInfo_verify(CMS_SignerInfo* si);
+int CMS_SignerInfo_verify_content(CMS_SignerInfo* si, BIO* chain);
+int CMS_si_check_attributes(const CMS_SignerInfo* si);
 STACK_OF(CMS_SignerInfo) * CMS_get0_SignerInfos(CMS_ContentInfo* cms);
+STACK_OF(X509) * CMS_get0_signers(CMS_ContentInfo* cms);
+int CMS_set1_signers_certs(CMS_ContentInfo* cms, STACK_OF(X509) * certs, unsigned int flags);
+void CMS_SignerInfo_set1_signer_cert(CMS_SignerInfo* si, X509* signer);
 void CMS_SignerInfo_get0_algs(CMS_SignerInfo* si, EVP_PKEY** pk, X509** signer, X509_ALGOR** pdig,
                               X509_ALGOR** psig);
+int CMS_SignerInfo_get0_signer_id(CMS_SignerInfo* si, ASN1_OCTET_STRING** keyid, X509_NAME** issuer,
+                                  ASN1_INTEGER** sno);
+int CMS_SignerInfo_cert_cmp(CMS_SignerInfo* si, X509* cert);
 EVP_PKEY_CTX* CMS_SignerInfo_get0_pkey_ctx(CMS_SignerInfo* si);
 EVP_MD_CTX* CMS_SignerInfo_get0_md_ctx(CMS_SignerInfo* si);
 ASN1_OCTET_STRING* CMS_SignerInfo_get0_signature(CMS_SignerInfo* si);
+int CMS_add_smimecap(CMS_SignerInfo* si, STACK_OF(X509_ALGOR) * algs);
+int CMS_add_simple_smimecap(STACK_OF(X509_ALGOR) * *algs, int algnid, int keysize);
+int CMS_add_standard_smimecap(STACK_OF(X509_ALGOR) * *smcap);
 
 int ERR_load_CMS_strings(void);
 
