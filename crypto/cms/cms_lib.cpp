@@ -150,7 +150,10 @@ extern "C" BIO* CMS_dataInit(CMS_ContentInfo* cms, BIO* icont) {
       chain = cms_SignedData_init_bio(cms);
       break;
     case NID_pkcs7_envelopedData:
-      if (cms_EnvelopedData_init_bio != nullptr) chain = cms_EnvelopedData_init_bio(cms);
+      if (cms_EnvelopedData_init_bio != nullptr)
+        chain = cms_EnvelopedData_init_bio(cms);
+      else
+        raise(CMS_F_CMS_DATAINIT, CMS_R_UNSUPPORTED_TYPE);
       break;
     case NID_pkcs7_digestData:
       chain = cms_DigestedData_init_bio(cms);
