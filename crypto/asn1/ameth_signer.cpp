@@ -3,16 +3,10 @@
 // with the signer's digest.
 #include "crypto/asn1/ameth_signer.h"
 
+#include "tolvane/cms.h"
 #include "tolvane/objects.h"
 #include "tolvane/pkcs7.h"
 #include "tolvane/x509.h"
-
-// CMS lands later; until then a CMS signer info cannot exist, and its
-// set-up answers -1.
-extern "C" {
-void CMS_SignerInfo_get0_algs(void* si, EVP_PKEY** pk, void** signer, X509_ALGOR** pdig, X509_ALGOR** psig)
-    __attribute__((weak, visibility("hidden")));
-}
 
 namespace {
 
@@ -36,9 +30,10 @@ int ameth_pkcs7_signer_setup(const EVP_PKEY* pkey, void* signer_info) {
 }
 
 int ameth_cms_signer_setup(const EVP_PKEY* pkey, void* signer_info) {
-  if (CMS_SignerInfo_get0_algs == nullptr || signer_info == nullptr) return -1;
+  if (signer_info == nullptr) return -1;
   X509_ALGOR* digest_alg = nullptr;
   X509_ALGOR* signature_alg = nullptr;
-  CMS_SignerInfo_get0_algs(signer_info, nullptr, nullptr, &digest_alg, &signature_alg);
+  CMS_SignerInfo_get0_algs(static_cast<CMS_SignerInfo*>(signer_info), nullptr, nullptr, &digest_alg,
+                           &signature_alg);
   return set_signature_algorithm(pkey, digest_alg, signature_alg);
 }

@@ -5,14 +5,9 @@
 
 #include "crypto/dh/dh_local.h"
 #include "tolvane/asn1.h"
+#include "tolvane/cms.h"
 #include "tolvane/evp.h"
 #include "tolvane/x509.h"
-
-// The encoder of the other-information block belongs to the message formats,
-// which land later; until then no derivation can be made.
-extern "C" int CMS_SharedInfo_encode(unsigned char** pder, X509_ALGOR* kekalg,
-                                     ASN1_OCTET_STRING* ukm, int keylen)
-    __attribute__((weak, visibility("hidden")));
 
 namespace {
 
@@ -40,9 +35,8 @@ bool skip_header(const unsigned char** p, long* remaining, int expected_tag) {
 
 // The other-information block with the marker as its counter; *counter
 // points at the marker inside it.
-int shared_info(unsigned char** der, unsigned char** counter, ASN1_OBJECT* key_oid,
-                size_t outlen, const unsigned char* ukm, size_t ukmlen) {
-  if (CMS_SharedInfo_encode == nullptr) return 0;
+int shared_info(unsigned char** der, unsigned char** counter, ASN1_OBJECT* key_oid, size_t outlen,
+                const unsigned char* ukm, size_t ukmlen) {
   unsigned char marker[4];
   std::memcpy(marker, counter_marker, sizeof(marker));
   ASN1_OCTET_STRING counter_octets{4, V_ASN1_OCTET_STRING, marker, 0};

@@ -4,6 +4,7 @@
 #include "crypto/ec/ec_ameth_local.h"
 
 #include "crypto/evp/pkey_local.h"
+#include "tolvane/cms.h"
 #include "tolvane/objects.h"
 #include "tolvane/x509.h"
 
@@ -17,8 +18,6 @@ int CMS_RecipientInfo_kari_get0_orig_id(void* ri, X509_ALGOR** pubalg, ASN1_BIT_
 int CMS_RecipientInfo_kari_get0_alg(void* ri, X509_ALGOR** palg, ASN1_OCTET_STRING** pukm)
     __attribute__((weak, visibility("hidden")));
 EVP_CIPHER_CTX* CMS_RecipientInfo_kari_get0_ctx(void* ri) __attribute__((weak, visibility("hidden")));
-int CMS_SharedInfo_encode(unsigned char** pder, X509_ALGOR* kekalg, ASN1_OCTET_STRING* ukm, int keylen)
-    __attribute__((weak, visibility("hidden")));
 }
 
 namespace {
@@ -27,9 +26,9 @@ constexpr const char source_path[] = "crypto/ec/ec_ameth_cms";
 
 
 bool message_layer_linked() {
-  return CMS_RecipientInfo_get0_pkey_ctx != nullptr && CMS_RecipientInfo_kari_get0_orig_id != nullptr &&
-         CMS_RecipientInfo_kari_get0_alg != nullptr && CMS_RecipientInfo_kari_get0_ctx != nullptr &&
-         CMS_SharedInfo_encode != nullptr;
+  return CMS_RecipientInfo_get0_pkey_ctx != nullptr &&
+         CMS_RecipientInfo_kari_get0_orig_id != nullptr &&
+         CMS_RecipientInfo_kari_get0_alg != nullptr && CMS_RecipientInfo_kari_get0_ctx != nullptr;
 }
 
 // The originator's key as the context's peer: its parameters from the

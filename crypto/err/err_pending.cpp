@@ -6,4 +6,3 @@
 #include "tolvane/err.h"
 
 extern "C" int ERR_load_TS_strings(void) { return 1; }
-extern "C" int ERR_load_CMS_strings(void) { return 1; }

@@ -3,20 +3,15 @@
 // PSS and OAEP parameters moved between them and the public-key contexts.
 #include "crypto/rsa/rsa_ameth.h"
 #include "crypto/rsa/rsa_params.h"
+#include "tolvane/cms.h"
 #include "tolvane/err.h"
 #include "tolvane/objects.h"
 #include "tolvane/pkcs7.h"
 
-typedef struct CMS_SignerInfo_st CMS_SignerInfo;
-typedef struct CMS_RecipientInfo_st CMS_RecipientInfo;
-
-// The CMS family is not linked yet: its accessors resolve to null until it
-// is, and without them no CMS signer or recipient info exists.
+// CMS recipients are not linked yet: their accessors resolve to null until
+// they are, and without them no CMS recipient info exists.
 #define QZ_CMS_PENDING __attribute__((weak, visibility("hidden")))
 extern "C" {
-EVP_PKEY_CTX* CMS_SignerInfo_get0_pkey_ctx(CMS_SignerInfo* si) QZ_CMS_PENDING;
-void CMS_SignerInfo_get0_algs(CMS_SignerInfo* si, EVP_PKEY** pk, X509** signer, X509_ALGOR** pdig,
-                              X509_ALGOR** psig) QZ_CMS_PENDING;
 EVP_PKEY_CTX* CMS_RecipientInfo_get0_pkey_ctx(CMS_RecipientInfo* ri) QZ_CMS_PENDING;
 int CMS_RecipientInfo_ktri_get0_algs(CMS_RecipientInfo* ri, EVP_PKEY** pk, X509** recip,
                                      X509_ALGOR** palg) QZ_CMS_PENDING;
@@ -26,9 +21,8 @@ namespace {
 
 constexpr const char* source_path = "crypto/rsa/rsa_cms";
 
-bool cms_linked() {
-  return CMS_SignerInfo_get0_pkey_ctx != nullptr && CMS_SignerInfo_get0_algs != nullptr &&
-         CMS_RecipientInfo_get0_pkey_ctx != nullptr && CMS_RecipientInfo_ktri_get0_algs != nullptr;
+bool cms_recipients_linked() {
+  return CMS_RecipientInfo_get0_pkey_ctx != nullptr && CMS_RecipientInfo_ktri_get0_algs != nullptr;
 }
 
 void set_rsa_encryption(X509_ALGOR* alg) {
@@ -136,7 +130,6 @@ int rsa_pkcs7_encrypt(void* ri) {
 }
 
 int rsa_cms_sign(void* info) {
-  if (!cms_linked()) return 0;
   auto* si = static_cast<CMS_SignerInfo*>(info);
   EVP_PKEY_CTX* pkctx = CMS_SignerInfo_get0_pkey_ctx(si);
   int pad_mode;
@@ -155,7 +148,6 @@ int rsa_cms_sign(void* info) {
 }
 
 int rsa_cms_verify(void* info) {
-  if (!cms_linked()) return 0;
   auto* si = static_cast<CMS_SignerInfo*>(info);
   EVP_PKEY_CTX* pkctx = CMS_SignerInfo_get0_pkey_ctx(si);
   X509_ALGOR* alg = nullptr;
@@ -173,7 +165,7 @@ int rsa_cms_verify(void* info) {
 }
 
 int rsa_cms_encrypt(void* info) {
-  if (!cms_linked()) return 0;
+  if (!cms_recipients_linked()) return 0;
   auto* ri = static_cast<CMS_RecipientInfo*>(info);
   X509_ALGOR* alg = nullptr;
   if (CMS_RecipientInfo_ktri_get0_algs(ri, nullptr, nullptr, &alg) <= 0) return 0;
@@ -195,7 +187,7 @@ int rsa_cms_encrypt(void* info) {
 }
 
 int rsa_cms_decrypt(void* info) {
-  if (!cms_linked()) return 0;
+  if (!cms_recipients_linked()) return 0;
   auto* ri = static_cast<CMS_RecipientInfo*>(info);
   EVP_PKEY_CTX* pkctx = CMS_RecipientInfo_get0_pkey_ctx(ri);
   if (pkctx == nullptr) return 0;

@@ -15,56 +15,6 @@
 
 namespace {
 
-void append_length(std::vector<unsigned char>& out, size_t len) {
-  if (len < 128) {
-    out.push_back(static_cast<unsigned char>(len));
-  } else {
-    out.push_back(0x82);
-    out.push_back(static_cast<unsigned char>(len >> 8));
-    out.push_back(static_cast<unsigned char>(len));
-  }
-}
-
-void append_element(std::vector<unsigned char>& out, unsigned char tag,
-                    const std::vector<unsigned char>& content) {
-  out.push_back(tag);
-  append_length(out, content.size());
-  out.insert(out.end(), content.begin(), content.end());
-}
-
-}  // namespace
-
-// The message formats that encode the other-information block land later.
-// Until then this model of their encoder stands in (weak: the real one
-// replaces it once it is linked).
-extern "C" __attribute__((weak)) int CMS_SharedInfo_encode(unsigned char** pder,
-                                                           X509_ALGOR* kekalg,
-                                                           ASN1_OCTET_STRING* ukm, int keylen) {
-  unsigned char* alg = nullptr;
-  const int alglen = i2d_X509_ALGOR(kekalg, &alg);
-  if (alglen <= 0) return 0;
-  std::vector<unsigned char> content(alg, alg + alglen);
-  CRYPTO_free(alg, __FILE__, __LINE__);
-  if (ukm != nullptr) {
-    std::vector<unsigned char> octets;
-    append_element(octets, 0x04, std::vector<unsigned char>(ukm->data, ukm->data + ukm->length));
-    append_element(content, 0xA0, octets);
-  }
-  const uint32_t bits = static_cast<uint32_t>(keylen) * 8;
-  std::vector<unsigned char> supp;
-  append_element(supp, 0x04,
-                 {static_cast<unsigned char>(bits >> 24), static_cast<unsigned char>(bits >> 16),
-                  static_cast<unsigned char>(bits >> 8), static_cast<unsigned char>(bits)});
-  append_element(content, 0xA2, supp);
-  std::vector<unsigned char> der;
-  append_element(der, 0x30, content);
-  *pder = static_cast<unsigned char*>(CRYPTO_malloc(der.size(), __FILE__, __LINE__));
-  std::copy(der.begin(), der.end(), *pder);
-  return static_cast<int>(der.size());
-}
-
-namespace {
-
 using namespace dh_test;
 
 class DhKdfTest : public qz_test::OpenerTest {};

@@ -191,12 +191,12 @@ TEST_F(RsaAmethTest, ControlsByKeyType) {
   EXPECT_EQ(pss->ameth->pkey_ctrl(pss.get(), ASN1_PKEY_CTRL_CMS_ENVELOPE, 0, nullptr), -2);
   EXPECT_EQ(pss->ameth->pkey_ctrl(pss.get(), ASN1_PKEY_CTRL_PKCS7_ENCRYPT, 0, nullptr), -2);
   for (int op : {0, 4, 6, 9, 10}) EXPECT_EQ(rsa->ameth->pkey_ctrl(rsa.get(), op, 0, nullptr), -2) << op;
-  // Without the CMS family no CMS info exists to prepare: the steps fail
-  // instead of reaching into one.
+  // Without CMS recipients no recipient info exists to prepare: the steps
+  // fail instead of reaching into one.
   char not_an_info[64] = {};
-  for (int op : {ASN1_PKEY_CTRL_CMS_SIGN, ASN1_PKEY_CTRL_CMS_ENVELOPE})
-    for (long arg1 : {0L, 1L})
-      EXPECT_EQ(rsa->ameth->pkey_ctrl(rsa.get(), op, arg1, not_an_info), 0) << op << " " << arg1;
+  for (long arg1 : {0L, 1L})
+    EXPECT_EQ(rsa->ameth->pkey_ctrl(rsa.get(), ASN1_PKEY_CTRL_CMS_ENVELOPE, arg1, not_an_info), 0)
+        << arg1;
   // PKCS#7 signer and recipient infos get rsaEncryption.
   PKCS7_SIGNER_INFO* si = PKCS7_SIGNER_INFO_new();
   PKCS7_RECIP_INFO* ri = PKCS7_RECIP_INFO_new();
