@@ -41,10 +41,10 @@ bool fill_explicit_ivs(SSL* s, SSL3_RECORD* recs, std::size_t n_recs, const EVP_
   return true;
 }
 
+// The cipher keeps the three arrays until it has run, so they belong to the
+// caller's frame.
 bool set_pipeline_buffers(SSL* s, EVP_CIPHER_CTX* ds, SSL3_RECORD* recs, std::size_t n_recs,
-                          std::size_t* reclen) {
-  unsigned char* data[SSL_MAX_PIPELINES];
-  unsigned char* input[SSL_MAX_PIPELINES];
+                          std::size_t* reclen, unsigned char** data, unsigned char** input) {
   for (std::size_t i = 0; i < n_recs; ++i) {
     data[i] = recs[i].data;
     input[i] = recs[i].input;
@@ -122,7 +122,9 @@ int tls1_enc(SSL* s, SSL3_RECORD* recs, std::size_t n_recs, int sending) {
     }
     if (!sending && (reclen[i] == 0 || reclen[i] % bs != 0)) return 0;
   }
-  if (n_recs > 1 && !set_pipeline_buffers(s, ds, recs, n_recs, reclen)) return -1;
+  unsigned char* data[SSL_MAX_PIPELINES];
+  unsigned char* input[SSL_MAX_PIPELINES];
+  if (n_recs > 1 && !set_pipeline_buffers(s, ds, recs, n_recs, reclen, data, input)) return -1;
 
   // An AEAD tag mismatch ends here too: no error entry, the reader reports
   // the bad record.

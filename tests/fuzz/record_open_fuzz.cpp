@@ -174,7 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool gcm12 = m.version == 0x303 && EVP_CIPHER_mode(m.cipher()) == EVP_CIPH_GCM_MODE;
   const std::size_t reserve = (cbc && m.version >= 0x302) ? 16 : gcm12 ? 8 : 0;
   std::vector<unsigned char> out(reserve + rest.size() + 256);
-  std::memcpy(out.data() + reserve, rest.data(), rest.size());
+  if (!rest.empty()) std::memcpy(out.data() + reserve, rest.data(), rest.size());
   SSL3_RECORD w{};
   w.type = 23;
   w.rec_version = 0x303;

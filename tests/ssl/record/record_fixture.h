@@ -102,7 +102,7 @@ class RecordTest : public qz_test::OpenerTest {
   // the plaintext, in a buffer with room for padding and tag.
   SSL3_RECORD outgoing(int type, const bytes& plain, std::size_t reserve) {
     buf_.assign(reserve + plain.size() + 512, 0);
-    std::memcpy(buf_.data() + reserve, plain.data(), plain.size());
+    if (!plain.empty()) std::memcpy(buf_.data() + reserve, plain.data(), plain.size());
     SSL3_RECORD rec{};
     rec.type = type;
     rec.data = rec.input = buf_.data();
