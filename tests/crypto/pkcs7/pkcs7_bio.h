@@ -13,8 +13,13 @@ struct bio_free {
 };
 using bio_ptr = std::unique_ptr<BIO, bio_free>;
 
+// A memory BIO holding its own copy of text, at end of data once read.
 inline bio_ptr mem_of(const std::string& text) {
-  return bio_ptr(BIO_new_mem_buf(text.data(), static_cast<int>(text.size())));
+  bio_ptr b(BIO_new(BIO_s_mem()));
+  if (!b) return b;
+  BIO_set_mem_eof_return(b.get(), 0);
+  if (!text.empty()) BIO_write(b.get(), text.data(), static_cast<int>(text.size()));
+  return b;
 }
 
 inline bio_ptr new_mem() { return bio_ptr(BIO_new(BIO_s_mem())); }
