@@ -11,6 +11,7 @@
 #include "support/certtool.h"
 #include "support/missing_peer.h"
 #include "support/opener_fixture.h"
+#include "support/python_peer.h"
 #include "support/vector_files.h"
 #include "tolvane/err.h"
 #include "tolvane/pem.h"
@@ -132,6 +133,53 @@ TEST_F(Pkcs7Peers, GnutlsTestMessages) {
   EXPECT_EQ(PKCS7_verify(smime.get(), nullptr, nullptr, nullptr, body.get(), PKCS7_NOVERIFY | PKCS7_TEXT), 1)
       << ERR_error_string(ERR_peek_error(), nullptr);
   EXPECT_FALSE(text_of(body.get()).empty());
+}
+
+// Python's email package reads our S/MIME messages: the MIME types, the
+// signed part as sent, and a signature part that asn1crypto reads as
+// signed data.
+TEST_F(Pkcs7Peers, PythonEmailReadsOurSmime) {
+  PKCS7_REQUIRE_FIXTURES();
+  const std::string d = x509_test::fixture_dir();
+  auto cert = pkcs7_test::certificate("rsa", "leaf");
+  auto key = pkcs7_test::private_key("rsa", "leaf");
+  const struct {
+    int flags;
+    const char* expected;
+  } cases[] = {
+      {0, "application/x-pkcs7-mime|signed-data|signed_data"},
+      {PKCS7_NOOLDMIMETYPE, "application/pkcs7-mime|signed-data|signed_data"},
+      {PKCS7_DETACHED | PKCS7_TEXT,
+       "multipart/signed|application/x-pkcs7-signature|sha-256|text/plain|signed_data"},
+      {PKCS7_DETACHED | PKCS7_NOOLDMIMETYPE,
+       "multipart/signed|application/pkcs7-signature|sha-256|None|signed_data"},
+  };
+  const std::string program =
+      "import email, base64\n"
+      "from asn1crypto import cms\n"
+      "m = email.message_from_bytes(open(sys.argv[1], 'rb').read())\n"
+      "if m.is_multipart():\n"
+      "    text, sig = m.get_payload()\n"
+      "    der = sig.get_payload(decode=True)\n"
+      "    print('|'.join([m.get_content_type(), m.get_param('protocol'), m.get_param('micalg'),\n"
+      "                    str(text.get('Content-Type')), cms.ContentInfo.load(der)['content_type'].native]))\n"
+      "else:\n"
+      "    der = m.get_payload(decode=True)\n"
+      "    print('|'.join([m.get_content_type(), m.get_param('smime-type'),\n"
+      "                    cms.ContentInfo.load(der)['content_type'].native]))\n";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.flags);
+    auto in = mem_of(content);
+    pkcs7_ptr p7(PKCS7_sign(cert.get(), key.get(), nullptr, in.get(), c.flags));
+    ASSERT_NE(p7, nullptr);
+    auto data = mem_of(content);
+    auto out = new_mem();
+    ASSERT_EQ(SMIME_write_PKCS7(out.get(), p7.get(), data.get(), c.flags), 1);
+    x509_test::write_text(d + "p7-smime.eml", text_of(out.get()));
+    x509_test::write_text(d + "p7-email.py", std::string(qz_test::python_prelude) + program);
+    const std::string got = output_of("/usr/bin/python3 " + d + "p7-email.py " + d + "p7-smime.eml", d);
+    EXPECT_EQ(got, std::string(c.expected) + "\n");
+  }
 }
 
 class Pkcs7Nss : public qz_test::OpenerTest {
