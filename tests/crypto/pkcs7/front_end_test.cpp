@@ -225,6 +225,12 @@ TEST_F(Pkcs7FrontEnd, VerifyRefusals) {
   EXPECT_EQ(PKCS7_verify(attached.get(), nullptr, nullptr, wrong.get(), nullptr, PKCS7_NOVERIFY), 0);
   auto same = mem_of(content);
   EXPECT_EQ(PKCS7_verify(attached.get(), certs.get(), nullptr, same.get(), nullptr, PKCS7_NOVERIFY), 1);
+  // Content reaches out before the signatures are checked: a failed
+  // verification leaves it there for the caller to discard.
+  auto tampered = mem_of("Line one\n");
+  auto early = new_mem();
+  EXPECT_EQ(PKCS7_verify(detached.get(), nullptr, nullptr, tampered.get(), early.get(), PKCS7_NOVERIFY), 0);
+  EXPECT_EQ(text_of(early.get()), "Line one\n");
   // NOSIGS skips the signature check of the wrong content.
   auto wrong2 = mem_of("other\n");
   EXPECT_EQ(PKCS7_verify(detached.get(), nullptr, nullptr, wrong2.get(), nullptr, PKCS7_NOVERIFY | PKCS7_NOSIGS), 1);
@@ -368,6 +374,10 @@ TEST_F(Pkcs7FrontEnd, StreamedOutputVerifiesLikeThePlainForm) {
       ASSERT_GE(written.size(), 2u);
       EXPECT_EQ(static_cast<unsigned char>(written[1]), 0x80);
       read = pkcs7_test::decode(pkcs7_test::bytes(written.begin(), written.end()));
+      // dumpasn1 reads the indefinite lengths through to the end.
+      const std::string path = x509_test::fixture_dir() + "p7-streamed.der";
+      x509_test::write_text(path, written);
+      EXPECT_TRUE(x509_test::run_quiet("dumpasn1 -z " + path + " 2>&1 | grep -q '^0 warnings, 0 errors'"));
     }
     pkcs7_ptr back(read);
     ASSERT_NE(back, nullptr);
