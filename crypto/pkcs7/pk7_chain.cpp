@@ -27,7 +27,8 @@ struct content_key {
   unsigned char* bytes = nullptr;
   int length = 0;
   void release() {
-    if (bytes != nullptr) CRYPTO_clear_free(bytes, static_cast<size_t>(length), source_path, __LINE__);
+    if (bytes != nullptr)
+      CRYPTO_clear_free(bytes, static_cast<size_t>(length), source_path, __LINE__);
     bytes = nullptr;
     length = 0;
   }
@@ -107,8 +108,7 @@ done:
 ASN1_OCTET_STRING* octet_string_of(PKCS7* p7) {
   if (p7 == nullptr || p7->d.ptr == nullptr) return nullptr;
   if (PKCS7_type_is_data(p7)) return p7->d.data;
-  if (pkcs7_is_other_type(p7) && p7->d.other != nullptr &&
-      p7->d.other->type == V_ASN1_OCTET_STRING)
+  if (pkcs7_is_other_type(p7) && p7->d.other != nullptr && p7->d.other->type == V_ASN1_OCTET_STRING)
     return p7->d.other->value.octet_string;
   return nullptr;
 }
@@ -261,7 +261,8 @@ bool same_issuer_and_serial(const PKCS7_RECIP_INFO* ri, X509* cert) {
 // Recovers the content key without telling a wrong key from a wrong
 // message: unwrap failures leave the queue, and a random key stands in
 // for a missing or unusable one, so the failure shows only as bad padding.
-BIO* decrypting_filter(const chain_parts& parts, const EVP_CIPHER* cipher, EVP_PKEY* pkey, X509* pcert) {
+BIO* decrypting_filter(const chain_parts& parts, const EVP_CIPHER* cipher, EVP_PKEY* pkey,
+                       X509* pcert) {
   BIO* btmp = BIO_new(BIO_f_cipher());
   if (btmp == nullptr) {
     raise(PKCS7_F_PKCS7_DATADECODE, ERR_R_BIO_LIB);
@@ -295,7 +296,8 @@ BIO* decrypting_filter(const chain_parts& parts, const EVP_CIPHER* cipher, EVP_P
   if (EVP_CipherInit_ex(ctx, cipher, nullptr, nullptr, nullptr, 0) <= 0) goto fail;
   if (EVP_CIPHER_asn1_to_param(ctx, parts.enc->algorithm->parameter) < 0) goto fail;
   random_key.length = EVP_CIPHER_CTX_key_length(ctx);
-  random_key.bytes = static_cast<unsigned char*>(CRYPTO_malloc(static_cast<size_t>(random_key.length), source_path, __LINE__));
+  random_key.bytes = static_cast<unsigned char*>(
+      CRYPTO_malloc(static_cast<size_t>(random_key.length), source_path, __LINE__));
   if (random_key.bytes == nullptr || EVP_CIPHER_CTX_rand_key(ctx, random_key.bytes) <= 0) goto fail;
   if (key.bytes == nullptr) {
     key.bytes = random_key.bytes;
@@ -303,7 +305,8 @@ BIO* decrypting_filter(const chain_parts& parts, const EVP_CIPHER* cipher, EVP_P
     random_key.bytes = nullptr;
     random_key.length = 0;
   }
-  if (key.length != EVP_CIPHER_CTX_key_length(ctx) && !EVP_CIPHER_CTX_set_key_length(ctx, key.length)) {
+  if (key.length != EVP_CIPHER_CTX_key_length(ctx) &&
+      !EVP_CIPHER_CTX_set_key_length(ctx, key.length)) {
     key.release();
     key.bytes = random_key.bytes;
     key.length = random_key.length;
@@ -439,8 +442,8 @@ extern "C" BIO* PKCS7_dataDecode(PKCS7* p7, EVP_PKEY* pkey, BIO* in_bio, X509* p
       raise(PKCS7_F_PKCS7_DATADECODE, ERR_R_BIO_LIB);
       goto fail;
     }
-    const EVP_MD* md =
-        EVP_get_digestbyname(OBJ_nid2sn(OBJ_obj2nid(sk_X509_ALGOR_value(parts.md_algs, i)->algorithm)));
+    const EVP_MD* md = EVP_get_digestbyname(
+        OBJ_nid2sn(OBJ_obj2nid(sk_X509_ALGOR_value(parts.md_algs, i)->algorithm)));
     if (md == nullptr) {
       raise(PKCS7_F_PKCS7_DATADECODE, PKCS7_R_UNKNOWN_DIGEST_TYPE);
       BIO_free(btmp);

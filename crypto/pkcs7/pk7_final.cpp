@@ -48,7 +48,8 @@ bool sign_signer(PKCS7_SIGNER_INFO* si, BIO* bio, EVP_MD_CTX* scratch) {
   if (sk_X509_ATTRIBUTE_num(si->auth_attr) > 0) return do_pkcs7_signed_attrib(si, scratch);
   const int size = EVP_PKEY_size(si->pkey);
   if (size <= 0) return false;
-  auto* sig = static_cast<unsigned char*>(CRYPTO_malloc(static_cast<size_t>(size), source_path, __LINE__));
+  auto* sig =
+      static_cast<unsigned char*>(CRYPTO_malloc(static_cast<size_t>(size), source_path, __LINE__));
   if (sig == nullptr) return false;
   unsigned int siglen = 0;
   if (!EVP_SignFinal(scratch, sig, &siglen, si->pkey)) {
@@ -167,7 +168,7 @@ extern "C" int PKCS7_dataFinal(PKCS7* p7, BIO* bio) {
   ASN1_OCTET_STRING* os = nullptr;
   ASN1_OCTET_STRING** slot = nullptr;
   STACK_OF(PKCS7_SIGNER_INFO)* signers = nullptr;
-    switch (OBJ_obj2nid(p7->type)) {
+  switch (OBJ_obj2nid(p7->type)) {
     case NID_pkcs7_data:
       os = p7->d.data;
       break;

@@ -12,7 +12,9 @@ constexpr const char source_path[] = "crypto/pkcs7/pk7_sigcheck";
 
 void raise(int func, int reason) { err_raise(ERR_LIB_PKCS7, func, reason, source_path); }
 
-bool signed_type(const PKCS7* p7) { return PKCS7_type_is_signed(p7) || PKCS7_type_is_signedAndEnveloped(p7); }
+bool signed_type(const PKCS7* p7) {
+  return PKCS7_type_is_signed(p7) || PKCS7_type_is_signedAndEnveloped(p7);
+}
 
 // The digest filter of the signer: a digest-algorithm field may also hold
 // the signature algorithm's OID.
@@ -29,7 +31,8 @@ EVP_MD_CTX* signer_digest(BIO* bio, int md_type) {
       raise(PKCS7_F_PKCS7_SIGNATUREVERIFY, ERR_R_INTERNAL_ERROR);
       return nullptr;
     }
-    if (EVP_MD_CTX_type(mdc) == md_type || EVP_MD_pkey_type(EVP_MD_CTX_md(mdc)) == md_type) return mdc;
+    if (EVP_MD_CTX_type(mdc) == md_type || EVP_MD_pkey_type(EVP_MD_CTX_md(mdc)) == md_type)
+      return mdc;
     bio = BIO_next(bio);
   }
 }
@@ -53,7 +56,8 @@ int digest_attributes(PKCS7_SIGNER_INFO* si, EVP_MD_CTX* scratch, int md_type) {
   const EVP_MD* md = EVP_get_digestbyname(OBJ_nid2sn(md_type));
   if (md == nullptr || !EVP_DigestInit_ex(scratch, md, nullptr)) return 0;
   unsigned char* abuf = nullptr;
-  const int alen = ASN1_item_i2d(reinterpret_cast<ASN1_VALUE*>(si->auth_attr), &abuf, PKCS7_ATTR_VERIFY_item());
+  const int alen =
+      ASN1_item_i2d(reinterpret_cast<ASN1_VALUE*>(si->auth_attr), &abuf, PKCS7_ATTR_VERIFY_item());
   if (alen <= 0) {
     raise(PKCS7_F_PKCS7_SIGNATUREVERIFY, ERR_R_ASN1_LIB);
     return -1;
@@ -92,7 +96,8 @@ extern "C" int PKCS7_signatureVerify(BIO* bio, PKCS7* p7, PKCS7_SIGNER_INFO* si,
     goto done;
   }
   if (si->enc_digest == nullptr ||
-      EVP_VerifyFinal(scratch, si->enc_digest->data, static_cast<unsigned int>(si->enc_digest->length), pkey) <= 0) {
+      EVP_VerifyFinal(scratch, si->enc_digest->data,
+                      static_cast<unsigned int>(si->enc_digest->length), pkey) <= 0) {
     raise(PKCS7_F_PKCS7_SIGNATUREVERIFY, PKCS7_R_SIGNATURE_FAILURE);
     ret = -1;
     goto done;
@@ -123,7 +128,8 @@ extern "C" int PKCS7_dataVerify(X509_STORE* cert_store, X509_STORE_CTX* ctx, BIO
     return 0;
   }
   PKCS7_ISSUER_AND_SERIAL* ias = si->issuer_and_serial;
-  X509* x509 = ias != nullptr ? X509_find_by_issuer_and_serial(certs, ias->issuer, ias->serial) : nullptr;
+  X509* x509 =
+      ias != nullptr ? X509_find_by_issuer_and_serial(certs, ias->issuer, ias->serial) : nullptr;
   if (x509 == nullptr) {
     raise(PKCS7_F_PKCS7_DATAVERIFY, PKCS7_R_UNABLE_TO_FIND_CERTIFICATE);
     return 0;

@@ -23,12 +23,18 @@ struct capability {
   int key_bits;
 };
 constexpr capability capabilities[] = {
-    {NID_aes_256_cbc, true, 0},      {NID_GOST_R_34_11_2012_with_256_bit_hash, false, 0},
-    {NID_GOST_R_34_11_2012_with_512_bit_hash, false, 0}, {NID_GOST_R_34_11_94, false, 0},
-    {NID_GOST_28147_89, true, 0},  {NID_aes_192_cbc, true, 0},
-    {NID_aes_128_cbc, true, 0},      {NID_des_ede3_cbc, true, 0},
-    {NID_rc2_cbc, true, 128},        {NID_rc2_cbc, true, 64},
-    {NID_des_cbc, true, 0},          {NID_rc2_cbc, true, 40},
+    {NID_aes_256_cbc, true, 0},
+    {NID_GOST_R_34_11_2012_with_256_bit_hash, false, 0},
+    {NID_GOST_R_34_11_2012_with_512_bit_hash, false, 0},
+    {NID_GOST_R_34_11_94, false, 0},
+    {NID_GOST_28147_89, true, 0},
+    {NID_aes_192_cbc, true, 0},
+    {NID_aes_128_cbc, true, 0},
+    {NID_des_ede3_cbc, true, 0},
+    {NID_rc2_cbc, true, 128},
+    {NID_rc2_cbc, true, 64},
+    {NID_des_cbc, true, 0},
+    {NID_rc2_cbc, true, 40},
 };
 
 bool known(const capability& c) {
@@ -66,7 +72,9 @@ bool pkcs7_copy_existing_digest(PKCS7* p7, PKCS7_SIGNER_INFO* si) {
   return false;
 }
 
-STACK_OF(X509)* message_certs(PKCS7* p7) { return p7->d.sign != nullptr ? p7->d.sign->cert : nullptr; }
+STACK_OF(X509)* message_certs(PKCS7* p7) {
+  return p7->d.sign != nullptr ? p7->d.sign->cert : nullptr;
+}
 
 // The content as a chain reads it: a memory BIO's bytes through a new
 // read-only view, so the caller's BIO keeps its read position and data.
@@ -192,13 +200,15 @@ extern "C" int PKCS7_final(PKCS7* p7, BIO* data, int flags) {
   return ret;
 }
 
-extern "C" PKCS7* PKCS7_sign(X509* signcert, EVP_PKEY* pkey, STACK_OF(X509)* certs, BIO* data, int flags) {
+extern "C" PKCS7* PKCS7_sign(X509* signcert, EVP_PKEY* pkey, STACK_OF(X509)* certs, BIO* data,
+                             int flags) {
   PKCS7* p7 = PKCS7_new();
   if (p7 == nullptr) {
     raise(PKCS7_F_PKCS7_SIGN, ERR_R_MALLOC_FAILURE);
     return nullptr;
   }
-  if (!PKCS7_set_type(p7, NID_pkcs7_signedData) || !PKCS7_content_new(p7, NID_pkcs7_data)) goto fail;
+  if (!PKCS7_set_type(p7, NID_pkcs7_signedData) || !PKCS7_content_new(p7, NID_pkcs7_data))
+    goto fail;
   if (pkey != nullptr && PKCS7_sign_add_signer(p7, signcert, pkey, nullptr, flags) == nullptr) {
     raise(PKCS7_F_PKCS7_SIGN, PKCS7_R_PKCS7_ADD_SIGNER_ERROR);
     goto fail;
@@ -237,7 +247,8 @@ extern "C" STACK_OF(X509)* PKCS7_get0_signers(PKCS7* p7, STACK_OF(X509)* certs, 
     PKCS7_ISSUER_AND_SERIAL* ias = sk_PKCS7_SIGNER_INFO_value(sinfos, i)->issuer_and_serial;
     X509* signer = nullptr;
     if (ias != nullptr) {
-      if (certs != nullptr) signer = X509_find_by_issuer_and_serial(certs, ias->issuer, ias->serial);
+      if (certs != nullptr)
+        signer = X509_find_by_issuer_and_serial(certs, ias->issuer, ias->serial);
       if (signer == nullptr && (flags & PKCS7_NOINTERN) == 0 && message_certs(p7) != nullptr)
         signer = X509_find_by_issuer_and_serial(message_certs(p7), ias->issuer, ias->serial);
     }
@@ -254,8 +265,8 @@ extern "C" STACK_OF(X509)* PKCS7_get0_signers(PKCS7* p7, STACK_OF(X509)* certs, 
   return signers;
 }
 
-extern "C" int PKCS7_verify(PKCS7* p7, STACK_OF(X509)* certs, X509_STORE* store, BIO* indata, BIO* out,
-                            int flags) {
+extern "C" int PKCS7_verify(PKCS7* p7, STACK_OF(X509)* certs, X509_STORE* store, BIO* indata,
+                            BIO* out, int flags) {
   if (p7 == nullptr) {
     raise(PKCS7_F_PKCS7_VERIFY, PKCS7_R_INVALID_NULL_POINTER);
     return 0;
@@ -304,8 +315,8 @@ extern "C" int PKCS7_verify(PKCS7* p7, STACK_OF(X509)* certs, X509_STORE* store,
   }
   if ((flags & PKCS7_NOSIGS) == 0) {
     for (int i = 0; i < sk_PKCS7_SIGNER_INFO_num(sinfos); ++i) {
-      if (PKCS7_signatureVerify(p7bio, p7, sk_PKCS7_SIGNER_INFO_value(sinfos, i), sk_X509_value(signers, i)) <=
-          0) {
+      if (PKCS7_signatureVerify(p7bio, p7, sk_PKCS7_SIGNER_INFO_value(sinfos, i),
+                                sk_X509_value(signers, i)) <= 0) {
         raise(PKCS7_F_PKCS7_VERIFY, PKCS7_R_SIGNATURE_FAILURE);
         goto done;
       }
@@ -323,7 +334,8 @@ done:
   return ret;
 }
 
-extern "C" PKCS7* PKCS7_encrypt(STACK_OF(X509)* certs, BIO* in, const EVP_CIPHER* cipher, int flags) {
+extern "C" PKCS7* PKCS7_encrypt(STACK_OF(X509)* certs, BIO* in, const EVP_CIPHER* cipher,
+                                int flags) {
   PKCS7* p7 = PKCS7_new();
   if (p7 == nullptr) {
     raise(PKCS7_F_PKCS7_ENCRYPT, ERR_R_MALLOC_FAILURE);

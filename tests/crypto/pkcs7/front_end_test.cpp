@@ -99,13 +99,16 @@ TEST_F(Pkcs7FrontEnd, SignerAnnouncesKnownCapabilitiesInOrder) {
   const struct {
     int nid;
     long bits;
-  } expected[] = {{NID_aes_256_cbc, 0}, {NID_aes_192_cbc, 0}, {NID_aes_128_cbc, 0}, {NID_des_ede3_cbc, 0},
-                  {NID_rc2_cbc, 128},   {NID_rc2_cbc, 64},    {NID_des_cbc, 0},      {NID_rc2_cbc, 40}};
+  } expected[] = {{NID_aes_256_cbc, 0},  {NID_aes_192_cbc, 0}, {NID_aes_128_cbc, 0},
+                  {NID_des_ede3_cbc, 0}, {NID_rc2_cbc, 128},   {NID_rc2_cbc, 64},
+                  {NID_des_cbc, 0},      {NID_rc2_cbc, 40}};
   ASSERT_EQ(sk_X509_ALGOR_num(caps), 8);
   for (int i = 0; i < 8; ++i) {
     const X509_ALGOR* a = sk_X509_ALGOR_value(caps, i);
     EXPECT_EQ(OBJ_obj2nid(a->algorithm), expected[i].nid) << i;
-    EXPECT_EQ(a->parameter != nullptr ? ASN1_INTEGER_get(a->parameter->value.integer) : 0, expected[i].bits) << i;
+    EXPECT_EQ(a->parameter != nullptr ? ASN1_INTEGER_get(a->parameter->value.integer) : 0,
+              expected[i].bits)
+        << i;
   }
   sk_X509_ALGOR_pop_free(caps, X509_ALGOR_free);
   EXPECT_NE(PKCS7_get_signed_attribute(si, NID_signingTime), nullptr);
@@ -126,12 +129,16 @@ TEST_F(Pkcs7FrontEnd, SecondSignerReusesTheDigest) {
   pkcs7_ptr first(PKCS7_sign(rsa.get(), rsa_key.get(), nullptr, in.get(), PKCS7_BINARY));
   ASSERT_NE(first, nullptr);
   pkcs7_ptr p7 = reencoded(first.get());
-  ASSERT_NE(PKCS7_sign_add_signer(p7.get(), ec.get(), ec_key.get(), EVP_sha256(), PKCS7_REUSE_DIGEST), nullptr)
+  ASSERT_NE(
+      PKCS7_sign_add_signer(p7.get(), ec.get(), ec_key.get(), EVP_sha256(), PKCS7_REUSE_DIGEST),
+      nullptr)
       << ERR_error_string(ERR_peek_error(), nullptr);
   STACK_OF(PKCS7_SIGNER_INFO)* sis = PKCS7_get_signer_info(p7.get());
   ASSERT_EQ(sk_PKCS7_SIGNER_INFO_num(sis), 2);
-  const ASN1_OCTET_STRING* d0 = PKCS7_digest_from_attributes(sk_PKCS7_SIGNER_INFO_value(sis, 0)->auth_attr);
-  const ASN1_OCTET_STRING* d1 = PKCS7_digest_from_attributes(sk_PKCS7_SIGNER_INFO_value(sis, 1)->auth_attr);
+  const ASN1_OCTET_STRING* d0 =
+      PKCS7_digest_from_attributes(sk_PKCS7_SIGNER_INFO_value(sis, 0)->auth_attr);
+  const ASN1_OCTET_STRING* d1 =
+      PKCS7_digest_from_attributes(sk_PKCS7_SIGNER_INFO_value(sis, 1)->auth_attr);
   ASSERT_TRUE(d0 && d1);
   EXPECT_EQ(ASN1_OCTET_STRING_cmp(d0, d1), 0);
   pkcs7_ptr both = reencoded(p7.get());
@@ -142,7 +149,9 @@ TEST_F(Pkcs7FrontEnd, SecondSignerReusesTheDigest) {
 
   // Without an earlier signer of that digest there is nothing to reuse.
   ERR_clear_error();
-  EXPECT_EQ(PKCS7_sign_add_signer(p7.get(), ec.get(), ec_key.get(), EVP_sha384(), PKCS7_REUSE_DIGEST), nullptr);
+  EXPECT_EQ(
+      PKCS7_sign_add_signer(p7.get(), ec.get(), ec_key.get(), EVP_sha384(), PKCS7_REUSE_DIGEST),
+      nullptr);
   EXPECT_EQ(last_reason(), static_cast<unsigned long>(PKCS7_R_NO_MATCHING_DIGEST_TYPE_FOUND));
 }
 
@@ -160,7 +169,8 @@ TEST_F(Pkcs7FrontEnd, ReceivedMessageGetsAnotherSigner) {
   pkcs7_ptr first(PKCS7_sign(rsa.get(), rsa_key.get(), nullptr, in.get(), PKCS7_BINARY));
   ASSERT_NE(first, nullptr);
   pkcs7_ptr p7 = reencoded(first.get());
-  ASSERT_NE(PKCS7_sign_add_signer(p7.get(), ec.get(), ec_key.get(), nullptr, PKCS7_BINARY), nullptr);
+  ASSERT_NE(PKCS7_sign_add_signer(p7.get(), ec.get(), ec_key.get(), nullptr, PKCS7_BINARY),
+            nullptr);
   BIO* chain = PKCS7_dataInit(p7.get(), nullptr);
   ASSERT_NE(chain, nullptr);
   char buf[64];
@@ -169,7 +179,8 @@ TEST_F(Pkcs7FrontEnd, ReceivedMessageGetsAnotherSigner) {
   EXPECT_EQ(PKCS7_dataFinal(p7.get(), chain), 1);
   BIO_free_all(chain);
   const ASN1_OCTET_STRING* os = p7->d.sign->contents->d.data;
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(os->data), static_cast<size_t>(os->length)), content);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(os->data), static_cast<size_t>(os->length)),
+            content);
   pkcs7_ptr both = reencoded(p7.get());
   ASSERT_NE(both, nullptr);
   EXPECT_EQ(PKCS7_verify(both.get(), nullptr, nullptr, nullptr, nullptr, PKCS7_NOVERIFY), 1)
@@ -184,9 +195,11 @@ TEST_F(Pkcs7FrontEnd, VerifyRefusals) {
   auto in = mem_of(content);
   pkcs7_ptr attached(PKCS7_sign(cert.get(), key.get(), nullptr, in.get(), PKCS7_BINARY));
   auto in2 = mem_of(content);
-  pkcs7_ptr detached(PKCS7_sign(cert.get(), key.get(), nullptr, in2.get(), PKCS7_BINARY | PKCS7_DETACHED));
+  pkcs7_ptr detached(
+      PKCS7_sign(cert.get(), key.get(), nullptr, in2.get(), PKCS7_BINARY | PKCS7_DETACHED));
   auto in3 = mem_of(content);
-  pkcs7_ptr nocerts(PKCS7_sign(cert.get(), key.get(), nullptr, in3.get(), PKCS7_BINARY | PKCS7_NOCERTS));
+  pkcs7_ptr nocerts(
+      PKCS7_sign(cert.get(), key.get(), nullptr, in3.get(), PKCS7_BINARY | PKCS7_NOCERTS));
   ASSERT_TRUE(attached && detached && nocerts);
   auto certs = list_of(cert.get());
   auto others = list_of(other.get());
@@ -200,16 +213,18 @@ TEST_F(Pkcs7FrontEnd, VerifyRefusals) {
     int reason;
   };
   const refusal cases[] = {
-      {"detached without content", detached.get(), nullptr, "", false, PKCS7_NOVERIFY, PKCS7_R_NO_CONTENT},
+      {"detached without content", detached.get(), nullptr, "", false, PKCS7_NOVERIFY,
+       PKCS7_R_NO_CONTENT},
       {"detached, other content", detached.get(), nullptr, "Line one\n", true, PKCS7_NOVERIFY,
        PKCS7_R_SIGNATURE_FAILURE},
-      {"dual content refused", attached.get(), nullptr, content, true, PKCS7_NOVERIFY | PKCS7_NO_DUAL_CONTENT,
-       PKCS7_R_CONTENT_AND_DATA_PRESENT},
+      {"dual content refused", attached.get(), nullptr, content, true,
+       PKCS7_NOVERIFY | PKCS7_NO_DUAL_CONTENT, PKCS7_R_CONTENT_AND_DATA_PRESENT},
       {"signer only in the message, NOINTERN", attached.get(), others.get(), "", false,
        PKCS7_NOVERIFY | PKCS7_NOINTERN, PKCS7_R_SIGNER_CERTIFICATE_NOT_FOUND},
       {"no certificates anywhere", nocerts.get(), nullptr, "", false, PKCS7_NOVERIFY,
        PKCS7_R_SIGNER_CERTIFICATE_NOT_FOUND},
-      {"certificate not trusted", attached.get(), nullptr, "", false, 0, PKCS7_R_CERTIFICATE_VERIFY_ERROR},
+      {"certificate not trusted", attached.get(), nullptr, "", false, 0,
+       PKCS7_R_CERTIFICATE_VERIFY_ERROR},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -222,18 +237,24 @@ TEST_F(Pkcs7FrontEnd, VerifyRefusals) {
   }
   // Separate content beside embedded content is what gets digested.
   auto wrong = mem_of("other\n");
-  EXPECT_EQ(PKCS7_verify(attached.get(), nullptr, nullptr, wrong.get(), nullptr, PKCS7_NOVERIFY), 0);
+  EXPECT_EQ(PKCS7_verify(attached.get(), nullptr, nullptr, wrong.get(), nullptr, PKCS7_NOVERIFY),
+            0);
   auto same = mem_of(content);
-  EXPECT_EQ(PKCS7_verify(attached.get(), certs.get(), nullptr, same.get(), nullptr, PKCS7_NOVERIFY), 1);
+  EXPECT_EQ(PKCS7_verify(attached.get(), certs.get(), nullptr, same.get(), nullptr, PKCS7_NOVERIFY),
+            1);
   // Content reaches out before the signatures are checked: a failed
   // verification leaves it there for the caller to discard.
   auto tampered = mem_of("Line one\n");
   auto early = new_mem();
-  EXPECT_EQ(PKCS7_verify(detached.get(), nullptr, nullptr, tampered.get(), early.get(), PKCS7_NOVERIFY), 0);
+  EXPECT_EQ(
+      PKCS7_verify(detached.get(), nullptr, nullptr, tampered.get(), early.get(), PKCS7_NOVERIFY),
+      0);
   EXPECT_EQ(text_of(early.get()), "Line one\n");
   // NOSIGS skips the signature check of the wrong content.
   auto wrong2 = mem_of("other\n");
-  EXPECT_EQ(PKCS7_verify(detached.get(), nullptr, nullptr, wrong2.get(), nullptr, PKCS7_NOVERIFY | PKCS7_NOSIGS), 1);
+  EXPECT_EQ(PKCS7_verify(detached.get(), nullptr, nullptr, wrong2.get(), nullptr,
+                         PKCS7_NOVERIFY | PKCS7_NOSIGS),
+            1);
 }
 
 TEST_F(Pkcs7FrontEnd, FailedCertificateCheckNamesTheReason) {
@@ -266,14 +287,18 @@ TEST_F(Pkcs7FrontEnd, TextFlagStripsTheHeader) {
   ASSERT_EQ(PKCS7_verify(p7.get(), nullptr, nullptr, nullptr, raw.get(), PKCS7_NOVERIFY), 1);
   EXPECT_EQ(text_of(raw.get()), "Content-Type: text/plain\r\n\r\nLine one\r\nLine two\r\n");
   auto text = new_mem();
-  ASSERT_EQ(PKCS7_verify(p7.get(), nullptr, nullptr, nullptr, text.get(), PKCS7_NOVERIFY | PKCS7_TEXT), 1);
+  ASSERT_EQ(
+      PKCS7_verify(p7.get(), nullptr, nullptr, nullptr, text.get(), PKCS7_NOVERIFY | PKCS7_TEXT),
+      1);
   EXPECT_EQ(text_of(text.get()), "Line one\r\nLine two\r\n");
   // Content that is not text/plain fails under the text flag.
   auto bin_in = mem_of(content);
   pkcs7_ptr binary(PKCS7_sign(cert.get(), key.get(), nullptr, bin_in.get(), PKCS7_BINARY));
   auto out = new_mem();
   ERR_clear_error();
-  EXPECT_EQ(PKCS7_verify(binary.get(), nullptr, nullptr, nullptr, out.get(), PKCS7_NOVERIFY | PKCS7_TEXT), 0);
+  EXPECT_EQ(
+      PKCS7_verify(binary.get(), nullptr, nullptr, nullptr, out.get(), PKCS7_NOVERIFY | PKCS7_TEXT),
+      0);
   EXPECT_EQ(last_reason(), static_cast<unsigned long>(PKCS7_R_SMIME_TEXT_ERROR));
 }
 
@@ -286,14 +311,16 @@ TEST_F(Pkcs7FrontEnd, EncryptAndDecrypt) {
   const struct {
     const EVP_CIPHER* cipher;
     const std::string* text;
-  } cases[] = {{EVP_aes_128_cbc(), &content}, {EVP_des_ede3_cbc(), &content}, {EVP_aes_256_cbc(), &big}};
+  } cases[] = {
+      {EVP_aes_128_cbc(), &content}, {EVP_des_ede3_cbc(), &content}, {EVP_aes_256_cbc(), &big}};
   for (const auto& c : cases) {
     SCOPED_TRACE(OBJ_nid2sn(EVP_CIPHER_nid(c.cipher)));
     auto in = mem_of(*c.text);
     pkcs7_ptr made(PKCS7_encrypt(certs.get(), in.get(), c.cipher, PKCS7_BINARY));
     ASSERT_NE(made, nullptr) << ERR_error_string(ERR_peek_error(), nullptr);
     pkcs7_ptr p7 = reencoded(made.get());
-    EXPECT_EQ(OBJ_obj2nid(p7->d.enveloped->enc_data->algorithm->algorithm), EVP_CIPHER_nid(c.cipher));
+    EXPECT_EQ(OBJ_obj2nid(p7->d.enveloped->enc_data->algorithm->algorithm),
+              EVP_CIPHER_nid(c.cipher));
     for (X509* with_cert : {cert.get(), static_cast<X509*>(nullptr)}) {
       auto out = new_mem();
       EXPECT_EQ(PKCS7_decrypt(p7.get(), key.get(), with_cert, out.get(), PKCS7_BINARY), 1);
@@ -349,13 +376,17 @@ TEST_F(Pkcs7FrontEnd, StreamedOutputVerifiesLikeThePlainForm) {
     auto in = mem_of(content);
     auto out = new_mem();
     if (w == writer::der) {
-      ASSERT_EQ(i2d_PKCS7_bio_stream(out.get(), p7.get(), in.get(), PKCS7_STREAM | PKCS7_BINARY), 1);
+      ASSERT_EQ(i2d_PKCS7_bio_stream(out.get(), p7.get(), in.get(), PKCS7_STREAM | PKCS7_BINARY),
+                1);
     } else if (w == writer::pem) {
-      ASSERT_EQ(PEM_write_bio_PKCS7_stream(out.get(), p7.get(), in.get(), PKCS7_STREAM | PKCS7_BINARY), 1);
+      ASSERT_EQ(
+          PEM_write_bio_PKCS7_stream(out.get(), p7.get(), in.get(), PKCS7_STREAM | PKCS7_BINARY),
+          1);
     } else {
       BIO* sink = BIO_new_PKCS7(out.get(), p7.get());
       ASSERT_NE(sink, nullptr);
-      ASSERT_EQ(BIO_write(sink, content.data(), static_cast<int>(content.size())), static_cast<int>(content.size()));
+      ASSERT_EQ(BIO_write(sink, content.data(), static_cast<int>(content.size())),
+                static_cast<int>(content.size()));
       ASSERT_EQ(BIO_flush(sink), 1);
       // Free the filters in front of out; out stays ours.
       while (sink != out.get()) {
@@ -377,12 +408,14 @@ TEST_F(Pkcs7FrontEnd, StreamedOutputVerifiesLikeThePlainForm) {
       // dumpasn1 reads the indefinite lengths through to the end.
       const std::string path = x509_test::fixture_dir() + "p7-streamed.der";
       x509_test::write_text(path, written);
-      EXPECT_TRUE(x509_test::run_quiet("dumpasn1 -z " + path + " 2>&1 | grep -q '^0 warnings, 0 errors'"));
+      EXPECT_TRUE(
+          x509_test::run_quiet("dumpasn1 -z " + path + " 2>&1 | grep -q '^0 warnings, 0 errors'"));
     }
     pkcs7_ptr back(read);
     ASSERT_NE(back, nullptr);
     auto verified = new_mem();
-    EXPECT_EQ(PKCS7_verify(back.get(), nullptr, nullptr, nullptr, verified.get(), PKCS7_NOVERIFY), 1)
+    EXPECT_EQ(PKCS7_verify(back.get(), nullptr, nullptr, nullptr, verified.get(), PKCS7_NOVERIFY),
+              1)
         << ERR_error_string(ERR_peek_error(), nullptr);
     EXPECT_EQ(text_of(verified.get()), content);
   }
@@ -397,9 +430,11 @@ TEST_F(Pkcs7FrontEnd, SmimeTypesAndRoundTrip) {
     const char* type;
   } cases[] = {
       {0, "Content-Type: application/x-pkcs7-mime; smime-type=signed-data; name=\"smime.p7m\""},
-      {PKCS7_NOOLDMIMETYPE, "Content-Type: application/pkcs7-mime; smime-type=signed-data; name=\"smime.p7m\""},
+      {PKCS7_NOOLDMIMETYPE,
+       "Content-Type: application/pkcs7-mime; smime-type=signed-data; name=\"smime.p7m\""},
       {PKCS7_DETACHED, "protocol=\"application/x-pkcs7-signature\"; micalg=\"sha-256\""},
-      {PKCS7_DETACHED | PKCS7_NOOLDMIMETYPE, "protocol=\"application/pkcs7-signature\"; micalg=\"sha-256\""},
+      {PKCS7_DETACHED | PKCS7_NOOLDMIMETYPE,
+       "protocol=\"application/pkcs7-signature\"; micalg=\"sha-256\""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.flags);

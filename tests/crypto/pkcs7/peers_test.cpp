@@ -39,7 +39,9 @@ std::string gnutls_file(const char* name) {
   return qz_test::read_file(std::string("pki/gnutls/tests/cert-tests/data/") + name);
 }
 
-PKCS7* decode_text(const std::string& der) { return pkcs7_test::decode(bytes(der.begin(), der.end())); }
+PKCS7* decode_text(const std::string& der) {
+  return pkcs7_test::decode(bytes(der.begin(), der.end()));
+}
 
 TEST_F(Pkcs7Peers, CerttoolVerifiesOurSignatures) {
   PKCS7_REQUIRE_FIXTURES();
@@ -54,8 +56,8 @@ TEST_F(Pkcs7Peers, CerttoolVerifiesOurSignatures) {
       pkcs7_ptr p7(PKCS7_sign(cert.get(), key.get(), nullptr, in.get(), flags));
       ASSERT_NE(p7, nullptr);
       x509_test::write_bytes(d + "p7-ours-signed.der", pkcs7_test::encode(p7.get()));
-      std::string command = "certtool --p7-verify --inder --infile " + d + "p7-ours-signed.der --load-certificate " +
-                            d + kind + "-leaf.pem";
+      std::string command = "certtool --p7-verify --inder --infile " + d +
+                            "p7-ours-signed.der --load-certificate " + d + kind + "-leaf.pem";
       if ((flags & PKCS7_DETACHED) != 0) command += " --load-data " + d + "p7-peer-content.txt";
       const std::string text = output_of(command, d);
       EXPECT_NE(text.find("Signature status: ok"), std::string::npos) << text;
@@ -71,21 +73,24 @@ TEST_F(Pkcs7Peers, WeVerifyCerttoolSignatures) {
     for (const char* mode : {"p7-sign", "p7-detached-sign"}) {
       for (const char* extra : {"", " --p7-time"}) {
         SCOPED_TRACE(std::string(kind) + " " + mode + extra);
-        const bytes der = qz_test::certtool_der(std::string("--") + mode + " --load-privkey " + d + kind +
-                                                "-leaf-key.pem --load-certificate " + d + kind +
-                                                "-leaf.pem --infile " + d + "p7-peer-content.txt" + extra);
+        const bytes der =
+            qz_test::certtool_der(std::string("--") + mode + " --load-privkey " + d + kind +
+                                  "-leaf-key.pem --load-certificate " + d + kind +
+                                  "-leaf.pem --infile " + d + "p7-peer-content.txt" + extra);
         ASSERT_FALSE(der.empty());
         pkcs7_ptr p7(pkcs7_test::decode(der));
         ASSERT_NE(p7, nullptr);
         const bool detached = std::string(mode) == "p7-detached-sign";
         auto indata = detached ? mem_of(content) : bio_ptr();
         auto out = new_mem();
-        EXPECT_EQ(PKCS7_verify(p7.get(), nullptr, nullptr, indata.get(), out.get(), PKCS7_NOVERIFY), 1)
+        EXPECT_EQ(PKCS7_verify(p7.get(), nullptr, nullptr, indata.get(), out.get(), PKCS7_NOVERIFY),
+                  1)
             << ERR_error_string(ERR_peek_error(), nullptr);
         if (!detached) EXPECT_EQ(text_of(out.get()), content);
         auto tampered = mem_of("signed between peers!\n");
         ERR_clear_error();
-        EXPECT_EQ(PKCS7_verify(p7.get(), nullptr, nullptr, tampered.get(), nullptr, PKCS7_NOVERIFY), 0);
+        EXPECT_EQ(PKCS7_verify(p7.get(), nullptr, nullptr, tampered.get(), nullptr, PKCS7_NOVERIFY),
+                  0);
       }
     }
   }
@@ -130,7 +135,9 @@ TEST_F(Pkcs7Peers, GnutlsTestMessages) {
   pkcs7_ptr smime(SMIME_read_PKCS7(mime.get(), nullptr));
   ASSERT_NE(smime, nullptr);
   auto body = new_mem();
-  EXPECT_EQ(PKCS7_verify(smime.get(), nullptr, nullptr, nullptr, body.get(), PKCS7_NOVERIFY | PKCS7_TEXT), 1)
+  EXPECT_EQ(
+      PKCS7_verify(smime.get(), nullptr, nullptr, nullptr, body.get(), PKCS7_NOVERIFY | PKCS7_TEXT),
+      1)
       << ERR_error_string(ERR_peek_error(), nullptr);
   EXPECT_FALSE(text_of(body.get()).empty());
 }
@@ -162,7 +169,8 @@ TEST_F(Pkcs7Peers, PythonEmailReadsOurSmime) {
       "    text, sig = m.get_payload()\n"
       "    der = sig.get_payload(decode=True)\n"
       "    print('|'.join([m.get_content_type(), m.get_param('protocol'), m.get_param('micalg'),\n"
-      "                    str(text.get('Content-Type')), cms.ContentInfo.load(der)['content_type'].native]))\n"
+      "                    str(text.get('Content-Type')), "
+      "cms.ContentInfo.load(der)['content_type'].native]))\n"
       "else:\n"
       "    der = m.get_payload(decode=True)\n"
       "    print('|'.join([m.get_content_type(), m.get_param('smime-type'),\n"
@@ -177,7 +185,8 @@ TEST_F(Pkcs7Peers, PythonEmailReadsOurSmime) {
     ASSERT_EQ(SMIME_write_PKCS7(out.get(), p7.get(), data.get(), c.flags), 1);
     x509_test::write_text(d + "p7-smime.eml", text_of(out.get()));
     x509_test::write_text(d + "p7-email.py", std::string(qz_test::python_prelude) + program);
-    const std::string got = output_of("/usr/bin/python3 " + d + "p7-email.py " + d + "p7-smime.eml", d);
+    const std::string got =
+        output_of("/usr/bin/python3 " + d + "p7-email.py " + d + "p7-smime.eml", d);
     EXPECT_EQ(got, std::string(c.expected) + "\n");
   }
 }
@@ -190,9 +199,10 @@ class Pkcs7Nss : public qz_test::OpenerTest {
     db_ = d + "p7-nss/";
     return x509_test::run_quiet("rm -rf " + db_ + " && mkdir -p " + db_) &&
            x509_test::run_quiet("certutil -N -d sql:" + db_ + " --empty-password") &&
-           x509_test::run_quiet("certtool --to-p12 --load-privkey " + d + "rsa-leaf-key.pem --load-certificate " + d +
-                                "rsa-leaf.pem --p12-name leaf --password secret --outder --outfile " + db_ +
-                                "leaf.p12") &&
+           x509_test::run_quiet(
+               "certtool --to-p12 --load-privkey " + d + "rsa-leaf-key.pem --load-certificate " +
+               d + "rsa-leaf.pem --p12-name leaf --password secret --outder --outfile " + db_ +
+               "leaf.p12") &&
            x509_test::run_quiet("pk12util -i " + db_ + "leaf.p12 -d sql:" + db_ + " -W secret");
   }
   std::string db_;
@@ -200,7 +210,8 @@ class Pkcs7Nss : public qz_test::OpenerTest {
 
 TEST_F(Pkcs7Nss, EnvelopedBothWaysWithCmsutil) {
   PKCS7_REQUIRE_FIXTURES();
-  QZ_REQUIRE_PEER(qz_test::program_at_hand("cmsutil") && qz_test::program_at_hand("pk12util"), "cmsutil");
+  QZ_REQUIRE_PEER(qz_test::program_at_hand("cmsutil") && qz_test::program_at_hand("pk12util"),
+                  "cmsutil");
   ASSERT_TRUE(make_database());
   auto cert = pkcs7_test::certificate("rsa", "leaf");
   auto key = pkcs7_test::private_key("rsa", "leaf");
@@ -212,12 +223,13 @@ TEST_F(Pkcs7Nss, EnvelopedBothWaysWithCmsutil) {
     pkcs7_ptr p7(PKCS7_encrypt(certs, in.get(), cipher, PKCS7_BINARY));
     ASSERT_NE(p7, nullptr);
     x509_test::write_bytes(db_ + "ours.der", pkcs7_test::encode(p7.get()));
-    EXPECT_EQ(output_of("cmsutil -D -d sql:" + db_ + " -p '' -i " + db_ + "ours.der", db_), content);
+    EXPECT_EQ(output_of("cmsutil -D -d sql:" + db_ + " -p '' -i " + db_ + "ours.der", db_),
+              content);
   }
   sk_X509_free(certs);
   x509_test::write_text(db_ + "content.txt", content);
-  ASSERT_TRUE(x509_test::run_quiet("cmsutil -E -r leaf -d sql:" + db_ + " -i " + db_ + "content.txt -o " + db_ +
-                                   "theirs.der"));
+  ASSERT_TRUE(x509_test::run_quiet("cmsutil -E -r leaf -d sql:" + db_ + " -i " + db_ +
+                                   "content.txt -o " + db_ + "theirs.der"));
   pkcs7_ptr theirs(pkcs7_test::decode(x509_test::read_bytes(db_ + "theirs.der")));
   ASSERT_NE(theirs, nullptr);
   for (X509* with_cert : {cert.get(), static_cast<X509*>(nullptr)}) {
@@ -230,7 +242,8 @@ TEST_F(Pkcs7Nss, EnvelopedBothWaysWithCmsutil) {
 
 TEST_F(Pkcs7Nss, CmsutilVerifiesOurSignature) {
   PKCS7_REQUIRE_FIXTURES();
-  QZ_REQUIRE_PEER(qz_test::program_at_hand("cmsutil") && qz_test::program_at_hand("pk12util"), "cmsutil");
+  QZ_REQUIRE_PEER(qz_test::program_at_hand("cmsutil") && qz_test::program_at_hand("pk12util"),
+                  "cmsutil");
   ASSERT_TRUE(make_database());
   auto cert = pkcs7_test::certificate("rsa", "leaf");
   auto key = pkcs7_test::private_key("rsa", "leaf");
@@ -239,7 +252,8 @@ TEST_F(Pkcs7Nss, CmsutilVerifiesOurSignature) {
   ASSERT_NE(p7, nullptr);
   x509_test::write_bytes(db_ + "signed.der", pkcs7_test::encode(p7.get()));
   // The content comes out whatever the trust; the signer's status follows.
-  const std::string text = output_of("cmsutil -D -d sql:" + db_ + " -i " + db_ + "signed.der -h 1", db_);
+  const std::string text =
+      output_of("cmsutil -D -d sql:" + db_ + " -i " + db_ + "signed.der -h 1", db_);
   EXPECT_NE(text.find(content), std::string::npos) << text;
   EXPECT_EQ(text.find("BadSignature"), std::string::npos) << text;
   EXPECT_EQ(text.find("DigestMismatch"), std::string::npos) << text;
