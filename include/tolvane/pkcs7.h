@@ -285,8 +285,6 @@ int PKCS7_signatureVerify(BIO* bio, PKCS7* p7, PKCS7_SIGNER_INFO* si, X509* x509
 int PKCS7_dataVerify(X509_STORE* cert_store, X509_STORE_CTX* ctx, BIO* bio, PKCS7* p7,
                      PKCS7_SIGNER_INFO* si);
 int PKCS7_SIGNER_INFO_sign(PKCS7_SIGNER_INFO* si);
-int PKCS7_bio_add_digest(BIO** pbio, X509_ALGOR* alg);
-BIO* PKCS7_find_digest(EVP_MD_CTX** pmd, BIO* bio, int nid);
 
 /* ---- Front ends, S/MIME and streaming ---- */
 
