@@ -187,6 +187,45 @@ TEST_F(Pkcs7FrontEnd, ReceivedMessageGetsAnotherSigner) {
       << ERR_error_string(ERR_peek_error(), nullptr);
 }
 
+// One signer checked against a reading chain: a digest-algorithm field
+// holding the signature algorithm's OID still finds its filter, and a
+// messageDigest that is not the content's gives -1.
+TEST_F(Pkcs7FrontEnd, SignerAgainstTheReadingChain) {
+  PKCS7_REQUIRE_FIXTURES();
+  auto cert = pkcs7_test::certificate("rsa", "leaf");
+  auto key = pkcs7_test::private_key("rsa", "leaf");
+  auto in = mem_of(content);
+  pkcs7_ptr p7(PKCS7_sign(cert.get(), key.get(), nullptr, in.get(), PKCS7_BINARY | PKCS7_NOATTR));
+  ASSERT_NE(p7, nullptr);
+  auto check = [&](PKCS7* msg) {
+    BIO* chain = PKCS7_dataDecode(msg, nullptr, nullptr, nullptr);
+    if (chain == nullptr) return 0;
+    char buf[64];
+    while (BIO_read(chain, buf, sizeof buf) > 0) {
+    }
+    PKCS7_SIGNER_INFO* si = sk_PKCS7_SIGNER_INFO_value(PKCS7_get_signer_info(msg), 0);
+    const int r = PKCS7_signatureVerify(chain, msg, si, cert.get());
+    BIO_free_all(chain);
+    return r;
+  };
+  PKCS7_SIGNER_INFO* si = sk_PKCS7_SIGNER_INFO_value(PKCS7_get_signer_info(p7.get()), 0);
+  ASN1_OBJECT_free(si->digest_alg->algorithm);
+  si->digest_alg->algorithm = OBJ_nid2obj(NID_sha256WithRSAEncryption);
+  EXPECT_EQ(check(p7.get()), 1);
+
+  auto in2 = mem_of(content);
+  pkcs7_ptr with_attrs(PKCS7_sign(cert.get(), key.get(), nullptr, in2.get(), PKCS7_BINARY));
+  ASSERT_NE(with_attrs, nullptr);
+  EXPECT_EQ(check(with_attrs.get()), 1);
+  PKCS7_SIGNER_INFO* signed_si = sk_PKCS7_SIGNER_INFO_value(PKCS7_get_signer_info(with_attrs.get()), 0);
+  ASN1_OCTET_STRING* md = PKCS7_digest_from_attributes(signed_si->auth_attr);
+  ASSERT_NE(md, nullptr);
+  md->data[0] ^= 1;
+  ERR_clear_error();
+  EXPECT_EQ(check(with_attrs.get()), -1);
+  EXPECT_EQ(last_reason(), static_cast<unsigned long>(PKCS7_R_DIGEST_FAILURE));
+}
+
 TEST_F(Pkcs7FrontEnd, VerifyRefusals) {
   PKCS7_REQUIRE_FIXTURES();
   auto cert = pkcs7_test::certificate("rsa", "leaf");
