@@ -5,7 +5,6 @@
 // says which).
 #include "tolvane/err.h"
 
-extern "C" int ERR_load_TS_strings(void) { return 1; }
 extern "C" int ERR_load_OCSP_strings(void) { return 1; }
 extern "C" int ERR_load_CMS_strings(void) { return 1; }
 extern "C" int ERR_load_CT_strings(void) { return 1; }

@@ -1,0 +1,66 @@
+// What the time-stamp tests share: DER in and out of the records, and the
+// records that asn1crypto writes (records_peer.py) in a fixture folder.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "crypto/x509/certtool_fixtures.h"
+#include "support/missing_peer.h"
+#include "support/python_peer.h"
+#include "tolvane/crypto.h"
+#include "tolvane/ts.h"
+
+namespace ts_test {
+
+using bytes = std::vector<unsigned char>;
+
+template <class T>
+T* decode(const bytes& der, T* (*d2i)(T**, const unsigned char**, long)) {
+  const unsigned char* p = der.data();
+  T* v = d2i(nullptr, &p, static_cast<long>(der.size()));
+  if (v != nullptr && p != der.data() + der.size()) ADD_FAILURE() << "trailing bytes";
+  return v;
+}
+
+template <class T>
+bytes encode(T* v, int (*i2d)(T*, unsigned char**)) {
+  unsigned char* out = nullptr;
+  const int len = i2d(v, &out);
+  if (len <= 0) return {};
+  bytes b(out, out + len);
+  CRYPTO_free(out, __FILE__, __LINE__);
+  return b;
+}
+
+// The folder of asn1crypto's records, written once per test process (ctest
+// runs the tests of one program side by side).
+inline const std::string& peer_records() {
+  static const std::string dir = [] {
+    const std::string d = ::testing::TempDir() + "ts_records_" + std::to_string(getpid());
+    std::ifstream in(std::string(QZ_TESTS_DIR) + "/crypto/ts/records_peer.py");
+    const std::string script((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
+    x509_test::write_text(d + ".py", std::string(qz_test::python_prelude) + script);
+    if (!x509_test::run_quiet("mkdir -p " + d) ||
+        !x509_test::run_quiet("/usr/bin/python3 " + d + ".py " + d))
+      return std::string();
+    return d;
+  }();
+  return dir;
+}
+
+#define TS_REQUIRE_PEER_RECORDS() \
+  QZ_REQUIRE_PEER(!ts_test::peer_records().empty(), "python3 with asn1crypto")
+
+inline bytes peer_record(const std::string& name) {
+  return x509_test::read_bytes(peer_records() + "/" + name);
+}
+
+}  // namespace ts_test
