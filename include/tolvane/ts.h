@@ -278,6 +278,18 @@ const ASN1_INTEGER* TS_STATUS_INFO_get0_status(const TS_STATUS_INFO* a);
 const STACK_OF(ASN1_UTF8STRING) * TS_STATUS_INFO_get0_text(const TS_STATUS_INFO* a);
 const ASN1_BIT_STRING* TS_STATUS_INFO_get0_failure_info(const TS_STATUS_INFO* a);
 
+/* Text dumps; the small printers write one value each. */
+int TS_REQ_print_bio(BIO* bio, TS_REQ* a);
+int TS_RESP_print_bio(BIO* bio, TS_RESP* a);
+int TS_STATUS_INFO_print_bio(BIO* bio, TS_STATUS_INFO* a);
+int TS_TST_INFO_print_bio(BIO* bio, TS_TST_INFO* a);
+int TS_MSG_IMPRINT_print_bio(BIO* bio, TS_MSG_IMPRINT* msg);
+/* "0x" and the upper-case hexadecimal value; -1 when it does not convert. */
+int TS_ASN1_INTEGER_print_bio(BIO* bio, const ASN1_INTEGER* num);
+int TS_OBJ_print_bio(BIO* bio, const ASN1_OBJECT* obj);
+int TS_ext_print_bio(BIO* bio, const STACK_OF(X509_EXTENSION) * extensions);
+int TS_X509_ALGOR_print_bio(BIO* bio, const X509_ALGOR* alg);
+
 /* Function codes. */
 #define TS_F_TS_CHECK_IMPRINTS 100
 #define TS_F_TS_CHECK_NONCES 101
