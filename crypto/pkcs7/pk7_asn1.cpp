@@ -3,7 +3,7 @@
 #include <cstddef>
 
 #include "crypto/asn1/item.h"
-#include "crypto/pkcs7/pk7_later.h"
+#include "tolvane/pkcs7.h"
 
 namespace {
 
@@ -17,12 +17,11 @@ int pkcs7_cb(int operation, ASN1_VALUE** pval, const ASN1_ITEM*, void* exarg) {
       if (PKCS7_stream(&sarg->boundary, p7) <= 0) return 0;
       [[fallthrough]];
     case ASN1_OP_DETACHED_PRE:
-      if (PKCS7_dataInit == nullptr) return 0;
       sarg->ndef_bio = PKCS7_dataInit(p7, sarg->out);
       return sarg->ndef_bio != nullptr;
     case ASN1_OP_STREAM_POST:
     case ASN1_OP_DETACHED_POST:
-      return PKCS7_dataFinal != nullptr && PKCS7_dataFinal(p7, sarg->ndef_bio) > 0;
+      return PKCS7_dataFinal(p7, sarg->ndef_bio) > 0;
     default:
       return 1;
   }

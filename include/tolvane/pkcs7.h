@@ -4,9 +4,11 @@
 
 #include "tolvane/types.h"
 #include "tolvane/asn1.h"
+#include "tolvane/bio.h"
 #include "tolvane/evp.h"
 #include "tolvane/objects.h"
 #include "tolvane/x509.h"
+#include "tolvane/x509_vfy.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -125,6 +127,26 @@ DEFINE_STACK_OF(PKCS7);
 #define PKCS7_set_detached(p, v) PKCS7_ctrl(p, PKCS7_OP_SET_DETACHED_SIGNATURE, v, NULL)
 #define PKCS7_get_detached(p) PKCS7_ctrl(p, PKCS7_OP_GET_DETACHED_SIGNATURE, 0, NULL)
 #define PKCS7_is_detached(p7) (PKCS7_type_is_signed(p7) && PKCS7_get_detached(p7))
+
+/* Flags of the front ends; bits not named here pass to the S/MIME and
+   copy operations unchanged. */
+#define PKCS7_TEXT 0x1
+#define PKCS7_NOCERTS 0x2
+#define PKCS7_NOSIGS 0x4
+#define PKCS7_NOCHAIN 0x8
+#define PKCS7_NOINTERN 0x10
+#define PKCS7_NOVERIFY 0x20
+#define PKCS7_DETACHED 0x40
+#define PKCS7_BINARY 0x80
+#define PKCS7_NOATTR 0x100
+#define PKCS7_NOSMIMECAP 0x200
+#define PKCS7_NOOLDMIMETYPE 0x400
+#define PKCS7_CRLFEOL 0x800
+#define PKCS7_STREAM 0x1000
+#define PKCS7_NOCRL 0x2000
+#define PKCS7_PARTIAL 0x4000
+#define PKCS7_REUSE_DIGEST 0x8000
+#define PKCS7_NO_DUAL_CONTENT 0x10000
 
 /* ---- Records ---- */
 
@@ -247,6 +269,45 @@ PKCS7_RECIP_INFO* PKCS7_add_recipient(PKCS7* p7, X509* x509);
 int PKCS7_set_cipher(PKCS7* p7, const EVP_CIPHER* cipher);
 /* Marks the content string for the streaming encoder; 1 or 0. */
 int PKCS7_stream(unsigned char*** boundary, PKCS7* p7);
+
+/* ---- Content processing ---- */
+
+/* The chain through which content is written; bio is the sink at its end
+   (null: chosen from the message). */
+BIO* PKCS7_dataInit(PKCS7* p7, BIO* bio);
+/* The chain through which content is read; pcert may be null (every
+   recipient is tried), in_bio is detached content or null. */
+BIO* PKCS7_dataDecode(PKCS7* p7, EVP_PKEY* pkey, BIO* in_bio, X509* pcert);
+/* Signs, digests and stores the content written through a writing chain. */
+int PKCS7_dataFinal(PKCS7* p7, BIO* bio);
+/* 1 valid, -1 digest or signature mismatch, 0 other failures. */
+int PKCS7_signatureVerify(BIO* bio, PKCS7* p7, PKCS7_SIGNER_INFO* si, X509* x509);
+int PKCS7_dataVerify(X509_STORE* cert_store, X509_STORE_CTX* ctx, BIO* bio, PKCS7* p7,
+                     PKCS7_SIGNER_INFO* si);
+int PKCS7_SIGNER_INFO_sign(PKCS7_SIGNER_INFO* si);
+int PKCS7_bio_add_digest(BIO** pbio, X509_ALGOR* alg);
+BIO* PKCS7_find_digest(EVP_MD_CTX** pmd, BIO* bio, int nid);
+
+/* ---- Front ends, S/MIME and streaming ---- */
+
+PKCS7* PKCS7_sign(X509* signcert, EVP_PKEY* pkey, STACK_OF(X509)* certs, BIO* data, int flags);
+PKCS7_SIGNER_INFO* PKCS7_sign_add_signer(PKCS7* p7, X509* signcert, EVP_PKEY* pkey,
+                                         const EVP_MD* md, int flags);
+int PKCS7_final(PKCS7* p7, BIO* data, int flags);
+/* Content reaches out while it is read, before the signatures are checked:
+   a caller discards what out received when the result is 0. */
+int PKCS7_verify(PKCS7* p7, STACK_OF(X509)* certs, X509_STORE* store, BIO* indata, BIO* out,
+                 int flags);
+/* The signer certificates, lent; the caller frees only the list. */
+STACK_OF(X509)* PKCS7_get0_signers(PKCS7* p7, STACK_OF(X509)* certs, int flags);
+PKCS7* PKCS7_encrypt(STACK_OF(X509)* certs, BIO* in, const EVP_CIPHER* cipher, int flags);
+int PKCS7_decrypt(PKCS7* p7, EVP_PKEY* pkey, X509* cert, BIO* data, int flags);
+int SMIME_write_PKCS7(BIO* bio, PKCS7* p7, BIO* data, int flags);
+PKCS7* SMIME_read_PKCS7(BIO* bio, BIO** bcont);
+int i2d_PKCS7_bio_stream(BIO* out, PKCS7* p7, BIO* in, int flags);
+int PEM_write_bio_PKCS7_stream(BIO* out, PKCS7* p7, BIO* in, int flags);
+/* The BIO the content is written into; flushing it writes the trailer. */
+BIO* BIO_new_PKCS7(BIO* out, PKCS7* p7);
 
 int ERR_load_PKCS7_strings(void);
 

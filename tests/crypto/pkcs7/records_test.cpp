@@ -202,7 +202,7 @@ TEST_F(Pkcs7Records, DamagedMessagesAreRefused) {
   }
 }
 
-TEST_F(Pkcs7Records, StreamingWaitsForContentProcessing) {
+TEST_F(Pkcs7Records, IndefiniteLengthFormRoundTrips) {
   PKCS7* p7 = decode(rfc4134("4.1.bin"));
   ASSERT_NE(p7, nullptr);
   // The indefinite-length form of a decoded message.
@@ -216,11 +216,6 @@ TEST_F(Pkcs7Records, StreamingWaitsForContentProcessing) {
   EXPECT_EQ(encode(back), rfc4134("4.1.bin"));
   PKCS7_free(back);
   CRYPTO_free(out, __FILE__, __LINE__);
-  // Streaming needs the writing chain of content processing, which this
-  // build does not have: the stream cannot start.
-  BIO* sink = BIO_new(BIO_s_mem());
-  EXPECT_EQ(BIO_new_NDEF(sink, reinterpret_cast<ASN1_VALUE*>(p7), PKCS7_item()), nullptr);
-  BIO_free(sink);
   PKCS7_free(p7);
 }
 
