@@ -278,6 +278,59 @@ const ASN1_INTEGER* TS_STATUS_INFO_get0_status(const TS_STATUS_INFO* a);
 const STACK_OF(ASN1_UTF8STRING) * TS_STATUS_INFO_get0_text(const TS_STATUS_INFO* a);
 const ASN1_BIT_STRING* TS_STATUS_INFO_get0_failure_info(const TS_STATUS_INFO* a);
 
+/* ---- The responder ---- */
+
+typedef struct TS_resp_ctx TS_RESP_CTX;
+DEFINE_STACK_OF(EVP_MD);
+
+/* A new serial number (the caller frees it), or NULL after setting the
+ * response's status. */
+typedef ASN1_INTEGER* (*TS_serial_cb)(TS_RESP_CTX* ctx, void* data);
+/* The current time in seconds and microseconds; 1, or 0 after setting the
+ * response's status. */
+typedef int (*TS_time_cb)(TS_RESP_CTX* ctx, void* data, long* sec, long* usec);
+/* 1 when the request extension is understood; else 0 after setting the
+ * response's status. */
+typedef int (*TS_extension_cb)(TS_RESP_CTX* ctx, X509_EXTENSION* extension, void* data);
+
+/* Responder flags. */
+#define TS_RESP_FLAG_TSA_NAME 0x01
+#define TS_RESP_FLAG_ORDERING 0x02
+#define TS_RESP_FLAG_ESS_CERT_ID_CHAIN 0x04
+
+#define TS_MAX_CLOCK_PRECISION_DIGITS 6
+
+TS_RESP_CTX* TS_RESP_CTX_new(void);
+void TS_RESP_CTX_free(TS_RESP_CTX* ctx);
+int TS_RESP_CTX_set_signer_cert(TS_RESP_CTX* ctx, X509* signer);
+int TS_RESP_CTX_set_signer_key(TS_RESP_CTX* ctx, EVP_PKEY* key);
+int TS_RESP_CTX_set_signer_digest(TS_RESP_CTX* ctx, const EVP_MD* signer_digest);
+/* NULL or SHA-1: version-1 ESS ids; any other digest: version 2. */
+int TS_RESP_CTX_set_ess_cert_id_digest(TS_RESP_CTX* ctx, const EVP_MD* md);
+int TS_RESP_CTX_set_def_policy(TS_RESP_CTX* ctx, const ASN1_OBJECT* def_policy);
+int TS_RESP_CTX_set_certs(TS_RESP_CTX* ctx, STACK_OF(X509) * certs);
+int TS_RESP_CTX_add_policy(TS_RESP_CTX* ctx, const ASN1_OBJECT* policy);
+int TS_RESP_CTX_add_md(TS_RESP_CTX* ctx, const EVP_MD* md);
+/* Each part that is not 0 is given; the values are not range-checked. */
+int TS_RESP_CTX_set_accuracy(TS_RESP_CTX* ctx, int secs, int millis, int micros);
+int TS_RESP_CTX_set_clock_precision_digits(TS_RESP_CTX* ctx, unsigned clock_precision_digits);
+void TS_RESP_CTX_add_flags(TS_RESP_CTX* ctx, int flags);
+void TS_RESP_CTX_set_serial_cb(TS_RESP_CTX* ctx, TS_serial_cb cb, void* data);
+void TS_RESP_CTX_set_time_cb(TS_RESP_CTX* ctx, TS_time_cb cb, void* data);
+/* The callback is called with NULL data, whatever is stored here. */
+void TS_RESP_CTX_set_extension_cb(TS_RESP_CTX* ctx, TS_extension_cb cb, void* data);
+/* For the callbacks: status and failure bits of the response being built. */
+int TS_RESP_CTX_set_status_info(TS_RESP_CTX* ctx, int status, const char* text);
+/* As above, only while the status is still "granted". */
+int TS_RESP_CTX_set_status_info_cond(TS_RESP_CTX* ctx, int status, const char* text);
+int TS_RESP_CTX_add_failure_info(TS_RESP_CTX* ctx, int failure);
+TS_REQ* TS_RESP_CTX_get_request(TS_RESP_CTX* ctx);
+TS_TST_INFO* TS_RESP_CTX_get_tst_info(TS_RESP_CTX* ctx);
+/* Answers one DER request read from req_bio: a response (a refusal has
+ * status 2 and its failure bits), or NULL when none could be made. Every
+ * token gets serial 1 unless a serial callback is installed. */
+TS_RESP* TS_RESP_create_response(TS_RESP_CTX* ctx, BIO* req_bio);
+
 /* Text dumps; the small printers write one value each. */
 int TS_REQ_print_bio(BIO* bio, TS_REQ* a);
 int TS_RESP_print_bio(BIO* bio, TS_RESP* a);

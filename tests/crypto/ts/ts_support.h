@@ -11,11 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "crypto/pkcs7/pkcs7_support.h"
 #include "crypto/x509/certtool_fixtures.h"
 #include "support/missing_peer.h"
 #include "support/python_peer.h"
 #include "tolvane/crypto.h"
 #include "tolvane/ts.h"
+#include "tolvane/x509v3.h"
 
 namespace ts_test {
 
@@ -61,6 +63,37 @@ inline const std::string& peer_records() {
 
 inline bytes peer_record(const std::string& name) {
   return x509_test::read_bytes(peer_records() + "/" + name);
+}
+
+// A time-stamping certificate (critical extended key usage timeStamping)
+// for the key of certtool's RSA leaf, issued by certtool's RSA CA.
+struct tsa_identity {
+  pkcs7_test::x509_ptr cert;
+  pkcs7_test::pkey_ptr key;
+  pkcs7_test::x509_ptr ca;
+};
+
+inline tsa_identity make_tsa(const char* eku = "critical,timeStamping") {
+  tsa_identity tsa{pkcs7_test::x509_ptr(X509_new()), pkcs7_test::private_key("rsa", "leaf"),
+                   pkcs7_test::certificate("rsa", "ca")};
+  auto ca_key = pkcs7_test::private_key("rsa", "ca");
+  X509* x = tsa.cert.get();
+  X509_set_version(x, 2);
+  ASN1_INTEGER_set(X509_get_serialNumber(x), 5);
+  X509_set_issuer_name(x, X509_get_subject_name(tsa.ca.get()));
+  X509_NAME* subject = X509_NAME_new();
+  X509_NAME_add_entry_by_txt(subject, "CN", MBSTRING_ASC,
+                             reinterpret_cast<const unsigned char*>("Quorza TSA"), -1, -1, 0);
+  X509_set_subject_name(x, subject);
+  X509_NAME_free(subject);
+  X509_gmtime_adj(X509_getm_notBefore(x), -3600);
+  X509_gmtime_adj(X509_getm_notAfter(x), 86400L * 365);
+  X509_set_pubkey(x, tsa.key.get());
+  X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, nullptr, NID_X509v3_Extended_Key_Usage, eku);
+  X509_add_ext(x, ext, -1);
+  X509_EXTENSION_free(ext);
+  X509_sign(x, ca_key.get(), EVP_sha256());
+  return tsa;
 }
 
 }  // namespace ts_test

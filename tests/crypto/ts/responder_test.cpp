@@ -1,0 +1,346 @@
+// The time-stamp responder: refused requests give status 2 with their
+// text and failure bit; granted ones give tokens that asn1crypto and the
+// Python model read (signature, digest, ESS ids, token fields); the time
+// text keeps within its digits; contexts answer again and again.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "crypto/ts/ts_support.h"
+#include "support/opener_fixture.h"
+#include "tolvane/bio.h"
+#include "tolvane/err.h"
+#include "tolvane/ts.h"
+
+namespace {
+
+using TsResponder = qz_test::OpenerTest;
+using ts_test::bytes;
+
+constexpr const char default_policy[] = "1.2.3.4.1";
+constexpr const char other_policy[] = "1.2.3.4.2";
+
+struct ctx_free {
+  void operator()(TS_RESP_CTX* c) const { TS_RESP_CTX_free(c); }
+};
+using ctx_ptr = std::unique_ptr<TS_RESP_CTX, ctx_free>;
+struct resp_free {
+  void operator()(TS_RESP* r) const { TS_RESP_free(r); }
+};
+using resp_ptr = std::unique_ptr<TS_RESP, resp_free>;
+
+ctx_ptr responder(const ts_test::tsa_identity& tsa) {
+  ctx_ptr ctx(TS_RESP_CTX_new());
+  EXPECT_EQ(TS_RESP_CTX_set_signer_cert(ctx.get(), tsa.cert.get()), 1);
+  EXPECT_EQ(TS_RESP_CTX_set_signer_key(ctx.get(), tsa.key.get()), 1);
+  ASN1_OBJECT* policy = OBJ_txt2obj(default_policy, 1);
+  EXPECT_EQ(TS_RESP_CTX_set_def_policy(ctx.get(), policy), 1);
+  ASN1_OBJECT_free(policy);
+  policy = OBJ_txt2obj(other_policy, 1);
+  EXPECT_EQ(TS_RESP_CTX_add_policy(ctx.get(), policy), 1);
+  ASN1_OBJECT_free(policy);
+  EXPECT_EQ(TS_RESP_CTX_add_md(ctx.get(), EVP_sha256()), 1);
+  EXPECT_EQ(TS_RESP_CTX_add_md(ctx.get(), EVP_sha384()), 1);
+  return ctx;
+}
+
+// A request for a SHA-256 imprint of "abc" (or what the case makes of it).
+struct request_form {
+  long version = 1;
+  int md_nid = NID_sha256;
+  int digest_length = 32;
+  bool integer_parameter = false;
+  const char* policy = nullptr;
+  bool nonce = true;
+  bool cert_req = true;
+  bool extension = false;
+};
+
+bytes request_der(const request_form& f) {
+  TS_REQ* req = TS_REQ_new();
+  TS_REQ_set_version(req, f.version);
+  X509_ALGOR* alg = req->msg_imprint->hash_algo;
+  if (f.integer_parameter) {
+    ASN1_INTEGER* one = ASN1_INTEGER_new();
+    ASN1_INTEGER_set(one, 1);
+    X509_ALGOR_set0(alg, OBJ_nid2obj(f.md_nid), V_ASN1_INTEGER, one);
+  } else {
+    X509_ALGOR_set0(alg, OBJ_nid2obj(f.md_nid), V_ASN1_NULL, nullptr);
+  }
+  std::vector<unsigned char> digest(static_cast<size_t>(f.digest_length), 0xAB);
+  TS_MSG_IMPRINT_set_msg(req->msg_imprint, digest.data(), f.digest_length);
+  if (f.policy != nullptr) {
+    ASN1_OBJECT* policy = OBJ_txt2obj(f.policy, 1);
+    TS_REQ_set_policy_id(req, policy);
+    ASN1_OBJECT_free(policy);
+  }
+  if (f.nonce) {
+    ASN1_INTEGER* nonce = ASN1_INTEGER_new();
+    ASN1_INTEGER_set(nonce, 0x5A5A5A5A);
+    TS_REQ_set_nonce(req, nonce);
+    ASN1_INTEGER_free(nonce);
+  }
+  TS_REQ_set_cert_req(req, f.cert_req);
+  if (f.extension) {
+    X509_EXTENSION* ext =
+        X509V3_EXT_conf_nid(nullptr, nullptr, NID_X509v3_Basic_Constraints, "CA:FALSE");
+    TS_REQ_add_ext(req, ext, -1);
+    X509_EXTENSION_free(ext);
+  }
+  bytes der = ts_test::encode(req, i2d_TS_REQ);
+  TS_REQ_free(req);
+  return der;
+}
+
+resp_ptr answer(TS_RESP_CTX* ctx, const bytes& request) {
+  BIO* in = BIO_new_mem_buf(request.data(), static_cast<int>(request.size()));
+  resp_ptr resp(TS_RESP_create_response(ctx, in));
+  BIO_free(in);
+  EXPECT_EQ(TS_RESP_CTX_get_request(ctx), nullptr);
+  EXPECT_EQ(TS_RESP_CTX_get_tst_info(ctx), nullptr);
+  return resp;
+}
+
+std::vector<int> failure_bits(const TS_STATUS_INFO* si) {
+  std::vector<int> bits;
+  for (int bit = 0; bit < 32; ++bit)
+    if (ASN1_BIT_STRING_get_bit(TS_STATUS_INFO_get0_failure_info(si), bit)) bits.push_back(bit);
+  return bits;
+}
+
+std::string first_text(const TS_STATUS_INFO* si) {
+  const auto* texts = TS_STATUS_INFO_get0_text(si);
+  if (sk_ASN1_UTF8STRING_num(texts) <= 0) return "";
+  const ASN1_UTF8STRING* t = sk_ASN1_UTF8STRING_value(texts, 0);
+  return std::string(reinterpret_cast<const char*>(ASN1_STRING_get0_data(t)),
+                     static_cast<size_t>(ASN1_STRING_length(t)));
+}
+
+struct refusal_case {
+  const char* name;
+  request_form form;
+  const char* text;
+  std::vector<int> bits;
+};
+
+TEST_F(TsResponder, RefusedRequestsGiveTheirTextAndBit) {
+  PKCS7_REQUIRE_FIXTURES();
+  const auto tsa = ts_test::make_tsa();
+  ctx_ptr ctx = responder(tsa);
+  request_form v2, sha1, parameter, short_digest, extension, policy;
+  v2.version = 2;
+  sha1.md_nid = NID_sha1;
+  sha1.digest_length = 20;
+  parameter.integer_parameter = true;
+  short_digest.digest_length = 31;
+  extension.extension = true;
+  policy.policy = "1.2.3.4.9";
+  const refusal_case cases[] = {
+      {"version 2", v2, "Bad request version.", {TS_INFO_BAD_REQUEST}},
+      {"SHA-1 not listed", sha1, "Message digest algorithm is not supported.", {TS_INFO_BAD_ALG}},
+      {"digest parameter", parameter, "Superfluous message digest parameter.", {TS_INFO_BAD_ALG}},
+      {"31-byte SHA-256", short_digest, "Bad message digest.", {TS_INFO_BAD_DATA_FORMAT}},
+      {"any extension", extension, "Unsupported extension.", {TS_INFO_UNACCEPTED_EXTENSION}},
+      {"unknown policy", policy, "Requested policy is not supported.", {TS_INFO_UNACCEPTED_POLICY}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    resp_ptr resp = answer(ctx.get(), request_der(c.form));
+    ASSERT_NE(resp, nullptr);
+    const TS_STATUS_INFO* si = TS_RESP_get_status_info(resp.get());
+    EXPECT_EQ(ASN1_INTEGER_get(TS_STATUS_INFO_get0_status(si)), TS_STATUS_REJECTION);
+    EXPECT_EQ(first_text(si), c.text);
+    EXPECT_EQ(failure_bits(si), c.bits);
+    EXPECT_EQ(TS_RESP_get_token(resp.get()), nullptr);
+  }
+  // Not a request at all.
+  resp_ptr bad = answer(ctx.get(), bytes{0x30, 0x03, 0x02, 0x01});
+  ASSERT_NE(bad, nullptr);
+  EXPECT_EQ(first_text(TS_RESP_get_status_info(bad.get())), "Bad request format or system error.");
+  EXPECT_EQ(failure_bits(TS_RESP_get_status_info(bad.get())),
+            std::vector<int>{TS_INFO_BAD_DATA_FORMAT});
+  // No default policy: a refusal without failure bits.
+  ctx_ptr bare(TS_RESP_CTX_new());
+  TS_RESP_CTX_set_signer_cert(bare.get(), tsa.cert.get());
+  TS_RESP_CTX_set_signer_key(bare.get(), tsa.key.get());
+  TS_RESP_CTX_add_md(bare.get(), EVP_sha256());
+  ERR_clear_error();
+  resp_ptr no_policy = answer(bare.get(), request_der({}));
+  ASSERT_NE(no_policy, nullptr);
+  EXPECT_EQ(first_text(TS_RESP_get_status_info(no_policy.get())),
+            "Error during response generation.");
+  EXPECT_TRUE(failure_bits(TS_RESP_get_status_info(no_policy.get())).empty());
+  EXPECT_EQ(ERR_GET_REASON(ERR_get_error()), TS_R_INVALID_NULL_POINTER);
+  EXPECT_EQ(ERR_GET_REASON(ERR_get_error()), TS_R_RESPONSE_SETUP_ERROR);
+
+  // A certificate without the time-stamping purpose is not taken.
+  const auto server = ts_test::make_tsa("serverAuth");
+  ERR_clear_error();
+  EXPECT_EQ(TS_RESP_CTX_set_signer_cert(bare.get(), server.cert.get()), 0);
+  EXPECT_EQ(ERR_GET_REASON(ERR_get_error()), TS_R_INVALID_SIGNER_CERTIFICATE_PURPOSE);
+}
+
+struct clock_value {
+  long sec;
+  long usec;
+  int calls;
+};
+
+int test_clock(TS_RESP_CTX*, void* data, long* sec, long* usec) {
+  auto* c = static_cast<clock_value*>(data);
+  ++c->calls;
+  *sec = c->sec;
+  *usec = c->usec;
+  return 1;
+}
+
+int failing_clock(TS_RESP_CTX* ctx, void*, long*, long*) {
+  TS_RESP_CTX_set_status_info(ctx, TS_STATUS_REJECTION, "Time is not available.");
+  TS_RESP_CTX_add_failure_info(ctx, TS_INFO_TIME_NOT_AVAILABLE);
+  return 0;
+}
+
+std::string time_text(const TS_RESP* resp) {
+  const ASN1_GENERALIZEDTIME* t =
+      TS_TST_INFO_get_time(TS_RESP_get_tst_info(const_cast<TS_RESP*>(resp)));
+  return std::string(reinterpret_cast<const char*>(ASN1_STRING_get0_data(t)),
+                     static_cast<size_t>(ASN1_STRING_length(t)));
+}
+
+TEST_F(TsResponder, TimeTextSerialAndClock) {
+  PKCS7_REQUIRE_FIXTURES();
+  const auto tsa = ts_test::make_tsa();
+  ctx_ptr ctx = responder(tsa);
+  // 2026-12-28 22:05:06 UTC.
+  clock_value clock{1798495506, 250000, 0};
+  TS_RESP_CTX_set_time_cb(ctx.get(), test_clock, &clock);
+  struct precision_case {
+    unsigned digits;
+    long usec;
+    const char* text;
+  };
+  const precision_case cases[] = {
+      {0, 250000, "20261228220506Z"},   {3, 250000, "20261228220506.25Z"},
+      {6, 0, "20261228220506Z"},        {6, 123456, "20261228220506.123456Z"},
+      {1, 999999, "20261228220506.9Z"}, {2, 1000, "20261228220506Z"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    ASSERT_EQ(TS_RESP_CTX_set_clock_precision_digits(ctx.get(), c.digits), 1);
+    clock.usec = c.usec;
+    resp_ptr resp = answer(ctx.get(), request_der({}));
+    ASSERT_NE(resp, nullptr);
+    ASSERT_NE(TS_RESP_get_tst_info(resp.get()), nullptr);
+    EXPECT_EQ(time_text(resp.get()), c.text);
+    // Every token gets serial 1 under the default serial callback.
+    EXPECT_EQ(ASN1_INTEGER_get(TS_TST_INFO_get_serial(TS_RESP_get_tst_info(resp.get()))), 1);
+  }
+  EXPECT_EQ(TS_RESP_CTX_set_clock_precision_digits(ctx.get(), 7), 0);
+
+  // Times that do not fit the text: refused, no overflow.
+  const clock_value unfit[] = {
+      {1798495506, 1000000, 0}, {1798495506, -1, 0}, {253402300800L, 0, 0}};
+  for (const auto& u : unfit) {
+    if (sizeof(long) < 8 && u.sec > 0x7FFFFFFFL) continue;
+    clock = u;
+    ERR_clear_error();
+    resp_ptr resp = answer(ctx.get(), request_der({}));
+    ASSERT_NE(resp, nullptr);
+    EXPECT_EQ(first_text(TS_RESP_get_status_info(resp.get())), "Error during TSTInfo generation.");
+    EXPECT_EQ(ERR_GET_REASON(ERR_get_error()), TS_R_COULD_NOT_SET_TIME);
+  }
+
+  // A clock that fails gives its own refusal.
+  TS_RESP_CTX_set_time_cb(ctx.get(), failing_clock, nullptr);
+  resp_ptr resp = answer(ctx.get(), request_der({}));
+  ASSERT_NE(resp, nullptr);
+  EXPECT_EQ(first_text(TS_RESP_get_status_info(resp.get())), "Time is not available.");
+  EXPECT_EQ(failure_bits(TS_RESP_get_status_info(resp.get())),
+            std::vector<int>{TS_INFO_TIME_NOT_AVAILABLE});
+}
+
+struct token_case {
+  const char* name;
+  const EVP_MD* ess_md;
+  int flags;
+  bool cert_req;
+  const char* policy;
+  std::vector<std::string> lines;
+};
+
+TEST_F(TsResponder, TokensReadByThePythonModel) {
+  PKCS7_REQUIRE_FIXTURES();
+  QZ_REQUIRE_PEER(
+      std::system("/usr/bin/python3 -c 'import asn1crypto.tsp, Cryptodome' >/dev/null 2>&1") == 0,
+      "asn1crypto and pycryptodome");
+  const auto tsa = ts_test::make_tsa();
+  const std::string dir = ::testing::TempDir() + "ts_tokens_" + std::to_string(getpid());
+  ASSERT_TRUE(x509_test::run_quiet("mkdir -p " + dir));
+  x509_test::write_bytes(dir + "/tsa.der", ts_test::encode(tsa.cert.get(), i2d_X509));
+  x509_test::write_bytes(dir + "/ca.der", ts_test::encode(tsa.ca.get(), i2d_X509));
+  std::ifstream in(std::string(QZ_TESTS_DIR) + "/crypto/ts/token_model.py");
+  const std::string model((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+
+  const token_case cases[] = {
+      {"plain: ESS v1, certificates",
+       nullptr,
+       0,
+       true,
+       nullptr,
+       {"status granted", "version v3", "certs tsa ca", "content type tst_info", "serial 1",
+        "accuracy None", "ordering False", "nonce 1515870810", "tsa None", "policy 1.2.3.4.1",
+        "attrs content_type message_digest signing_certificate signing_time",
+        "content type attr tst_info", "message digest True", "signature ok", "ess v1 sha1:tsa"}},
+      {"all flags: name, ordering, chain ids, accuracy",
+       EVP_sha1(),
+       TS_RESP_FLAG_TSA_NAME | TS_RESP_FLAG_ORDERING | TS_RESP_FLAG_ESS_CERT_ID_CHAIN,
+       false,
+       other_policy,
+       {"certs ", "accuracy [1, 500, 100]", "ordering True", "tsa Quorza TSA", "policy 1.2.3.4.2",
+        "signature ok", "ess v1 sha1:tsa sha1:ca/Quorza Test CA#1"}},
+      {"ESS v2 under SHA-256 names no digest",
+       EVP_sha256(),
+       TS_RESP_FLAG_ESS_CERT_ID_CHAIN,
+       true,
+       nullptr,
+       {"signature ok", "ess v2 sha256(default):tsa sha256(default):ca/Quorza Test CA#1"}},
+      {"ESS v2 under SHA-512",
+       EVP_sha512(),
+       0,
+       true,
+       nullptr,
+       {"signature ok", "ess v2 sha512:tsa"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ctx_ptr ctx = responder(tsa);
+    STACK_OF(X509)* certs = sk_X509_new_null();
+    sk_X509_push(certs, tsa.ca.get());
+    ASSERT_EQ(TS_RESP_CTX_set_certs(ctx.get(), certs), 1);
+    sk_X509_free(certs);
+    TS_RESP_CTX_set_ess_cert_id_digest(ctx.get(), c.ess_md);
+    TS_RESP_CTX_add_flags(ctx.get(), c.flags);
+    if (c.flags != 0) ASSERT_EQ(TS_RESP_CTX_set_accuracy(ctx.get(), 1, 500, 100), 1);
+    request_form form;
+    form.cert_req = c.cert_req;
+    form.policy = c.policy;
+    resp_ptr resp = answer(ctx.get(), request_der(form));
+    ASSERT_NE(resp, nullptr);
+    ASSERT_NE(TS_RESP_get_token(resp.get()), nullptr)
+        << first_text(TS_RESP_get_status_info(resp.get()));
+    x509_test::write_bytes(dir + "/resp.der", ts_test::encode(resp.get(), i2d_TS_RESP));
+    const std::string out = pkcs7_test::python_output(model, dir);
+    ASSERT_FALSE(out.empty());
+    for (const auto& line : c.lines)
+      EXPECT_NE(out.find(line + "\n"), std::string::npos) << line << "\n" << out;
+    // Our own reader agrees on the contents it decodes.
+    resp_ptr again(ts_test::decode(ts_test::encode(resp.get(), i2d_TS_RESP), d2i_TS_RESP));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(ts_test::encode(TS_RESP_get_tst_info(again.get()), i2d_TS_TST_INFO),
+              ts_test::encode(TS_RESP_get_tst_info(resp.get()), i2d_TS_TST_INFO));
+  }
+}
+
+}  // namespace
