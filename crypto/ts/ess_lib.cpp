@@ -1,5 +1,7 @@
-// Building the ESS signing-certificate attributes: ids of the signer and,
-// with issuer and serial, of the chain certificates.
+// The ESS signing-certificate attributes: building the ids of the signer
+// and its chain, and finding a certificate among the ids.
+#include <cstring>
+
 #include "crypto/err/err_raise.h"
 #include "crypto/ts/ts_local.h"
 #include "tolvane/crypto.h"
@@ -160,6 +162,56 @@ int add_signing_cert_v2(PKCS7_SIGNER_INFO* si, const EVP_MD* md, X509* signer,
                              TS_F_ESS_ADD_SIGNING_CERT_V2, TS_R_ESS_ADD_SIGNING_CERT_V2_ERROR);
   ESS_SIGNING_CERT_V2_free(sc);
   return ok;
+}
+
+}  // namespace ts
+
+namespace {
+
+// A match only for one directory name equal to cert's issuer and cert's
+// serial.
+bool issuer_serial_matches(const ESS_ISSUER_SERIAL* is, X509* cert) {
+  if (sk_GENERAL_NAME_num(is->issuer) != 1) return false;
+  const GENERAL_NAME* name = sk_GENERAL_NAME_value(is->issuer, 0);
+  return name->type == GEN_DIRNAME &&
+         X509_NAME_cmp(name->d.directoryName, X509_get_issuer_name(cert)) == 0 &&
+         ASN1_INTEGER_cmp(is->serial, X509_get0_serialNumber(cert)) == 0;
+}
+
+}  // namespace
+
+namespace ts {
+
+int find_cert(const STACK_OF(ESS_CERT_ID) * ids, X509* cert) {
+  if (ids == nullptr || cert == nullptr) return -1;
+  X509_check_purpose(cert, -1, 0);
+  unsigned char digest[SHA_DIGEST_LENGTH];
+  unsigned int len = 0;
+  if (!X509_digest(cert, EVP_sha1(), digest, &len)) return -1;
+  for (int i = 0; i < sk_ESS_CERT_ID_num(ids); ++i) {
+    const ESS_CERT_ID* cid = sk_ESS_CERT_ID_value(ids, i);
+    if (ASN1_STRING_length(cid->hash) != SHA_DIGEST_LENGTH ||
+        memcmp(ASN1_STRING_get0_data(cid->hash), digest, SHA_DIGEST_LENGTH) != 0)
+      continue;
+    if (cid->issuer_serial == nullptr || issuer_serial_matches(cid->issuer_serial, cert)) return i;
+  }
+  return -1;
+}
+
+int find_cert_v2(const STACK_OF(ESS_CERT_ID_V2) * ids, X509* cert) {
+  if (ids == nullptr || cert == nullptr) return -1;
+  for (int i = 0; i < sk_ESS_CERT_ID_V2_num(ids); ++i) {
+    const ESS_CERT_ID_V2* cid = sk_ESS_CERT_ID_V2_value(ids, i);
+    const EVP_MD* md =
+        cid->hash_alg != nullptr ? EVP_get_digestbyobj(cid->hash_alg->algorithm) : EVP_sha256();
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int len = 0;
+    if (md == nullptr || !X509_digest(cert, md, digest, &len)) return -1;
+    if (static_cast<unsigned>(ASN1_STRING_length(cid->hash)) != len) return -1;
+    if (memcmp(ASN1_STRING_get0_data(cid->hash), digest, len) != 0) continue;
+    if (cid->issuer_serial == nullptr || issuer_serial_matches(cid->issuer_serial, cert)) return i;
+  }
+  return -1;
 }
 
 }  // namespace ts

@@ -40,3 +40,24 @@ int add_signing_cert_v2(PKCS7_SIGNER_INFO* si, const EVP_MD* md, X509* signer,
                         STACK_OF(X509) * chain);
 
 }  // namespace ts
+
+struct TS_verify_ctx {
+  unsigned flags;
+  X509_STORE* store;
+  STACK_OF(X509) * certs;
+  ASN1_OBJECT* policy;
+  X509_ALGOR* md_alg;
+  unsigned char* imprint;
+  unsigned imprint_len;
+  BIO* data;
+  ASN1_INTEGER* nonce;
+  GENERAL_NAME* tsa_name;
+};
+
+namespace ts {
+
+// The position of cert among the ESS ids, or -1.
+int find_cert(const STACK_OF(ESS_CERT_ID) * ids, X509* cert);
+int find_cert_v2(const STACK_OF(ESS_CERT_ID_V2) * ids, X509* cert);
+
+}  // namespace ts

@@ -331,6 +331,44 @@ TS_TST_INFO* TS_RESP_CTX_get_tst_info(TS_RESP_CTX* ctx);
  * token gets serial 1 unless a serial callback is installed. */
 TS_RESP* TS_RESP_create_response(TS_RESP_CTX* ctx, BIO* req_bio);
 
+/* ---- Verification ---- */
+
+typedef struct TS_verify_ctx TS_VERIFY_CTX;
+
+/* The checks a verification runs. */
+#define TS_VERIFY_FLAG_SIGNATURE 0x01
+#define TS_VERIFY_FLAG_VERSION 0x02
+#define TS_VERIFY_FLAG_POLICY 0x04
+#define TS_VERIFY_FLAG_IMPRINT 0x08
+#define TS_VERIFY_FLAG_DATA 0x10
+#define TS_VERIFY_FLAG_NONCE 0x20
+#define TS_VERIFY_FLAG_SIGNER 0x40
+#define TS_VERIFY_FLAG_TSA_NAME 0x80
+
+TS_VERIFY_CTX* TS_VERIFY_CTX_new(void);
+void TS_VERIFY_CTX_init(TS_VERIFY_CTX* ctx);
+void TS_VERIFY_CTX_free(TS_VERIFY_CTX* ctx);
+void TS_VERIFY_CTX_cleanup(TS_VERIFY_CTX* ctx);
+int TS_VERIFY_CTX_set_flags(TS_VERIFY_CTX* ctx, int f);
+int TS_VERIFY_CTX_add_flags(TS_VERIFY_CTX* ctx, int f);
+/* The setters below take the value over and do NOT free the one they
+ * replace: set each once, or clean the context up first. */
+BIO* TS_VERIFY_CTX_set_data(TS_VERIFY_CTX* ctx, BIO* b);
+unsigned char* TS_VERIFY_CTX_set_imprint(TS_VERIFY_CTX* ctx, unsigned char* hexstr, long len);
+X509_STORE* TS_VERIFY_CTX_set_store(TS_VERIFY_CTX* ctx, X509_STORE* s);
+STACK_OF(X509) * TS_VERIFY_CTX_set_certs(TS_VERIFY_CTX* ctx, STACK_OF(X509) * certs);
+/* A context that checks a token against the request: version, policy (when
+ * requested), imprint, nonce (when sent) and the TSA name in the token
+ * (flags 0x6E). It does NOT check the token's signature or signer path:
+ * add TS_VERIFY_FLAG_SIGNATURE (0x1) and a store, or a forged token passes. */
+TS_VERIFY_CTX* TS_REQ_to_TS_VERIFY_CTX(TS_REQ* req, TS_VERIFY_CTX* ctx);
+int TS_RESP_verify_response(TS_VERIFY_CTX* ctx, TS_RESP* response);
+int TS_RESP_verify_token(TS_VERIFY_CTX* ctx, PKCS7* token);
+/* 1 when the token's one signer verifies to store and its ESS attribute
+ * names it; *signer_out (when given) gets a new reference to the signer. */
+int TS_RESP_verify_signature(PKCS7* token, STACK_OF(X509) * certs, X509_STORE* store,
+                             X509** signer_out);
+
 /* Text dumps; the small printers write one value each. */
 int TS_REQ_print_bio(BIO* bio, TS_REQ* a);
 int TS_RESP_print_bio(BIO* bio, TS_RESP* a);

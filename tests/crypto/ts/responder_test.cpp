@@ -19,89 +19,13 @@ namespace {
 using TsResponder = qz_test::OpenerTest;
 using ts_test::bytes;
 
-constexpr const char default_policy[] = "1.2.3.4.1";
-constexpr const char other_policy[] = "1.2.3.4.2";
-
-struct ctx_free {
-  void operator()(TS_RESP_CTX* c) const { TS_RESP_CTX_free(c); }
-};
-using ctx_ptr = std::unique_ptr<TS_RESP_CTX, ctx_free>;
-struct resp_free {
-  void operator()(TS_RESP* r) const { TS_RESP_free(r); }
-};
-using resp_ptr = std::unique_ptr<TS_RESP, resp_free>;
-
-ctx_ptr responder(const ts_test::tsa_identity& tsa) {
-  ctx_ptr ctx(TS_RESP_CTX_new());
-  EXPECT_EQ(TS_RESP_CTX_set_signer_cert(ctx.get(), tsa.cert.get()), 1);
-  EXPECT_EQ(TS_RESP_CTX_set_signer_key(ctx.get(), tsa.key.get()), 1);
-  ASN1_OBJECT* policy = OBJ_txt2obj(default_policy, 1);
-  EXPECT_EQ(TS_RESP_CTX_set_def_policy(ctx.get(), policy), 1);
-  ASN1_OBJECT_free(policy);
-  policy = OBJ_txt2obj(other_policy, 1);
-  EXPECT_EQ(TS_RESP_CTX_add_policy(ctx.get(), policy), 1);
-  ASN1_OBJECT_free(policy);
-  EXPECT_EQ(TS_RESP_CTX_add_md(ctx.get(), EVP_sha256()), 1);
-  EXPECT_EQ(TS_RESP_CTX_add_md(ctx.get(), EVP_sha384()), 1);
-  return ctx;
-}
-
-// A request for a SHA-256 imprint of "abc" (or what the case makes of it).
-struct request_form {
-  long version = 1;
-  int md_nid = NID_sha256;
-  int digest_length = 32;
-  bool integer_parameter = false;
-  const char* policy = nullptr;
-  bool nonce = true;
-  bool cert_req = true;
-  bool extension = false;
-};
-
-bytes request_der(const request_form& f) {
-  TS_REQ* req = TS_REQ_new();
-  TS_REQ_set_version(req, f.version);
-  X509_ALGOR* alg = req->msg_imprint->hash_algo;
-  if (f.integer_parameter) {
-    ASN1_INTEGER* one = ASN1_INTEGER_new();
-    ASN1_INTEGER_set(one, 1);
-    X509_ALGOR_set0(alg, OBJ_nid2obj(f.md_nid), V_ASN1_INTEGER, one);
-  } else {
-    X509_ALGOR_set0(alg, OBJ_nid2obj(f.md_nid), V_ASN1_NULL, nullptr);
-  }
-  std::vector<unsigned char> digest(static_cast<size_t>(f.digest_length), 0xAB);
-  TS_MSG_IMPRINT_set_msg(req->msg_imprint, digest.data(), f.digest_length);
-  if (f.policy != nullptr) {
-    ASN1_OBJECT* policy = OBJ_txt2obj(f.policy, 1);
-    TS_REQ_set_policy_id(req, policy);
-    ASN1_OBJECT_free(policy);
-  }
-  if (f.nonce) {
-    ASN1_INTEGER* nonce = ASN1_INTEGER_new();
-    ASN1_INTEGER_set(nonce, 0x5A5A5A5A);
-    TS_REQ_set_nonce(req, nonce);
-    ASN1_INTEGER_free(nonce);
-  }
-  TS_REQ_set_cert_req(req, f.cert_req);
-  if (f.extension) {
-    X509_EXTENSION* ext =
-        X509V3_EXT_conf_nid(nullptr, nullptr, NID_X509v3_Basic_Constraints, "CA:FALSE");
-    TS_REQ_add_ext(req, ext, -1);
-    X509_EXTENSION_free(ext);
-  }
-  bytes der = ts_test::encode(req, i2d_TS_REQ);
-  TS_REQ_free(req);
-  return der;
-}
-
-resp_ptr answer(TS_RESP_CTX* ctx, const bytes& request) {
-  BIO* in = BIO_new_mem_buf(request.data(), static_cast<int>(request.size()));
-  resp_ptr resp(TS_RESP_create_response(ctx, in));
-  BIO_free(in);
-  EXPECT_EQ(TS_RESP_CTX_get_request(ctx), nullptr);
-  EXPECT_EQ(TS_RESP_CTX_get_tst_info(ctx), nullptr);
-  return resp;
-}
+using ts_test::answer;
+using ts_test::ctx_ptr;
+using ts_test::other_policy;
+using ts_test::request_der;
+using ts_test::request_form;
+using ts_test::resp_ptr;
+using ts_test::responder;
 
 std::vector<int> failure_bits(const TS_STATUS_INFO* si) {
   std::vector<int> bits;
