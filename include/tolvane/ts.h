@@ -5,6 +5,7 @@
 
 #include "tolvane/asn1.h"
 #include "tolvane/bio.h"
+#include "tolvane/conf.h"
 #include "tolvane/objects.h"
 #include "tolvane/pkcs7.h"
 #include "tolvane/types.h"
@@ -330,6 +331,34 @@ TS_TST_INFO* TS_RESP_CTX_get_tst_info(TS_RESP_CTX* ctx);
  * status 2 and its failure bits), or NULL when none could be made. Every
  * token gets serial 1 unless a serial callback is installed. */
 TS_RESP* TS_RESP_create_response(TS_RESP_CTX* ctx, BIO* req_bio);
+
+/* ---- Responder configuration ---- */
+
+/* PEM files of the signing certificate, extra certificates and key. */
+X509* TS_CONF_load_cert(const char* file);
+STACK_OF(X509) * TS_CONF_load_certs(const char* file);
+EVP_PKEY* TS_CONF_load_key(const char* file, const char* pass);
+/* The section given, or the "default_tsa" of section "tsa". */
+const char* TS_CONF_get_tsa_section(CONF* conf, const char* section);
+/* Each reads one key of the section into ctx; 1 or 0. A non-NULL value
+ * argument overrides the key. */
+int TS_CONF_set_serial(CONF* conf, const char* section, TS_serial_cb cb, TS_RESP_CTX* ctx);
+int TS_CONF_set_default_engine(const char* name);
+int TS_CONF_set_crypto_device(CONF* conf, const char* section, const char* device);
+int TS_CONF_set_signer_cert(CONF* conf, const char* section, const char* cert, TS_RESP_CTX* ctx);
+int TS_CONF_set_certs(CONF* conf, const char* section, const char* certs, TS_RESP_CTX* ctx);
+int TS_CONF_set_signer_key(CONF* conf, const char* section, const char* key, const char* pass,
+                           TS_RESP_CTX* ctx);
+int TS_CONF_set_signer_digest(CONF* conf, const char* section, const char* md, TS_RESP_CTX* ctx);
+int TS_CONF_set_def_policy(CONF* conf, const char* section, const char* policy, TS_RESP_CTX* ctx);
+int TS_CONF_set_policies(CONF* conf, const char* section, TS_RESP_CTX* ctx);
+int TS_CONF_set_digests(CONF* conf, const char* section, TS_RESP_CTX* ctx);
+int TS_CONF_set_accuracy(CONF* conf, const char* section, TS_RESP_CTX* ctx);
+int TS_CONF_set_clock_precision_digits(CONF* conf, const char* section, TS_RESP_CTX* ctx);
+int TS_CONF_set_ordering(CONF* conf, const char* section, TS_RESP_CTX* ctx);
+int TS_CONF_set_tsa_name(CONF* conf, const char* section, TS_RESP_CTX* ctx);
+int TS_CONF_set_ess_cert_id_chain(CONF* conf, const char* section, TS_RESP_CTX* ctx);
+int TS_CONF_set_ess_cert_id_digest(CONF* conf, const char* section, TS_RESP_CTX* ctx);
 
 /* ---- Verification ---- */
 
