@@ -1,6 +1,7 @@
 // Fuzz target of the time-stamp readers (the first byte picks the record:
 // response, request, token contents, ESS v1 or v2 value): what reads must
-// print and write something that reads back to the same bytes.
+// print and write something that reads back to the same bytes; a response
+// also goes through every verification check against an empty store.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -47,6 +48,16 @@ void record(const uint8_t* data, size_t size, T* (*d2i)(T**, const unsigned char
   release(v);
 }
 
+int verify_print(BIO* out, TS_RESP* resp) {
+  TS_VERIFY_CTX* ctx = TS_VERIFY_CTX_new();
+  TS_VERIFY_CTX_set_flags(ctx, 0xFF & ~TS_VERIFY_FLAG_DATA);
+  TS_VERIFY_CTX_set_store(ctx, X509_STORE_new());
+  TS_RESP_verify_response(ctx, resp);
+  if (TS_RESP_get_token(resp) != nullptr) TS_RESP_verify_token(ctx, TS_RESP_get_token(resp));
+  TS_VERIFY_CTX_free(ctx);
+  return TS_RESP_print_bio(out, resp);
+}
+
 void ts(const uint8_t* data, size_t size) {
   if (size == 0) return;
   const uint8_t which = data[0] % 5;
@@ -54,7 +65,7 @@ void ts(const uint8_t* data, size_t size) {
   --size;
   switch (which) {
     case 0:
-      record(data, size, d2i_TS_RESP, i2d_TS_RESP, TS_RESP_free, TS_RESP_print_bio);
+      record(data, size, d2i_TS_RESP, i2d_TS_RESP, TS_RESP_free, verify_print);
       break;
     case 1:
       record(data, size, d2i_TS_REQ, i2d_TS_REQ, TS_REQ_free, TS_REQ_print_bio);

@@ -164,11 +164,15 @@ TEST_F(TsResponder, TimeTextSerialAndClock) {
   EXPECT_EQ(TS_RESP_CTX_set_clock_precision_digits(ctx.get(), 7), 0);
 
   // Times that do not fit the text: refused, no overflow.
-  const clock_value unfit[] = {
-      {1798495506, 1000000, 0}, {1798495506, -1, 0}, {253402300800L, 0, 0}};
+  struct unfit_time {
+    long long sec;
+    long usec;
+  };
+  const unfit_time unfit[] = {{1798495506, 1000000}, {1798495506, -1}, {253402300800LL, 0}};
   for (const auto& u : unfit) {
-    if (sizeof(long) < 8 && u.sec > 0x7FFFFFFFL) continue;
-    clock = u;
+    // A 32-bit long cannot carry a year past 9999.
+    if (u.sec > 0x7FFFFFFFLL && sizeof(long) < 8) continue;
+    clock = {static_cast<long>(u.sec), u.usec, 0};
     ERR_clear_error();
     resp_ptr resp = answer(ctx.get(), request_der({}));
     ASSERT_NE(resp, nullptr);
