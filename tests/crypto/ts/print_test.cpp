@@ -12,6 +12,7 @@
 #include "support/opener_fixture.h"
 #include "tolvane/bio.h"
 #include "tolvane/ts.h"
+#include "tolvane/x509v3.h"
 
 namespace {
 
@@ -81,9 +82,17 @@ TEST_F(TsPrint, UnspecifiedAndOutOfRangeValues) {
   TS_ACCURACY_set_millis(acc, millis);
   TS_TST_INFO* tst = TS_TST_INFO_new();
   TS_TST_INFO_set_accuracy(tst, acc);
-  EXPECT_NE(printed(TS_TST_INFO_print_bio, tst)
-                .find("\nAccuracy: unspecified seconds, 0xFA millis, unspecified micros\n"),
+  // An extension prints with its name, criticality and value.
+  X509_EXTENSION* ext =
+      X509V3_EXT_conf_nid(nullptr, nullptr, NID_X509v3_Basic_Constraints, "critical,CA:FALSE");
+  TS_TST_INFO_add_ext(tst, ext, -1);
+  X509_EXTENSION_free(ext);
+  const std::string tst_text = printed(TS_TST_INFO_print_bio, tst);
+  EXPECT_NE(tst_text.find("\nAccuracy: unspecified seconds, 0xFA millis, unspecified micros\n"),
             std::string::npos);
+  EXPECT_NE(tst_text.find("\nExtensions:\nX509v3 Basic Constraints: critical\n    CA:FALSE\n"),
+            std::string::npos)
+      << tst_text;
   TS_RESP* resp = TS_RESP_new();
   TS_STATUS_INFO_set_status(si, 2);
   TS_RESP_set_status_info(resp, si);

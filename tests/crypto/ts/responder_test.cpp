@@ -4,11 +4,13 @@
 // text keeps within its digits; contexts answer again and again.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "crypto/ts/ts_support.h"
+#include "platform/standin.h"
 #include "support/opener_fixture.h"
 #include "tolvane/bio.h"
 #include "tolvane/err.h"
@@ -204,8 +206,8 @@ TEST_F(TsResponder, TokensReadByThePythonModel) {
       std::system("/usr/bin/python3 -c 'import asn1crypto.tsp, Cryptodome' >/dev/null 2>&1") == 0,
       "asn1crypto and pycryptodome");
   const auto tsa = ts_test::make_tsa();
-  const std::string dir = ::testing::TempDir() + "ts_tokens_" + std::to_string(getpid());
-  ASSERT_TRUE(x509_test::run_quiet("mkdir -p " + dir));
+  const ts_test::process_folder folder("ts_tokens");
+  const std::string& dir = folder.path;
   x509_test::write_bytes(dir + "/tsa.der", ts_test::encode(tsa.cert.get(), i2d_X509));
   x509_test::write_bytes(dir + "/ca.der", ts_test::encode(tsa.ca.get(), i2d_X509));
   std::ifstream in(std::string(QZ_TESTS_DIR) + "/crypto/ts/token_model.py");
@@ -269,6 +271,67 @@ TEST_F(TsResponder, TokensReadByThePythonModel) {
     EXPECT_EQ(ts_test::encode(TS_RESP_get_tst_info(again.get()), i2d_TS_TST_INFO),
               ts_test::encode(TS_RESP_get_tst_info(resp.get()), i2d_TS_TST_INFO));
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The serial, time and extension callbacks as 68k code: each runs once
+// under the emulator and its results arrive as the native ones would.
+struct m68k_calls {
+  int serial = 0;
+  int time = 0;
+  int extension = 0;
+};
+
+uint32 m68k_serial(const M68kCall*, void* user) {
+  ++static_cast<m68k_calls*>(user)->serial;
+  ASN1_INTEGER* serial = ASN1_INTEGER_new();
+  ASN1_INTEGER_set(serial, 77);
+  return static_cast<uint32>(reinterpret_cast<std::uintptr_t>(serial));
+}
+
+uint32 m68k_time(const M68kCall* call, void* user) {
+  ++static_cast<m68k_calls*>(user)->time;
+  *reinterpret_cast<long*>(static_cast<std::uintptr_t>(call->stack_word(2))) = 1798495506;
+  *reinterpret_cast<long*>(static_cast<std::uintptr_t>(call->stack_word(3))) = 500000;
+  return 1;
+}
+
+uint32 m68k_extension(const M68kCall* call, void* user) {
+  ++static_cast<m68k_calls*>(user)->extension;
+  // The data stored with the callback is not passed on.
+  return call->stack_word(2) == 0 ? 1 : 0;
+}
+
+TEST_F(TsResponder, CallbacksAs68kCode) {
+  if constexpr (sizeof(void*) != 4) GTEST_SKIP() << "no 68k code on a 64-bit host";
+  PKCS7_REQUIRE_FIXTURES();
+  const auto tsa = ts_test::make_tsa();
+  ctx_ptr ctx = responder(tsa);
+  m68k_calls calls;
+  APTR serial = standin_m68k_function(m68k_serial, &calls);
+  APTR clock = standin_m68k_function(m68k_time, &calls);
+  APTR extension = standin_m68k_function(m68k_extension, &calls);
+  TS_RESP_CTX_set_serial_cb(ctx.get(), reinterpret_cast<TS_serial_cb>(serial), nullptr);
+  TS_RESP_CTX_set_time_cb(ctx.get(), reinterpret_cast<TS_time_cb>(clock), nullptr);
+  TS_RESP_CTX_set_extension_cb(ctx.get(), reinterpret_cast<TS_extension_cb>(extension), &calls);
+  TS_RESP_CTX_set_clock_precision_digits(ctx.get(), 1);
+  request_form form;
+  form.extension = true;
+  resp_ptr resp = answer(ctx.get(), request_der(form));
+  ASSERT_NE(resp, nullptr);
+  TS_TST_INFO* tst = TS_RESP_get_tst_info(resp.get());
+  ASSERT_NE(tst, nullptr) << first_text(TS_RESP_get_status_info(resp.get()));
+  EXPECT_EQ(ASN1_INTEGER_get(TS_TST_INFO_get_serial(tst)), 77);
+  EXPECT_EQ(time_text(resp.get()), "20261228220506.5Z");
+  EXPECT_EQ(calls.serial, 1);
+  EXPECT_EQ(calls.time, 1);
+  EXPECT_EQ(calls.extension, 1);
+  standin_m68k_function_free(extension);
+  standin_m68k_function_free(clock);
+  standin_m68k_function_free(serial);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -43,17 +44,32 @@ bytes encode(T* v, int (*i2d)(T*, unsigned char**)) {
   return b;
 }
 
+// A folder of this test process, removed when the process ends.
+struct process_folder {
+  std::string path;
+  explicit process_folder(const std::string& name)
+      : path(::testing::TempDir() + name + "_" + std::to_string(getpid())) {
+    std::error_code ec;
+    std::filesystem::create_directories(path, ec);
+  }
+  ~process_folder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+};
+
 // The folder of asn1crypto's records, written once per test process (ctest
 // runs the tests of one program side by side).
 inline const std::string& peer_records() {
+  static const process_folder folder("ts_records");
   static const std::string dir = [] {
-    const std::string d = ::testing::TempDir() + "ts_records_" + std::to_string(getpid());
+    const std::string& d = folder.path;
     std::ifstream in(std::string(QZ_TESTS_DIR) + "/crypto/ts/records_peer.py");
     const std::string script((std::istreambuf_iterator<char>(in)),
                              std::istreambuf_iterator<char>());
-    x509_test::write_text(d + ".py", std::string(qz_test::python_prelude) + script);
+    x509_test::write_text(d + "/records_peer.py", std::string(qz_test::python_prelude) + script);
     if (!x509_test::run_quiet("mkdir -p " + d) ||
-        !x509_test::run_quiet("/usr/bin/python3 " + d + ".py " + d))
+        !x509_test::run_quiet("/usr/bin/python3 " + d + "/records_peer.py " + d))
       return std::string();
     return d;
   }();
