@@ -6,6 +6,12 @@
 
 #include "tolvane/cms.h"
 
+// Operations no interface slot names.
+extern "C" {
+struct CMS_ReceiptRequest_st* CMS_ReceiptRequest_new(void);
+int CMS_si_check_attributes(const CMS_SignerInfo* si);
+}
+
 extern "C" {
 
 typedef struct CMS_IssuerAndSerialNumber_st {

@@ -4,6 +4,21 @@
 
 #include "tolvane/ts.h"
 
+// The records' items: no interface slot names them.
+extern "C" {
+const ASN1_ITEM* TS_MSG_IMPRINT_item(void);
+const ASN1_ITEM* TS_REQ_item(void);
+const ASN1_ITEM* TS_ACCURACY_item(void);
+const ASN1_ITEM* TS_TST_INFO_item(void);
+const ASN1_ITEM* TS_STATUS_INFO_item(void);
+const ASN1_ITEM* TS_RESP_item(void);
+const ASN1_ITEM* ESS_ISSUER_SERIAL_item(void);
+const ASN1_ITEM* ESS_CERT_ID_item(void);
+const ASN1_ITEM* ESS_SIGNING_CERT_item(void);
+const ASN1_ITEM* ESS_CERT_ID_V2_item(void);
+const ASN1_ITEM* ESS_SIGNING_CERT_V2_item(void);
+}
+
 struct TS_resp_ctx {
   X509* signer_cert;
   EVP_PKEY* signer_key;

@@ -86,7 +86,6 @@ int PEM_write_bio_CMS(BIO* bp, CMS_ContentInfo* x);
  * slot is named like the record, and in the interface's C++ view that
  * member would change the meaning of the record's name. */
 const ASN1_ITEM* CMS_ReceiptRequest_item(void);
-struct CMS_ReceiptRequest_st* CMS_ReceiptRequest_new(void);
 void CMS_ReceiptRequest_free(struct CMS_ReceiptRequest_st* a);
 struct CMS_ReceiptRequest_st* d2i_CMS_ReceiptRequest(struct CMS_ReceiptRequest_st** a,
                                                      const unsigned char** in, long len);
@@ -153,7 +152,6 @@ CMS_SignerInfo* CMS_add1_signer(CMS_ContentInfo* cms, X509* signer, EVP_PKEY* pk
 int CMS_SignerInfo_sign(CMS_SignerInfo* si);
 int CMS_SignerInfo_verify(CMS_SignerInfo* si);
 int CMS_SignerInfo_verify_content(CMS_SignerInfo* si, BIO* chain);
-int CMS_si_check_attributes(const CMS_SignerInfo* si);
 STACK_OF(CMS_SignerInfo) * CMS_get0_SignerInfos(CMS_ContentInfo* cms);
 STACK_OF(X509) * CMS_get0_signers(CMS_ContentInfo* cms);
 int CMS_set1_signers_certs(CMS_ContentInfo* cms, STACK_OF(X509) * certs, unsigned int flags);

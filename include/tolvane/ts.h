@@ -111,8 +111,7 @@ typedef struct ESS_signing_cert_v2_st {
 #define TS_INFO_ADD_INFO_NOT_AVAILABLE 17
 #define TS_INFO_SYSTEM_FAILURE 25
 
-/* Records: item, new, free, copy, DER coding. */
-const ASN1_ITEM* TS_MSG_IMPRINT_item(void);
+/* Records: new, free, copy, DER coding. */
 TS_MSG_IMPRINT* TS_MSG_IMPRINT_new(void);
 void TS_MSG_IMPRINT_free(TS_MSG_IMPRINT* a);
 TS_MSG_IMPRINT* TS_MSG_IMPRINT_dup(TS_MSG_IMPRINT* a);
@@ -121,7 +120,6 @@ int i2d_TS_MSG_IMPRINT(TS_MSG_IMPRINT* a, unsigned char** pp);
 TS_MSG_IMPRINT* d2i_TS_MSG_IMPRINT_bio(BIO* bio, TS_MSG_IMPRINT** a);
 int i2d_TS_MSG_IMPRINT_bio(BIO* bio, TS_MSG_IMPRINT* a);
 
-const ASN1_ITEM* TS_REQ_item(void);
 TS_REQ* TS_REQ_new(void);
 void TS_REQ_free(TS_REQ* a);
 TS_REQ* TS_REQ_dup(TS_REQ* a);
@@ -130,14 +128,12 @@ int i2d_TS_REQ(TS_REQ* a, unsigned char** pp);
 TS_REQ* d2i_TS_REQ_bio(BIO* bio, TS_REQ** a);
 int i2d_TS_REQ_bio(BIO* bio, TS_REQ* a);
 
-const ASN1_ITEM* TS_ACCURACY_item(void);
 TS_ACCURACY* TS_ACCURACY_new(void);
 void TS_ACCURACY_free(TS_ACCURACY* a);
 TS_ACCURACY* TS_ACCURACY_dup(TS_ACCURACY* a);
 TS_ACCURACY* d2i_TS_ACCURACY(TS_ACCURACY** a, const unsigned char** pp, long length);
 int i2d_TS_ACCURACY(TS_ACCURACY* a, unsigned char** pp);
 
-const ASN1_ITEM* TS_TST_INFO_item(void);
 TS_TST_INFO* TS_TST_INFO_new(void);
 void TS_TST_INFO_free(TS_TST_INFO* a);
 TS_TST_INFO* TS_TST_INFO_dup(TS_TST_INFO* a);
@@ -146,14 +142,12 @@ int i2d_TS_TST_INFO(TS_TST_INFO* a, unsigned char** pp);
 TS_TST_INFO* d2i_TS_TST_INFO_bio(BIO* bio, TS_TST_INFO** a);
 int i2d_TS_TST_INFO_bio(BIO* bio, TS_TST_INFO* a);
 
-const ASN1_ITEM* TS_STATUS_INFO_item(void);
 TS_STATUS_INFO* TS_STATUS_INFO_new(void);
 void TS_STATUS_INFO_free(TS_STATUS_INFO* a);
 TS_STATUS_INFO* TS_STATUS_INFO_dup(TS_STATUS_INFO* a);
 TS_STATUS_INFO* d2i_TS_STATUS_INFO(TS_STATUS_INFO** a, const unsigned char** pp, long length);
 int i2d_TS_STATUS_INFO(TS_STATUS_INFO* a, unsigned char** pp);
 
-const ASN1_ITEM* TS_RESP_item(void);
 TS_RESP* TS_RESP_new(void);
 void TS_RESP_free(TS_RESP* a);
 TS_RESP* TS_RESP_dup(TS_RESP* a);
@@ -162,7 +156,6 @@ int i2d_TS_RESP(TS_RESP* a, unsigned char** pp);
 TS_RESP* d2i_TS_RESP_bio(BIO* bio, TS_RESP** a);
 int i2d_TS_RESP_bio(BIO* bio, TS_RESP* a);
 
-const ASN1_ITEM* ESS_ISSUER_SERIAL_item(void);
 ESS_ISSUER_SERIAL* ESS_ISSUER_SERIAL_new(void);
 void ESS_ISSUER_SERIAL_free(ESS_ISSUER_SERIAL* a);
 ESS_ISSUER_SERIAL* ESS_ISSUER_SERIAL_dup(ESS_ISSUER_SERIAL* a);
@@ -170,28 +163,24 @@ ESS_ISSUER_SERIAL* d2i_ESS_ISSUER_SERIAL(ESS_ISSUER_SERIAL** a, const unsigned c
                                          long length);
 int i2d_ESS_ISSUER_SERIAL(ESS_ISSUER_SERIAL* a, unsigned char** pp);
 
-const ASN1_ITEM* ESS_CERT_ID_item(void);
 ESS_CERT_ID* ESS_CERT_ID_new(void);
 void ESS_CERT_ID_free(ESS_CERT_ID* a);
 ESS_CERT_ID* ESS_CERT_ID_dup(ESS_CERT_ID* a);
 ESS_CERT_ID* d2i_ESS_CERT_ID(ESS_CERT_ID** a, const unsigned char** pp, long length);
 int i2d_ESS_CERT_ID(ESS_CERT_ID* a, unsigned char** pp);
 
-const ASN1_ITEM* ESS_SIGNING_CERT_item(void);
 ESS_SIGNING_CERT* ESS_SIGNING_CERT_new(void);
 void ESS_SIGNING_CERT_free(ESS_SIGNING_CERT* a);
 ESS_SIGNING_CERT* ESS_SIGNING_CERT_dup(ESS_SIGNING_CERT* a);
 ESS_SIGNING_CERT* d2i_ESS_SIGNING_CERT(ESS_SIGNING_CERT** a, const unsigned char** pp, long length);
 int i2d_ESS_SIGNING_CERT(ESS_SIGNING_CERT* a, unsigned char** pp);
 
-const ASN1_ITEM* ESS_CERT_ID_V2_item(void);
 ESS_CERT_ID_V2* ESS_CERT_ID_V2_new(void);
 void ESS_CERT_ID_V2_free(ESS_CERT_ID_V2* a);
 ESS_CERT_ID_V2* ESS_CERT_ID_V2_dup(ESS_CERT_ID_V2* a);
 ESS_CERT_ID_V2* d2i_ESS_CERT_ID_V2(ESS_CERT_ID_V2** a, const unsigned char** pp, long length);
 int i2d_ESS_CERT_ID_V2(ESS_CERT_ID_V2* a, unsigned char** pp);
 
-const ASN1_ITEM* ESS_SIGNING_CERT_V2_item(void);
 ESS_SIGNING_CERT_V2* ESS_SIGNING_CERT_V2_new(void);
 void ESS_SIGNING_CERT_V2_free(ESS_SIGNING_CERT_V2* a);
 ESS_SIGNING_CERT_V2* ESS_SIGNING_CERT_V2_dup(ESS_SIGNING_CERT_V2* a);
