@@ -216,7 +216,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_REQUIRE(
         !(tls1_mac(&d.s, &r, computed, 0) != 1 || CRYPTO_memcmp(received, computed, md_size) != 0));
   }
-  FUZZ_REQUIRE(!(r.length != rest.size() || std::memcmp(r.data, rest.data(), rest.size()) != 0));
+  FUZZ_REQUIRE(r.length == rest.size());
+  FUZZ_REQUIRE(rest.empty() || std::memcmp(r.data, rest.data(), rest.size()) == 0);
   ERR_clear_error();
   return 0;
 }
