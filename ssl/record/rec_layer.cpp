@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ssl/record/record_local.h"
+#include "ssl/record/record_seq.h"
 #include "ssl/ssl_later.h"
 
 extern "C" {
@@ -76,12 +77,7 @@ std::size_t ssl3_pending(const SSL* s) {
   return num;
 }
 
-void ssl3_record_sequence_update(unsigned char* seq) {
-  for (int i = 7; i >= 0; --i) {
-    ++seq[i];
-    if (seq[i] != 0) break;
-  }
-}
+void ssl3_record_sequence_update(unsigned char* seq) { record_sequence_increment(seq); }
 
 void RECORD_BUFFER_clear(SSL3_BUFFER* b) {
   b->offset = 0;
