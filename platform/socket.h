@@ -65,6 +65,13 @@ struct TimeVal {  // the 8-byte time value of the timeout options
   uint32 tv_usec;
 };
 
+// The descriptor sets of WaitSelect: bit n of word n / 32 stands for
+// descriptor n.
+constexpr int32 FD_SETSIZE_PLATFORM = 256;
+struct FdSet {
+  uint32 fds_bits[FD_SETSIZE_PLATFORM / 32];
+};
+
 struct HostEnt {
   char* h_name;
   char** h_aliases;
@@ -110,4 +117,10 @@ struct SocketIFace {
   HostEnt* (*gethostbyname)(SocketIFace* self, const char* name);
   ServEnt* (*getservbyname)(SocketIFace* self, const char* name, const char* proto);
   uint32 (*SocketBaseTagList)(SocketIFace* self, const TagItem* tags);
+  // Waits until a descriptor of the sets is ready, the timeout (null:
+  // none) runs out or one of the signals in *signals arrives; the sets keep
+  // only the ready descriptors, *signals the signals that arrived. The
+  // answer is the number of ready descriptors, 0 when none, or -1.
+  int32 (*WaitSelect)(SocketIFace* self, int32 nfds, FdSet* read, FdSet* write, FdSet* except,
+                      TimeVal* timeout, uint32* signals);
 };

@@ -32,6 +32,7 @@ SocketIFace socket_main{
     .gethostbyname = socket_gethostbyname,
     .getservbyname = socket_getservbyname,
     .SocketBaseTagList = socket_base_tag_list,
+    .WaitSelect = socket_wait_select,
 };
 
 }  // namespace

@@ -32,5 +32,7 @@ HostEnt* socket_gethostbyname(SocketIFace* self, const char* name);
 ServEnt* socket_getservbyname(SocketIFace* self, const char* name, const char* proto);
 
 uint32 socket_base_tag_list(SocketIFace* self, const TagItem* tags);
+int32 socket_wait_select(SocketIFace* self, int32 nfds, FdSet* read, FdSet* write, FdSet* except,
+                         TimeVal* timeout, uint32* signals);
 
 }  // namespace standin

@@ -74,6 +74,8 @@ int interrupting_break() {
   return (task.break_mask & SIGBREAKF_CTRL_C) != 0 ? task.break_fd : -1;
 }
 
+int break_signal() { return calling_task().break_fd; }
+
 void take_break(int break_fd) {
   eventfd_t pending;
   eventfd_read(break_fd, &pending);

@@ -14,7 +14,10 @@ int32 socket_failure(int host_errno);
 // task is pending, or -1 when the task's break mask does not let a break
 // interrupt its calls.
 int interrupting_break();
-// Takes the pending break of interrupting_break().
+// The host descriptor of the calling task's Ctrl-C break, whatever its
+// break mask.
+int break_signal();
+// Takes the pending break of interrupting_break() or break_signal().
 void take_break(int break_fd);
 
 }  // namespace standin

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "crypto/err/err_raise.h"
+#include "crypto/x509/x509_crl_local.h"
 #include "crypto/x509/x509_local.h"
 #include "tolvane/crypto.h"
 #include "tolvane/evp.h"
@@ -69,6 +70,15 @@ extern "C" int X509_issuer_name_cmp(const X509* a, const X509* b) {
 
 extern "C" int X509_subject_name_cmp(const X509* a, const X509* b) {
   return X509_NAME_cmp(a->cert_info.subject, b->cert_info.subject);
+}
+
+extern "C" int X509_CRL_cmp(const X509_CRL* a, const X509_CRL* b) {
+  return X509_NAME_cmp(a->crl.issuer, b->crl.issuer);
+}
+
+// The CRLs' digests, taken when each was decoded.
+extern "C" int X509_CRL_match(const X509_CRL* a, const X509_CRL* b) {
+  return std::memcmp(a->sha1_hash, b->sha1_hash, sizeof a->sha1_hash);
 }
 
 extern "C" unsigned long X509_issuer_and_serial_hash(X509* a) {

@@ -1,6 +1,7 @@
 // Extensions of a configuration section added to a certificate, CRL or
 // request. The section is built whole first, so a refused entry leaves the
 // record as it was.
+#include "tolvane/conf.h"
 #include "tolvane/x509.h"
 #include "tolvane/x509v3.h"
 
@@ -44,4 +45,26 @@ extern "C" int X509V3_EXT_REQ_add_nconf(CONF* conf, X509V3_CTX* ctx, const char*
   if (ok && req != nullptr) ok = X509_REQ_add_extensions(req, exts);
   sk_X509_EXTENSION_pop_free(exts, X509_EXTENSION_free);
   return ok;
+}
+
+// The same over a bare value table, through a configuration object bound to it.
+extern "C" int X509V3_EXT_add_conf(TOLVANE_LHASH* conf, X509V3_CTX* ctx, const char* section,
+                                   X509* cert) {
+  CONF ctmp;
+  CONF_set_nconf(&ctmp, conf);
+  return X509V3_EXT_add_nconf(&ctmp, ctx, section, cert);
+}
+
+extern "C" int X509V3_EXT_CRL_add_conf(TOLVANE_LHASH* conf, X509V3_CTX* ctx, const char* section,
+                                       X509_CRL* crl) {
+  CONF ctmp;
+  CONF_set_nconf(&ctmp, conf);
+  return X509V3_EXT_CRL_add_nconf(&ctmp, ctx, section, crl);
+}
+
+extern "C" int X509V3_EXT_REQ_add_conf(TOLVANE_LHASH* conf, X509V3_CTX* ctx, const char* section,
+                                       X509_REQ* req) {
+  CONF ctmp;
+  CONF_set_nconf(&ctmp, conf);
+  return X509V3_EXT_REQ_add_nconf(&ctmp, ctx, section, req);
 }

@@ -363,6 +363,8 @@ int X509_cmp(const X509* a, const X509* b);
 int X509_issuer_and_serial_cmp(const X509* a, const X509* b);
 int X509_issuer_name_cmp(const X509* a, const X509* b);
 int X509_subject_name_cmp(const X509* a, const X509* b);
+int X509_CRL_cmp(const X509_CRL* a, const X509_CRL* b);
+int X509_CRL_match(const X509_CRL* a, const X509_CRL* b);
 /* MD5 of the issuer's one-line text and the serial's bytes, little-endian. */
 unsigned long X509_issuer_and_serial_hash(X509* a);
 unsigned long X509_issuer_name_hash(X509* x);

@@ -264,6 +264,11 @@ int X509V3_EXT_add_nconf_sk(CONF* conf, X509V3_CTX* ctx, const char* section, ST
 int X509V3_EXT_add_nconf(CONF* conf, X509V3_CTX* ctx, const char* section, X509* cert);
 int X509V3_EXT_CRL_add_nconf(CONF* conf, X509V3_CTX* ctx, const char* section, X509_CRL* crl);
 int X509V3_EXT_REQ_add_nconf(CONF* conf, X509V3_CTX* ctx, const char* section, X509_REQ* req);
+int X509V3_EXT_add_conf(TOLVANE_LHASH* conf, X509V3_CTX* ctx, const char* section, X509* cert);
+int X509V3_EXT_CRL_add_conf(TOLVANE_LHASH* conf, X509V3_CTX* ctx, const char* section,
+                            X509_CRL* crl);
+int X509V3_EXT_REQ_add_conf(TOLVANE_LHASH* conf, X509V3_CTX* ctx, const char* section,
+                            X509_REQ* req);
 void X509V3_set_ctx(X509V3_CTX* ctx, X509* issuer, X509* subject, struct X509_req_st* req, X509_CRL* crl,
                     int flags);
 

@@ -1,40 +1,21 @@
 // Socket addresses, lookups, socket operations and the socket BIO through
 // the interface, over the stand-in's socket library on loopback.
 #define __USE_INLINE__
-#include "proto/quorza.h"
-
-#include <cstring>
 #include <sys/time.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <vector>
 
-#include "frame/task_context.h"
-#include "integration/application_test.h"
+#include "integration/socket_application_test.h"
+#include "proto/quorza.h"
 
 namespace {
 
-class BioSocket : public qz_test::ApplicationTest {
+class BioSocket : public qz_test::SocketApplicationTest {
  protected:
-  void SetUp() override {
-    ApplicationTest::SetUp();
-    socket_base_ = exec_->OpenLibrary(exec_, "bsdsocket.library", 4);
-    ASSERT_NE(socket_base_, nullptr);
-    sockets_ = reinterpret_cast<SocketIFace*>(exec_->GetInterface(exec_, socket_base_, "main", 1, nullptr));
-    const TagItem tags[] = {{CTX_TAG_SOCKET_IFACE, reinterpret_cast<std::uintptr_t>(sockets_)},
-                            {CTX_TAG_ERRNO_PTR, reinterpret_cast<std::uintptr_t>(&errno_)},
-                            {TAG_DONE, 0}};
-    ASSERT_EQ(qz_test::call_slot<uint32>(IQuorza, 1, static_cast<const TagItem*>(tags)), 0u);
-  }
-  void TearDown() override {
-    qz_test::call_slot<uint32>(IQuorza, 3, static_cast<const TagItem*>(nullptr));
-    exec_->DropInterface(exec_, reinterpret_cast<Interface*>(sockets_));
-    exec_->CloseLibrary(exec_, socket_base_);
-    ApplicationTest::TearDown();
-  }
-
   // A listening socket on a free loopback port.
   int listener(BIO_ADDR* where, int options = 0) {
     const unsigned char loopback[4] = {127, 0, 0, 1};
@@ -46,10 +27,6 @@ class BioSocket : public qz_test::ApplicationTest {
     EXPECT_EQ(BIO_sock_info(s, BIO_SOCK_INFO_ADDRESS, &info), 1);
     return s;
   }
-
-  Library* socket_base_ = nullptr;
-  SocketIFace* sockets_ = nullptr;
-  int32 errno_ = 0;
 };
 
 TEST_F(BioSocket, ParseHostAndService) {

@@ -2,7 +2,7 @@
 // NSS's httpserv (blocking, and through a non-blocking connect BIO), and
 // a certificate, a CRL and a missing file fetched from Python's HTTP
 // server; through the interface, over the stand-in's socket library.
-#include "integration/application_test.h"
+#include "integration/socket_application_test.h"
 // The call forms above come first, so that the helpers below call through them too.
 #include <chrono>
 #include <fstream>
@@ -11,7 +11,6 @@
 #include <thread>
 
 #include "crypto/ocsp/loopback_peers.h"
-#include "frame/task_context.h"
 #include "support/missing_peer.h"
 
 namespace {
@@ -29,26 +28,8 @@ X509* nss_cert(const nss_pki& pki, const char* name) {
   return x;
 }
 
-class OcspHttpPeerTest : public qz_test::ApplicationTest {
+class OcspHttpPeerTest : public qz_test::SocketApplicationTest {
  protected:
-  void SetUp() override {
-    ApplicationTest::SetUp();
-    socket_base_ = exec_->OpenLibrary(exec_, "bsdsocket.library", 4);
-    ASSERT_NE(socket_base_, nullptr);
-    sockets_ = reinterpret_cast<SocketIFace*>(
-        exec_->GetInterface(exec_, socket_base_, "main", 1, nullptr));
-    const TagItem tags[] = {{CTX_TAG_SOCKET_IFACE, reinterpret_cast<std::uintptr_t>(sockets_)},
-                            {CTX_TAG_ERRNO_PTR, reinterpret_cast<std::uintptr_t>(&errno_)},
-                            {TAG_DONE, 0}};
-    ASSERT_EQ(qz_test::call_slot<uint32>(IQuorza, 1, static_cast<const TagItem*>(tags)), 0u);
-  }
-  void TearDown() override {
-    qz_test::call_slot<uint32>(IQuorza, 3, static_cast<const TagItem*>(nullptr));
-    exec_->DropInterface(exec_, reinterpret_cast<Interface*>(sockets_));
-    exec_->CloseLibrary(exec_, socket_base_);
-    ApplicationTest::TearDown();
-  }
-
   // A request for the certificate; the id stays with the caller.
   static OCSP_REQUEST* request_for(OCSP_CERTID* id) {
     OCSP_REQUEST* req = OCSP_REQUEST_new();
@@ -70,10 +51,6 @@ class OcspHttpPeerTest : public qz_test::ApplicationTest {
     OCSP_BASICRESP_free(bs);
     return status;
   }
-
-  Library* socket_base_ = nullptr;
-  SocketIFace* sockets_ = nullptr;
-  int32 errno_ = 0;
 };
 
 #define QZ_REQUIRE_NSS()                                                                          \

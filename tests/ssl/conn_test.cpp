@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "ssl/s3_local.h"
+#include "ssl/session_local.h"
+#include "ssl/ssl_ciph_ctx.h"
 #include "support/counting_allocator.h"
 #include "support/opener_fixture.h"
 #include "support/raised_error.h"
@@ -229,6 +232,39 @@ TEST_F(ConnTest, SettingsWithLimits) {
   EXPECT_EQ(SSL_get_cipher_stack(s.get()), ctx_->cipher_list);
   EXPECT_EQ(SSL_get_client_ciphers(s.get()), nullptr);
   SSL_set_ignored_value(s.get(), 1);
+}
+
+TEST_F(ConnTest, HandshakeQueriesCopyAtMostWhatIsAsked) {
+  ssl_ptr s = make();
+  EXPECT_EQ(SSL_get_current_cipher(s.get()), nullptr) << "no session";
+  EXPECT_EQ(SSL_get_psk_identity(s.get()), nullptr);
+  EXPECT_EQ(SSL_get_psk_identity_hint(nullptr), nullptr);
+  unsigned char out[40] = {};
+  EXPECT_EQ(SSL_get_client_random(s.get(), nullptr, 0), 32u);
+  std::memset(s->s3->server_random, 0xA5, 32);
+  EXPECT_EQ(SSL_get_server_random(s.get(), out, 5), 5u);
+  EXPECT_EQ(out[4], 0xA5);
+  EXPECT_EQ(out[5], 0);
+  EXPECT_EQ(SSL_get_server_random(s.get(), out, sizeof out), 32u);
+  EXPECT_EQ(out[32], 0) << "never beyond the random";
+
+  std::memset(out, 0, sizeof out);
+  std::memset(s->s3->tmp.finish_md, 0x11, 12);
+  s->s3->tmp.finish_md_len = 12;
+  s->s3->tmp.peer_finish_md_len = 0;
+  EXPECT_EQ(SSL_get_finished(s.get(), out, 4), 12u) << "the stored length, not the copied";
+  EXPECT_EQ(out[3], 0x11);
+  EXPECT_EQ(out[4], 0);
+  EXPECT_EQ(SSL_get_peer_finished(s.get(), out, sizeof out), 0u);
+
+  SSL_SESSION* session = SSL_SESSION_new();
+  ASSERT_NE(session, nullptr);
+  session->cipher = ssl3_get_cipher_by_char(reinterpret_cast<const unsigned char*>("\x13\x01"));
+  ASSERT_EQ(SSL_set_session(s.get(), session), 1);
+  SSL_SESSION_free(session);
+  ASSERT_NE(SSL_get_current_cipher(s.get()), nullptr);
+  EXPECT_STREQ(SSL_CIPHER_get_name(SSL_get_current_cipher(s.get())), "TLS_AES_128_GCM_SHA256");
+  EXPECT_EQ(SSL_get_pending_cipher(s.get()), nullptr);
 }
 
 TEST_F(ConnTest, AFailedProtocolStateLeavesNothing) {

@@ -291,6 +291,16 @@ TEST_F(CrlTest, Rfc5280CrlListsTheEndEntitySerial) {
   unsigned int len = 0;
   ASSERT_EQ(X509_CRL_digest(crl.get(), EVP_sha256(), md, &len), 1);
   EXPECT_EQ(len, 32u);
+
+  crl_ptr again = read_crl(der);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(X509_CRL_cmp(crl.get(), again.get()), 0);
+  EXPECT_EQ(X509_CRL_match(crl.get(), again.get()), 0);
+  X509_NAME_add_entry_by_txt(X509_CRL_get_issuer(again.get()), "CN", MBSTRING_ASC,
+                             reinterpret_cast<const unsigned char*>("other"), -1, -1, 0);
+  EXPECT_NE(X509_CRL_cmp(crl.get(), again.get()), 0) << "the issuers differ";
+  crl_ptr blank(X509_CRL_new());
+  EXPECT_NE(X509_CRL_match(crl.get(), blank.get()), 0) << "the digests differ";
 }
 
 X509* read_cert(const std::string& vector) {

@@ -174,6 +174,22 @@ TEST_F(V3ConfTest, SectionsAddToCertificatesCrlsAndRequests) {
   EXPECT_EQ(X509V3_EXT_CRL_add_nconf(conf_, &ctx_, "no_such", crl), 0);
   EXPECT_EQ(X509_CRL_get_ext_count(crl), 1);
   ERR_clear_error();
+
+  // The bare value table of the same configuration gives the same.
+  ASSERT_EQ(X509V3_EXT_CRL_add_conf(conf_->data, &ctx_, "exts2", crl), 1);
+  EXPECT_EQ(X509_CRL_get_ext_count(crl), 2);
+  X509* bare_cert = X509_new();
+  ASSERT_EQ(X509V3_EXT_add_conf(conf_->data, &ctx_, "exts1", bare_cert), 1);
+  EXPECT_EQ(X509_get_ext_count(bare_cert), 2);
+  X509_free(bare_cert);
+  X509_REQ* bare_req = X509_REQ_new();
+  ASSERT_EQ(X509V3_EXT_REQ_add_conf(conf_->data, &ctx_, "exts1", bare_req), 1);
+  exts = X509_REQ_get_extensions(bare_req);
+  EXPECT_EQ(sk_X509_EXTENSION_num(exts), 2);
+  sk_X509_EXTENSION_pop_free(exts, X509_EXTENSION_free);
+  X509_REQ_free(bare_req);
+  EXPECT_EQ(X509V3_EXT_add_conf(conf_->data, &ctx_, "no_such", nullptr), 0);
+  ERR_clear_error();
   X509_free(cert);
   X509_CRL_free(crl);
   X509_REQ_free(req);
