@@ -75,6 +75,9 @@ WORK_STATE tolv_statem_server_post_process_message(SSL* s, WORK_STATE wst) QZ_SS
 // The DTLS record layer, for the record reader.
 void DTLS_RECORD_LAYER_clear(RECORD_LAYER* rl) QZ_SSL_LATER;
 
+// ext-fw: the server's ALPN choice, made when TLS 1.3 extensions are final.
+int tls_handle_alpn(SSL* s) QZ_SSL_LATER;
+
 // ext-fw: extension handlers
 int tls_parse_ctos_renegotiate(SSL* s, PACKET* pkt, unsigned int context, X509* x,
                                std::size_t chainidx) QZ_SSL_LATER;
