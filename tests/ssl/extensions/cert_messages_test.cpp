@@ -2,6 +2,7 @@
 
 #include "ssl/statem/statem_lib_cert.h"
 #include "ssl/statem/statem_record.h"
+#include "tests/ssl/certtool_credentials.h"
 #include "tests/ssl/extensions/extensions_fixture.h"
 #include "tolvane/bio.h"
 #include "tolvane/buffer.h"
@@ -54,6 +55,68 @@ TEST_F(CertMessagesTest, ASlotWithoutACertificateSendsAnEmptyList) {
   EXPECT_EQ(written([&](WPACKET* p) { return ssl3_output_cert_chain(s_.get(), p, nullptr); },
                     &result),
             (bytes{0, 0, 0}));
+}
+
+bytes der_of(X509* x) {
+  unsigned char* out = nullptr;
+  const int len = i2d_X509(x, &out);
+  bytes b(out, out + len);
+  CRYPTO_free(out, "tests", 0);
+  return b;
+}
+
+void put24(bytes& b, std::size_t v) {
+  b.push_back(static_cast<unsigned char>(v >> 16));
+  ext_test::put16(b, static_cast<unsigned>(v & 0xffff));
+}
+
+// The certificate_list of these certificates, each with an empty extension
+// block under TLS 1.3.
+bytes certificate_list(const std::vector<X509*>& certs, bool tls13) {
+  bytes entries;
+  for (X509* x : certs) {
+    const bytes d = der_of(x);
+    put24(entries, d.size());
+    entries.insert(entries.end(), d.begin(), d.end());
+    if (tls13) entries.insert(entries.end(), {0, 0});
+  }
+  bytes list;
+  put24(list, entries.size());
+  list.insert(list.end(), entries.begin(), entries.end());
+  return list;
+}
+
+TEST_F(CertMessagesTest, TheListIsTheLeafThenItsChainOrWhatTheStoreBuilt) {
+  ssl_test::x509_ptr leaf = ssl_test::certtool_cert("ecdsa", "leaf");
+  ssl_test::x509_ptr ca = ssl_test::certtool_cert("ecdsa", "ca");
+  ASSERT_NE(leaf, nullptr);
+  ASSERT_NE(ca, nullptr);
+  STACK_OF(X509)* chain = sk_X509_new_null();
+  sk_X509_push(chain, ca.get());
+  CERT_PKEY cpk{};
+  cpk.x509 = leaf.get();
+  cpk.chain = chain;
+  int result = 0;
+  for (int version : {0x303, 0x304}) {
+    SCOPED_TRACE(version);
+    fresh(1);
+    use_version(version);
+    EXPECT_EQ(written([&](WPACKET* p) { return ssl3_output_cert_chain(s_.get(), p, &cpk); },
+                      &result),
+              certificate_list({leaf.get(), ca.get()}, version == 0x304));
+  }
+  // Without a chain of its own the store builds one; an empty store gives
+  // the leaf alone, as does turning the building off.
+  cpk.chain = nullptr;
+  for (std::uint32_t mode : {0u, static_cast<std::uint32_t>(SSL_MODE_NO_AUTO_CHAIN)}) {
+    fresh(1);
+    use_version(0x303);
+    s_->mode = mode;
+    EXPECT_EQ(written([&](WPACKET* p) { return ssl3_output_cert_chain(s_.get(), p, &cpk); },
+                      &result),
+              certificate_list({leaf.get()}, false));
+  }
+  sk_X509_free(chain);
 }
 
 TEST_F(CertMessagesTest, KeyUpdateCarriesTheRequestOnceAndRefusesBadBodies) {

@@ -256,6 +256,25 @@ TEST_F(FrameworkTest, TheSecureRenegotiationFinaliserRefusesLegacyPeers) {
   }
 }
 
+TEST_F(FrameworkTest, FinalisersRunForExtensionsTheMessageLacked) {
+  fresh(0);
+  use_version(0x303);
+  s_->session = SSL_SESSION_new();
+  s_->options &= ~SSL_OP_LEGACY_SERVER_CONNECT;
+  ASSERT_EQ(collect({}, SSL_EXT_TLS1_2_SERVER_HELLO, 1), 1);
+  EXPECT_EQ(tls_parse_all_extensions(s_.get(), SSL_EXT_TLS1_2_SERVER_HELLO, raw_, nullptr, 0, 1),
+            0);
+  EXPECT_EQ(fatal_alert(), 40);
+  EXPECT_EQ(raised(), std::make_pair(int{SSL_F_FINAL_RENEGOTIATE},
+                                     int{SSL_R_UNSAFE_LEGACY_RENEGOTIATION_DISABLED}));
+  // Without finalisers nothing is missing.
+  fresh(0);
+  use_version(0x303);
+  ASSERT_EQ(collect({}, SSL_EXT_TLS1_2_SERVER_HELLO, 1), 1);
+  EXPECT_EQ(tls_parse_all_extensions(s_.get(), SSL_EXT_TLS1_2_SERVER_HELLO, raw_, nullptr, 0, 0),
+            1);
+}
+
 TEST_F(FrameworkTest, FinalisersRefuseMissingAndInconsistentExtensions) {
   static const SSL_CIPHER ecdhe = [] {
     SSL_CIPHER c{};
