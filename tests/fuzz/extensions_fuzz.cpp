@@ -52,8 +52,7 @@ const SSL_METHOD* method_of(int version) {
 }
 
 bool inside(const PACKET& body, const std::uint8_t* block, std::size_t len) {
-  return PACKET_data(&body) >= block &&
-         PACKET_data(&body) + PACKET_remaining(&body) <= block + len;
+  return PACKET_data(&body) >= block && PACKET_data(&body) + PACKET_remaining(&body) <= block + len;
 }
 
 }  // namespace

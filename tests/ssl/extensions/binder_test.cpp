@@ -92,8 +92,7 @@ TEST_F(BinderTest, AfterAHelloRetryRequestTheBufferedMessagesComeFirst) {
     BIO_write(s->s3->handshake_buffer, first.data(), static_cast<int>(first.size()));
     BIO_write(s->s3->handshake_buffer, retry.data(), static_cast<int>(retry.size()));
     if (round == 0) BIO_write(s->s3->handshake_buffer, extra.data(), 3);
-    ASSERT_EQ(binder(1, prefix_, nullptr, (round == 0 ? out_with_extra : out_without).data()),
-              1);
+    ASSERT_EQ(binder(1, prefix_, nullptr, (round == 0 ? out_with_extra : out_without).data()), 1);
   }
   EXPECT_EQ(out_with_extra, out_without);
   EXPECT_NE(out_without, binder_);

@@ -48,13 +48,13 @@ class CertMessagesTest : public ext_test::ExtensionsTest {
 TEST_F(CertMessagesTest, ASlotWithoutACertificateSendsAnEmptyList) {
   int result = 0;
   CERT_PKEY empty{};
-  EXPECT_EQ(written([&](WPACKET* p) { return ssl3_output_cert_chain(s_.get(), p, &empty); },
-                    &result),
-            (bytes{0, 0, 0}));
+  EXPECT_EQ(
+      written([&](WPACKET* p) { return ssl3_output_cert_chain(s_.get(), p, &empty); }, &result),
+      (bytes{0, 0, 0}));
   EXPECT_EQ(result, 1);
-  EXPECT_EQ(written([&](WPACKET* p) { return ssl3_output_cert_chain(s_.get(), p, nullptr); },
-                    &result),
-            (bytes{0, 0, 0}));
+  EXPECT_EQ(
+      written([&](WPACKET* p) { return ssl3_output_cert_chain(s_.get(), p, nullptr); }, &result),
+      (bytes{0, 0, 0}));
 }
 
 bytes der_of(X509* x) {
@@ -101,9 +101,9 @@ TEST_F(CertMessagesTest, TheListIsTheLeafThenItsChainOrWhatTheStoreBuilt) {
     SCOPED_TRACE(version);
     fresh(1);
     use_version(version);
-    EXPECT_EQ(written([&](WPACKET* p) { return ssl3_output_cert_chain(s_.get(), p, &cpk); },
-                      &result),
-              certificate_list({leaf.get(), ca.get()}, version == 0x304));
+    EXPECT_EQ(
+        written([&](WPACKET* p) { return ssl3_output_cert_chain(s_.get(), p, &cpk); }, &result),
+        certificate_list({leaf.get(), ca.get()}, version == 0x304));
   }
   // Without a chain of its own the store builds one; an empty store gives
   // the leaf alone, as does turning the building off.
@@ -112,9 +112,9 @@ TEST_F(CertMessagesTest, TheListIsTheLeafThenItsChainOrWhatTheStoreBuilt) {
     fresh(1);
     use_version(0x303);
     s_->mode = mode;
-    EXPECT_EQ(written([&](WPACKET* p) { return ssl3_output_cert_chain(s_.get(), p, &cpk); },
-                      &result),
-              certificate_list({leaf.get()}, false));
+    EXPECT_EQ(
+        written([&](WPACKET* p) { return ssl3_output_cert_chain(s_.get(), p, &cpk); }, &result),
+        certificate_list({leaf.get()}, false));
   }
   sk_X509_free(chain);
 }
@@ -268,8 +268,8 @@ TEST_F(CertMessagesTest, BeforeTls13TheSignedContentIsTheBufferedTranscript) {
   std::size_t len = 0;
   EXPECT_EQ(get_cert_verify_tbs_data(s_.get(), tbs, &data, &len), 0);
   EXPECT_EQ(fatal_alert(), 80);
-  EXPECT_EQ(raised(), std::make_pair(int{SSL_F_GET_CERT_VERIFY_TBS_DATA},
-                                     int{ERR_R_INTERNAL_ERROR}));
+  EXPECT_EQ(raised(),
+            std::make_pair(int{SSL_F_GET_CERT_VERIFY_TBS_DATA}, int{ERR_R_INTERNAL_ERROR}));
   fresh(0);
   use_version(0x303);
   s_->s3->handshake_buffer = BIO_new(BIO_s_mem());
@@ -295,8 +295,8 @@ TEST_F(CertMessagesTest, VerificationErrorsMapToTheirAlerts) {
   const struct {
     long error;
     int alert;
-  } cases[] = {{50, 40}, {10, 45}, {23, 44}, {7, 51}, {26, 43}, {2, 48},
-               {17, 80}, {62, 42}, {0, 46}, {-1, 46}, {99, 46}};
+  } cases[] = {{50, 40}, {10, 45}, {23, 44}, {7, 51},  {26, 43}, {2, 48},
+               {17, 80}, {62, 42}, {0, 46},  {-1, 46}, {99, 46}};
   for (const auto& c : cases) EXPECT_EQ(ssl_verify_error_to_alert(c.error), c.alert) << c.error;
 }
 

@@ -15,8 +15,8 @@ using ext_test::bytes;
 using ext_test::cat;
 using ext_test::ext;
 
-constexpr unsigned type_server_name = 0, type_alpn = 16, type_use_srtp = 14,
-                   type_psk = 41, type_ca = 47, type_reneg = 0xff01, type_cryptopro = 65000;
+constexpr unsigned type_server_name = 0, type_alpn = 16, type_use_srtp = 14, type_psk = 41,
+                   type_ca = 47, type_reneg = 0xff01, type_cryptopro = 65000;
 
 class FrameworkTest : public ext_test::ExtensionsTest {
  protected:
@@ -110,7 +110,13 @@ TEST_F(FrameworkTest, CollectionRefusesDuplicatesMisplacementAndUnsolicitedAnswe
       {"renegotiation_info needs no offer", 0, 0x100, false, ext(type_reneg, {0}), 1, -1, 0},
       {"cryptopro_bug in a TLS 1.2 ServerHello", 0, 0x100, false, ext(type_cryptopro), 1, -1, 0},
       {"unknown type skipped", 1, 0x80, false, ext(0x1234, {1, 2}), 1, -1, 0},
-      {"body beyond the block", 1, 0x80, false, {0x00, 0x00, 0x00, 0x05, 0x00}, 0, 50,
+      {"body beyond the block",
+       1,
+       0x80,
+       false,
+       {0x00, 0x00, 0x00, 0x05, 0x00},
+       0,
+       50,
        SSL_R_BAD_EXTENSION},
       {"half a header", 1, 0x80, false, {0x00, 0x00, 0x00}, 0, 50, SSL_R_BAD_EXTENSION},
   };
@@ -146,8 +152,8 @@ TEST_F(FrameworkTest, CollectedSlotsKeepTheirBodiesAndArrivalOrder) {
   };
   // Initialisers run with the collection: encrypt-then-MAC starts off.
   s_->ext.use_etm = 1;
-  const bytes block = cat({ext(type_alpn, {0, 3, 2, 'h', '2'}), ext(0x7777, {9}),
-                           ext(type_server_name, {0, 1, 0})});
+  const bytes block = cat(
+      {ext(type_alpn, {0, 3, 2, 'h', '2'}), ext(0x7777, {9}), ext(type_server_name, {0, 1, 0})});
   ASSERT_EQ(collect(block, SSL_EXT_CLIENT_HELLO, 1), 1);
   const RAW_EXTENSION& alpn = raw_[TLSEXT_IDX_application_layer_protocol_negotiation];
   const RAW_EXTENSION& sni = raw_[TLSEXT_IDX_server_name];
@@ -161,9 +167,9 @@ TEST_F(FrameworkTest, CollectedSlotsKeepTheirBodiesAndArrivalOrder) {
                                                            {0, type_server_name, 3}};
   EXPECT_EQ(debug_seen, expected);
   // Without handlers of their own, both slots are parsed once.
-  EXPECT_EQ(tls_parse_extension(s_.get(), TLSEXT_IDX_server_name, SSL_EXT_CLIENT_HELLO, raw_,
-                                nullptr, 0),
-            1);
+  EXPECT_EQ(
+      tls_parse_extension(s_.get(), TLSEXT_IDX_server_name, SSL_EXT_CLIENT_HELLO, raw_, nullptr, 0),
+      1);
   EXPECT_EQ(sni.parsed, 1);
 }
 
@@ -194,8 +200,7 @@ TEST_F(FrameworkTest, AnEmptyBlockIsLeftOutOfHellosOnly) {
 TEST_F(FrameworkTest, AClientHelloOffersCaNamesOnlyWithTls13AndMarksThemSent) {
   X509_NAME* name = X509_NAME_new();
   ASSERT_TRUE(X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
-                                         reinterpret_cast<const unsigned char*>("ca"), -1, -1,
-                                         0));
+                                         reinterpret_cast<const unsigned char*>("ca"), -1, -1, 0));
   STACK_OF(X509_NAME)* names = sk_X509_NAME_new_null();
   sk_X509_NAME_push(names, name);
   s_->ca_names = names;
@@ -297,9 +302,8 @@ TEST_F(FrameworkTest, FinalisersRefuseMissingAndInconsistentExtensions) {
     unsigned int context;
     int sent, alert, func, reason;
   } cases[] = {
-      {"extended master secret dropped", 1,
-       [](SSL* s, CLIENTHELLO_MSG*) { s->s3->flags = 0x1000; }, final_ems, 0x80, 0, 40,
-       SSL_F_FINAL_EMS, SSL_R_INCONSISTENT_EXTMS},
+      {"extended master secret dropped", 1, [](SSL* s, CLIENTHELLO_MSG*) { s->s3->flags = 0x1000; },
+       final_ems, 0x80, 0, 40, SSL_F_FINAL_EMS, SSL_R_INCONSISTENT_EXTMS},
       {"resumed client, extended master secret changed", 0,
        [](SSL* s, CLIENTHELLO_MSG*) {
          s->hit = 1;
@@ -307,15 +311,14 @@ TEST_F(FrameworkTest, FinalisersRefuseMissingAndInconsistentExtensions) {
        },
        final_ems, 0x100, 0, 40, SSL_F_FINAL_EMS, SSL_R_INCONSISTENT_EXTMS},
       {"TLS 1.3 without signature_algorithms", 1,
-       [](SSL* s, CLIENTHELLO_MSG*) { s->method = tlsv1_3_method(); }, final_sig_algs, 0x80, 0,
-       109, SSL_F_FINAL_SIG_ALGS, SSL_R_MISSING_SIGALGS_EXTENSION},
+       [](SSL* s, CLIENTHELLO_MSG*) { s->method = tlsv1_3_method(); }, final_sig_algs, 0x80, 0, 109,
+       SSL_F_FINAL_SIG_ALGS, SSL_R_MISSING_SIGALGS_EXTENSION},
       {"pre_shared_key without psk_key_exchange_modes", 1,
        [](SSL* s, CLIENTHELLO_MSG* h) {
          s->method = tlsv1_3_method();
          s->clienthello = h;
        },
-       final_psk, 0x80, 1, 109,
-       SSL_F_FINAL_PSK, SSL_R_MISSING_PSK_KEX_MODES_EXTENSION},
+       final_psk, 0x80, 1, 109, SSL_F_FINAL_PSK, SSL_R_MISSING_PSK_KEX_MODES_EXTENSION},
       {"point formats without uncompressed", 0,
        [](SSL* s, CLIENTHELLO_MSG*) {
          s->s3->tmp.new_cipher = &ecdhe;
@@ -334,11 +337,11 @@ TEST_F(FrameworkTest, FinalisersRefuseMissingAndInconsistentExtensions) {
        },
        final_maxfragmentlen, 0x80, 0, 109, SSL_F_FINAL_MAXFRAGMENTLEN, SSL_R_BAD_EXTENSION},
       {"early data in EncryptedExtensions not offered", 0,
-       [](SSL* s, CLIENTHELLO_MSG*) { s->ext.early_data_ok = 0; }, final_early_data, 0x400, 1,
-       47, SSL_F_FINAL_EARLY_DATA, SSL_R_BAD_EARLY_DATA},
+       [](SSL* s, CLIENTHELLO_MSG*) { s->ext.early_data_ok = 0; }, final_early_data, 0x400, 1, 47,
+       SSL_F_FINAL_EARLY_DATA, SSL_R_BAD_EARLY_DATA},
       {"TLS 1.3 client without a key share", 0,
-       [](SSL* s, CLIENTHELLO_MSG*) { s->method = tlsv1_3_method(); }, final_key_share, 0x200,
-       0, 109, SSL_F_FINAL_KEY_SHARE, SSL_R_NO_SUITABLE_KEY_SHARE},
+       [](SSL* s, CLIENTHELLO_MSG*) { s->method = tlsv1_3_method(); }, final_key_share, 0x200, 0,
+       109, SSL_F_FINAL_KEY_SHARE, SSL_R_NO_SUITABLE_KEY_SHARE},
       {"TLS 1.3 server, no common group", 1,
        [](SSL* s, CLIENTHELLO_MSG*) {
          s->method = tlsv1_3_method();
@@ -392,10 +395,10 @@ TEST_F(FrameworkTest, TheServerNameCallbackDecidesTheAnswer) {
     int callback_result;
     int result, level, alert, servername_done;
   } cases[] = {
-      {0, 1, 0, 0, 1},     // accepted
-      {1, 1, 1, 112, 0},   // a warning with the callback's alert
-      {2, 0, 2, 80, 1},    // fatal, with the callback's alert
-      {3, 1, 0, 0, 0},     // no acknowledgement
+      {0, 1, 0, 0, 1},    // accepted
+      {1, 1, 1, 112, 0},  // a warning with the callback's alert
+      {2, 0, 2, 80, 1},   // fatal, with the callback's alert
+      {3, 1, 0, 0, 0},    // no acknowledgement
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.callback_result);
