@@ -1,6 +1,9 @@
 #include <cstring>
 
+#include "ssl/s3_local.h"
+#include "ssl/session_local.h"
 #include "ssl/statem/statem_lib_cert.h"
+#include "ssl/t1_sigalgs_local.h"
 #include "ssl/statem/statem_record.h"
 #include "tests/ssl/certtool_credentials.h"
 #include "tests/ssl/extensions/extensions_fixture.h"
@@ -289,6 +292,77 @@ TEST_F(CertMessagesTest, AVerifyWithoutAPeerKeyFailsAndDropsTheTranscriptBuffer)
   EXPECT_EQ(tls_process_cert_verify(s_.get(), &pkt), MSG_PROCESS_ERROR);
   EXPECT_EQ(fatal_alert(), 80);
   EXPECT_EQ(s_->s3->handshake_buffer, nullptr);
+}
+
+TEST_F(CertMessagesTest, Tls13CertificateVerifyRoundTripsAndRefusesBadSignatures) {
+  ssl_test::x509_ptr leaf = ssl_test::certtool_cert("ecdsa", "leaf");
+  ssl_test::pkey_ptr key = ssl_test::certtool_key("ecdsa", "leaf-key");
+  ASSERT_NE(leaf, nullptr);
+  ASSERT_NE(key, nullptr);
+  CERT_PKEY cpk{};
+  cpk.x509 = leaf.get();
+  cpk.privatekey = key.get();
+
+  // The client signs the transcript so far.
+  fresh(0);
+  use_version(0x304);
+  s_->s3->handshake_dgst = EVP_MD_CTX_new();
+  ASSERT_GT(EVP_DigestInit_ex(s_->s3->handshake_dgst, EVP_sha256(), nullptr), 0);
+  ASSERT_GT(EVP_DigestUpdate(s_->s3->handshake_dgst, "transcript", 10), 0);
+  s_->s3->tmp.sigalg = tls1_lookup_sigalg(0x0403);
+  s_->s3->tmp.cert = &cpk;
+  s_->statem.hand_state = HS_WRITE_CLIENT_CERTIFICATE_VERIFY;
+  int result = 0;
+  const bytes body =
+      written([&](WPACKET* p) { return tls_construct_cert_verify(s_.get(), p); }, &result);
+  ASSERT_EQ(result, 1);
+  ASSERT_GT(body.size(), 4u);
+  EXPECT_EQ(body[0], 0x04);
+  EXPECT_EQ(body[1], 0x03);
+  EXPECT_EQ((std::size_t{body[2]} << 8 | body[3]), body.size() - 4);
+  unsigned char hash[64];
+  std::size_t hashlen = 0;
+  ASSERT_EQ(ssl_handshake_hash(s_.get(), hash, sizeof hash, &hashlen), 1);
+
+  // The server checks it against the hash the record reader saved.
+  auto verify = [&](const bytes& b) {
+    fresh(1);
+    use_version(0x304);
+    s_->session = SSL_SESSION_new();
+    X509_up_ref(leaf.get());
+    s_->session->peer = leaf.get();
+    s_->statem.hand_state = HS_READ_CLIENT_CERTIFICATE_VERIFY;
+    std::memcpy(s_->cert_verify_hash, hash, hashlen);
+    s_->cert_verify_hash_len = hashlen;
+    PACKET pkt;
+    PACKET_buf_init(&pkt, b.data(), b.size());
+    return tls_process_cert_verify(s_.get(), &pkt);
+  };
+  EXPECT_EQ(verify(body), MSG_PROCESS_CONTINUE_READING);
+  EXPECT_EQ(fatal_alert(), -1);
+
+  bytes flipped = body;
+  flipped.back() ^= 0x01;
+  bytes too_long = {0x04, 0x03, 0x7f, 0xff};
+  too_long.resize(4 + 0x7fff);
+  const struct {
+    const char* what;
+    bytes body;
+    int alert, reason;
+  } cases[] = {
+      {"changed signature", flipped, 51, SSL_R_BAD_SIGNATURE},
+      {"longer than the key's signatures", too_long, 50, SSL_R_WRONG_SIGNATURE_SIZE},
+      {"nothing after the length", {0x04, 0x03, 0x00, 0x00}, 50, SSL_R_WRONG_SIGNATURE_SIZE},
+      {"length beyond the body", {0x04, 0x03, 0x00, 0x09, 0x01}, 50, SSL_R_LENGTH_MISMATCH},
+      {"no length", {0x04, 0x03, 0x00}, 50, SSL_R_LENGTH_MISMATCH},
+      {"half a scheme", {0x04}, 50, SSL_R_BAD_PACKET},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(verify(c.body), MSG_PROCESS_ERROR);
+    EXPECT_EQ(fatal_alert(), c.alert);
+    EXPECT_EQ(raised(), std::make_pair(int{SSL_F_TLS_PROCESS_CERT_VERIFY}, c.reason));
+  }
 }
 
 TEST_F(CertMessagesTest, VerificationErrorsMapToTheirAlerts) {
