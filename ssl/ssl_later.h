@@ -84,6 +84,36 @@ WORK_STATE tolv_statem_server_post_process_message(SSL* s, WORK_STATE wst) QZ_SS
 // The compression policy and the DTLS record layer, for the record reader.
 int ssl_allow_compression(SSL* s) QZ_SSL_LATER;
 void DTLS_RECORD_LAYER_clear(RECORD_LAYER* rl) QZ_SSL_LATER;
+
+// clnt-a: the client's messages after ServerHello, the messages both roles
+// share, the extension framework and the DTLS ChangeCipherSpec.
+MSG_PROCESS_RETURN tls_process_encrypted_extensions(SSL* s, PACKET* pkt) QZ_SSL_LATER;
+MSG_PROCESS_RETURN tls_process_server_certificate(SSL* s, PACKET* pkt) QZ_SSL_LATER;
+MSG_PROCESS_RETURN tls_process_cert_status(SSL* s, PACKET* pkt) QZ_SSL_LATER;
+MSG_PROCESS_RETURN tls_process_key_exchange(SSL* s, PACKET* pkt) QZ_SSL_LATER;
+MSG_PROCESS_RETURN tls_process_certificate_request(SSL* s, PACKET* pkt) QZ_SSL_LATER;
+MSG_PROCESS_RETURN tls_process_server_done(SSL* s, PACKET* pkt) QZ_SSL_LATER;
+MSG_PROCESS_RETURN tls_process_new_session_ticket(SSL* s, PACKET* pkt) QZ_SSL_LATER;
+int tls_construct_client_key_exchange(SSL* s, WPACKET* pkt) QZ_SSL_LATER;
+int tls_client_key_exchange_post_work(SSL* s) QZ_SSL_LATER;
+WORK_STATE tls_prepare_client_certificate(SSL* s, WORK_STATE wst) QZ_SSL_LATER;
+int tls_construct_client_certificate(SSL* s, WPACKET* pkt) QZ_SSL_LATER;
+int tls_construct_next_proto(SSL* s, WPACKET* pkt) QZ_SSL_LATER;
+int tls_construct_end_of_early_data(SSL* s, WPACKET* pkt) QZ_SSL_LATER;
+int tls_construct_cert_verify(SSL* s, WPACKET* pkt) QZ_SSL_LATER;
+MSG_PROCESS_RETURN tls_process_cert_verify(SSL* s, PACKET* pkt) QZ_SSL_LATER;
+int tls_construct_key_update(SSL* s, WPACKET* pkt) QZ_SSL_LATER;
+MSG_PROCESS_RETURN tls_process_key_update(SSL* s, PACKET* pkt) QZ_SSL_LATER;
+int tls_collect_extensions(SSL* s, PACKET* packet, unsigned int context,
+                           struct raw_extension_st** res, std::size_t* len,
+                           int init) QZ_SSL_LATER;
+int tls_validate_all_contexts(SSL* s, unsigned int thisctx,
+                              struct raw_extension_st* exts) QZ_SSL_LATER;
+int tls_parse_all_extensions(SSL* s, int context, struct raw_extension_st* exts, X509* x,
+                             std::size_t chainidx, int fin) QZ_SSL_LATER;
+int tls_construct_extensions(SSL* s, WPACKET* pkt, unsigned int context, X509* x,
+                             std::size_t chainidx) QZ_SSL_LATER;
+int dtls_construct_change_cipher_spec(SSL* s, WPACKET* pkt) QZ_SSL_LATER;
 }
 
 #undef QZ_SSL_LATER
