@@ -53,8 +53,8 @@ int ssl_build_cert_chain(SSL* s, SSL_CTX* ctx, int flags) QZ_SSL_LATER;
 // The server role's choice whether to ask for a client certificate.
 int send_certificate_request(SSL* s) QZ_SSL_LATER;
 
-// statem: the DTLS message I/O and timer, and the hooks of the client and
-// server roles.
+// statem: the DTLS message I/O and timer, and the hooks of the server
+// role.
 int dtls_get_message(SSL* s, int* mt, std::size_t* len) QZ_SSL_LATER;
 int dtls1_do_write(SSL* s, int type) QZ_SSL_LATER;
 void dtls1_start_timer(SSL* s) QZ_SSL_LATER;
@@ -62,15 +62,6 @@ void dtls1_stop_timer(SSL* s) QZ_SSL_LATER;
 void dtls1_reset_seq_numbers(SSL* s, int rw) QZ_SSL_LATER;
 void dtls1_clear_received_buffer(SSL* s) QZ_SSL_LATER;
 int tls_process_initial_server_flight(SSL* s) QZ_SSL_LATER;
-WRITE_TRAN tolv_statem_client_write_transition(SSL* s) QZ_SSL_LATER;
-WORK_STATE tolv_statem_client_pre_work(SSL* s, WORK_STATE wst) QZ_SSL_LATER;
-int tolv_statem_client_construct_message(SSL* s, WPACKET* pkt, confunc_f* confunc,
-                                         int* mt) QZ_SSL_LATER;
-WORK_STATE tolv_statem_client_post_work(SSL* s, WORK_STATE wst) QZ_SSL_LATER;
-int tolv_statem_client_read_transition(SSL* s, int mt) QZ_SSL_LATER;
-MSG_PROCESS_RETURN tolv_statem_client_process_message(SSL* s, PACKET* pkt) QZ_SSL_LATER;
-std::size_t tolv_statem_client_max_message_size(SSL* s) QZ_SSL_LATER;
-WORK_STATE tolv_statem_client_post_process_message(SSL* s, WORK_STATE wst) QZ_SSL_LATER;
 WRITE_TRAN tolv_statem_server_write_transition(SSL* s) QZ_SSL_LATER;
 WORK_STATE tolv_statem_server_pre_work(SSL* s, WORK_STATE wst) QZ_SSL_LATER;
 int tolv_statem_server_construct_message(SSL* s, WPACKET* pkt, confunc_f* confunc,
