@@ -83,7 +83,6 @@ bool put_session_id(SSL* s, WPACKET* pkt) {
     // the same one again after a HelloRetryRequest.
     if (s->version == TLS1_3_VERSION && (s->options & SSL_OP_ENABLE_MIDDLEBOX_COMPAT) != 0) {
       len = legacy_session_id_len;
-      s->tmp_session_id_len = len;
       if (s->hello_retry_request == 0 &&
           RAND_bytes(s->tmp_session_id, static_cast<int>(len)) <= 0) {
         internal_error(s, func);
@@ -91,6 +90,8 @@ bool put_session_id(SSL* s, WPACKET* pkt) {
       }
       id = s->tmp_session_id;
     }
+    // What a TLS 1.3 server must echo, also when it is empty.
+    if (s->version == TLS1_3_VERSION) s->tmp_session_id_len = len;
   } else {
     len = s->session->session_id_length;
     if (len > sizeof(s->tmp_session_id)) {

@@ -61,7 +61,13 @@ bool ticket_resumption_without_id(const SSL* s) {
          s->session->ext.tick != nullptr;
 }
 
-bool tls13_read_transition(SSL* s, int mt) {
+// A post-handshake CertificateRequest whose transcript copy could not be
+// restored has taken the fatal path already.
+enum class transition { accepted, refused, failed };
+
+transition of(bool accepted) { return accepted ? transition::accepted : transition::refused; }
+
+bool tls13_flow(SSL* s, int mt) {
   TOLV_STATEM* st = &s->statem;
   switch (st->hand_state) {
     case HS_WRITE_CLIENT_HELLO:
@@ -106,15 +112,21 @@ bool tls13_read_transition(SSL* s, int mt) {
         st->hand_state = HS_READ_SERVER_KEY_UPDATE;
         return true;
       }
-      if (mt == mt_certificate_request && s->post_handshake_auth == pha_ext_sent) {
-        s->post_handshake_auth = pha_requested;
-        st->hand_state = HS_READ_CERTIFICATE_REQUEST;
-        return tls13_restore_handshake_digest_for_pha(s) != 0;
-      }
       return false;
     default:
       return false;
   }
+}
+
+transition tls13_read_transition(SSL* s, int mt) {
+  TOLV_STATEM* st = &s->statem;
+  if (st->hand_state == HS_OK && mt == mt_certificate_request &&
+      s->post_handshake_auth == pha_ext_sent) {
+    s->post_handshake_auth = pha_requested;
+    st->hand_state = HS_READ_CERTIFICATE_REQUEST;
+    return tls13_restore_handshake_digest_for_pha(s) ? transition::accepted : transition::failed;
+  }
+  return of(tls13_flow(s, mt));
 }
 
 // The optional messages after the server's certificate, from the first one
@@ -241,12 +253,10 @@ bool classic_read_transition(SSL* s, int mt) {
 }  // namespace
 
 extern "C" int tolv_statem_client_read_transition(SSL* s, int mt) {
-  const bool accepted =
-      SSL_IS_TLS13(s) ? tls13_read_transition(s, mt) : classic_read_transition(s, mt);
-  if (accepted) return 1;
-  if (s->statem.hand_state == HS_READ_CERTIFICATE_REQUEST &&
-      s->post_handshake_auth == pha_requested) {
-    // The transcript could not be restored for the post-handshake request.
+  const transition t =
+      SSL_IS_TLS13(s) ? tls13_read_transition(s, mt) : of(classic_read_transition(s, mt));
+  if (t == transition::accepted) return 1;
+  if (t == transition::failed) {
     statem_check_fatal(s, SSL_F_TOLV_STATEM_CLIENT_READ_TRANSITION, source_path);
     return 0;
   }

@@ -28,7 +28,6 @@ constexpr unsigned char hello_retry_request_random[SSL3_RANDOM_SIZE] = {
     0xC2, 0xA2, 0x11, 0x16, 0x7A, 0xBB, 0x8C, 0x5E, 0x07, 0x9E, 0x09, 0xE2, 0xC8, 0xA8, 0x33, 0x9C};
 
 constexpr std::size_t max_session_id_len = 32;
-constexpr int master_key_buffer_len = 256;
 // Handshake keys, client, read.
 constexpr int cc_handshake_client_read = 0x080 | 0x010 | 0x001;
 constexpr std::size_t handshake_header_len = 4;
@@ -68,7 +67,7 @@ bool same_handshake_digest(const SSL_CIPHER* a, const SSL_CIPHER* b) {
 // resumption; false after the fatal path.
 bool run_session_secret_cb(SSL* s, const unsigned char* cipherchars) {
   SSL_SESSION* sess = s->session;
-  int len = master_key_buffer_len;
+  int len = static_cast<int>(sizeof(sess->master_key));
   const SSL_CIPHER* preferred = nullptr;
   const int ok = frame::invoke_callback(
       s->ext.session_secret_cb, s, static_cast<void*>(sess->master_key), &len,

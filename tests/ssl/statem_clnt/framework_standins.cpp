@@ -18,6 +18,7 @@ framework_log& framework() {
 
 namespace {
 
+constexpr const char* source_path = "tests/ssl/statem_clnt/framework_standins";
 constexpr std::size_t slot_count = 26;
 
 int slot_of(unsigned int type) {
@@ -39,7 +40,7 @@ int slot_of(unsigned int type) {
 
 extern "C" {
 
-int tls_collect_extensions(SSL*, PACKET* packet, unsigned int context, RAW_EXTENSION** res,
+int tls_collect_extensions(SSL* s, PACKET* packet, unsigned int context, RAW_EXTENSION** res,
                            std::size_t*, int) {
   clnt_test::framework().collected.push_back(context);
   auto* slots = static_cast<RAW_EXTENSION*>(
@@ -50,7 +51,10 @@ int tls_collect_extensions(SSL*, PACKET* packet, unsigned int context, RAW_EXTEN
   while (PACKET_remaining(&all) > 0) {
     unsigned int type = 0;
     PACKET body;
-    if (!PACKET_get_net_2(&all, &type) || !PACKET_get_length_prefixed_2(&all, &body)) return 0;
+    if (!PACKET_get_net_2(&all, &type) || !PACKET_get_length_prefixed_2(&all, &body)) {
+      statem_fatal_error(s, SSL_AD_DECODE_ERROR, 0, SSL_R_BAD_EXTENSION, source_path, __LINE__);
+      return 0;
+    }
     const int idx = slot_of(type);
     if (idx < 0) continue;
     slots[idx].present = 1;
@@ -70,7 +74,10 @@ int tls_parse_extension(SSL* s, std::size_t idx, int, RAW_EXTENSION* exts, X509*
   unsigned int version = 0;
   if (idx == TLSEXT_IDX_supported_versions) {
     PACKET body = exts[idx].data;
-    if (!PACKET_get_net_2(&body, &version)) return 0;
+    if (!PACKET_get_net_2(&body, &version)) {
+      statem_fatal_error(s, SSL_AD_DECODE_ERROR, 0, SSL_R_BAD_EXTENSION, source_path, __LINE__);
+      return 0;
+    }
     s->version = static_cast<int>(version);
   }
   if (idx == TLSEXT_IDX_psk && exts[idx].present && clnt_test::framework().psk_accepted) {
