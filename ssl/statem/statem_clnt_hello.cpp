@@ -29,8 +29,8 @@ constexpr SSL_CIPHER signalling_suites[] = {
     {0, nullptr, nullptr, 0x030000FF, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
     {0, nullptr, nullptr, 0x03005600, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
 };
-const SSL_CIPHER& empty_renegotiation_info_scsv = signalling_suites[0];
-const SSL_CIPHER& fallback_scsv = signalling_suites[1];
+constexpr std::size_t empty_renegotiation_info_scsv = 0;
+constexpr std::size_t fallback_scsv = 1;
 
 void internal_error(SSL* s, int func, int reason = ERR_R_INTERNAL_ERROR) {
   ssl_fatal(s, SSL_AD_INTERNAL_ERROR, func, reason, source_path);
@@ -169,8 +169,11 @@ extern "C" int ssl_cipher_list_to_bytes(SSL* s, STACK_OF(SSL_CIPHER) * sk, WPACK
     if (written != 0) ERR_add_error_data(1, "No ciphers enabled for max supported SSL/TLS version");
     return 0;
   }
-  if (s->renegotiate == 0 && !put_suite(s, &empty_renegotiation_info_scsv, pkt)) return 0;
-  if ((s->mode & SSL_MODE_SEND_FALLBACK_SCSV) != 0 && !put_suite(s, &fallback_scsv, pkt)) return 0;
+  if (s->renegotiate == 0 && !put_suite(s, &signalling_suites[empty_renegotiation_info_scsv], pkt))
+    return 0;
+  if ((s->mode & SSL_MODE_SEND_FALLBACK_SCSV) != 0 &&
+      !put_suite(s, &signalling_suites[fallback_scsv], pkt))
+    return 0;
   return 1;
 }
 

@@ -132,6 +132,16 @@ TEST_F(ReadTransitionTest, Tls13Flow) {
   for (const read_case& c : cases) run(c);
 }
 
+TEST_F(ReadTransitionTest, PostHandshakeRequestWithoutTranscriptCopyFailsOnce) {
+  negotiated(tlsv1_3_client_method());
+  s()->statem.hand_state = HS_OK;
+  s()->post_handshake_auth = 1;
+  EXPECT_EQ(tolv_statem_client_read_transition(s(), 13), 0);
+  EXPECT_EQ(s()->post_handshake_auth, 4);
+  EXPECT_EQ(s()->statem.state, 1);
+  EXPECT_NE(qz_test::first_raised_error().reason, SSL_R_UNEXPECTED_MESSAGE);
+}
+
 TEST_F(ReadTransitionTest, DtlsDropsStrayChangeCipherSpec) {
   s_->method = DTLS_client_method();
   s()->statem.hand_state = HS_READ_SERVER_DONE;

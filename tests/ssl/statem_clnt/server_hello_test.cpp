@@ -197,6 +197,54 @@ TEST_F(ServerHelloTest, Tls12ResumptionRefused) {
   }
 }
 
+TEST_F(ServerHelloTest, SessionSecretCallbackForATicket) {
+  struct secret_case {
+    const char* what;
+    int result, length;
+    MSG_PROCESS_RETURN expected;
+  };
+  const secret_case cases[] = {
+      {"secret given", 1, 48, MSG_PROCESS_CONTINUE_READING},
+      {"callback failed", 0, 48, MSG_PROCESS_ERROR},
+      {"empty secret", 1, 0, MSG_PROCESS_ERROR},
+  };
+  static secret_case current;
+  const bytes id = {3, 1, 4};
+  for (const secret_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    current = c;
+    s_.reset(SSL_new(ctx_.get()));
+    SSL_set_connect_state(s());
+    SSL_set_bio(s(), BIO_new(BIO_s_mem()), BIO_new(BIO_s_mem()));
+    BUF_MEM_free(hello_buf_);
+    offer_session(0x303, id, clnt_test::suite_ecdhe_rsa);
+    s()->session->ext.tick = static_cast<unsigned char*>(CRYPTO_zalloc(4, __FILE__, __LINE__));
+    s()->session->ext.ticklen = 4;
+    SSL_set_session_secret_cb(
+        s(),
+        [](SSL*, void* secret, int* len, STACK_OF(SSL_CIPHER) * peer, const SSL_CIPHER**, void*) {
+          EXPECT_EQ(*len, 256);
+          EXPECT_EQ(peer, nullptr);
+          std::memset(secret, 0x33, 48);
+          *len = current.length;
+          return current.result;
+        },
+        nullptr);
+    hello_sent();
+    server_hello sh;
+    sh.session_id = id;
+    EXPECT_EQ(process(sh.body()), c.expected);
+    if (c.expected == MSG_PROCESS_ERROR) {
+      expect_fatal(SSL_AD_INTERNAL_ERROR, ERR_R_INTERNAL_ERROR);
+    } else {
+      EXPECT_EQ(s()->hit, 1);
+      EXPECT_EQ(s()->session->master_key_length, 48u);
+      EXPECT_EQ(s()->session->cipher, ssl3_get_cipher_by_char(clnt_test::suite_ecdhe_rsa));
+    }
+    ERR_clear_error();
+  }
+}
+
 TEST_F(ServerHelloTest, NewSessionWhenTheOfferedOneIsNotResumed) {
   offer_session(0x303, {1, 2, 3}, clnt_test::suite_ecdhe_rsa);
   hello_sent();
