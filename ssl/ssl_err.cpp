@@ -141,7 +141,6 @@ constexpr ERR_STRING_DATA function_texts[] = {
      "tolv_statem_client_write_transition"},
     {ssl_function(SSL_F_TOLV_STATEM_CLIENT13_WRITE_TRANSITION),
      "tolv_statem_client13_write_transition"},
-    {ssl_function(SSL_F_TOLV_STATEM_CLIENT_PRE_WORK), "tolv_statem_client_pre_work"},
     {ssl_function(SSL_F_TOLV_STATEM_CLIENT_POST_WORK), "tolv_statem_client_post_work"},
     {ssl_function(SSL_F_TOLV_STATEM_CLIENT_CONSTRUCT_MESSAGE),
      "tolv_statem_client_construct_message"},

@@ -1,7 +1,8 @@
 // Fuzz target of the client's processing of the server's answer to its
 // ClientHello, through the client's dispatch. The first byte picks the
-// state (ServerHello or HelloRequest), the version the client offered and
-// whether its legacy session id was sent; the rest is the message body.
+// state (ServerHello, HelloVerifyRequest or HelloRequest), the version the
+// client offered and whether its legacy session id was sent; the rest is
+// the message body.
 // Every input ends in a result; a failure has its error and at most one
 // alert; a HelloRetryRequest is recognised only for a TLS 1.3 offer.
 #include <cstddef>
@@ -69,7 +70,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool tls13_offer = (pick & 2) != 0;
   s->version = tls13_offer ? 0x304 : 0x303;
   s->statem.in_handshake = 1;
-  s->statem.hand_state = (pick & 1) != 0 ? HS_READ_HELLO_REQUEST : HS_READ_SERVER_HELLO;
+  s->statem.hand_state = (pick & 8) != 0   ? HS_READ_HELLO_VERIFY_REQUEST
+                         : (pick & 1) != 0 ? HS_READ_HELLO_REQUEST
+                                           : HS_READ_SERVER_HELLO;
   if ((pick & 4) != 0) {
     std::memset(s->tmp_session_id, 0x5A, sizeof(s->tmp_session_id));
     s->tmp_session_id_len = 32;
