@@ -162,4 +162,14 @@ TEST_F(ClientHelloTest, NoSuiteForTheHighestVersion) {
   EXPECT_STREQ(data, "No ciphers enabled for max supported SSL/TLS version");
 }
 
+TEST_F(ClientHelloTest, NoVersionLeftForTheSuiteList) {
+  SSL_set_options(s(), SSL_OP_NO_TLSv1 | SSL_OP_NO_TLSv1_1 | SSL_OP_NO_TLSv1_2 | SSL_OP_NO_TLSv1_3);
+  buf_ = BUF_MEM_new();
+  WPACKET pkt;
+  ASSERT_TRUE(WPACKET_init(&pkt, buf_));
+  EXPECT_EQ(ssl_cipher_list_to_bytes(s(), s()->cipher_list, &pkt), 0);
+  WPACKET_cleanup(&pkt);
+  expect_fatal(SSL_AD_INTERNAL_ERROR, SSL_R_NO_PROTOCOLS_AVAILABLE);
+}
+
 }  // namespace

@@ -1,5 +1,8 @@
 // What the client sends next in each state, and the builder of each
 // message.
+#include <cstring>
+
+#include "ssl/session_local.h"
 #include "tests/ssl/statem_clnt/clnt_fixture.h"
 
 namespace {
@@ -248,6 +251,30 @@ TEST_F(WriteTransitionTest, PreWorkClearsShutdownBeforeHello) {
   s()->statem.hand_state = HS_PENDING_EARLY_DATA_END;
   s()->early_data_state = SSL_EARLY_DATA_NONE;
   EXPECT_EQ(tolv_statem_client_pre_work(s(), WORK_MORE_A), WORK_FINISHED_CONTINUE);
+}
+
+TEST_F(WriteTransitionTest, ChangeCipherSpecSwitchesTheWriteKeys) {
+  negotiated(tlsv1_2_client_method());
+  ASSERT_EQ(ssl_get_new_session(s(), 0), 1);
+  chosen_suite(clnt_test::suite_ecdhe_rsa);
+  std::memset(s()->session->master_key, 0x21, 48);
+  s()->session->master_key_length = 48;
+  s()->statem.hand_state = HS_CLIENT_WRITE_CHANGE_CIPHER_SPEC;
+  s()->init_num = 6;
+  EXPECT_EQ(tolv_statem_client_post_work(s(), WORK_MORE_A), WORK_FINISHED_CONTINUE);
+  expect_no_failure();
+  EXPECT_EQ(s()->init_num, 0u);
+  EXPECT_EQ(s()->session->cipher, s()->s3->tmp.new_cipher);
+  EXPECT_EQ(s()->session->compress_meth, 0u);
+  EXPECT_NE(s()->enc_write_ctx, nullptr);
+  EXPECT_EQ(s()->enc_read_ctx, nullptr);
+
+  // Before a second ClientHello the compatibility ChangeCipherSpec changes
+  // no keys.
+  EVP_CIPHER_CTX* keys = s()->enc_write_ctx;
+  s()->hello_retry_request = 1;
+  EXPECT_EQ(tolv_statem_client_post_work(s(), WORK_MORE_A), WORK_FINISHED_CONTINUE);
+  EXPECT_EQ(s()->enc_write_ctx, keys);
 }
 
 }  // namespace
