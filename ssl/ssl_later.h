@@ -44,8 +44,8 @@ int ssl_build_cert_chain(SSL* s, SSL_CTX* ctx, int flags) QZ_SSL_LATER;
 // The server role's choice whether to ask for a client certificate.
 int send_certificate_request(SSL* s) QZ_SSL_LATER;
 
-// statem: the DTLS message I/O and timer, and the hooks of the client and
-// server roles.
+// statem: the DTLS message I/O and timer, and the hooks of the server
+// role.
 int dtls_get_message(SSL* s, int* mt, std::size_t* len) QZ_SSL_LATER;
 int dtls1_do_write(SSL* s, int type) QZ_SSL_LATER;
 void dtls1_start_timer(SSL* s) QZ_SSL_LATER;
@@ -53,15 +53,6 @@ void dtls1_stop_timer(SSL* s) QZ_SSL_LATER;
 void dtls1_reset_seq_numbers(SSL* s, int rw) QZ_SSL_LATER;
 void dtls1_clear_received_buffer(SSL* s) QZ_SSL_LATER;
 int tls_process_initial_server_flight(SSL* s) QZ_SSL_LATER;
-WRITE_TRAN tolv_statem_client_write_transition(SSL* s) QZ_SSL_LATER;
-WORK_STATE tolv_statem_client_pre_work(SSL* s, WORK_STATE wst) QZ_SSL_LATER;
-int tolv_statem_client_construct_message(SSL* s, WPACKET* pkt, confunc_f* confunc,
-                                         int* mt) QZ_SSL_LATER;
-WORK_STATE tolv_statem_client_post_work(SSL* s, WORK_STATE wst) QZ_SSL_LATER;
-int tolv_statem_client_read_transition(SSL* s, int mt) QZ_SSL_LATER;
-MSG_PROCESS_RETURN tolv_statem_client_process_message(SSL* s, PACKET* pkt) QZ_SSL_LATER;
-std::size_t tolv_statem_client_max_message_size(SSL* s) QZ_SSL_LATER;
-WORK_STATE tolv_statem_client_post_process_message(SSL* s, WORK_STATE wst) QZ_SSL_LATER;
 WRITE_TRAN tolv_statem_server_write_transition(SSL* s) QZ_SSL_LATER;
 WORK_STATE tolv_statem_server_pre_work(SSL* s, WORK_STATE wst) QZ_SSL_LATER;
 int tolv_statem_server_construct_message(SSL* s, WPACKET* pkt, confunc_f* confunc,
@@ -237,6 +228,35 @@ EXT_RETURN tls_construct_stoc_psk(SSL* s, WPACKET* pkt, unsigned int context, X5
                                   std::size_t chainidx) QZ_SSL_LATER;
 EXT_RETURN tls_construct_ctos_psk(SSL* s, WPACKET* pkt, unsigned int context, X509* x,
                                   std::size_t chainidx) QZ_SSL_LATER;
+// clnt-a: the client's messages after ServerHello, the messages both roles
+// share, the extension framework and the DTLS ChangeCipherSpec.
+MSG_PROCESS_RETURN tls_process_encrypted_extensions(SSL* s, PACKET* pkt) QZ_SSL_LATER;
+MSG_PROCESS_RETURN tls_process_server_certificate(SSL* s, PACKET* pkt) QZ_SSL_LATER;
+MSG_PROCESS_RETURN tls_process_cert_status(SSL* s, PACKET* pkt) QZ_SSL_LATER;
+MSG_PROCESS_RETURN tls_process_key_exchange(SSL* s, PACKET* pkt) QZ_SSL_LATER;
+MSG_PROCESS_RETURN tls_process_certificate_request(SSL* s, PACKET* pkt) QZ_SSL_LATER;
+MSG_PROCESS_RETURN tls_process_server_done(SSL* s, PACKET* pkt) QZ_SSL_LATER;
+MSG_PROCESS_RETURN tls_process_new_session_ticket(SSL* s, PACKET* pkt) QZ_SSL_LATER;
+int tls_construct_client_key_exchange(SSL* s, WPACKET* pkt) QZ_SSL_LATER;
+int tls_client_key_exchange_post_work(SSL* s) QZ_SSL_LATER;
+WORK_STATE tls_prepare_client_certificate(SSL* s, WORK_STATE wst) QZ_SSL_LATER;
+int tls_construct_client_certificate(SSL* s, WPACKET* pkt) QZ_SSL_LATER;
+int tls_construct_next_proto(SSL* s, WPACKET* pkt) QZ_SSL_LATER;
+int tls_construct_end_of_early_data(SSL* s, WPACKET* pkt) QZ_SSL_LATER;
+int tls_construct_cert_verify(SSL* s, WPACKET* pkt) QZ_SSL_LATER;
+MSG_PROCESS_RETURN tls_process_cert_verify(SSL* s, PACKET* pkt) QZ_SSL_LATER;
+int tls_construct_key_update(SSL* s, WPACKET* pkt) QZ_SSL_LATER;
+MSG_PROCESS_RETURN tls_process_key_update(SSL* s, PACKET* pkt) QZ_SSL_LATER;
+int tls_collect_extensions(SSL* s, PACKET* packet, unsigned int context,
+                           struct raw_extension_st** res, std::size_t* len,
+                           int init) QZ_SSL_LATER;
+int tls_validate_all_contexts(SSL* s, unsigned int thisctx,
+                              struct raw_extension_st* exts) QZ_SSL_LATER;
+int tls_parse_all_extensions(SSL* s, int context, struct raw_extension_st* exts, X509* x,
+                             std::size_t chainidx, int fin) QZ_SSL_LATER;
+int tls_construct_extensions(SSL* s, WPACKET* pkt, unsigned int context, X509* x,
+                             std::size_t chainidx) QZ_SSL_LATER;
+int dtls_construct_change_cipher_spec(SSL* s, WPACKET* pkt) QZ_SSL_LATER;
 }
 
 #undef QZ_SSL_LATER

@@ -1,6 +1,7 @@
 // The hooks of the client and server roles, chosen by the connection's role
 // each time a sub-machine is entered.
 #include "ssl/ssl_later.h"
+#include "ssl/statem/statem_clnt_local.h"
 #include "ssl/statem/statem_driver.h"
 
 namespace {
