@@ -275,13 +275,9 @@ bool verify_signature(SSL* s, PACKET* pkt, const PACKET* start, EVP_PKEY* pkey) 
   return ok;
 }
 
-}  // namespace
-
-extern "C" MSG_PROCESS_RETURN tls_process_key_exchange(SSL* s, PACKET* pkt) {
+MSG_PROCESS_RETURN process_key_exchange(SSL* s, PACKET* pkt) {
   constexpr int func = SSL_F_TLS_PROCESS_KEY_EXCHANGE;
   const PACKET start = *pkt;
-  EVP_PKEY_free(s->s3->peer_tmp);
-  s->s3->peer_tmp = nullptr;
 
   const std::uint32_t alg_k = s->s3->tmp.new_cipher->kx_mask;
   if ((alg_k & SSL_PSK) != 0 && !process_psk_preamble(s, pkt)) return MSG_PROCESS_ERROR;
@@ -315,4 +311,18 @@ extern "C" MSG_PROCESS_RETURN tls_process_key_exchange(SSL* s, PACKET* pkt) {
     return MSG_PROCESS_ERROR;
   }
   return MSG_PROCESS_CONTINUE_READING;
+}
+
+}  // namespace
+
+extern "C" MSG_PROCESS_RETURN tls_process_key_exchange(SSL* s, PACKET* pkt) {
+  EVP_PKEY_free(s->s3->peer_tmp);
+  s->s3->peer_tmp = nullptr;
+  const MSG_PROCESS_RETURN ret = process_key_exchange(s, pkt);
+  // A refused message leaves no server key behind.
+  if (ret == MSG_PROCESS_ERROR) {
+    EVP_PKEY_free(s->s3->peer_tmp);
+    s->s3->peer_tmp = nullptr;
+  }
+  return ret;
 }
