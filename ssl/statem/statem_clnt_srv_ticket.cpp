@@ -26,6 +26,7 @@ struct ticket_fields {
   unsigned long age_add = 0;
   PACKET nonce{};
   PACKET ticket{};
+  PACKET extensions{};  // TLS 1.3
 };
 
 bool read_fields(SSL* s, PACKET* pkt, ticket_fields* t) {
@@ -37,7 +38,8 @@ bool read_fields(SSL* s, PACKET* pkt, ticket_fields* t) {
       !PACKET_get_net_2(pkt, &ticklen) ||
       (tls13 ? ticklen == 0 || PACKET_remaining(pkt) < ticklen
              : PACKET_remaining(pkt) != ticklen) ||
-      !PACKET_get_sub_packet(pkt, &t->ticket, ticklen)) {
+      !PACKET_get_sub_packet(pkt, &t->ticket, ticklen) ||
+      (tls13 && !PACKET_as_length_prefixed_2(pkt, &t->extensions))) {
     fatal(s, SSL_AD_DECODE_ERROR, SSL_R_LENGTH_MISMATCH);
     return false;
   }
@@ -82,12 +84,7 @@ bool store_ticket(SSL* s, const ticket_fields& t) {
   return true;
 }
 
-bool parse_ticket_extensions(SSL* s, PACKET* pkt) {
-  PACKET extensions;
-  if (!PACKET_as_length_prefixed_2(pkt, &extensions)) {
-    fatal(s, SSL_AD_DECODE_ERROR, SSL_R_LENGTH_MISMATCH);
-    return false;
-  }
+bool parse_ticket_extensions(SSL* s, PACKET extensions) {
   if (tls_collect_extensions == nullptr || tls_parse_all_extensions == nullptr) {
     fatal(s, SSL_AD_INTERNAL_ERROR, ERR_R_DISABLED);
     return false;
@@ -140,7 +137,7 @@ extern "C" MSG_PROCESS_RETURN tls_process_new_session_ticket(SSL* s, PACKET* pkt
   if (PACKET_remaining(&t.ticket) == 0) return MSG_PROCESS_CONTINUE_READING;
 
   if (!replace_session(s) || !store_ticket(s, t)) return MSG_PROCESS_ERROR;
-  if (SSL_IS_TLS13(s) && !parse_ticket_extensions(s, pkt)) return MSG_PROCESS_ERROR;
+  if (SSL_IS_TLS13(s) && !parse_ticket_extensions(s, t.extensions)) return MSG_PROCESS_ERROR;
   if (!set_id_from_ticket(s)) return MSG_PROCESS_ERROR;
   if (!SSL_IS_TLS13(s)) return MSG_PROCESS_CONTINUE_READING;
 
