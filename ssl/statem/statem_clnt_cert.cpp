@@ -63,8 +63,7 @@ WORK_STATE check_holder(SSL* s, bool* done) {
       return WORK_MORE_A;
     }
     if (rv == 0) {
-      fatal(s, SSL_AD_INTERNAL_ERROR, SSL_F_TLS_PREPARE_CLIENT_CERTIFICATE,
-            SSL_R_CALLBACK_FAILED);
+      fatal(s, SSL_AD_INTERNAL_ERROR, SSL_F_TLS_PREPARE_CLIENT_CERTIFICATE, SSL_R_CALLBACK_FAILED);
       return WORK_ERROR;
     }
     s->rwstate = SSL_NOTHING;
@@ -100,9 +99,9 @@ WORK_STATE ask_application(SSL* s) {
 
 extern "C" int ssl_do_client_cert_cb(SSL* s, X509** px509, EVP_PKEY** ppkey) {
   if (s->ctx->client_cert_engine != nullptr) {
-    const int rv = ENGINE_load_ssl_client_cert(s->ctx->client_cert_engine, s,
-                                               s->s3->tmp.peer_ca_names, px509, ppkey, nullptr,
-                                               nullptr, nullptr);
+    const int rv =
+        ENGINE_load_ssl_client_cert(s->ctx->client_cert_engine, s, s->s3->tmp.peer_ca_names, px509,
+                                    ppkey, nullptr, nullptr, nullptr);
     if (rv != 0) return rv;
   }
   if (s->ctx->client_cert_cb != nullptr) {

@@ -39,7 +39,9 @@ void fatal(SSL* s, int al, int func, int reason, int line = __builtin_LINE()) {
 }
 
 // Minimal big-endian length of a big number.
-std::size_t bn_bytes(const BIGNUM* bn) { return (static_cast<std::size_t>(BN_num_bits(bn)) + 7) / 8; }
+std::size_t bn_bytes(const BIGNUM* bn) {
+  return (static_cast<std::size_t>(BN_num_bits(bn)) + 7) / 8;
+}
 
 void clear_free(unsigned char* p, std::size_t len) {
   CRYPTO_clear_free(p, len, source_path, __LINE__);
@@ -224,7 +226,7 @@ bool construct_ecdhe(SSL* s, WPACKET* pkt) {
 // randoms, of which the first 8 bytes are the transport's IV.
 bool gost_ukm(SSL* s, unsigned char* ukm, unsigned int* ukmlen) {
   const int nid = (s->s3->tmp.new_cipher->auth_mask & SSL_aGOST12) != 0 ? nid_gost12_256_digest
-                                                                       : nid_gost94_digest;
+                                                                        : nid_gost94_digest;
   const EVP_MD* md = EVP_get_digestbynid(nid);
   EVP_MD_CTX* ctx = EVP_MD_CTX_new();
   const bool ok = md != nullptr && ctx != nullptr && EVP_DigestInit_ex(ctx, md, nullptr) > 0 &&
@@ -235,12 +237,12 @@ bool gost_ukm(SSL* s, unsigned char* ukm, unsigned int* ukmlen) {
   return ok;
 }
 
-bool gost_write_blob(SSL* s, WPACKET* pkt, EVP_PKEY_CTX* pctx, const unsigned char* pms) {
+bool gost_write_blob(SSL* s, WPACKET* pkt, EVP_PKEY_CTX* pctx, unsigned char* pms) {
   constexpr int func = SSL_F_TLS_CONSTRUCT_CKE_GOST;
   unsigned char ukm[EVP_MAX_MD_SIZE];
   unsigned int ukmlen = 0;
-  if (EVP_PKEY_encrypt_init(pctx) <= 0 || RAND_bytes(const_cast<unsigned char*>(pms),
-                                                     static_cast<int>(gost_pms_len)) <= 0 ||
+  if (EVP_PKEY_encrypt_init(pctx) <= 0 ||
+      RAND_bytes(pms, static_cast<int>(gost_pms_len)) <= 0 ||
       !gost_ukm(s, ukm, &ukmlen)) {
     fatal(s, SSL_AD_INTERNAL_ERROR, func, ERR_R_INTERNAL_ERROR);
     return false;
@@ -353,8 +355,7 @@ extern "C" int tls_client_key_exchange_post_work(SSL* s) {
   unsigned char* pms = s->s3->tmp.pms;
   const std::size_t pmslen = s->s3->tmp.pmslen;
   if (pms == nullptr && (alg_k & SSL_kPSK) == 0) {
-    fatal(s, SSL_AD_INTERNAL_ERROR, SSL_F_TLS_CLIENT_KEY_EXCHANGE_POST_WORK,
-          ERR_R_MALLOC_FAILURE);
+    fatal(s, SSL_AD_INTERNAL_ERROR, SSL_F_TLS_CLIENT_KEY_EXCHANGE_POST_WORK, ERR_R_MALLOC_FAILURE);
     return 0;
   }
   // The master secret takes over the premaster (and the PSK) in every case.

@@ -2,15 +2,15 @@
 // the checks once the server's first flight is complete: the certificate
 // against the suite, the application's status callback and the
 // certificate-transparency policy.
+#include "frame/callback.h"
 #include "ssl/cert_local.h"
 #include "ssl/s3_local.h"
 #include "ssl/session_local.h"
-#include "ssl/ssl_cipher_local.h"
 #include "ssl/ssl_ciph_ctx.h"
+#include "ssl/ssl_cipher_local.h"
 #include "ssl/ssl_later.h"
 #include "ssl/statem/extensions_raw.h"
 #include "ssl/statem/statem_clnt_msg.h"
-#include "frame/callback.h"
 #include "tolvane/err.h"
 #include "tolvane/x509.h"
 
@@ -19,7 +19,8 @@ namespace {
 constexpr const char* source_path = "ssl/statem/statem_clnt_srv_cert";
 
 // Authentication bits that a server certificate backs.
-constexpr std::uint32_t cert_auth_mask = SSL_aRSA | SSL_aDSS | SSL_aECDSA | SSL_aGOST01 | SSL_aGOST12;
+constexpr std::uint32_t cert_auth_mask =
+    SSL_aRSA | SSL_aDSS | SSL_aECDSA | SSL_aGOST01 | SSL_aGOST12;
 // The verification result a failed CT validation leaves.
 constexpr int verify_err_no_valid_scts = 71;
 constexpr int status_type_ocsp = 1;
@@ -64,11 +65,10 @@ bool read_certificate_entry(SSL* s, PACKET* pkt, STACK_OF(X509) * sk, std::size_
       return false;
     }
     RAW_EXTENSION* raw = nullptr;
-    const bool parsed =
-        tls_collect_extensions(s, &extensions, SSL_EXT_TLS1_3_CERTIFICATE, &raw, nullptr,
-                               chainidx == 0) &&
-        tls_parse_all_extensions(s, SSL_EXT_TLS1_3_CERTIFICATE, raw, x, chainidx,
-                                 PACKET_remaining(pkt) == 0);
+    const bool parsed = tls_collect_extensions(s, &extensions, SSL_EXT_TLS1_3_CERTIFICATE, &raw,
+                                               nullptr, chainidx == 0) &&
+                        tls_parse_all_extensions(s, SSL_EXT_TLS1_3_CERTIFICATE, raw, x, chainidx,
+                                                 PACKET_remaining(pkt) == 0);
     CRYPTO_free(raw, source_path, __LINE__);
     if (!parsed) {
       X509_free(x);
@@ -192,7 +192,8 @@ extern "C" int tls_process_cert_status_body(SSL* s, PACKET* pkt) {
   s->ext.ocsp.resp_len = 0;
   // An empty response is no response: refused as the allocator refuses it.
   unsigned char* resp =
-      resp_len == 0 ? nullptr : static_cast<unsigned char*>(CRYPTO_malloc(resp_len, source_path, __LINE__));
+      resp_len == 0 ? nullptr
+                    : static_cast<unsigned char*>(CRYPTO_malloc(resp_len, source_path, __LINE__));
   if (resp == nullptr) {
     fatal(s, SSL_AD_INTERNAL_ERROR, func, ERR_R_MALLOC_FAILURE);
     return 0;

@@ -72,8 +72,7 @@ bool process_srp(SSL* s, PACKET* pkt, EVP_PKEY** pkey) {
   constexpr int func = SSL_F_TLS_PROCESS_SKE_SRP;
   PACKET prime, generator, salt, server_pub;
   if (!PACKET_get_length_prefixed_2(pkt, &prime) ||
-      !PACKET_get_length_prefixed_2(pkt, &generator) ||
-      !PACKET_get_length_prefixed_1(pkt, &salt) ||
+      !PACKET_get_length_prefixed_2(pkt, &generator) || !PACKET_get_length_prefixed_1(pkt, &salt) ||
       !PACKET_get_length_prefixed_2(pkt, &server_pub)) {
     fatal(s, SSL_AD_DECODE_ERROR, func, SSL_R_LENGTH_MISMATCH);
     return false;
@@ -143,8 +142,7 @@ bool process_dhe(SSL* s, PACKET* pkt, EVP_PKEY** pkey) {
   constexpr int func = SSL_F_TLS_PROCESS_SKE_DHE;
   PACKET prime, generator, pub;
   if (!PACKET_get_length_prefixed_2(pkt, &prime) ||
-      !PACKET_get_length_prefixed_2(pkt, &generator) ||
-      !PACKET_get_length_prefixed_2(pkt, &pub)) {
+      !PACKET_get_length_prefixed_2(pkt, &generator) || !PACKET_get_length_prefixed_2(pkt, &pub)) {
     fatal(s, SSL_AD_DECODE_ERROR, func, SSL_R_LENGTH_MISMATCH);
     return false;
   }
@@ -298,7 +296,7 @@ MSG_PROCESS_RETURN process_key_exchange(SSL* s, PACKET* pkt) {
 
   if (pkey != nullptr) {
     return verify_signature(s, pkt, &start, pkey) ? MSG_PROCESS_CONTINUE_READING
-                                                   : MSG_PROCESS_ERROR;
+                                                  : MSG_PROCESS_ERROR;
   }
   const std::uint32_t alg_a = s->s3->tmp.new_cipher->auth_mask;
   if ((alg_a & (SSL_aNULL | SSL_aSRP)) == 0 && (alg_k & SSL_PSK) == 0) {

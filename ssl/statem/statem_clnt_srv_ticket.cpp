@@ -33,8 +33,8 @@ bool read_fields(SSL* s, PACKET* pkt, ticket_fields* t) {
   const bool tls13 = SSL_IS_TLS13(s);
   unsigned int ticklen = 0;
   if (!PACKET_get_net_4(pkt, &t->lifetime_hint) ||
-      (tls13 && (!PACKET_get_net_4(pkt, &t->age_add) ||
-                 !PACKET_get_length_prefixed_1(pkt, &t->nonce))) ||
+      (tls13 &&
+       (!PACKET_get_net_4(pkt, &t->age_add) || !PACKET_get_length_prefixed_1(pkt, &t->nonce))) ||
       !PACKET_get_net_2(pkt, &ticklen) ||
       (tls13 ? ticklen == 0 || PACKET_remaining(pkt) < ticklen
              : PACKET_remaining(pkt) != ticklen) ||

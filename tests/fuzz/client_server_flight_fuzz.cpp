@@ -26,13 +26,20 @@ namespace {
 using parser = MSG_PROCESS_RETURN (*)(SSL*, PACKET*);
 
 constexpr std::array<parser, 8> parsers = {
-    tls_process_key_exchange,       tls_process_server_certificate, tls_process_cert_status,
-    tls_process_certificate_request, tls_process_server_done,       tls_process_new_session_ticket,
+    tls_process_key_exchange,         tls_process_server_certificate,
+    tls_process_cert_status,          tls_process_certificate_request,
+    tls_process_server_done,          tls_process_new_session_ticket,
     tls_process_encrypted_extensions, tls_process_key_exchange,
 };
 constexpr std::array<std::array<unsigned char, 2>, 8> suites = {{
-    {0x00, 0x8C}, {0x00, 0x90}, {0xC0, 0x35}, {0x00, 0x34},
-    {0xC0, 0x18}, {0xC0, 0x1D}, {0xC0, 0x13}, {0x00, 0x2F},
+    {0x00, 0x8C},
+    {0x00, 0x90},
+    {0xC0, 0x35},
+    {0x00, 0x34},
+    {0xC0, 0x18},
+    {0xC0, 0x1D},
+    {0xC0, 0x13},
+    {0x00, 0x2F},
 }};
 
 int alerts_sent = 0;

@@ -30,7 +30,9 @@ inline bytes concat(std::initializer_list<bytes> parts) {
   for (const bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
   return out;
 }
-inline bytes u16(std::size_t v) { return {static_cast<unsigned char>(v >> 8), static_cast<unsigned char>(v)}; }
+inline bytes u16(std::size_t v) {
+  return {static_cast<unsigned char>(v >> 8), static_cast<unsigned char>(v)};
+}
 inline bytes u24(std::size_t v) {
   return {static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 8),
           static_cast<unsigned char>(v)};

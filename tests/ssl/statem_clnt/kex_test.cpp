@@ -133,8 +133,8 @@ TEST_F(ClientMsgTest, SrpFlightFromParametersToA) {
   // Any B below N and not zero.
   BIGNUM* b = BN_new();
   BN_rshift1(b, group->N);
-  const bytes ske = concat({vec16(bin(group->N)), vec16(bin(group->g)),
-                            vec8({0xBE, 0xB2, 0x53, 0x79}), vec16(bin(b))});
+  const bytes ske = concat(
+      {vec16(bin(group->N)), vec16(bin(group->g)), vec8({0xBE, 0xB2, 0x53, 0x79}), vec16(bin(b))});
   BN_free(b);
   ssl()->srp_ctx.login = CRYPTO_strdup("alice", __FILE__, __LINE__);
   ASSERT_EQ(process(tls_process_key_exchange, ske), MSG_PROCESS_CONTINUE_READING);
