@@ -95,7 +95,7 @@ std::size_t construct_key_exchange_tbs(SSL* s, unsigned char** ptbs, const void*
                                        std::size_t paramlen) QZ_SSL_LATER;
 int parse_ca_names(SSL* s, PACKET* pkt) QZ_SSL_LATER;
 int ssl3_output_cert_chain(SSL* s, WPACKET* pkt, struct cert_pkey_st* cpk) QZ_SSL_LATER;
-int ssl_verify_error_to_alert(int verify_error) QZ_SSL_LATER;
+int ssl_verify_error_to_alert(long verify_error) QZ_SSL_LATER;
 int ssl_validate_ct(SSL* s) QZ_SSL_LATER;
 int ssl_verify_cert_chain(SSL* s, STACK_OF(X509) * sk) QZ_SSL_LATER;
 int SSL_use_certificate(SSL* s, X509* x) QZ_SSL_LATER;

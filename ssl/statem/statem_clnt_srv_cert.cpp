@@ -21,8 +21,6 @@ constexpr const char* source_path = "ssl/statem/statem_clnt_srv_cert";
 // Authentication bits that a server certificate backs.
 constexpr std::uint32_t cert_auth_mask =
     SSL_aRSA | SSL_aDSS | SSL_aECDSA | SSL_aGOST01 | SSL_aGOST12;
-// The verification result a failed CT validation leaves.
-constexpr int verify_err_no_valid_scts = 71;
 constexpr int status_type_ocsp = 1;
 
 void fatal(SSL* s, int al, int func, int reason, int line = __builtin_LINE()) {
@@ -258,13 +256,9 @@ extern "C" int tls_process_initial_server_flight(SSL* s) {
       return 0;
     }
     // As with chain verification, a rejected SCT list ends the handshake
-    // only under SSL_VERIFY_PEER; otherwise it is recorded and the client
-    // goes on.
-    if (!ssl_validate_ct(s)) {
-      if ((s->verify_mode & SSL_VERIFY_PEER) != 0 || tolv_statem_in_error(s)) return 0;
-      s->verify_result = verify_err_no_valid_scts;
-      ERR_clear_error();
-    }
+    // only under SSL_VERIFY_PEER: otherwise the check records it in
+    // verify_result, sends nothing and lets the client go on.
+    if (!ssl_validate_ct(s)) return 0;
   }
   return 1;
 }
