@@ -5,7 +5,8 @@
 // DHE-PSK, ECDHE-PSK, ADH, AECDH, SRP, ECDHE-RSA, RSA) and TLS 1.3 (bit 6);
 // the rest is the body. A refused message has taken the fatal path with an
 // error queued and sent at most one alert; no server key stays behind a
-// refused ServerKeyExchange.
+// refused ServerKeyExchange. An accepted ServerKeyExchange is answered with
+// ClientKeyExchange, which either succeeds or holds no secret afterwards.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -16,8 +17,10 @@
 #include "ssl/ssl_cipher_local.h"
 #include "ssl/statem/statem_clnt_msg.h"
 #include "ssl/t1_enc_local.h"
+#include "ssl/wpacket.h"
 #include "support/opener_fixture.h"
 #include "tolvane/bio.h"
+#include "tolvane/buffer.h"
 #include "tolvane/err.h"
 #include "tolvane/ssl.h"
 
@@ -54,6 +57,24 @@ SSL_METHOD with_counted_alerts(const SSL_METHOD* base) {
   SSL_METHOD m = *base;
   m.ssl_dispatch_alert = count_alert;
   return m;
+}
+
+unsigned int fuzz_psk(SSL*, const char*, char* identity, unsigned int, unsigned char* psk,
+                      unsigned int) {
+  identity[0] = 'f';
+  psk[0] = 1;
+  return 1;
+}
+
+void answer_key_exchange(SSL* s) {
+  BUF_MEM* buf = BUF_MEM_new();
+  WPACKET pkt;
+  if (buf == nullptr || !WPACKET_init(&pkt, buf)) std::abort();
+  const int ok = tls_construct_client_key_exchange(s, &pkt);
+  if (ok != 0 && ok != 1) std::abort();
+  if (ok == 0 && (s->s3->tmp.pms != nullptr || s->s3->tmp.psk != nullptr)) std::abort();
+  WPACKET_cleanup(&pkt);
+  BUF_MEM_free(buf);
 }
 
 bool is_result(MSG_PROCESS_RETURN r) {
@@ -97,6 +118,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (r == MSG_PROCESS_ERROR) {
     if (!tolv_statem_in_error(s) || ERR_peek_error() == 0) std::abort();
     if (f == tls_process_key_exchange && s->s3->peer_tmp != nullptr) std::abort();
+  } else if (f == tls_process_key_exchange && alerts_sent == 0) {
+    SSL_set_psk_client_callback(s, fuzz_psk);
+    answer_key_exchange(s);
   }
   if (alerts_sent > 1) std::abort();
   SSL_free(s);
