@@ -15,6 +15,8 @@ struct curve {
   std::size_t size;
 };
 
+void PrintTo(const curve& c, std::ostream* os) { *os << c.file; }
+
 class EcdheShareTest : public ClientMsgTest, public ::testing::WithParamInterface<curve> {};
 
 TEST_P(EcdheShareTest, WycheproofShares) {
