@@ -53,6 +53,15 @@ void dtls1_stop_timer(SSL* s) QZ_SSL_LATER;
 void dtls1_reset_seq_numbers(SSL* s, int rw) QZ_SSL_LATER;
 void dtls1_clear_received_buffer(SSL* s) QZ_SSL_LATER;
 int tls_process_initial_server_flight(SSL* s) QZ_SSL_LATER;
+WRITE_TRAN tolv_statem_client_write_transition(SSL* s) QZ_SSL_LATER;
+WORK_STATE tolv_statem_client_pre_work(SSL* s, WORK_STATE wst) QZ_SSL_LATER;
+int tolv_statem_client_construct_message(SSL* s, WPACKET* pkt, confunc_f* confunc,
+                                         int* mt) QZ_SSL_LATER;
+WORK_STATE tolv_statem_client_post_work(SSL* s, WORK_STATE wst) QZ_SSL_LATER;
+int tolv_statem_client_read_transition(SSL* s, int mt) QZ_SSL_LATER;
+MSG_PROCESS_RETURN tolv_statem_client_process_message(SSL* s, PACKET* pkt) QZ_SSL_LATER;
+std::size_t tolv_statem_client_max_message_size(SSL* s) QZ_SSL_LATER;
+WORK_STATE tolv_statem_client_post_process_message(SSL* s, WORK_STATE wst) QZ_SSL_LATER;
 WRITE_TRAN tolv_statem_server_write_transition(SSL* s) QZ_SSL_LATER;
 WORK_STATE tolv_statem_server_pre_work(SSL* s, WORK_STATE wst) QZ_SSL_LATER;
 int tolv_statem_server_construct_message(SSL* s, WPACKET* pkt, confunc_f* confunc,
@@ -257,6 +266,22 @@ int tls_parse_all_extensions(SSL* s, int context, struct raw_extension_st* exts,
 int tls_construct_extensions(SSL* s, WPACKET* pkt, unsigned int context, X509* x,
                              std::size_t chainidx) QZ_SSL_LATER;
 int dtls_construct_change_cipher_spec(SSL* s, WPACKET* pkt) QZ_SSL_LATER;
+// clnt-b: the extension framework, the certificate messages, CT and chain
+// verification that the client's processing of the server's flight uses,
+// and installing the client certificate an application hands over.
+int tls_collect_extensions(SSL* s, PACKET* packet, unsigned int context,
+                           struct raw_extension_st** res, std::size_t* len, int init) QZ_SSL_LATER;
+int tls_parse_all_extensions(SSL* s, int context, struct raw_extension_st* exts, X509* x,
+                             std::size_t chainidx, int fin) QZ_SSL_LATER;
+std::size_t construct_key_exchange_tbs(SSL* s, unsigned char** ptbs, const void* param,
+                                       std::size_t paramlen) QZ_SSL_LATER;
+int parse_ca_names(SSL* s, PACKET* pkt) QZ_SSL_LATER;
+int ssl3_output_cert_chain(SSL* s, WPACKET* pkt, struct cert_pkey_st* cpk) QZ_SSL_LATER;
+int ssl_verify_error_to_alert(long verify_error) QZ_SSL_LATER;
+int ssl_validate_ct(SSL* s) QZ_SSL_LATER;
+int ssl_verify_cert_chain(SSL* s, STACK_OF(X509) * sk) QZ_SSL_LATER;
+int SSL_use_certificate(SSL* s, X509* x) QZ_SSL_LATER;
+int SSL_use_PrivateKey(SSL* s, EVP_PKEY* pkey) QZ_SSL_LATER;
 }
 
 #undef QZ_SSL_LATER

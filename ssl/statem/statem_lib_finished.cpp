@@ -10,6 +10,7 @@
 #include "ssl/session_local.h"
 #include "ssl/ssl_keylog.h"
 #include "ssl/ssl_later.h"
+#include "ssl/statem/statem_clnt_msg.h"
 #include "ssl/statem/statem_local.h"
 #include "tolvane/crypto.h"
 
@@ -92,7 +93,7 @@ bool tls13_after_peer_finished(SSL* s) {
            keys_switched(s, cc_application | cc_server | cc_read, SSL_F_TLS_PROCESS_FINISHED);
   }
   const SSL3_ENC_METHOD* enc = s->method->ssl3_enc;
-  if (enc->generate_master_secret == nullptr || tls_process_initial_server_flight == nullptr) {
+  if (enc->generate_master_secret == nullptr) {
     fatal(s, SSL_AD_INTERNAL_ERROR, SSL_F_TLS_PROCESS_FINISHED, ERR_R_DISABLED, __LINE__);
     return false;
   }
