@@ -1179,6 +1179,9 @@ const char* SSL_alert_desc_string(int value);
 
 /* ---- The server's messages and its processing of the client's flight ---- */
 
+/* The alert of a client that must send a certificate and sent none. */
+#define SSL_AD_CERTIFICATE_REQUIRED 116
+
 #define SSL_F_TLS_CONSTRUCT_SERVER_HELLO 491
 #define SSL_F_TLS_CONSTRUCT_ENCRYPTED_EXTENSIONS 482
 #define SSL_F_TLS_CONSTRUCT_SERVER_CERTIFICATE 490
