@@ -4,6 +4,7 @@
 
 #include "crypto/err/err_raise.h"
 #include "ssl/s3_local.h"
+#include "ssl/wpacket.h"
 #include "tolvane/err.h"
 
 namespace {
@@ -30,5 +31,10 @@ int should_add_extension(SSL*, unsigned int extctx, unsigned int thisctx, int) {
   return (extctx & thisctx) != 0;
 }
 int extension_is_relevant(SSL*, unsigned int, unsigned int) { return 1; }
+
+int tls_construct_extensions(SSL*, WPACKET* pkt, unsigned int context, X509*, std::size_t) {
+  ssl_test::last_extension_context = context;
+  return WPACKET_put_bytes_u16(pkt, 0);
+}
 
 }  // extern "C"
