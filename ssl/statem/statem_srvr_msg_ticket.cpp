@@ -203,8 +203,11 @@ ticket_result construct_stateless_ticket(SSL* s, WPACKET* pkt, const unsigned ch
     if (ret == 0) {
       return ticket_result::declined;
     }
-    iv_len = EVP_CIPHER_CTX_iv_length(work.cipher);
-    if (ret < 0 || iv_len < 0 || static_cast<std::size_t>(iv_len) > ticket_iv_max) {
+    // A callback that reports success must have set up the cipher.
+    iv_len = ret > 0 && EVP_CIPHER_CTX_cipher(work.cipher) != nullptr
+                 ? EVP_CIPHER_CTX_iv_length(work.cipher)
+                 : -1;
+    if (iv_len < 0 || static_cast<std::size_t>(iv_len) > ticket_iv_max) {
       fatal(s, func, SSL_R_CALLBACK_FAILED, __LINE__);
       return ticket_result::failed;
     }
