@@ -167,7 +167,7 @@ bool process_rsa(SSL* s, PACKET* pkt) {
 // The agreement with the client's public key; the server's ephemeral key
 // is spent once it succeeds.
 bool derive_with(SSL* s, EVP_PKEY* client_key) {
-  if (!ssl_derive(s, s->s3->tmp.pkey, client_key, 0)) {
+  if (!ssl_derive(s, s->s3->tmp.pkey, client_key, 1)) {
     return false;
   }
   EVP_PKEY_free(s->s3->tmp.pkey);

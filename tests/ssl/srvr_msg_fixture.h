@@ -76,13 +76,13 @@ class ServerMsgTest : public ssl_test::StateTest {
     return processor(s_.get(), &pkt);
   }
 
-  // The fatal path was taken with this alert and this first reason.
+  // The fatal path was taken with this alert and, last, this reason.
   void expect_fatal(int alert, int reason) {
     EXPECT_EQ(s_->statem.state, FLOW_ERROR);
     EXPECT_EQ(s_->s3->send_alert[0], 2);
     EXPECT_EQ(s_->s3->send_alert[1], alert);
-    EXPECT_EQ(ERR_GET_LIB(ERR_peek_error()), ERR_LIB_SSL);
-    EXPECT_EQ(ERR_GET_REASON(ERR_peek_error()), ERR_GET_REASON(ERR_PACK(0, 0, reason)));
+    EXPECT_EQ(ERR_GET_LIB(ERR_peek_last_error()), ERR_LIB_SSL);
+    EXPECT_EQ(ERR_GET_REASON(ERR_peek_last_error()), ERR_GET_REASON(ERR_PACK(0, 0, reason)));
   }
   void expect_no_error() {
     EXPECT_NE(s_->statem.state, FLOW_ERROR);
