@@ -57,10 +57,10 @@ bool process_cert_extensions(SSL* s, PACKET* pkt, X509* x, std::size_t idx) {
   }
   RAW_EXTENSION* raw = nullptr;
   // Both take the fatal path themselves.
-  const bool ok = tls_collect_extensions(s, &block, SSL_EXT_TLS1_3_CERTIFICATE, &raw, nullptr,
-                                         idx == 0) &&
-                  tls_parse_all_extensions(s, SSL_EXT_TLS1_3_CERTIFICATE, raw, x, idx,
-                                           PACKET_remaining(pkt) == 0);
+  const bool ok =
+      tls_collect_extensions(s, &block, SSL_EXT_TLS1_3_CERTIFICATE, &raw, nullptr, idx == 0) &&
+      tls_parse_all_extensions(s, SSL_EXT_TLS1_3_CERTIFICATE, raw, x, idx,
+                               PACKET_remaining(pkt) == 0);
   CRYPTO_free(raw, source_path, __LINE__);
   return ok;
 }

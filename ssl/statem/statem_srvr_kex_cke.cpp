@@ -106,8 +106,7 @@ void select_rsa_pms(const SSL* s, const unsigned char* block, std::size_t len,
       ct_eq(secret[0], (client_version >> 8) & 0xFF) & ct_eq(secret[1], client_version & 0xFF);
   if ((s->options & SSL_OP_TLS_ROLLBACK_BUG) != 0) {
     const auto version = static_cast<std::size_t>(s->version);
-    version_good |=
-        ct_eq(secret[0], (version >> 8) & 0xFF) & ct_eq(secret[1], version & 0xFF);
+    version_good |= ct_eq(secret[0], (version >> 8) & 0xFF) & ct_eq(secret[1], version & 0xFF);
   }
   good &= version_good;
   for (std::size_t i = 0; i < rsa_pms_len; ++i) {
@@ -147,8 +146,8 @@ bool process_rsa(SSL* s, PACKET* pkt) {
   if (RAND_priv_bytes(random, sizeof(random)) <= 0) {
     fatal(s, SSL_AD_INTERNAL_ERROR, func, ERR_R_INTERNAL_ERROR, __LINE__);
   } else {
-    const int len = RSA_private_decrypt(static_cast<int>(PACKET_remaining(&enc)),
-                                        PACKET_data(&enc), block, rsa, rsa_no_padding);
+    const int len = RSA_private_decrypt(static_cast<int>(PACKET_remaining(&enc)), PACKET_data(&enc),
+                                        block, rsa, rsa_no_padding);
     if (len < 0) {
       fatal(s, SSL_AD_DECRYPT_ERROR, func, ERR_R_INTERNAL_ERROR, __LINE__);
     } else if (static_cast<std::size_t>(len) < rsa_padding_overhead + rsa_pms_len) {
@@ -231,8 +230,7 @@ bool process_ecdhe(SSL* s, PACKET* pkt) {
     fatal(s, SSL_AD_INTERNAL_ERROR, func, ERR_R_EVP_LIB, __LINE__);
     return false;
   }
-  if (!EVP_PKEY_set1_tls_encodedpoint(client_key, PACKET_data(&point),
-                                      PACKET_remaining(&point))) {
+  if (!EVP_PKEY_set1_tls_encodedpoint(client_key, PACKET_data(&point), PACKET_remaining(&point))) {
     EVP_PKEY_free(client_key);
     fatal(s, SSL_AD_INTERNAL_ERROR, func, ERR_R_EC_LIB, __LINE__);
     return false;

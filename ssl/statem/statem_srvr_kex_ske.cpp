@@ -174,8 +174,8 @@ bool put_numbers(WPACKET* pkt, std::uint32_t kx, const ske_parts& parts) {
     const bool dhe_public = (kx & (SSL_kDHE | SSL_kDHEPSK)) != 0 && i == 2;
     const int len = dhe_public ? bn_bytes(parts.numbers[0]) : bn_bytes(bn);
     unsigned char* out = nullptr;
-    const bool framed = srp_salt ? WPACKET_start_sub_packet_u8(pkt)
-                                 : WPACKET_start_sub_packet_u16(pkt);
+    const bool framed =
+        srp_salt ? WPACKET_start_sub_packet_u8(pkt) : WPACKET_start_sub_packet_u16(pkt);
     if (!framed || !WPACKET_allocate_bytes(pkt, static_cast<std::size_t>(len), &out) ||
         BN_bn2binpad(bn, out, len) != len || !WPACKET_close(pkt)) {
       return false;
@@ -259,8 +259,7 @@ extern "C" int tls_construct_server_key_exchange(SSL* s, WPACKET* pkt) {
   if (!prepare(s, kx, parts)) {
     return 0;
   }
-  const bool signed_kind =
-      (cipher->auth_mask & (SSL_aNULL | SSL_aSRP)) == 0 && (kx & SSL_PSK) == 0;
+  const bool signed_kind = (cipher->auth_mask & (SSL_aNULL | SSL_aSRP)) == 0 && (kx & SSL_PSK) == 0;
   if (signed_kind && s->s3->tmp.sigalg == nullptr) {
     fatal(s, SSL_AD_DECODE_ERROR, ERR_R_INTERNAL_ERROR, __LINE__);
     return 0;

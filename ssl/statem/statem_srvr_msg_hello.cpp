@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "ssl/s3_local.h"
-#include "ssl/ssl_cipher_local.h"
 #include "ssl/session_local.h"
+#include "ssl/ssl_cipher_local.h"
 #include "ssl/ssl_later.h"
 #include "ssl/statem/statem_srvr_msg.h"
 #include "ssl/t1_enc_local.h"

@@ -78,16 +78,16 @@ bool prepare_tls13_session(SSL* s, const unsigned char* nonce) {
                          (std::uint32_t{age_add[2]} << 8) | age_add[3];
   const std::size_t len = static_cast<std::size_t>(hashsize);
   if (!tls13_hkdf_expand(s, md, s->resumption_master_secret, resumption_label,
-                         sizeof(resumption_label) - 1, nonce, ticket_nonce_len, ss->master_key,
-                         len, 1)) {
+                         sizeof(resumption_label) - 1, nonce, ticket_nonce_len, ss->master_key, len,
+                         1)) {
     return false;
   }
   ss->master_key_length = static_cast<std::uint32_t>(len);
   ss->time = static_cast<std::int32_t>(std::time(nullptr));
   if (s->s3->alpn_selected != nullptr) {
     CRYPTO_free(ss->ext.alpn_selected, source_path, __LINE__);
-    ss->ext.alpn_selected = static_cast<unsigned char*>(CRYPTO_memdup(
-        s->s3->alpn_selected, s->s3->alpn_selected_len, source_path, __LINE__));
+    ss->ext.alpn_selected = static_cast<unsigned char*>(
+        CRYPTO_memdup(s->s3->alpn_selected, s->s3->alpn_selected_len, source_path, __LINE__));
     if (ss->ext.alpn_selected == nullptr) {
       ss->ext.alpn_selected_len = 0;
       fatal(s, func, ERR_R_MALLOC_FAILURE, __LINE__);
@@ -182,6 +182,41 @@ bool put_empty_ticket(SSL* s, WPACKET* pkt) {
   return true;
 }
 
+// The encrypted session, the final block directly behind the rest.
+bool put_encrypted_session(WPACKET* pkt, ticket_work& work, std::size_t der_len) {
+  unsigned char* out = nullptr;
+  unsigned char* placed = nullptr;
+  int len = 0;
+  int final_len = 0;
+  if (!WPACKET_reserve_bytes(pkt, der_len + ticket_cipher_slack, &out) ||
+      !EVP_EncryptUpdate(work.cipher, out, &len, work.der, static_cast<int>(der_len)) ||
+      !WPACKET_allocate_bytes(pkt, static_cast<std::size_t>(len), &placed) || placed != out ||
+      !WPACKET_reserve_bytes(pkt, ticket_cipher_slack, &out) ||
+      !EVP_EncryptFinal(work.cipher, out, &final_len) ||
+      !WPACKET_allocate_bytes(pkt, static_cast<std::size_t>(final_len), &placed) || placed != out) {
+    return false;
+  }
+  return static_cast<std::size_t>(len) + static_cast<std::size_t>(final_len) <=
+         der_len + ticket_cipher_slack;
+}
+
+// The MAC over everything written since `mac_start`: key name, IV and the
+// encrypted session.
+bool put_mac(WPACKET* pkt, ticket_work& work, std::size_t mac_start) {
+  std::size_t total = 0;
+  if (!WPACKET_get_total_written(pkt, &total)) {
+    return false;
+  }
+  const std::size_t covered = total - mac_start;
+  unsigned char* mac = nullptr;
+  unsigned char* placed = nullptr;
+  unsigned int mac_len = 0;
+  return HMAC_Update(work.hmac, WPACKET_get_curr(pkt) - covered, covered) &&
+         WPACKET_reserve_bytes(pkt, ticket_mac_max, &mac) && HMAC_Final(work.hmac, mac, &mac_len) &&
+         mac_len <= ticket_mac_max && WPACKET_allocate_bytes(pkt, mac_len, &placed) &&
+         placed == mac;
+}
+
 // Result of the stateless form: the ticket was written, the application
 // declined one, or the fatal path was taken.
 enum class ticket_result { written, declined, failed };
@@ -228,36 +263,11 @@ ticket_result construct_stateless_ticket(SSL* s, WPACKET* pkt, const unsigned ch
     return ticket_result::failed;
   }
   std::size_t mac_start = 0;
-  unsigned char* enc = nullptr;
-  unsigned char* enc_end = nullptr;
-  unsigned char* mac = nullptr;
-  unsigned char* mac_check = nullptr;
-  unsigned char* macdata = nullptr;
-  int enc_len = 0;
-  int final_len = 0;
-  unsigned int mac_len = 0;
-  std::size_t total = 0;
-  const bool ok =
-      WPACKET_get_total_written(pkt, &mac_start) &&
-      WPACKET_memcpy(pkt, key_name, sizeof(key_name)) &&
-      WPACKET_memcpy(pkt, iv, static_cast<std::size_t>(iv_len)) &&
-      WPACKET_reserve_bytes(pkt, der_len + ticket_cipher_slack, &enc) &&
-      EVP_EncryptUpdate(work.cipher, enc, &enc_len, work.der, static_cast<int>(der_len)) &&
-      WPACKET_allocate_bytes(pkt, static_cast<std::size_t>(enc_len), &enc_end) &&
-      enc == enc_end &&
-      WPACKET_reserve_bytes(pkt, ticket_cipher_slack, &enc_end) &&
-      EVP_EncryptFinal(work.cipher, enc_end, &final_len) &&
-      WPACKET_allocate_bytes(pkt, static_cast<std::size_t>(final_len), &mac_check) &&
-      enc_end == mac_check &&
-      static_cast<std::size_t>(enc_len) + static_cast<std::size_t>(final_len) <=
-          der_len + ticket_cipher_slack &&
-      WPACKET_get_total_written(pkt, &total) &&
-      (macdata = WPACKET_get_curr(pkt) - (total - mac_start)) != nullptr &&
-      HMAC_Update(work.hmac, macdata, total - mac_start) &&
-      WPACKET_reserve_bytes(pkt, ticket_mac_max, &mac) && HMAC_Final(work.hmac, mac, &mac_len) &&
-      mac_len <= ticket_mac_max && WPACKET_allocate_bytes(pkt, mac_len, &mac_check) &&
-      mac == mac_check && WPACKET_close(pkt);
-  if (!ok) {
+  if (!WPACKET_get_total_written(pkt, &mac_start) ||
+      !WPACKET_memcpy(pkt, key_name, sizeof(key_name)) ||
+      !WPACKET_memcpy(pkt, iv, static_cast<std::size_t>(iv_len)) ||
+      !put_encrypted_session(pkt, work, der_len) || !put_mac(pkt, work, mac_start) ||
+      !WPACKET_close(pkt)) {
     fatal(s, func, ERR_R_INTERNAL_ERROR, __LINE__);
     return ticket_result::failed;
   }

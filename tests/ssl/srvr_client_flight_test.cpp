@@ -59,8 +59,7 @@ class ClientKeyExchangeTest : public ServerMsgTest {
   }
 
   bytes master_key() const {
-    return bytes(s_->session->master_key,
-                 s_->session->master_key + s_->session->master_key_length);
+    return bytes(s_->session->master_key, s_->session->master_key + s_->session->master_key_length);
   }
 };
 
@@ -80,38 +79,38 @@ TEST_F(ClientKeyExchangeTest, Failures) {
   };
   const auto srp_n = [](SSL* s) { s->srp_ctx.N = word(0x1000); };
   const std::vector<row> rows = {
-      {"identity framing", "TLS_PSK_WITH_AES_128_GCM_SHA256", {0, 3, 'i'}, none,
+      {"identity framing", "TLS_PSK_WITH_AES_128_GCM_SHA256", bytes{0, 3, 'i'}, none,
        SSL_AD_DECODE_ERROR, SSL_R_LENGTH_MISMATCH},
-      {"identity too long", "TLS_PSK_WITH_AES_128_GCM_SHA256",
-       cat({u16(129), bytes(129, 'x')}), none, SSL_AD_DECODE_ERROR, SSL_R_DATA_LENGTH_TOO_LONG},
+      {"identity too long", "TLS_PSK_WITH_AES_128_GCM_SHA256", cat({u16(129), bytes(129, 'x')}),
+       none, SSL_AD_DECODE_ERROR, SSL_R_DATA_LENGTH_TOO_LONG},
       {"no callback", "TLS_PSK_WITH_AES_128_GCM_SHA256", id_field,
        [](SSL* s) { s->psk_server_callback = nullptr; }, SSL_AD_INTERNAL_ERROR,
        SSL_R_PSK_NO_SERVER_CB},
-      {"unknown identity", "TLS_PSK_WITH_AES_128_GCM_SHA256", {0, 2, 'x', 'y'}, none,
+      {"unknown identity", "TLS_PSK_WITH_AES_128_GCM_SHA256", bytes{0, 2, 'x', 'y'}, none,
        SSL_AD_UNKNOWN_PSK_IDENTITY, SSL_R_PSK_IDENTITY_NOT_FOUND},
       {"plain PSK trailing byte", "TLS_PSK_WITH_AES_128_GCM_SHA256", cat({id_field, {0}}), none,
        SSL_AD_DECODE_ERROR, SSL_R_LENGTH_MISMATCH},
       {"DHE length one short", "TLS_DHE_PSK_WITH_AES_128_GCM_SHA256",
        cat({id_field, {0, 2, 1, 2, 3}}), dh_share, SSL_AD_DECODE_ERROR,
        SSL_R_DH_PUBLIC_VALUE_LENGTH_IS_WRONG},
-      {"DHE without server key", "TLS_DHE_PSK_WITH_AES_128_GCM_SHA256",
-       cat({id_field, {0, 1, 5}}), none, SSL_AD_INTERNAL_ERROR, SSL_R_MISSING_TMP_DH_KEY},
-      {"DHE empty value", "TLS_DHE_PSK_WITH_AES_128_GCM_SHA256", cat({id_field, {0, 0}}),
-       dh_share, SSL_AD_DECODE_ERROR, SSL_R_MISSING_TMP_DH_KEY},
+      {"DHE without server key", "TLS_DHE_PSK_WITH_AES_128_GCM_SHA256", cat({id_field, {0, 1, 5}}),
+       none, SSL_AD_INTERNAL_ERROR, SSL_R_MISSING_TMP_DH_KEY},
+      {"DHE empty value", "TLS_DHE_PSK_WITH_AES_128_GCM_SHA256", cat({id_field, {0, 0}}), dh_share,
+       SSL_AD_DECODE_ERROR, SSL_R_MISSING_TMP_DH_KEY},
       {"ECDHE empty", "TLS_ECDHE_PSK_WITH_AES_128_CBC_SHA256", id_field, none,
        SSL_AD_HANDSHAKE_FAILURE, SSL_R_MISSING_TMP_ECDH_KEY},
-      {"ECDHE point framing", "TLS_ECDHE_PSK_WITH_AES_128_CBC_SHA256",
-       cat({id_field, {2, 9}}), none, SSL_AD_DECODE_ERROR, SSL_R_LENGTH_MISMATCH},
+      {"ECDHE point framing", "TLS_ECDHE_PSK_WITH_AES_128_CBC_SHA256", cat({id_field, {2, 9}}),
+       none, SSL_AD_DECODE_ERROR, SSL_R_LENGTH_MISMATCH},
       {"ECDHE without server key", "TLS_ECDHE_PSK_WITH_AES_128_CBC_SHA256",
        cat({id_field, {32}, bytes(32, 9)}), none, SSL_AD_INTERNAL_ERROR,
        SSL_R_MISSING_TMP_ECDH_KEY},
-      {"SRP framing", "TLS_SRP_SHA_WITH_AES_128_CBC_SHA", {0, 2, 1}, none, SSL_AD_DECODE_ERROR,
+      {"SRP framing", "TLS_SRP_SHA_WITH_AES_128_CBC_SHA", bytes{0, 2, 1}, none, SSL_AD_DECODE_ERROR,
        SSL_R_BAD_SRP_A_LENGTH},
-      {"SRP A equal to N", "TLS_SRP_SHA_WITH_AES_128_CBC_SHA", {0, 2, 0x10, 0x00}, srp_n,
+      {"SRP A equal to N", "TLS_SRP_SHA_WITH_AES_128_CBC_SHA", bytes{0, 2, 0x10, 0x00}, srp_n,
        SSL_AD_ILLEGAL_PARAMETER, SSL_R_BAD_SRP_PARAMETERS},
-      {"SRP A zero", "TLS_SRP_SHA_WITH_AES_128_CBC_SHA", {0, 1, 0x00}, srp_n,
+      {"SRP A zero", "TLS_SRP_SHA_WITH_AES_128_CBC_SHA", bytes{0, 1, 0x00}, srp_n,
        SSL_AD_ILLEGAL_PARAMETER, SSL_R_BAD_SRP_PARAMETERS},
-      {"RSA without key", "TLS_RSA_WITH_AES_128_GCM_SHA256", {0, 1, 0}, none,
+      {"RSA without key", "TLS_RSA_WITH_AES_128_GCM_SHA256", bytes{0, 1, 0}, none,
        SSL_AD_INTERNAL_ERROR, SSL_R_MISSING_RSA_CERTIFICATE},
   };
   for (const row& r : rows) {
@@ -155,8 +154,8 @@ TEST_F(ClientKeyExchangeTest, EcdheAndDhePskAgreeWithTheClient) {
     make_server_share(s_.get());
     EVP_PKEY* server_key = s_->s3->tmp.pkey;
     EVP_PKEY_up_ref(server_key);
-    EVP_PKEY* client_key = ec ? ssl_generate_pkey_group(s_.get(), 0x001d)
-                              : ssl_keygen_from_params(server_key);
+    EVP_PKEY* client_key =
+        ec ? ssl_generate_pkey_group(s_.get(), 0x001d) : ssl_keygen_from_params(server_key);
     ASSERT_NE(client_key, nullptr);
     bytes share;
     if (ec) {
@@ -282,17 +281,17 @@ TEST_F(ServerMsgTest, ClientCertificateFailures) {
     int reason;
   };
   const std::vector<row> rows = {
-      {"list framing", false, {0, 0, 5, 0}, SSL_AD_DECODE_ERROR, SSL_R_LENGTH_MISMATCH},
-      {"entry framing", false, {0, 0, 4, 0, 0, 5, 0x30}, SSL_AD_DECODE_ERROR,
+      {"list framing", false, bytes{0, 0, 5, 0}, SSL_AD_DECODE_ERROR, SSL_R_LENGTH_MISMATCH},
+      {"entry framing", false, bytes{0, 0, 4, 0, 0, 5, 0x30}, SSL_AD_DECODE_ERROR,
        SSL_R_CERT_LENGTH_MISMATCH},
-      {"not a certificate", false, {0, 0, 5, 0, 0, 2, 0x30, 0x00}, SSL_AD_DECODE_ERROR,
+      {"not a certificate", false, bytes{0, 0, 5, 0, 0, 2, 0x30, 0x00}, SSL_AD_DECODE_ERROR,
        ERR_R_ASN1_LIB},
-      {"context in the handshake", true, {1, 0xAA, 0, 0, 0}, SSL_AD_DECODE_ERROR,
+      {"context in the handshake", true, bytes{1, 0xAA, 0, 0, 0}, SSL_AD_DECODE_ERROR,
        SSL_R_INVALID_CONTEXT},
-      {"no certificate but required", true, {0, 0, 0, 0}, SSL_AD_CERTIFICATE_REQUIRED,
+      {"no certificate but required", true, bytes{0, 0, 0, 0}, SSL_AD_CERTIFICATE_REQUIRED,
        SSL_R_PEER_DID_NOT_RETURN_A_CERTIFICATE},
       // TLS 1.2 has no certificate_required alert.
-      {"no certificate but required, TLS 1.2", false, {0, 0, 0}, SSL_AD_HANDSHAKE_FAILURE,
+      {"no certificate but required, TLS 1.2", false, bytes{0, 0, 0}, SSL_AD_HANDSHAKE_FAILURE,
        SSL_R_PEER_DID_NOT_RETURN_A_CERTIFICATE},
   };
   for (const row& r : rows) {
@@ -389,9 +388,15 @@ TEST_F(ServerMsgTest, EndOfEarlyData) {
   };
   for (const row& r :
        {row{{0}, SSL_EARLY_DATA_READING, false, SSL_AD_DECODE_ERROR, SSL_R_LENGTH_MISMATCH},
-        row{{}, SSL_EARLY_DATA_FINISHED_READING, false, SSL_AD_INTERNAL_ERROR,
+        row{{},
+            SSL_EARLY_DATA_FINISHED_READING,
+            false,
+            SSL_AD_INTERNAL_ERROR,
             ERR_R_INTERNAL_ERROR},
-        row{{}, SSL_EARLY_DATA_READ_RETRY, true, SSL_AD_UNEXPECTED_MESSAGE,
+        row{{},
+            SSL_EARLY_DATA_READ_RETRY,
+            true,
+            SSL_AD_UNEXPECTED_MESSAGE,
             SSL_R_NOT_ON_RECORD_BOUNDARY}}) {
     fresh_connection();
     use_tls13();

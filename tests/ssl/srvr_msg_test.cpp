@@ -13,9 +13,9 @@
 namespace srvr_test {
 namespace {
 
-const bytes hello_retry_random = {
-    0xcf, 0x21, 0xad, 0x74, 0xe5, 0x9a, 0x61, 0x11, 0xbe, 0x1d, 0x8c, 0x02, 0x1e, 0x65, 0xb8, 0x91,
-    0xc2, 0xa2, 0x11, 0x16, 0x7a, 0xbb, 0x8c, 0x5e, 0x07, 0x9e, 0x09, 0xe2, 0xc8, 0xa8, 0x33, 0x9c};
+const bytes hello_retry_random = {0xcf, 0x21, 0xad, 0x74, 0xe5, 0x9a, 0x61, 0x11, 0xbe, 0x1d, 0x8c,
+                                  0x02, 0x1e, 0x65, 0xb8, 0x91, 0xc2, 0xa2, 0x11, 0x16, 0x7a, 0xbb,
+                                  0x8c, 0x5e, 0x07, 0x9e, 0x09, 0xe2, 0xc8, 0xa8, 0x33, 0x9c};
 
 bytes sha256(const bytes& in) {
   bytes out(32);
@@ -56,8 +56,12 @@ TEST_F(ServerHelloTest, Tls12SessionIdFollowsTheCacheAndResumability) {
     s_->session->session_id_length = 32;
     const bytes body = build(tls_construct_server_hello);
     ASSERT_EQ(built_, 1);
-    EXPECT_EQ(body, cat({{0x03, 0x03}, bytes(32, 0x11), {static_cast<unsigned char>(r.id_len)},
-                         bytes(r.id_len, 0x22), {0x00, 0xA8, 0x00}, {0x00, 0x00}}));
+    EXPECT_EQ(body, cat({{0x03, 0x03},
+                         bytes(32, 0x11),
+                         {static_cast<unsigned char>(r.id_len)},
+                         bytes(r.id_len, 0x22),
+                         {0x00, 0xA8, 0x00},
+                         {0x00, 0x00}}));
     EXPECT_EQ(ssl_test::last_extension_context, unsigned{SSL_EXT_TLS1_2_SERVER_HELLO});
   }
 }
@@ -83,8 +87,12 @@ TEST_F(ServerHelloTest, HelloRetryRequestRestartsTheTranscriptWithoutSession) {
   s_->tmp_session_id_len = 32;
   const bytes body = build(tls_construct_server_hello);
   ASSERT_EQ(built_, 1);
-  EXPECT_EQ(body, cat({{0x03, 0x03}, hello_retry_random, {0x20}, bytes(32, 0x33),
-                       {0x13, 0x01, 0x00}, {0x00, 0x00}}));
+  EXPECT_EQ(body, cat({{0x03, 0x03},
+                       hello_retry_random,
+                       {0x20},
+                       bytes(32, 0x33),
+                       {0x13, 0x01, 0x00},
+                       {0x00, 0x00}}));
   EXPECT_EQ(ssl_test::last_extension_context, unsigned{SSL_EXT_TLS1_3_HELLO_RETRY_REQUEST});
   EXPECT_EQ(s_->session, nullptr);
   EXPECT_EQ(s_->hit, 0);
@@ -227,17 +235,15 @@ TEST_F(KeyExchangeTest, Failures) {
   const std::vector<row> rows = {
       {"TLS_DHE_PSK_WITH_AES_128_GCM_SHA256", [](SSL*) {}, SSL_AD_INTERNAL_ERROR,
        SSL_R_MISSING_TMP_DH_KEY},
-      {"TLS_ECDHE_PSK_WITH_AES_128_CBC_SHA256",
-       [](SSL* s) { offer_groups(s, {0x7777}); }, SSL_AD_HANDSHAKE_FAILURE,
-       SSL_R_UNSUPPORTED_ELLIPTIC_CURVE},
+      {"TLS_ECDHE_PSK_WITH_AES_128_CBC_SHA256", [](SSL* s) { offer_groups(s, {0x7777}); },
+       SSL_AD_HANDSHAKE_FAILURE, SSL_R_UNSUPPORTED_ELLIPTIC_CURVE},
       {"TLS_SRP_SHA_WITH_AES_128_CBC_SHA", [](SSL*) {}, SSL_AD_INTERNAL_ERROR,
        SSL_R_MISSING_SRP_PARAM},
       {"TLS_RSA_WITH_AES_128_GCM_SHA256", [](SSL*) {}, SSL_AD_INTERNAL_ERROR,
        SSL_R_UNKNOWN_KEY_EXCHANGE_TYPE},
       // A signed kind needs the signature algorithm chosen earlier.
-      {"TLS_ECDHE_RSA_WITH_AES_128_GCM_SHA256",
-       [](SSL* s) { offer_groups(s, {0x001d}); }, SSL_AD_DECODE_ERROR,
-       ERR_R_INTERNAL_ERROR},
+      {"TLS_ECDHE_RSA_WITH_AES_128_GCM_SHA256", [](SSL* s) { offer_groups(s, {0x001d}); },
+       SSL_AD_DECODE_ERROR, ERR_R_INTERNAL_ERROR},
       {"TLS_PSK_WITH_AES_128_GCM_SHA256",
        [](SSL* s) {
          // Longer than the interface lets one set.

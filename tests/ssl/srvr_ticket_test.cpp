@@ -47,9 +47,11 @@ class NewTicketTest : public ServerMsgTest {
   // with the label built byte for byte.
   bytes resumption_psk(const bytes& nonce) {
     const bytes info =
-        cat({u16(32), {16}, bytes{'t', 'l', 's', '1', '3', ' ', 'r', 'e', 's', 'u', 'm', 'p',
-                                  't', 'i', 'o', 'n'},
-             {static_cast<unsigned char>(nonce.size())}, nonce});
+        cat({u16(32),
+             {16},
+             bytes{'t', 'l', 's', '1', '3', ' ', 'r', 'e', 's', 'u', 'm', 'p', 't', 'i', 'o', 'n'},
+             {static_cast<unsigned char>(nonce.size())},
+             nonce});
     EVP_PKEY_CTX* pctx = EVP_PKEY_CTX_new_id(EVP_PKEY_HKDF, nullptr);
     bytes out(32);
     std::size_t len = out.size();
@@ -122,13 +124,13 @@ TEST_F(NewTicketTest, Tls13TicketsEachHaveTheirNonceSessionAndMasterKey) {
     const bytes nonce = {0, 0, 0, 0, 0, 0, 0, static_cast<unsigned char>(n)};
     SSL_SESSION* ss = s_->session;
     const std::uint32_t age_add = ss->ext.tick_age_add;
-    EXPECT_EQ(bytes(body.begin(), body.begin() + tls13_prequel),
-              cat({{0, 0, 0x1c, 0x20},
-                   {static_cast<unsigned char>(age_add >> 24),
-                    static_cast<unsigned char>(age_add >> 16),
-                    static_cast<unsigned char>(age_add >> 8), static_cast<unsigned char>(age_add)},
-                   {8},
-                   nonce}));
+    EXPECT_EQ(
+        bytes(body.begin(), body.begin() + tls13_prequel),
+        cat({{0, 0, 0x1c, 0x20},
+             {static_cast<unsigned char>(age_add >> 24), static_cast<unsigned char>(age_add >> 16),
+              static_cast<unsigned char>(age_add >> 8), static_cast<unsigned char>(age_add)},
+             {8},
+             nonce}));
     // Ticket, then the extension block.
     EXPECT_EQ(bytes(body.end() - 2, body.end()), (bytes{0, 0}));
     EXPECT_EQ(ssl_test::last_extension_context, unsigned{SSL_EXT_TLS1_3_NEW_SESSION_TICKET});
