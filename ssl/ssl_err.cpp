@@ -152,6 +152,7 @@ constexpr ERR_STRING_DATA function_texts[] = {
     {ssl_function(SSL_F_TLS_PROCESS_CKE_DHE), "tls_process_cke_dhe"},
     {ssl_function(SSL_F_TLS_PROCESS_CKE_ECDHE), "tls_process_cke_ecdhe"},
     {ssl_function(SSL_F_TLS_PROCESS_CKE_SRP), "tls_process_cke_srp"},
+    {ssl_function(SSL_F_TLS_PROCESS_CKE_GOST), "tls_process_cke_gost"},
     {ssl_function(SSL_F_TLS_POST_PROCESS_CLIENT_KEY_EXCHANGE),
      "tls_post_process_client_key_exchange"},
     {ssl_function(SSL_F_TLS_PROCESS_CLIENT_CERTIFICATE), "tls_process_client_certificate"},

@@ -286,6 +286,9 @@ bool process_key_share(SSL* s, std::uint32_t kx, PACKET* pkt) {
   if ((kx & SSL_kSRP) != 0) {
     return process_srp(s, pkt);
   }
+  if ((kx & SSL_kGOST) != 0) {
+    return tls_process_cke_gost(s, pkt) != 0;
+  }
   fatal(s, SSL_AD_INTERNAL_ERROR, SSL_F_TLS_PROCESS_CLIENT_KEY_EXCHANGE, SSL_R_UNKNOWN_CIPHER_TYPE,
         __LINE__);
   return false;

@@ -1,6 +1,6 @@
 // Fuzz target of the server's processing of the client's flight. The first
 // byte picks the message (ClientKeyExchange of the PSK, DHE-PSK, ECDHE-PSK,
-// SRP and RSA kinds, the client's Certificate in TLS 1.2 and 1.3, its
+// SRP, RSA and GOST kinds, the client's Certificate in TLS 1.2 and 1.3, its
 // answer to a post-handshake request, NextProtocol, EndOfEarlyData); the
 // rest is the message body. Every input ends in success or in a failure with
 // its error, the fatal path and at most one alert, with no PSK left behind.
@@ -62,6 +62,7 @@ enum class message {
   cke_ecdhe_psk,
   cke_srp,
   cke_rsa,
+  cke_gost,
   certificate12,
   certificate13,
   certificate_pha,
@@ -80,6 +81,8 @@ const char* suite_of(message m) {
       return "TLS_SRP_SHA_WITH_AES_128_CBC_SHA";
     case message::cke_rsa:
       return "TLS_RSA_WITH_AES_128_GCM_SHA256";
+    case message::cke_gost:
+      return "TLS_GOSTR341001_WITH_28147_CNT_IMIT";
     case message::certificate13:
     case message::certificate_pha:
     case message::end_of_early_data:

@@ -110,6 +110,8 @@ TEST_F(ClientKeyExchangeTest, Failures) {
        SSL_AD_ILLEGAL_PARAMETER, SSL_R_BAD_SRP_PARAMETERS},
       {"SRP A zero", "TLS_SRP_SHA_WITH_AES_128_CBC_SHA", bytes{0, 1, 0x00}, srp_n,
        SSL_AD_ILLEGAL_PARAMETER, SSL_R_BAD_SRP_PARAMETERS},
+      {"GOST without key", "TLS_GOSTR341001_WITH_28147_CNT_IMIT", bytes{0x30, 0}, none,
+       SSL_AD_INTERNAL_ERROR, ERR_R_MALLOC_FAILURE},
       {"RSA without key", "TLS_RSA_WITH_AES_128_GCM_SHA256", bytes{0, 1, 0}, none,
        SSL_AD_INTERNAL_ERROR, SSL_R_MISSING_RSA_CERTIFICATE},
   };
@@ -268,6 +270,26 @@ TEST_F(RsaKeyExchangeTest, FramingMustEndTheBody) {
   body.push_back(0);
   EXPECT_EQ(process(tls_process_client_key_exchange, body), MSG_PROCESS_ERROR);
   expect_fatal(SSL_AD_DECODE_ERROR, SSL_R_LENGTH_MISMATCH);
+}
+
+// The key-transport blob stays the complete encoding of its SEQUENCE, which
+// is what the GOST decryption takes.
+TEST_F(ServerMsgTest, GostKeyExchangeMessageKeepsItsBlobEncoding) {
+  const bytes der = {0x30, 0x09, 0x30, 0x03, 0x02, 0x01, 0x01, 0x04, 0x02, 0xAA, 0xBB};
+  const unsigned char* p = der.data();
+  GOST_KX_MESSAGE* msg = d2i_GOST_KX_MESSAGE(nullptr, &p, static_cast<long>(der.size()));
+  ASSERT_NE(msg, nullptr);
+  EXPECT_EQ(p, der.data() + der.size());
+  ASSERT_NE(msg->kxBlob, nullptr);
+  ASSERT_EQ(msg->kxBlob->type, V_ASN1_SEQUENCE);
+  const ASN1_STRING* blob = msg->kxBlob->value.sequence;
+  EXPECT_EQ(bytes(blob->data, blob->data + blob->length), bytes(der.begin() + 2, der.begin() + 7));
+  ASSERT_NE(msg->opaqueBlob, nullptr);
+  unsigned char* out = nullptr;
+  const int len = i2d_GOST_KX_MESSAGE(msg, &out);
+  EXPECT_EQ(bytes(out, out + len), der);
+  CRYPTO_free(out, __FILE__, __LINE__);
+  GOST_KX_MESSAGE_free(msg);
 }
 
 // The client's Certificate.
