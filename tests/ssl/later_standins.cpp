@@ -37,4 +37,16 @@ int tls_construct_extensions(SSL*, WPACKET* pkt, unsigned int context, X509*, st
   return WPACKET_put_bytes_u16(pkt, 0);
 }
 
+// What a ServerKeyExchange signs: both randoms, then the parameters.
+std::size_t construct_key_exchange_tbs(SSL* s, unsigned char** ptbs, const void* param,
+                                       std::size_t paramlen) {
+  auto* tbs = static_cast<unsigned char*>(CRYPTO_malloc(paramlen + 64, source_path, __LINE__));
+  if (tbs == nullptr) return 0;
+  std::memcpy(tbs, s->s3->client_random, 32);
+  std::memcpy(tbs + 32, s->s3->server_random, 32);
+  std::memcpy(tbs + 64, param, paramlen);
+  *ptbs = tbs;
+  return paramlen + 64;
+}
+
 }  // extern "C"

@@ -4,11 +4,13 @@
 #include <functional>
 
 #include "ssl/t1_enc_local.h"
+#include "ssl/t1_sigalgs_local.h"
 #include "tests/ssl/later_standins.h"
 #include "tests/ssl/srvr_msg_fixture.h"
 #include "tolvane/bn.h"
 #include "tolvane/dh.h"
 #include "tolvane/evp.h"
+#include "tolvane/rsa.h"
 
 namespace srvr_test {
 namespace {
@@ -223,6 +225,50 @@ TEST_F(KeyExchangeTest, SrpWritesNGSaltWithOneByteLengthAndB) {
   EXPECT_EQ(build(tls_construct_server_key_exchange),
             (bytes{0, 2, 1, 0, 0, 1, 2, 2, 0xAB, 0xCD, 0, 1, 5}));
   expect_no_error();
+}
+
+// The signature covers both randoms and the parameters, with the scheme's
+// padding.
+TEST_F(KeyExchangeTest, EcdheRsaIsSignedWithTheChosenScheme) {
+  RSA* rsa = RSA_new();
+  BIGNUM* e = BN_new();
+  BN_set_word(e, 65537);
+  ASSERT_EQ(RSA_generate_key_ex(rsa, 1024, e, nullptr), 1);
+  BN_free(e);
+  for (const std::uint16_t scheme : {std::uint16_t{0x0804}, std::uint16_t{0x0401}}) {
+    SCOPED_TRACE(scheme);
+    fresh_connection();
+    use_suite("TLS_ECDHE_RSA_WITH_AES_128_GCM_SHA256");
+    offer_groups(s_.get(), {0x001d});
+    EVP_PKEY* pkey = EVP_PKEY_new();
+    ASSERT_EQ(EVP_PKEY_set1_RSA(pkey, rsa), 1);
+    s_->cert->pkeys[SSL_PKEY_RSA].privatekey = pkey;
+    s_->s3->tmp.cert = &s_->cert->pkeys[SSL_PKEY_RSA];
+    s_->s3->tmp.sigalg = tls1_lookup_sigalg(scheme);
+    ASSERT_NE(s_->s3->tmp.sigalg, nullptr);
+    std::memset(s_->s3->client_random, 0xC1, 32);
+    std::memset(s_->s3->server_random, 0x5E, 32);
+
+    const bytes body = build(tls_construct_server_key_exchange);
+    ASSERT_EQ(built_, 1);
+    const std::size_t params_len = 4 + 32;
+    ASSERT_EQ(body.size(), params_len + 4 + 128);
+    EXPECT_EQ(bytes(body.begin() + params_len, body.begin() + params_len + 4),
+              cat({u16(scheme), u16(128)}));
+    const bytes tbs =
+        cat({bytes(32, 0xC1), bytes(32, 0x5E), bytes(body.begin(), body.begin() + params_len)});
+    EVP_MD_CTX* md_ctx = EVP_MD_CTX_new();
+    EVP_PKEY_CTX* pctx = nullptr;
+    ASSERT_EQ(EVP_DigestVerifyInit(md_ctx, &pctx, EVP_sha256(), nullptr, pkey), 1);
+    if (scheme == 0x0804) {
+      ASSERT_GT(EVP_PKEY_CTX_set_rsa_padding(pctx, 6), 0);
+      ASSERT_GT(EVP_PKEY_CTX_set_rsa_pss_saltlen(pctx, -1), 0);
+    }
+    EXPECT_EQ(EVP_DigestVerify(md_ctx, body.data() + params_len + 4, 128, tbs.data(), tbs.size()),
+              1);
+    EVP_MD_CTX_free(md_ctx);
+  }
+  RSA_free(rsa);
 }
 
 TEST_F(KeyExchangeTest, Failures) {
