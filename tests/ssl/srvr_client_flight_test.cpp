@@ -8,6 +8,7 @@
 #include "ssl/record/record_local.h"
 #include "ssl/s3_local.h"
 #include "ssl/t1_enc_local.h"
+#include "support/vector_files.h"
 #include "tests/ssl/srvr_msg_fixture.h"
 #include "tolvane/bn.h"
 #include "tolvane/dh.h"
@@ -191,18 +192,49 @@ TEST_F(ClientKeyExchangeTest, EcdheAndDhePskAgreeWithTheClient) {
   }
 }
 
-// X25519 public values that give no usable secret end with an alert.
-TEST_F(ClientKeyExchangeTest, LowOrderX25519ShareIsRefused) {
-  for (const bytes& point : {bytes(32, 0), cat({{1}, bytes(31, 0)})}) {
-    fresh_connection();
-    s_->psk_server_callback = psk_for_id;
-    use_suite("TLS_ECDHE_PSK_WITH_AES_128_CBC_SHA256");
-    offer_x25519(s_.get());
-    make_server_share(s_.get());
-    EXPECT_EQ(process(tls_process_client_key_exchange, cat({id_field, {32}, point})),
-              MSG_PROCESS_ERROR);
-    EXPECT_EQ(s_->statem.state, FLOW_ERROR);
-    EXPECT_EQ(s_->s3->send_alert[0], 2);
+// Wycheproof's X25519 and X448 cases as the client's share against the
+// case's private key: the server derives the listed shared value, and an
+// invalid share or one that gives the zero value ends with an alert.
+TEST_F(ClientKeyExchangeTest, WycheproofSharesOfTheXCurves) {
+  struct curve {
+    const char* file;
+    int type;
+    std::uint16_t group;
+  };
+  for (const curve& c : {curve{"x25519_test.json", EVP_PKEY_X25519, 0x001d},
+                         curve{"x448_test.json", EVP_PKEY_X448, 0x001e}}) {
+    SCOPED_TRACE(c.file);
+    const qz_test::json file = qz_test::wycheproof(c.file);
+    int checked = 0;
+    for (const auto& group : file["testGroups"].items) {
+      for (const auto& tc : group["tests"].items) {
+        SCOPED_TRACE(tc["tcId"].integer());
+        fresh_connection();
+        s_->psk_server_callback = psk_for_id;
+        use_suite("TLS_ECDHE_PSK_WITH_AES_128_CBC_SHA256");
+        const bytes priv = tc["private"].hex_bytes();
+        const bytes pub = tc["public"].hex_bytes();
+        s_->s3->tmp.pkey = EVP_PKEY_new_raw_private_key(c.type, nullptr, priv.data(), priv.size());
+        ASSERT_NE(s_->s3->tmp.pkey, nullptr);
+        const bytes body = cat({id_field, {static_cast<unsigned char>(pub.size())}, pub});
+        const MSG_PROCESS_RETURN ret = process(tls_process_client_key_exchange, body);
+        ++checked;
+        if (tc["result"].str == "invalid" || tc["flags"].has("ZeroSharedSecret")) {
+          EXPECT_EQ(ret, MSG_PROCESS_ERROR);
+          EXPECT_EQ(s_->s3->send_alert[0], 2);
+          continue;
+        }
+        ASSERT_EQ(ret, MSG_PROCESS_CONTINUE_PROCESSING);
+        const bytes server_master = master_key();
+        s_->s3->tmp.psk =
+            static_cast<unsigned char*>(CRYPTO_memdup(psk_key.data(), 16, __FILE__, __LINE__));
+        s_->s3->tmp.psklen = 16;
+        bytes shared = tc["shared"].hex_bytes();
+        ASSERT_EQ(ssl_make_master_secret(s_.get(), shared.data(), shared.size(), 0), 1);
+        EXPECT_EQ(server_master, master_key());
+      }
+    }
+    EXPECT_GT(checked, 100);
   }
 }
 
