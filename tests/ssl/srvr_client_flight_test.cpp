@@ -9,6 +9,7 @@
 #include "ssl/s3_local.h"
 #include "ssl/t1_enc_local.h"
 #include "support/vector_files.h"
+#include "tests/ssl/srp_fixture.h"
 #include "tests/ssl/srvr_msg_fixture.h"
 #include "tolvane/bn.h"
 #include "tolvane/dh.h"
@@ -190,6 +191,37 @@ TEST_F(ClientKeyExchangeTest, EcdheAndDhePskAgreeWithTheClient) {
     EVP_PKEY_free(client_key);
     EVP_PKEY_free(server_key);
   }
+}
+
+// RFC 5054, appendix B: the client's A gives the RFC's premaster secret,
+// and the session learns the user.
+TEST_F(ClientKeyExchangeTest, SrpReachesTheRfcPremaster) {
+  use_suite("TLS_SRP_SHA_WITH_AES_128_CBC_SHA");
+  const SRP_gN* group = SRP_get_default_gN("1024");
+  ASSERT_NE(group, nullptr);
+  SRP_CTX& srp = s_->srp_ctx;
+  srp.N = BN_dup(group->N);
+  srp.g = BN_dup(group->g);
+  srp.v = srp_test::hex(srp_test::rfc5054::verifier);
+  srp.b = srp_test::hex(srp_test::rfc5054::b);
+  srp.B = srp_test::hex(srp_test::rfc5054::B);
+  srp.login = CRYPTO_strdup(srp_test::rfc5054::user, __FILE__, __LINE__);
+  BIGNUM* a = srp_test::hex(srp_test::rfc5054::A);
+  bytes a_bytes(static_cast<std::size_t>(BN_num_bits(a) + 7) / 8);
+  BN_bn2bin(a, a_bytes.data());
+  BN_free(a);
+
+  EXPECT_EQ(process(tls_process_client_key_exchange, cat({u16(a_bytes.size()), a_bytes})),
+            MSG_PROCESS_CONTINUE_PROCESSING);
+  expect_no_error();
+  EXPECT_STREQ(s_->session->srp_username, "alice");
+  const bytes server_master = master_key();
+  BIGNUM* pms = srp_test::hex(srp_test::rfc5054::premaster);
+  bytes pms_bytes(static_cast<std::size_t>(BN_num_bits(pms) + 7) / 8);
+  BN_bn2bin(pms, pms_bytes.data());
+  BN_free(pms);
+  ASSERT_EQ(ssl_make_master_secret(s_.get(), pms_bytes.data(), pms_bytes.size(), 0), 1);
+  EXPECT_EQ(server_master, master_key());
 }
 
 // Wycheproof's X25519 and X448 cases as the client's share against the
