@@ -129,11 +129,13 @@ bool construct_stateful_ticket(SSL* s, WPACKET* pkt, const unsigned char* nonce)
 
 // What a stateless ticket is made with; released on every exit.
 struct ticket_work {
+  // The encoded session holds the master key.
   unsigned char* der = nullptr;
+  std::size_t der_size = 0;
   EVP_CIPHER_CTX* cipher = EVP_CIPHER_CTX_new();
   HMAC_CTX* hmac = HMAC_CTX_new();
   ~ticket_work() {
-    CRYPTO_free(der, source_path, __LINE__);
+    CRYPTO_clear_free(der, der_size, source_path, __LINE__);
     EVP_CIPHER_CTX_free(cipher);
     HMAC_CTX_free(hmac);
   }
@@ -150,6 +152,7 @@ std::size_t encode_session(SSL* s, ticket_work& work) {
   }
   work.der = static_cast<unsigned char*>(
       CRYPTO_malloc(static_cast<std::size_t>(len), source_path, __LINE__));
+  work.der_size = work.der != nullptr ? static_cast<std::size_t>(len) : 0;
   if (work.der == nullptr || work.cipher == nullptr || work.hmac == nullptr) {
     fatal(s, func, ERR_R_MALLOC_FAILURE, __LINE__);
     return 0;
