@@ -269,6 +269,10 @@ int dtls_construct_change_cipher_spec(SSL* s, WPACKET* pkt) QZ_SSL_LATER;
 // clnt-b: the extension framework, the certificate messages, CT and chain
 // verification that the client's processing of the server's flight uses,
 // and installing the client certificate an application hands over.
+// srvr-b: the extension framework, the certificate messages' shared steps
+// and peer chain verification, for the server's messages.
+int tls_construct_extensions(SSL* s, WPACKET* pkt, unsigned int context, X509* x,
+                             std::size_t chainidx) QZ_SSL_LATER;
 int tls_collect_extensions(SSL* s, PACKET* packet, unsigned int context,
                            struct raw_extension_st** res, std::size_t* len, int init) QZ_SSL_LATER;
 int tls_parse_all_extensions(SSL* s, int context, struct raw_extension_st* exts, X509* x,
@@ -282,6 +286,13 @@ int ssl_validate_ct(SSL* s) QZ_SSL_LATER;
 int ssl_verify_cert_chain(SSL* s, STACK_OF(X509) * sk) QZ_SSL_LATER;
 int SSL_use_certificate(SSL* s, X509* x) QZ_SSL_LATER;
 int SSL_use_PrivateKey(SSL* s, EVP_PKEY* pkey) QZ_SSL_LATER;
+int ssl3_output_cert_chain(SSL* s, WPACKET* pkt, struct cert_pkey_st* cpk) QZ_SSL_LATER;
+const STACK_OF(X509_NAME) * get_ca_names(SSL* s) QZ_SSL_LATER;
+int construct_ca_names(SSL* s, const STACK_OF(X509_NAME) * ca_sk, WPACKET* pkt) QZ_SSL_LATER;
+std::size_t construct_key_exchange_tbs(SSL* s, unsigned char** ptbs, const void* param,
+                                       std::size_t paramlen) QZ_SSL_LATER;
+int ssl_verify_error_to_alert(long verify_error) QZ_SSL_LATER;
+int ssl_verify_cert_chain(SSL* s, STACK_OF(X509) * sk) QZ_SSL_LATER;
 }
 
 #undef QZ_SSL_LATER

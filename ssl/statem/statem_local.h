@@ -40,6 +40,10 @@ inline constexpr int SSL3_MT_NONE = -1;
 
 typedef int (*confunc_f)(SSL* s, WPACKET* pkt);
 
+// A builder's result when it decided that no message is due after all:
+// nothing is sent and the state goes on to its post-work.
+inline constexpr int CON_FUNC_DONT_SEND = 2;
+
 // The alert argument of the fatal path that sends none.
 inline constexpr int SSL_AD_NO_ALERT = -1;
 

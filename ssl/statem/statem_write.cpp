@@ -33,10 +33,17 @@ bool construct(SSL* s, const statem_role_hooks& role) {
     internal_error(s, __LINE__);
     return false;
   }
-  if (confunc != nullptr && !confunc(s, &pkt)) {
+  const int built = confunc != nullptr ? confunc(s, &pkt) : 1;
+  if (built == 0) {
     WPACKET_cleanup(&pkt);
     statem_check_fatal(s, SSL_F_WRITE_STATE_MACHINE, source_path);
     return false;
+  }
+  if (built == CON_FUNC_DONT_SEND) {
+    WPACKET_cleanup(&pkt);
+    st->write_state = WRITE_STATE_POST_WORK;
+    st->write_state_work = WORK_MORE_A;
+    return true;
   }
   if (!enc->close_construct_packet(s, &pkt, mt) || !WPACKET_finish(&pkt)) {
     WPACKET_cleanup(&pkt);

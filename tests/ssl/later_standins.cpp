@@ -4,6 +4,7 @@
 
 #include "crypto/err/err_raise.h"
 #include "ssl/s3_local.h"
+#include "ssl/wpacket.h"
 #include "tolvane/err.h"
 
 namespace {
