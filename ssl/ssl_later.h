@@ -84,6 +84,15 @@ WORK_STATE tolv_statem_server_post_process_message(SSL* s, WORK_STATE wst) QZ_SS
 // The compression policy and the DTLS record layer, for the record reader.
 int ssl_allow_compression(SSL* s) QZ_SSL_LATER;
 void DTLS_RECORD_LAYER_clear(RECORD_LAYER* rl) QZ_SSL_LATER;
+
+// ext-clnt: the certificate status of a TLS 1.3 Certificate entry, the
+// PSK binder, and the SRTP profiles a DTLS client offers.
+int tls_process_cert_status_body(SSL* s, PACKET* pkt) QZ_SSL_LATER;
+int tls_psk_do_binder(SSL* s, const EVP_MD* md, const unsigned char* msgstart,
+                      std::size_t binderoffset, const unsigned char* binderin,
+                      unsigned char* binderout, SSL_SESSION* sess, int sign,
+                      int external) QZ_SSL_LATER;
+STACK_OF(SRTP_PROTECTION_PROFILE) * SSL_get_srtp_profiles(SSL* s) QZ_SSL_LATER;
 }
 
 #undef QZ_SSL_LATER

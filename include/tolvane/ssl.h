@@ -1214,7 +1214,15 @@ int SSL_select_next_proto(unsigned char** out, unsigned char* outlen, const unsi
                           unsigned int client_len);
 void SSL_get0_next_proto_negotiated(const SSL* s, const unsigned char** data, unsigned* len);
 
+/* A DTLS-SRTP protection profile (RFC 5764). */
+typedef struct srtp_protection_profile_st {
+  const char* name;
+  unsigned long id;
+} SRTP_PROTECTION_PROFILE;
+DEFINE_STACK_OF(SRTP_PROTECTION_PROFILE);
+
 #define TLSEXT_NAMETYPE_host_name 0
+#define SSL_AD_UNSUPPORTED_EXTENSION 110
 const char* SSL_get_servername(const SSL* s, const int type);
 int SSL_get_servername_type(const SSL* s);
 

@@ -1,0 +1,20 @@
+// What the client's extension handlers share: their results and the test
+// for a first handshake.
+#pragma once
+
+#include "ssl/s3_local.h"
+#include "ssl/statem/statem_version_local.h"
+
+namespace ext_clnt {
+
+// Results of a construct handler.
+inline constexpr int ext_failed = 0;
+inline constexpr int ext_sent = 1;
+inline constexpr int ext_not_sent = 2;
+
+// Until both Finished messages of a handshake were exchanged.
+inline bool first_handshake(const SSL* s) {
+  return s->s3->tmp.finish_md_len == 0 || s->s3->tmp.peer_finish_md_len == 0;
+}
+
+}  // namespace ext_clnt
