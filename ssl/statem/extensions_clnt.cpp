@@ -58,14 +58,15 @@ bool uses_ecc(SSL* s) {
 
 }  // namespace
 
-int tls_construct_ctos_renegotiate(SSL* s, WPACKET* pkt, unsigned int, X509*, std::size_t) {
+EXT_RETURN tls_construct_ctos_renegotiate(SSL* s, WPACKET* pkt, unsigned int, X509*, std::size_t) {
   // A first handshake signals through the suite list instead.
   if (s->renegotiate == 0) return ext_not_sent;
   if (!WPACKET_put_bytes_u16(pkt, type_renegotiate) || !WPACKET_start_sub_packet_u16(pkt) ||
       !WPACKET_sub_memcpy_u8(pkt, s->s3->previous_client_finished,
                              s->s3->previous_client_finished_len) ||
       !WPACKET_close(pkt)) {
-    return internal(s, SSL_F_TLS_CONSTRUCT_CTOS_RENEGOTIATE);
+    internal(s, SSL_F_TLS_CONSTRUCT_CTOS_RENEGOTIATE);
+    return ext_failed;
   }
   return ext_sent;
 }
@@ -93,13 +94,14 @@ int tls_parse_stoc_renegotiate(SSL* s, PACKET* pkt, unsigned int, X509*, std::si
   return 1;
 }
 
-int tls_construct_ctos_server_name(SSL* s, WPACKET* pkt, unsigned int, X509*, std::size_t) {
+EXT_RETURN tls_construct_ctos_server_name(SSL* s, WPACKET* pkt, unsigned int, X509*, std::size_t) {
   if (s->ext.hostname == nullptr) return ext_not_sent;
   if (!WPACKET_put_bytes_u16(pkt, type_server_name) || !WPACKET_start_sub_packet_u16(pkt) ||
       !WPACKET_start_sub_packet_u16(pkt) || !WPACKET_put_bytes_u8(pkt, name_type_host_name) ||
       !WPACKET_sub_memcpy_u16(pkt, s->ext.hostname, std::strlen(s->ext.hostname)) ||
       !WPACKET_close(pkt) || !WPACKET_close(pkt)) {
-    return internal(s, SSL_F_TLS_CONSTRUCT_CTOS_SERVER_NAME);
+    internal(s, SSL_F_TLS_CONSTRUCT_CTOS_SERVER_NAME);
+    return ext_failed;
   }
   return ext_sent;
 }
@@ -118,12 +120,13 @@ int tls_parse_stoc_server_name(SSL* s, PACKET* pkt, unsigned int, X509*, std::si
   return 1;
 }
 
-int tls_construct_ctos_maxfragmentlen(SSL* s, WPACKET* pkt, unsigned int, X509*, std::size_t) {
+EXT_RETURN tls_construct_ctos_maxfragmentlen(SSL* s, WPACKET* pkt, unsigned int, X509*, std::size_t) {
   if (s->ext.max_fragment_len_mode == 0) return ext_not_sent;
   if (!WPACKET_put_bytes_u16(pkt, type_max_fragment_length) ||
       !WPACKET_start_sub_packet_u16(pkt) ||
       !WPACKET_put_bytes_u8(pkt, s->ext.max_fragment_len_mode) || !WPACKET_close(pkt)) {
-    return internal(s, SSL_F_TLS_CONSTRUCT_CTOS_MAXFRAGMENTLEN);
+    internal(s, SSL_F_TLS_CONSTRUCT_CTOS_MAXFRAGMENTLEN);
+    return ext_failed;
   }
   return ext_sent;
 }
@@ -142,26 +145,28 @@ int tls_parse_stoc_maxfragmentlen(SSL* s, PACKET* pkt, unsigned int, X509*, std:
   return 1;
 }
 
-int tls_construct_ctos_srp(SSL* s, WPACKET* pkt, unsigned int, X509*, std::size_t) {
+EXT_RETURN tls_construct_ctos_srp(SSL* s, WPACKET* pkt, unsigned int, X509*, std::size_t) {
   if (s->srp_ctx.login == nullptr) return ext_not_sent;
   if (!WPACKET_put_bytes_u16(pkt, type_srp) || !WPACKET_start_sub_packet_u16(pkt) ||
       !WPACKET_start_sub_packet_u8(pkt) ||
       !WPACKET_set_flags(pkt, WPACKET_FLAGS_NON_ZERO_LENGTH) ||
       !WPACKET_memcpy(pkt, s->srp_ctx.login, std::strlen(s->srp_ctx.login)) ||
       !WPACKET_close(pkt) || !WPACKET_close(pkt)) {
-    return internal(s, SSL_F_TLS_CONSTRUCT_CTOS_SRP);
+    internal(s, SSL_F_TLS_CONSTRUCT_CTOS_SRP);
+    return ext_failed;
   }
   return ext_sent;
 }
 
-int tls_construct_ctos_ec_pt_formats(SSL* s, WPACKET* pkt, unsigned int, X509*, std::size_t) {
+EXT_RETURN tls_construct_ctos_ec_pt_formats(SSL* s, WPACKET* pkt, unsigned int, X509*, std::size_t) {
   if (!uses_ecc(s)) return ext_not_sent;
   const unsigned char* formats = nullptr;
   std::size_t count = 0;
   tls1_get_formatlist(s, &formats, &count);
   if (!WPACKET_put_bytes_u16(pkt, type_ec_point_formats) || !WPACKET_start_sub_packet_u16(pkt) ||
       !WPACKET_sub_memcpy_u8(pkt, formats, count) || !WPACKET_close(pkt)) {
-    return internal(s, SSL_F_TLS_CONSTRUCT_CTOS_EC_PT_FORMATS);
+    internal(s, SSL_F_TLS_CONSTRUCT_CTOS_EC_PT_FORMATS);
+    return ext_failed;
   }
   return ext_sent;
 }
@@ -182,7 +187,7 @@ int tls_parse_stoc_ec_pt_formats(SSL* s, PACKET* pkt, unsigned int, X509*, std::
   return 1;
 }
 
-int tls_construct_ctos_supported_groups(SSL* s, WPACKET* pkt, unsigned int, X509*, std::size_t) {
+EXT_RETURN tls_construct_ctos_supported_groups(SSL* s, WPACKET* pkt, unsigned int, X509*, std::size_t) {
   constexpr int func = SSL_F_TLS_CONSTRUCT_CTOS_SUPPORTED_GROUPS;
   if (!uses_ecc(s)) return ext_not_sent;
   const std::uint16_t* groups = nullptr;
@@ -190,20 +195,28 @@ int tls_construct_ctos_supported_groups(SSL* s, WPACKET* pkt, unsigned int, X509
   tls1_get_supported_groups(s, &groups, &count);
   if (!WPACKET_put_bytes_u16(pkt, type_supported_groups) || !WPACKET_start_sub_packet_u16(pkt) ||
       !WPACKET_start_sub_packet_u16(pkt)) {
-    return internal(s, func);
+    internal(s, func);
+    return ext_failed;
   }
   for (std::size_t i = 0; i < count; ++i) {
     if (tls_curve_allowed(s, groups[i], SSL_SECOP_CURVE_SUPPORTED) == 0) continue;
-    if (!WPACKET_put_bytes_u16(pkt, groups[i])) return internal(s, func);
+    if (!WPACKET_put_bytes_u16(pkt, groups[i])) {
+      internal(s, func);
+      return ext_failed;
+    }
   }
-  if (!WPACKET_close(pkt) || !WPACKET_close(pkt)) return internal(s, func);
+  if (!WPACKET_close(pkt) || !WPACKET_close(pkt)) {
+    internal(s, func);
+    return ext_failed;
+  }
   return ext_sent;
 }
 
-int tls_construct_ctos_etm(SSL* s, WPACKET* pkt, unsigned int, X509*, std::size_t) {
+EXT_RETURN tls_construct_ctos_etm(SSL* s, WPACKET* pkt, unsigned int, X509*, std::size_t) {
   if ((s->options & SSL_OP_NO_ENCRYPT_THEN_MAC) != 0) return ext_not_sent;
   if (!WPACKET_put_bytes_u16(pkt, type_encrypt_then_mac) || !WPACKET_put_bytes_u16(pkt, 0)) {
-    return internal(s, SSL_F_TLS_CONSTRUCT_CTOS_ETM);
+    internal(s, SSL_F_TLS_CONSTRUCT_CTOS_ETM);
+    return ext_failed;
   }
   return ext_sent;
 }
@@ -218,9 +231,10 @@ int tls_parse_stoc_etm(SSL* s, PACKET*, unsigned int, X509*, std::size_t) {
   return 1;
 }
 
-int tls_construct_ctos_ems(SSL* s, WPACKET* pkt, unsigned int, X509*, std::size_t) {
+EXT_RETURN tls_construct_ctos_ems(SSL* s, WPACKET* pkt, unsigned int, X509*, std::size_t) {
   if (!WPACKET_put_bytes_u16(pkt, type_extended_master_secret) || !WPACKET_put_bytes_u16(pkt, 0)) {
-    return internal(s, SSL_F_TLS_CONSTRUCT_CTOS_EMS);
+    internal(s, SSL_F_TLS_CONSTRUCT_CTOS_EMS);
+    return ext_failed;
   }
   return ext_sent;
 }
@@ -231,11 +245,12 @@ int tls_parse_stoc_ems(SSL* s, PACKET*, unsigned int, X509*, std::size_t) {
   return 1;
 }
 
-int tls_construct_ctos_post_handshake_auth(SSL* s, WPACKET* pkt, unsigned int, X509*,
+EXT_RETURN tls_construct_ctos_post_handshake_auth(SSL* s, WPACKET* pkt, unsigned int, X509*,
                                            std::size_t) {
   if (s->pha_enabled == 0) return ext_not_sent;
   if (!WPACKET_put_bytes_u16(pkt, type_post_handshake_auth) || !WPACKET_put_bytes_u16(pkt, 0)) {
-    return internal(s, SSL_F_TLS_CONSTRUCT_CTOS_POST_HANDSHAKE_AUTH);
+    internal(s, SSL_F_TLS_CONSTRUCT_CTOS_POST_HANDSHAKE_AUTH);
+    return ext_failed;
   }
   s->post_handshake_auth = pha_ext_sent;
   return ext_sent;

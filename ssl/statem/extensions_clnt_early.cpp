@@ -23,7 +23,7 @@ constexpr int hrr_pending = 1;
 // TLS_AES_128_GCM_SHA256, the suite of a PSK from the older callback.
 constexpr unsigned char tls13_aes128gcmsha256_id[] = {0x13, 0x01};
 
-int fail(SSL* s, int al, int func, int reason, int line = __builtin_LINE()) {
+EXT_RETURN fail(SSL* s, int al, int func, int reason, int line = __builtin_LINE()) {
   ssl_fatal(s, al, func, reason, source_path, line);
   return ext_failed;
 }
@@ -79,7 +79,7 @@ bool alpn_list_has(const unsigned char* list, std::size_t list_len, const unsign
 
 }  // namespace
 
-int tls_construct_ctos_early_data(SSL* s, WPACKET* pkt, unsigned int, X509*, std::size_t) {
+EXT_RETURN tls_construct_ctos_early_data(SSL* s, WPACKET* pkt, unsigned int, X509*, std::size_t) {
   constexpr int func = SSL_F_TLS_CONSTRUCT_CTOS_EARLY_DATA;
   // After a HelloRetryRequest the PSK must fit the suite already chosen.
   const EVP_MD* handmd =
@@ -91,7 +91,8 @@ int tls_construct_ctos_early_data(SSL* s, WPACKET* pkt, unsigned int, X509*, std
       (frame::invoke_callback(s->psk_use_session_cb, s, handmd, &id, &idlen, &psksess) == 0 ||
        (psksess != nullptr && psksess->ssl_version != TLS1_3_VERSION))) {
     SSL_SESSION_free(psksess);
-    return fail(s, SSL_AD_INTERNAL_ERROR, func, SSL_R_BAD_PSK);
+    fail(s, SSL_AD_INTERNAL_ERROR, func, SSL_R_BAD_PSK);
+    return ext_failed;
   }
   char identity[psk_max_identity_len + 1] = {};
   if (psksess == nullptr && s->psk_client_callback != nullptr) {
@@ -125,17 +126,20 @@ int tls_construct_ctos_early_data(SSL* s, WPACKET* pkt, unsigned int, X509*, std
   // with.
   if (edsess->ext.hostname != nullptr &&
       (s->ext.hostname == nullptr || std::strcmp(s->ext.hostname, edsess->ext.hostname) != 0)) {
-    return fail(s, SSL_AD_INTERNAL_ERROR, func, SSL_R_INCONSISTENT_EARLY_DATA_SNI);
+    fail(s, SSL_AD_INTERNAL_ERROR, func, SSL_R_INCONSISTENT_EARLY_DATA_SNI);
+    return ext_failed;
   }
   if (edsess->ext.alpn_selected != nullptr &&
       (s->ext.alpn == nullptr || !alpn_list_has(s->ext.alpn, s->ext.alpn_len,
                                                 edsess->ext.alpn_selected,
                                                 edsess->ext.alpn_selected_len))) {
-    return fail(s, SSL_AD_INTERNAL_ERROR, func, SSL_R_INCONSISTENT_EARLY_DATA_ALPN);
+    fail(s, SSL_AD_INTERNAL_ERROR, func, SSL_R_INCONSISTENT_EARLY_DATA_ALPN);
+    return ext_failed;
   }
 
   if (!WPACKET_put_bytes_u16(pkt, type_early_data) || !WPACKET_put_bytes_u16(pkt, 0)) {
-    return fail(s, SSL_AD_INTERNAL_ERROR, func, ERR_R_INTERNAL_ERROR);
+    fail(s, SSL_AD_INTERNAL_ERROR, func, ERR_R_INTERNAL_ERROR);
+    return ext_failed;
   }
   // Rejected until EncryptedExtensions says otherwise.
   s->ext.early_data = SSL_EARLY_DATA_REJECTED;

@@ -71,7 +71,7 @@ bool is_own_allowed_group(SSL* s, std::uint16_t group_id) {
 
 }  // namespace
 
-int tls_construct_ctos_key_share(SSL* s, WPACKET* pkt, unsigned int, X509*, std::size_t) {
+EXT_RETURN tls_construct_ctos_key_share(SSL* s, WPACKET* pkt, unsigned int, X509*, std::size_t) {
   constexpr int func = SSL_F_TLS_CONSTRUCT_CTOS_KEY_SHARE;
   if (!WPACKET_put_bytes_u16(pkt, type_key_share) || !WPACKET_start_sub_packet_u16(pkt) ||
       !WPACKET_start_sub_packet_u16(pkt)) {

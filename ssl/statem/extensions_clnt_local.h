@@ -3,14 +3,15 @@
 #pragma once
 
 #include "ssl/s3_local.h"
+#include "ssl/statem/extensions_local.h"
 #include "ssl/statem/statem_version_local.h"
 
 namespace ext_clnt {
 
 // Results of a construct handler.
-inline constexpr int ext_failed = 0;
-inline constexpr int ext_sent = 1;
-inline constexpr int ext_not_sent = 2;
+inline constexpr EXT_RETURN ext_failed = EXT_RETURN_FAIL;
+inline constexpr EXT_RETURN ext_sent = EXT_RETURN_SENT;
+inline constexpr EXT_RETURN ext_not_sent = EXT_RETURN_NOT_SENT;
 
 // Until both Finished messages of a handshake were exchanged.
 inline bool first_handshake(const SSL* s) {

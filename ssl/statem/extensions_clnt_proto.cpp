@@ -47,7 +47,7 @@ STACK_OF(SRTP_PROTECTION_PROFILE) * own_srtp_profiles(SSL* s) {
 
 }  // namespace
 
-int tls_construct_ctos_npn(SSL* s, WPACKET* pkt, unsigned int, X509*, std::size_t) {
+EXT_RETURN tls_construct_ctos_npn(SSL* s, WPACKET* pkt, unsigned int, X509*, std::size_t) {
   if (s->ctx->npn_select_cb == nullptr || !first_handshake(s)) return ext_not_sent;
   if (!WPACKET_put_bytes_u16(pkt, type_next_proto_neg) || !WPACKET_put_bytes_u16(pkt, 0)) {
     internal(s, SSL_F_TLS_CONSTRUCT_CTOS_NPN);
@@ -83,7 +83,7 @@ int tls_parse_stoc_npn(SSL* s, PACKET* pkt, unsigned int, X509*, std::size_t) {
   return 1;
 }
 
-int tls_construct_ctos_alpn(SSL* s, WPACKET* pkt, unsigned int, X509*, std::size_t) {
+EXT_RETURN tls_construct_ctos_alpn(SSL* s, WPACKET* pkt, unsigned int, X509*, std::size_t) {
   s->s3->alpn_sent = 0;
   if (s->ext.alpn == nullptr || !first_handshake(s)) return ext_not_sent;
   if (!WPACKET_put_bytes_u16(pkt, type_alpn) || !WPACKET_start_sub_packet_u16(pkt) ||
@@ -131,7 +131,7 @@ int tls_parse_stoc_alpn(SSL* s, PACKET* pkt, unsigned int, X509*, std::size_t) {
   return 1;
 }
 
-int tls_construct_ctos_use_srtp(SSL* s, WPACKET* pkt, unsigned int, X509*, std::size_t) {
+EXT_RETURN tls_construct_ctos_use_srtp(SSL* s, WPACKET* pkt, unsigned int, X509*, std::size_t) {
   constexpr int func = SSL_F_TLS_CONSTRUCT_CTOS_USE_SRTP;
   STACK_OF(SRTP_PROTECTION_PROFILE)* profiles = own_srtp_profiles(s);
   if (profiles == nullptr) return ext_not_sent;

@@ -29,7 +29,7 @@ constexpr std::size_t padding_target = 0x200;
 constexpr std::size_t extension_header_len = 4;
 constexpr int hrr_pending = 1;
 
-int fail(SSL* s, int al, int func, int reason, int line = __builtin_LINE()) {
+EXT_RETURN fail(SSL* s, int al, int func, int reason, int line = __builtin_LINE()) {
   ssl_fatal(s, al, func, reason, source_path, line);
   return ext_failed;
 }
@@ -55,12 +55,13 @@ bool ticket_age(const SSL_SESSION* sess, std::uint32_t* obfuscated) {
 
 }  // namespace
 
-int tls_construct_ctos_padding(SSL* s, WPACKET* pkt, unsigned int, X509*, std::size_t) {
+EXT_RETURN tls_construct_ctos_padding(SSL* s, WPACKET* pkt, unsigned int, X509*, std::size_t) {
   constexpr int func = SSL_F_TLS_CONSTRUCT_CTOS_PADDING;
   if ((s->options & SSL_OP_TLSEXT_PADDING) == 0) return ext_not_sent;
   std::size_t hlen = 0;
   if (!WPACKET_get_total_written(pkt, &hlen)) {
-    return fail(s, SSL_AD_INTERNAL_ERROR, func, ERR_R_INTERNAL_ERROR);
+    fail(s, SSL_AD_INTERNAL_ERROR, func, ERR_R_INTERNAL_ERROR);
+    return ext_failed;
   }
   // Count the pre_shared_key that follows.
   const SSL_SESSION* sess = s->session;
@@ -76,13 +77,14 @@ int tls_construct_ctos_padding(SSL* s, WPACKET* pkt, unsigned int, X509*, std::s
   unsigned char* padbytes = nullptr;
   if (!WPACKET_put_bytes_u16(pkt, type_padding) ||
       !WPACKET_sub_allocate_bytes_u16(pkt, pad, &padbytes)) {
-    return fail(s, SSL_AD_INTERNAL_ERROR, func, ERR_R_INTERNAL_ERROR);
+    fail(s, SSL_AD_INTERNAL_ERROR, func, ERR_R_INTERNAL_ERROR);
+    return ext_failed;
   }
   std::memset(padbytes, 0, pad);
   return ext_sent;
 }
 
-int tls_construct_ctos_psk(SSL* s, WPACKET* pkt, unsigned int, X509*, std::size_t) {
+EXT_RETURN tls_construct_ctos_psk(SSL* s, WPACKET* pkt, unsigned int, X509*, std::size_t) {
   constexpr int func = SSL_F_TLS_CONSTRUCT_CTOS_PSK;
   s->ext.tick_identity = 0;
   SSL_SESSION* sess = s->session;
@@ -110,18 +112,21 @@ int tls_construct_ctos_psk(SSL* s, WPACKET* pkt, unsigned int, X509*, std::size_
   if (psksess != nullptr) {
     mdpsk = session_digest(psksess);
     if (mdpsk == nullptr || (handmd != nullptr && handmd != mdpsk)) {
-      return fail(s, SSL_AD_INTERNAL_ERROR, func, SSL_R_BAD_PSK);
+      fail(s, SSL_AD_INTERNAL_ERROR, func, SSL_R_BAD_PSK);
+      return ext_failed;
     }
   }
 
   if (!WPACKET_put_bytes_u16(pkt, type_psk) || !WPACKET_start_sub_packet_u16(pkt) ||
       !WPACKET_start_sub_packet_u16(pkt)) {
-    return fail(s, SSL_AD_INTERNAL_ERROR, func, ERR_R_INTERNAL_ERROR);
+    fail(s, SSL_AD_INTERNAL_ERROR, func, ERR_R_INTERNAL_ERROR);
+    return ext_failed;
   }
   if (mdres != nullptr) {
     if (!WPACKET_sub_memcpy_u16(pkt, sess->ext.tick, sess->ext.ticklen) ||
         !WPACKET_put_bytes_u32(pkt, agems)) {
-      return fail(s, SSL_AD_INTERNAL_ERROR, func, ERR_R_INTERNAL_ERROR);
+      fail(s, SSL_AD_INTERNAL_ERROR, func, ERR_R_INTERNAL_ERROR);
+      return ext_failed;
     }
     ++s->ext.tick_identity;
   }
@@ -129,7 +134,8 @@ int tls_construct_ctos_psk(SSL* s, WPACKET* pkt, unsigned int, X509*, std::size_
     // External identities have no age.
     if (!WPACKET_sub_memcpy_u16(pkt, s->psksession_id, s->psksession_id_len) ||
         !WPACKET_put_bytes_u32(pkt, 0)) {
-      return fail(s, SSL_AD_INTERNAL_ERROR, func, ERR_R_INTERNAL_ERROR);
+      fail(s, SSL_AD_INTERNAL_ERROR, func, ERR_R_INTERNAL_ERROR);
+      return ext_failed;
     }
     ++s->ext.tick_identity;
   }
@@ -146,10 +152,10 @@ int tls_construct_ctos_psk(SSL* s, WPACKET* pkt, unsigned int, X509*, std::size_
                                pkt, static_cast<std::size_t>(EVP_MD_size(mdpsk)), &pskbinder)) ||
       !WPACKET_close(pkt) || !WPACKET_close(pkt) || !WPACKET_get_total_written(pkt, &msglen) ||
       !WPACKET_fill_lengths(pkt)) {
-    return fail(s, SSL_AD_INTERNAL_ERROR, func, ERR_R_INTERNAL_ERROR);
+    fail(s, SSL_AD_INTERNAL_ERROR, func, ERR_R_INTERNAL_ERROR);
+    return ext_failed;
   }
   // The binders sign the message up to themselves, lengths included.
-  if (tls_psk_do_binder == nullptr) return fail(s, SSL_AD_INTERNAL_ERROR, func, ERR_R_DISABLED);
   const unsigned char* msgstart = WPACKET_get_curr(pkt) - msglen;
   if (mdres != nullptr &&
       tls_psk_do_binder(s, mdres, msgstart, binderoffset, nullptr, resbinder, sess, 1, 0) != 1) {

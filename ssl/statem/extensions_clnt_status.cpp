@@ -56,7 +56,7 @@ bool put_request_extensions(WPACKET* pkt, X509_EXTENSIONS* exts) {
 
 }  // namespace
 
-int tls_construct_ctos_status_request(SSL* s, WPACKET* pkt, unsigned int, X509* x, std::size_t) {
+EXT_RETURN tls_construct_ctos_status_request(SSL* s, WPACKET* pkt, unsigned int, X509* x, std::size_t) {
   // Certificates of a TLS 1.3 Certificate message carry no request.
   if (x != nullptr || s->ext.status_type != status_type_ocsp) return ext_not_sent;
   if (!WPACKET_put_bytes_u16(pkt, type_status_request) || !WPACKET_start_sub_packet_u16(pkt) ||
@@ -92,7 +92,7 @@ int tls_parse_stoc_status_request(SSL* s, PACKET* pkt, unsigned int context, X50
   return tls_process_cert_status_body(s, pkt);
 }
 
-int tls_construct_ctos_sct(SSL* s, WPACKET* pkt, unsigned int, X509* x, std::size_t) {
+EXT_RETURN tls_construct_ctos_sct(SSL* s, WPACKET* pkt, unsigned int, X509* x, std::size_t) {
   if (s->ct_validation_callback == nullptr || x != nullptr) return ext_not_sent;
   if (!WPACKET_put_bytes_u16(pkt, type_signed_certificate_timestamp) ||
       !WPACKET_put_bytes_u16(pkt, 0)) {

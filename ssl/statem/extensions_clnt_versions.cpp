@@ -36,7 +36,7 @@ bool offers_sigalgs(const SSL* s) {
 
 }  // namespace
 
-int tls_construct_ctos_sig_algs(SSL* s, WPACKET* pkt, unsigned int, X509*, std::size_t) {
+EXT_RETURN tls_construct_ctos_sig_algs(SSL* s, WPACKET* pkt, unsigned int, X509*, std::size_t) {
   if (!offers_sigalgs(s)) return ext_not_sent;
   const std::uint16_t* sigalgs = nullptr;
   const std::size_t count = tls12_get_psigalgs(s, 1, &sigalgs);
@@ -49,7 +49,7 @@ int tls_construct_ctos_sig_algs(SSL* s, WPACKET* pkt, unsigned int, X509*, std::
   return ext_sent;
 }
 
-int tls_construct_ctos_supported_versions(SSL* s, WPACKET* pkt, unsigned int, X509*,
+EXT_RETURN tls_construct_ctos_supported_versions(SSL* s, WPACKET* pkt, unsigned int, X509*,
                                           std::size_t) {
   constexpr int func = SSL_F_TLS_CONSTRUCT_CTOS_SUPPORTED_VERSIONS;
   int min_version = 0;
@@ -94,7 +94,7 @@ int tls_parse_stoc_supported_versions(SSL* s, PACKET* pkt, unsigned int context,
   return 1;
 }
 
-int tls_construct_ctos_psk_kex_modes(SSL* s, WPACKET* pkt, unsigned int, X509*, std::size_t) {
+EXT_RETURN tls_construct_ctos_psk_kex_modes(SSL* s, WPACKET* pkt, unsigned int, X509*, std::size_t) {
   const bool no_dhe = (s->options & SSL_OP_ALLOW_NO_DHE_KEX) != 0;
   if (!WPACKET_put_bytes_u16(pkt, type_psk_kex_modes) || !WPACKET_start_sub_packet_u16(pkt) ||
       !WPACKET_start_sub_packet_u8(pkt) || !WPACKET_put_bytes_u8(pkt, kex_mode_ke_dhe) ||
@@ -107,9 +107,9 @@ int tls_construct_ctos_psk_kex_modes(SSL* s, WPACKET* pkt, unsigned int, X509*, 
   return ext_sent;
 }
 
-int tls_construct_ctos_cookie(SSL* s, WPACKET* pkt, unsigned int, X509*, std::size_t) {
+EXT_RETURN tls_construct_ctos_cookie(SSL* s, WPACKET* pkt, unsigned int, X509*, std::size_t) {
   if (s->ext.tls13_cookie_len == 0) return ext_not_sent;
-  int ret = ext_sent;
+  EXT_RETURN ret = ext_sent;
   if (!WPACKET_put_bytes_u16(pkt, type_cookie) || !WPACKET_start_sub_packet_u16(pkt) ||
       !WPACKET_sub_memcpy_u16(pkt, s->ext.tls13_cookie, s->ext.tls13_cookie_len) ||
       !WPACKET_close(pkt)) {

@@ -3,7 +3,8 @@
 
 #include "ssl/statem/statem_version_local.h"
 #include "tests/ssl/statem/ext_clnt_fixture.h"
-#include "tests/ssl/statem/ext_clnt_standins.h"
+#include "ssl/statem/extensions_local.h"
+#include "tolvane/evp.h"
 
 namespace ext_clnt_test {
 namespace {
@@ -15,6 +16,15 @@ bytes text(const char* t) { return bytes(t, t + std::strlen(t)); }
 bytes cat(bytes a, const bytes& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
+}
+
+// Whether the binder at `at` of a ClientHello that ends with the extension
+// signs the message up to `offset` for the session.
+bool binder_verifies(SSL* s, const bytes& hello, std::size_t offset, std::size_t at,
+                     SSL_SESSION* sess, int external) {
+  unsigned char computed[EVP_MAX_MD_SIZE];
+  return tls_psk_do_binder(s, EVP_sha256(), hello.data(), offset, hello.data() + at, computed, sess,
+                           0, external) == 1;
 }
 
 TEST_F(ConstructTest, EmptyExtensionsAndTheirConditions) {
@@ -234,20 +244,19 @@ TEST_F(ConstructTest, TicketAgeIsObfuscatedAndUnderestimated) {
     s = fresh.get();
     s->session = SSL_SESSION_new();
     ticket_session(5, r.age, r.age_add);
-    binder_offsets.clear();
     const built b = construct(tls_construct_ctos_psk);
     ASSERT_EQ(b.result, 1);
-    const bytes expected = cat(cat({0, 41, 0, 48, 0, 11, 0, 5}, bytes(5, 0x7C)),
-                               cat({static_cast<unsigned char>(r.sent >> 24),
-                                    static_cast<unsigned char>(r.sent >> 16),
-                                    static_cast<unsigned char>(r.sent >> 8),
-                                    static_cast<unsigned char>(r.sent), 0, 33, 32},
-                                   bytes(32, 0xB0)));
-    EXPECT_EQ(b.out, expected);
+    const bytes head = cat(cat({0, 41, 0, 48, 0, 11, 0, 5}, bytes(5, 0x7C)),
+                           {static_cast<unsigned char>(r.sent >> 24),
+                            static_cast<unsigned char>(r.sent >> 16),
+                            static_cast<unsigned char>(r.sent >> 8),
+                            static_cast<unsigned char>(r.sent), 0, 33, 32});
+    ASSERT_EQ(b.out.size(), head.size() + 32);
+    EXPECT_EQ(bytes(b.out.begin(), b.out.begin() + head.size()), head);
     EXPECT_EQ(s->ext.tick_identity, 1);
-    // The binders cover everything before them: type, lengths, identities.
-    ASSERT_EQ(binder_offsets.size(), 1u);
-    EXPECT_EQ(binder_offsets[0], 4u + 2 + 2 + 5 + 4);
+    // The binder signs everything before the binder list.
+    EXPECT_TRUE(binder_verifies(s, b.out, 17, 20, s->session, 0));
+    EXPECT_FALSE(binder_verifies(s, b.out, 16, 20, s->session, 0));
   }
 }
 
@@ -256,15 +265,20 @@ TEST_F(ConstructTest, TicketAndExternalPskTogether) {
   s->psksession = SSL_SESSION_new();
   s->psksession->ssl_version = 0x304;
   s->psksession->cipher = s->session->cipher;
+  std::memset(s->psksession->master_key, 0x44, 32);
+  s->psksession->master_key_length = 32;
   s->psksession_id = static_cast<unsigned char*>(CRYPTO_memdup("id", 2, "test", 0));
   s->psksession_id_len = 2;
   const built b = construct(tls_construct_ctos_psk);
   ASSERT_EQ(b.result, 1);
-  const bytes expected = cat(cat(cat({0, 41, 0, 2 + 18 + 2 + 66, 0, 18, 0, 4}, bytes(4, 0x7C)),
-                                 {0, 0, 0, 0, 0, 2, 'i', 'd', 0, 0, 0, 0, 0, 66, 32}),
-                             cat(cat(bytes(32, 0xB0), {32}), bytes(32, 0xE0)));
-  EXPECT_EQ(b.out, expected);
+  const bytes head = cat(cat({0, 41, 0, 2 + 18 + 2 + 66, 0, 18, 0, 4}, bytes(4, 0x7C)),
+                         {0, 0, 0, 0, 0, 2, 'i', 'd', 0, 0, 0, 0, 0, 66, 32});
+  ASSERT_EQ(b.out.size(), head.size() + 32 + 1 + 32);
+  EXPECT_EQ(bytes(b.out.begin(), b.out.begin() + head.size()), head);
+  EXPECT_EQ(b.out[head.size() + 32], 32);
   EXPECT_EQ(s->ext.tick_identity, 2);
+  EXPECT_TRUE(binder_verifies(s, b.out, 24, 27, s->session, 0));
+  EXPECT_TRUE(binder_verifies(s, b.out, 24, 60, s->psksession, 1));
 }
 
 TEST_F(ConstructTest, NoPreSharedKeyWithoutAUsableTicket) {

@@ -20,7 +20,7 @@
 namespace ext_clnt_test {
 
 using bytes = std::vector<unsigned char>;
-using construct_fn = int (*)(SSL*, WPACKET*, unsigned int, X509*, std::size_t);
+using construct_fn = EXT_RETURN (*)(SSL*, WPACKET*, unsigned int, X509*, std::size_t);
 using parse_fn = int (*)(SSL*, PACKET*, unsigned int, X509*, std::size_t);
 
 inline constexpr int not_sent = 2;
@@ -88,6 +88,8 @@ class ExtClntTest : public ssl_test::ConnectionTest {
     sess->time = static_cast<std::int32_t>(std::time(nullptr)) - age;
     sess->ext.tick_lifetime_hint = 7200;
     sess->ext.tick_age_add = age_add;
+    std::fill(sess->master_key, sess->master_key + 32, 0x33);
+    sess->master_key_length = 32;
   }
 
   SSL* s = nullptr;
