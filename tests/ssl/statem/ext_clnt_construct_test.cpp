@@ -1,9 +1,9 @@
 // What the client writes into ClientHello, byte for byte.
 #include <cstring>
 
+#include "ssl/statem/extensions_local.h"
 #include "ssl/statem/statem_version_local.h"
 #include "tests/ssl/statem/ext_clnt_fixture.h"
-#include "ssl/statem/extensions_local.h"
 #include "tolvane/evp.h"
 
 namespace ext_clnt_test {
@@ -44,8 +44,8 @@ TEST_F(ConstructTest, EmptyExtensionsAndTheirConditions) {
       {"pha", tls_construct_ctos_post_handshake_auth, [](SSL* c) { c->pha_enabled = 1; }, 1,
        {0, 49, 0, 0}},
       {"sct without CT", tls_construct_ctos_sct, [](SSL*) {}, not_sent, {}},
-      {"sct", tls_construct_ctos_sct, [](SSL* c) { SSL_enable_ct(c, SSL_CT_VALIDATION_PERMISSIVE); },
-       1, {0, 18, 0, 0}},
+      {"sct", tls_construct_ctos_sct,
+       [](SSL* c) { SSL_enable_ct(c, SSL_CT_VALIDATION_PERMISSIVE); }, 1, {0, 18, 0, 0}},
       {"npn without callback", tls_construct_ctos_npn, [](SSL*) {}, not_sent, {}},
       {"npn", tls_construct_ctos_npn,
        [](SSL* c) {
