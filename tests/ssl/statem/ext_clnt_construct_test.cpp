@@ -357,8 +357,7 @@ TEST_F(ConstructTest, ExternalPskFromTheOlderCallback) {
 TEST_F(ConstructTest, StatusRequestWithResponderIds) {
   EXPECT_EQ(construct(tls_construct_ctos_status_request).result, not_sent);
   s->ext.status_type = 1;
-  EXPECT_EQ(construct(tls_construct_ctos_status_request).out,
-            (bytes{0, 5, 0, 5, 1, 0, 0, 0, 0}));
+  EXPECT_EQ(construct(tls_construct_ctos_status_request).out, (bytes{0, 5, 0, 5, 1, 0, 0, 0, 0}));
 
   // A responder named by its key hash: [2] { OCTET STRING (20 bytes) }.
   const bytes id_der = cat({0xA2, 0x16, 0x04, 0x14}, bytes(20, 0x99));
