@@ -1185,6 +1185,124 @@ const char* SSL_alert_desc_string(int value);
 
 #define SSL_R_PIPELINE_FAILURE 406
 
+/* ---- Certificate transparency, ALPN, NPN and the server name ---- */
+
+/* Called after the server chain verified: 1 accepts the SCTs, 0 or below
+ * rejects the connection. */
+typedef int (*ssl_ct_validation_cb)(const struct ct_policy_eval_ctx_st* ctx,
+                                    const struct stack_st_SCT* scts, void* arg);
+#define SSL_CT_VALIDATION_PERMISSIVE 0
+#define SSL_CT_VALIDATION_STRICT 1
+/* 1, or 0 when a client extension of type 18 is registered already. */
+int SSL_CTX_set_ct_validation_callback(SSL_CTX* ctx, ssl_ct_validation_cb callback, void* arg);
+int SSL_set_ct_validation_callback(SSL* s, ssl_ct_validation_cb callback, void* arg);
+int SSL_CTX_enable_ct(SSL_CTX* ctx, int validation_mode);
+int SSL_enable_ct(SSL* s, int validation_mode);
+int SSL_CTX_ct_is_enabled(const SSL_CTX* ctx);
+int SSL_ct_is_enabled(const SSL* s);
+int SSL_CTX_set_default_ctlog_list_file(SSL_CTX* ctx);
+int SSL_CTX_set_ctlog_list_file(SSL_CTX* ctx, const char* path);
+void SSL_CTX_set0_ctlog_store(SSL_CTX* ctx, struct ctlog_store_st* logs);
+const struct ctlog_store_st* SSL_CTX_get0_ctlog_store(const SSL_CTX* ctx);
+/* The server's SCTs from the extension, the stapled OCSP response and the
+ * certificate, collected once; null on failure. */
+const struct stack_st_SCT* SSL_get0_peer_scts(SSL* s);
+
+/* Wire-format lists (1-byte lengths). 0 on success, 1 on failure. */
+int SSL_CTX_set_alpn_protos(SSL_CTX* ctx, const unsigned char* protos, unsigned int protos_len);
+int SSL_set_alpn_protos(SSL* s, const unsigned char* protos, unsigned int protos_len);
+void SSL_get0_alpn_selected(const SSL* s, const unsigned char** data, unsigned int* len);
+#define OPENSSL_NPN_UNSUPPORTED 0
+#define OPENSSL_NPN_NEGOTIATED 1
+#define OPENSSL_NPN_NO_OVERLAP 2
+/* The first server protocol the client lists too (1); else the client's
+ * first (2), or no output (2) when the client list is empty or malformed. */
+int SSL_select_next_proto(unsigned char** out, unsigned char* outlen, const unsigned char* server,
+                          unsigned int server_len, const unsigned char* client,
+                          unsigned int client_len);
+void SSL_get0_next_proto_negotiated(const SSL* s, const unsigned char** data, unsigned* len);
+
+/* A DTLS-SRTP protection profile (RFC 5764). */
+typedef struct srtp_protection_profile_st {
+  const char* name;
+  unsigned long id;
+} SRTP_PROTECTION_PROFILE;
+DEFINE_STACK_OF(SRTP_PROTECTION_PROFILE);
+
+#define TLSEXT_NAMETYPE_host_name 0
+#define SSL_AD_UNSUPPORTED_EXTENSION 110
+const char* SSL_get_servername(const SSL* s, const int type);
+int SSL_get_servername_type(const SSL* s);
+
+#define SSL_F_CT_MOVE_SCTS 345
+#define SSL_F_CT_STRICT 349
+#define SSL_F_SSL_CTX_ENABLE_CT 398
+#define SSL_F_SSL_CTX_SET_ALPN_PROTOS 343
+#define SSL_F_SSL_CTX_SET_CT_VALIDATION_CALLBACK 396
+#define SSL_F_SSL_ENABLE_CT 402
+#define SSL_F_SSL_SET_ALPN_PROTOS 344
+#define SSL_F_SSL_SET_CT_VALIDATION_CALLBACK 399
+#define SSL_F_SSL_VALIDATE_CT 400
+/* The client extension handlers. */
+#define SSL_F_ADD_KEY_SHARE 801
+#define SSL_F_TLS_CONSTRUCT_CTOS_ALPN 802
+#define SSL_F_TLS_CONSTRUCT_CTOS_COOKIE 803
+#define SSL_F_TLS_CONSTRUCT_CTOS_EARLY_DATA 804
+#define SSL_F_TLS_CONSTRUCT_CTOS_EC_PT_FORMATS 805
+#define SSL_F_TLS_CONSTRUCT_CTOS_EMS 806
+#define SSL_F_TLS_CONSTRUCT_CTOS_ETM 807
+#define SSL_F_TLS_CONSTRUCT_CTOS_KEY_SHARE 808
+#define SSL_F_TLS_CONSTRUCT_CTOS_MAXFRAGMENTLEN 809
+#define SSL_F_TLS_CONSTRUCT_CTOS_NPN 810
+#define SSL_F_TLS_CONSTRUCT_CTOS_PADDING 811
+#define SSL_F_TLS_CONSTRUCT_CTOS_POST_HANDSHAKE_AUTH 812
+#define SSL_F_TLS_CONSTRUCT_CTOS_PSK 813
+#define SSL_F_TLS_CONSTRUCT_CTOS_PSK_KEX_MODES 814
+#define SSL_F_TLS_CONSTRUCT_CTOS_RENEGOTIATE 815
+#define SSL_F_TLS_CONSTRUCT_CTOS_SCT 816
+#define SSL_F_TLS_CONSTRUCT_CTOS_SERVER_NAME 817
+#define SSL_F_TLS_CONSTRUCT_CTOS_SESSION_TICKET 818
+#define SSL_F_TLS_CONSTRUCT_CTOS_SIG_ALGS 819
+#define SSL_F_TLS_CONSTRUCT_CTOS_SRP 820
+#define SSL_F_TLS_CONSTRUCT_CTOS_STATUS_REQUEST 821
+#define SSL_F_TLS_CONSTRUCT_CTOS_SUPPORTED_GROUPS 822
+#define SSL_F_TLS_CONSTRUCT_CTOS_SUPPORTED_VERSIONS 823
+#define SSL_F_TLS_CONSTRUCT_CTOS_USE_SRTP 824
+#define SSL_F_TLS_PARSE_STOC_ALPN 825
+#define SSL_F_TLS_PARSE_STOC_COOKIE 826
+#define SSL_F_TLS_PARSE_STOC_EARLY_DATA 827
+#define SSL_F_TLS_PARSE_STOC_EC_PT_FORMATS 828
+#define SSL_F_TLS_PARSE_STOC_EMS 829
+#define SSL_F_TLS_PARSE_STOC_ETM 830
+#define SSL_F_TLS_PARSE_STOC_KEY_SHARE 831
+#define SSL_F_TLS_PARSE_STOC_MAXFRAGMENTLEN 832
+#define SSL_F_TLS_PARSE_STOC_NPN 833
+#define SSL_F_TLS_PARSE_STOC_PSK 834
+#define SSL_F_TLS_PARSE_STOC_RENEGOTIATE 835
+#define SSL_F_TLS_PARSE_STOC_SCT 836
+#define SSL_F_TLS_PARSE_STOC_SERVER_NAME 837
+#define SSL_F_TLS_PARSE_STOC_SESSION_TICKET 838
+#define SSL_F_TLS_PARSE_STOC_STATUS_REQUEST 839
+#define SSL_F_TLS_PARSE_STOC_SUPPORTED_VERSIONS 840
+#define SSL_F_TLS_PARSE_STOC_USE_SRTP 841
+#define SSL_F_SSL_NEXT_PROTO_VALIDATE 842
+
+#define SSL_R_CUSTOM_EXT_HANDLER_ALREADY_INSTALLED 206
+#define SSL_R_INVALID_CT_VALIDATION_TYPE 212
+#define SSL_R_NO_VALID_SCTS 216
+#define SSL_R_SCT_VERIFICATION_FAILED 208
+#define SSL_R_BAD_ECPOINT 306
+#define SSL_R_BAD_KEY_SHARE 108
+#define SSL_R_BAD_PROTOCOL_VERSION_NUMBER 116
+#define SSL_R_BAD_PSK_IDENTITY 114
+#define SSL_R_BAD_SRTP_MKI_VALUE 352
+#define SSL_R_BAD_SRTP_PROTECTION_PROFILE_LIST 353
+#define SSL_R_INCONSISTENT_EARLY_DATA_ALPN 222
+#define SSL_R_INCONSISTENT_EARLY_DATA_SNI 231
+#define SSL_R_INVALID_MAX_EARLY_DATA 174
+#define SSL_R_NO_SRTP_PROFILES 359
+#define SSL_R_RENEGOTIATION_ENCODING_ERR 336
+#define SSL_R_RENEGOTIATION_MISMATCH 337
 /* The extension framework and the certificate, CertificateVerify, KeyUpdate
  * and CA-name messages. */
 #define SSL_F_TLS_COLLECT_EXTENSIONS 435
