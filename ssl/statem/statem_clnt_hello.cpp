@@ -9,6 +9,7 @@
 #include "ssl/ssl_cipher_local.h"
 #include "ssl/ssl_later.h"
 #include "ssl/statem/statem_clnt_local.h"
+#include "ssl/statem/statem_lib_cert.h"
 #include "ssl/statem/statem_version.h"
 #include "ssl/statem/statem_version_local.h"
 #include "ssl/t1_lib_local.h"
@@ -119,7 +120,7 @@ bool put_compression(SSL* s, WPACKET* pkt) {
     return false;
   }
   STACK_OF(SSL_COMP)* methods = s->ctx->comp_methods;
-  const bool allowed = ssl_allow_compression != nullptr && ssl_allow_compression(s);
+  const bool allowed = ssl_allow_compression(s);
   if (allowed && methods != nullptr && (SSL_IS_DTLS(s) || s->s3->tmp.max_ver < TLS1_3_VERSION)) {
     const int n = sk_SSL_COMP_num(methods);
     for (int i = 0; i < n; ++i) {

@@ -12,6 +12,7 @@
 #include "ssl/ssl_later.h"
 #include "ssl/statem/extensions_raw.h"
 #include "ssl/statem/statem_clnt_local.h"
+#include "ssl/statem/statem_lib_cert.h"
 #include "ssl/statem/statem_version.h"
 #include "ssl/statem/statem_version_local.h"
 #include "ssl/t1_enc_local.h"
@@ -121,7 +122,7 @@ bool settle_compression(SSL* s, unsigned int compression) {
     s->s3->tmp.new_compression = nullptr;
     return true;
   }
-  if (ssl_allow_compression == nullptr || !ssl_allow_compression(s)) {
+  if (!ssl_allow_compression(s)) {
     fatal(s, SSL_AD_ILLEGAL_PARAMETER, func, SSL_R_COMPRESSION_DISABLED);
     return false;
   }
