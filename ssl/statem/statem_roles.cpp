@@ -2,6 +2,7 @@
 // each time a sub-machine is entered.
 #include "ssl/ssl_later.h"
 #include "ssl/statem/statem_driver.h"
+#include "ssl/statem/statem_srvr_local.h"
 
 namespace {
 
