@@ -1,8 +1,8 @@
 // The server role: its eight state-machine hooks, the predicates its write
 // transition shares with the CertificateRequest builder, and the server's
 // handling of ClientHello (parsing, the three decision stages, ALPN,
-// status request, SRP check, the client fingerprint) with the DTLS
-// HelloVerifyRequest.
+// status request, SRP check, the client fingerprint) with the body of the
+// DTLS HelloVerifyRequest.
 #pragma once
 
 #include <cstddef>
@@ -42,8 +42,9 @@ int ssl_check_srp_ext_ClientHello(SSL* s);
 // Marks clients whose extension block matches the known fingerprint.
 void ssl_check_hello_fingerprint(SSL* s, CLIENTHELLO_MSG* hello);
 
-// The DTLS HelloVerifyRequest body, through the context's cookie callback
-// or from a given cookie (the stateless listen uses the raw form).
-int dtls_construct_hello_verify_request(SSL* s, WPACKET* pkt);
+// The DTLS HelloVerifyRequest body from a cookie.
 int dtls_raw_hello_verify_request(WPACKET* pkt, unsigned char* cookie, std::size_t cookie_len);
 }  // extern "C"
+
+// Frees a parsed ClientHello with its collected extensions.
+void clienthello_free(CLIENTHELLO_MSG* hello);
