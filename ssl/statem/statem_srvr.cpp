@@ -1,10 +1,7 @@
 // The server role's read transition: which client message is acceptable in
-// the current state; and the two predicates the write transition shares
-// with the CertificateRequest builder.
-#include "ssl/cert_local.h"
+// the current state.
 #include "ssl/s3_local.h"
 #include "ssl/session_local.h"
-#include "ssl/ssl_cipher_local.h"
 #include "ssl/ssl_later.h"
 #include "ssl/statem/statem_srvr_local.h"
 #include "ssl/statem/statem_srvr_values.h"
@@ -140,30 +137,6 @@ int tolv_statem_server_read_transition(SSL* s, int mt) {
   ssl_fatal(s, SSL_AD_UNEXPECTED_MESSAGE, SSL_F_TOLV_STATEM_SERVER_READ_TRANSITION,
             SSL_R_UNEXPECTED_MESSAGE, source_path);
   return 0;
-}
-
-int send_certificate_request(SSL* s) {
-  const std::uint32_t mode = s->verify_mode;
-  if ((mode & SSL_VERIFY_PEER) == 0) return 0;
-  if (SSL_IS_TLS13(s) && (mode & SSL_VERIFY_POST_HANDSHAKE) != 0 &&
-      s->post_handshake_auth != srvr::pha_request_pending) {
-    return 0;
-  }
-  if (s->certreqs_sent != 0 && (mode & SSL_VERIFY_CLIENT_ONCE) != 0) return 0;
-  const std::uint32_t auth = s->s3->tmp.new_cipher->auth_mask;
-  // An anonymous suite asks only when a certificate is required; PSK and
-  // SRP suites never.
-  if ((auth & SSL_aNULL) != 0 && (mode & SSL_VERIFY_FAIL_IF_NO_PEER_CERT) == 0) return 0;
-  if ((auth & (SSL_aSRP | SSL_aPSK)) != 0) return 0;
-  return 1;
-}
-
-int send_server_key_exchange(SSL* s) {
-  const std::uint32_t kx = s->s3->tmp.new_cipher->kx_mask;
-  if ((kx & (SSL_kDHE | SSL_kECDHE)) != 0) return 1;
-  if ((kx & (SSL_kPSK | SSL_kRSAPSK)) != 0 && s->cert->psk_identity_hint != nullptr) return 1;
-  if ((kx & (SSL_kECDHEPSK | SSL_kDHEPSK)) != 0) return 1;
-  return (kx & SSL_kSRP) != 0 ? 1 : 0;
 }
 
 }  // extern "C"
