@@ -138,7 +138,7 @@ extern "C" MSG_PROCESS_RETURN tls_process_client_hello(SSL* s, PACKET* pkt) {
   bool ok = true;
   if (hello->isv2) {
     const bool first_handshake =
-        s->s3->tmp.finish_md_len == 0 && s->s3->tmp.peer_finish_md_len == 0;
+        s->s3->tmp.finish_md_len == 0 || s->s3->tmp.peer_finish_md_len == 0;
     unsigned int mt = 0;
     if (!first_handshake || s->hello_retry_request != srvr::hrr_none) {
       fail(s, SSL_AD_UNEXPECTED_MESSAGE, SSL_R_UNEXPECTED_MESSAGE);
