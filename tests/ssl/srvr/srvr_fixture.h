@@ -53,16 +53,20 @@ class ServerTest : public ssl_test::StateTest {
     s3()->send_alert[1] = 0;
   }
 
-  // Parses a body as the ClientHello of the connection.
+  // Parses a body as the ClientHello of the connection. The parsed record
+  // points into the body, which is kept as the message buffer would be.
   MSG_PROCESS_RETURN process(const bytes& body) {
+    message_ = body;
     PACKET pkt;
-    PACKET_buf_init(&pkt, body.data(), body.size());
+    PACKET_buf_init(&pkt, message_.data(), message_.size());
     return tls_process_client_hello(s(), &pkt);
   }
 
   // A TLS 1.2 or TLS 1.3 method record for the connection (the
   // negotiated version's).
   void use_version(int version);
+
+  bytes message_;
 };
 
 }  // namespace srvr_test
