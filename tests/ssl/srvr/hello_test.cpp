@@ -19,11 +19,6 @@ class HelloTest : public ServerTest {
     ServerTest::SetUp();
     s()->statem.hand_state = HS_READ_CLIENT_HELLO;
   }
-  void TearDown() override {
-    clienthello_free(s()->clienthello);
-    s()->clienthello = nullptr;
-    ServerTest::TearDown();
-  }
   void as_sslv2_record() { s()->rlayer.rrec[0].rec_version = SSL2_VERSION_MARK; }
 };
 
