@@ -93,8 +93,7 @@ MSG_PROCESS_RETURN tls_process_cert_verify(SSL* s, PACKET* pkt) QZ_SSL_LATER;
 int tls_construct_key_update(SSL* s, WPACKET* pkt) QZ_SSL_LATER;
 MSG_PROCESS_RETURN tls_process_key_update(SSL* s, PACKET* pkt) QZ_SSL_LATER;
 int tls_collect_extensions(SSL* s, PACKET* packet, unsigned int context,
-                           struct raw_extension_st** res, std::size_t* len,
-                           int init) QZ_SSL_LATER;
+                           struct raw_extension_st** res, std::size_t* len, int init) QZ_SSL_LATER;
 int tls_parse_all_extensions(SSL* s, int context, struct raw_extension_st* exts, X509* x,
                              std::size_t chainidx, int fin) QZ_SSL_LATER;
 int dtls_construct_change_cipher_spec(SSL* s, WPACKET* pkt) QZ_SSL_LATER;

@@ -122,8 +122,8 @@ bool classic_read_transition(SSL* s, int mt) {
 extern "C" {
 
 int tolv_statem_server_read_transition(SSL* s, int mt) {
-  const bool moved = SSL_IS_TLS13(s) ? tls13_read_transition(s, mt)
-                                     : classic_read_transition(s, mt);
+  const bool moved =
+      SSL_IS_TLS13(s) ? tls13_read_transition(s, mt) : classic_read_transition(s, mt);
   if (moved) return 1;
   if (SSL_IS_DTLS(s) && mt == SSL3_MT_CHANGE_CIPHER_SPEC) {
     // It carries no message sequence number: taken as out of order and

@@ -58,8 +58,8 @@ bool builder_of(SSL* s, confunc_f* confunc, int* mt) {
       *mt = srvr::mt_certificate_status;
       return true;
     case HS_SERVER_WRITE_CHANGE_CIPHER_SPEC:
-      *confunc = SSL_IS_DTLS(s) ? dtls_construct_change_cipher_spec
-                                : tls_construct_change_cipher_spec;
+      *confunc =
+          SSL_IS_DTLS(s) ? dtls_construct_change_cipher_spec : tls_construct_change_cipher_spec;
       *mt = SSL3_MT_CHANGE_CIPHER_SPEC;
       return true;
     case HS_SERVER_WRITE_FINISHED:
@@ -137,8 +137,8 @@ int tolv_statem_server_construct_message(SSL* s, WPACKET*, confunc_f* confunc, i
   }
   // A message whose builder is not part of the library yet.
   if (*mt != SSL3_MT_NONE && *confunc == nullptr) {
-    ssl_fatal(s, SSL_AD_INTERNAL_ERROR, SSL_F_TOLV_STATEM_SERVER_CONSTRUCT_MESSAGE,
-              ERR_R_DISABLED, source_path);
+    ssl_fatal(s, SSL_AD_INTERNAL_ERROR, SSL_F_TOLV_STATEM_SERVER_CONSTRUCT_MESSAGE, ERR_R_DISABLED,
+              source_path);
     return 0;
   }
   return 1;

@@ -7,8 +7,8 @@
 #include "ssl/record/record_local.h"
 #include "ssl/s3_local.h"
 #include "ssl/session_local.h"
-#include "ssl/ssl_cipher_local.h"
 #include "ssl/ssl_ciph_ctx.h"
+#include "ssl/ssl_cipher_local.h"
 #include "ssl/ssl_later.h"
 #include "ssl/statem/statem_srvr_local.h"
 #include "ssl/statem/statem_srvr_values.h"
@@ -55,8 +55,8 @@ int run_client_hello_cb(SSL* s) {
 }
 
 bool choose_version(SSL* s, CLIENTHELLO_MSG* hello, DOWNGRADE* dgrd) {
-  if (hello->isv2 &&
-      (hello->legacy_version == ssl2_version || (hello->legacy_version >> 8) != SSL3_VERSION >> 8)) {
+  if (hello->isv2 && (hello->legacy_version == ssl2_version ||
+                      (hello->legacy_version >> 8) != SSL3_VERSION >> 8)) {
     fail(s, SSL_AD_PROTOCOL_VERSION, SSL_R_UNKNOWN_PROTOCOL);
     return false;
   }
@@ -70,7 +70,9 @@ bool choose_version(SSL* s, CLIENTHELLO_MSG* hello, DOWNGRADE* dgrd) {
   }
   if (reason != 0) {
     // The alert goes out with the peer's version.
-    if (first_handshake(s)) s->version = s->client_version = static_cast<int>(hello->legacy_version);
+    if (first_handshake(s)) {
+      s->version = s->client_version = static_cast<int>(hello->legacy_version);
+    }
     fail(s, SSL_AD_PROTOCOL_VERSION, reason);
     return false;
   }
@@ -236,7 +238,9 @@ bool run_session_secret_cb(SSL* s, stage_lists* lists) {
   s->peer_ciphers = lists->ciphers;
   lists->ciphers = nullptr;
   sess->verify_result = 0;
-  if (preferred == nullptr) preferred = ssl3_pick_suite(s, s->peer_ciphers, SSL_get_cipher_stack(s));
+  if (preferred == nullptr) {
+    preferred = ssl3_pick_suite(s, s->peer_ciphers, SSL_get_cipher_stack(s));
+  }
   if (preferred == nullptr) {
     fail(s, SSL_AD_HANDSHAKE_FAILURE, SSL_R_NO_SHARED_CIPHER);
     return false;
@@ -272,8 +276,8 @@ bool parse_extended_master_secret(SSL* s, CLIENTHELLO_MSG* hello) {
 bool decide(SSL* s, CLIENTHELLO_MSG* hello, stage_lists* lists, DOWNGRADE dgrd) {
   s->hit = 0;
   if (!ssl_cache_cipherlist(s, &hello->ciphersuites, hello->isv2) ||
-      !bytes_to_cipher_list(s, &hello->ciphersuites, &lists->ciphers, &lists->scsvs,
-                            hello->isv2, 1)) {
+      !bytes_to_cipher_list(s, &hello->ciphersuites, &lists->ciphers, &lists->scsvs, hello->isv2,
+                            1)) {
     return false;
   }
   if (!check_signalling_values(s, lists->scsvs)) return false;

@@ -27,8 +27,7 @@ extern "C" void ssl_check_hello_fingerprint(SSL* s, CLIENTHELLO_MSG* hello) {
       !PACKET_get_length_prefixed_2(&rest, &server_name)) {
     return;
   }
-  const bool long_form =
-      (hello->legacy_version >> 8) == 3 && hello->legacy_version > 0x0302;
+  const bool long_form = (hello->legacy_version >> 8) == 3 && hello->legacy_version > 0x0302;
   const std::size_t len = long_form ? sizeof fingerprint_block : fingerprint_short_length;
   s->s3->is_fingerprinted_client = PACKET_equal(&rest, fingerprint_block, len) ? 1 : 0;
 }

@@ -72,8 +72,7 @@ bool parse_regular_hello(SSL* s, PACKET* pkt, CLIENTHELLO_MSG* hello) {
   if (ok && SSL_IS_DTLS(s)) {
     PACKET cookie;
     ok = PACKET_get_length_prefixed_1(pkt, &cookie) &&
-         copy_field(&cookie, hello->dtls_cookie, DTLS1_COOKIE_MAX_LENGTH,
-                    &hello->dtls_cookie_len);
+         copy_field(&cookie, hello->dtls_cookie, DTLS1_COOKIE_MAX_LENGTH, &hello->dtls_cookie_len);
   }
   ok = ok && PACKET_get_length_prefixed_2(pkt, &hello->ciphersuites) &&
        PACKET_get_length_prefixed_1(pkt, &compressions) &&
@@ -96,8 +95,7 @@ bool parse_regular_hello(SSL* s, PACKET* pkt, CLIENTHELLO_MSG* hello) {
 // the renegotiation is refused with a warning.
 bool check_renegotiation(SSL* s, bool* ignore) {
   *ignore = false;
-  const bool had_handshake =
-      s->s3->tmp.finish_md_len != 0 && s->s3->tmp.peer_finish_md_len != 0;
+  const bool had_handshake = s->s3->tmp.finish_md_len != 0 && s->s3->tmp.peer_finish_md_len != 0;
   if (s->renegotiate != 0 || !had_handshake) return true;
   if (SSL_IS_TLS13(s)) {
     fail(s, SSL_AD_INTERNAL_ERROR, ERR_R_INTERNAL_ERROR);

@@ -111,14 +111,14 @@ int tls_handle_alpn(SSL* s) {
   if (ctx->alpn_select_cb != nullptr && s->s3->alpn_proposed != nullptr) {
     const unsigned char* selected = nullptr;
     unsigned char selected_len = 0;
-    const int rv = frame::invoke_callback(
-        ctx->alpn_select_cb, s, &selected, &selected_len,
-        static_cast<const unsigned char*>(s->s3->alpn_proposed),
-        static_cast<unsigned int>(s->s3->alpn_proposed_len), ctx->alpn_select_cb_arg);
+    const int rv = frame::invoke_callback(ctx->alpn_select_cb, s, &selected, &selected_len,
+                                          static_cast<const unsigned char*>(s->s3->alpn_proposed),
+                                          static_cast<unsigned int>(s->s3->alpn_proposed_len),
+                                          ctx->alpn_select_cb_arg);
     if (rv == tlsext_err_ok) {
       CRYPTO_free(s->s3->alpn_selected, source_path, __LINE__);
-      s->s3->alpn_selected = static_cast<unsigned char*>(
-          CRYPTO_memdup(selected, selected_len, source_path, __LINE__));
+      s->s3->alpn_selected =
+          static_cast<unsigned char*>(CRYPTO_memdup(selected, selected_len, source_path, __LINE__));
       if (s->s3->alpn_selected == nullptr) {
         s->s3->alpn_selected_len = 0;
         fail(s, SSL_AD_INTERNAL_ERROR, SSL_F_TLS_HANDLE_ALPN, ERR_R_INTERNAL_ERROR);
@@ -145,8 +145,7 @@ int tls_handle_alpn(SSL* s) {
       return 1;
     }
     if (rv != tlsext_err_noack) {
-      fail(s, SSL_AD_NO_APPLICATION_PROTOCOL, SSL_F_TLS_HANDLE_ALPN,
-           SSL_R_NO_APPLICATION_PROTOCOL);
+      fail(s, SSL_AD_NO_APPLICATION_PROTOCOL, SSL_F_TLS_HANDLE_ALPN, SSL_R_NO_APPLICATION_PROTOCOL);
       return 0;
     }
   }

@@ -148,8 +148,8 @@ int alpn_select(SSL*, const unsigned char** out, unsigned char* outlen, const un
 
 TEST_F(DecisionTest, AlpnSelection) {
   static const unsigned char proposed[] = {2, 'h', '2', 8, 'h', 't', 't', 'p', '/', '1', '.', '1'};
-  s3()->alpn_proposed = static_cast<unsigned char*>(
-      CRYPTO_memdup(proposed, sizeof proposed, __FILE__, __LINE__));
+  s3()->alpn_proposed =
+      static_cast<unsigned char*>(CRYPTO_memdup(proposed, sizeof proposed, __FILE__, __LINE__));
   s3()->alpn_proposed_len = sizeof proposed;
   SSL_CTX_set_alpn_select_cb(s()->ctx, alpn_select, nullptr);
   s3()->npn_seen = 1;

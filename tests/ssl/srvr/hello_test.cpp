@@ -67,12 +67,12 @@ TEST_F(HelloTest, RefusesBadFraming) {
   rows.push_back({"extensions cut", short_ext, SSL_AD_DECODE_ERROR, SSL_R_LENGTH_MISMATCH});
   bytes lone = client_hello_body(hello_fields{.has_extensions = false});
   lone.push_back(0);
-  rows.push_back({"one byte for the block length", lone, SSL_AD_DECODE_ERROR,
-                  SSL_R_LENGTH_MISMATCH});
+  rows.push_back(
+      {"one byte for the block length", lone, SSL_AD_DECODE_ERROR, SSL_R_LENGTH_MISMATCH});
   hello_fields long_id;
   long_id.session_id = bytes(33, 1);
-  rows.push_back({"session id of 33", client_hello_body(long_id), SSL_AD_DECODE_ERROR,
-                  SSL_R_LENGTH_MISMATCH});
+  rows.push_back(
+      {"session id of 33", client_hello_body(long_id), SSL_AD_DECODE_ERROR, SSL_R_LENGTH_MISMATCH});
   rows.push_back({"random cut", bytes(good.begin(), good.begin() + 20), SSL_AD_DECODE_ERROR,
                   SSL_R_LENGTH_MISMATCH});
   bytes suites_over = client_hello_body(hello_fields{.has_extensions = false});

@@ -268,8 +268,7 @@ TEST_F(WriteTransitionTest, Tls13FullHandshakeSendsTheTicketCount) {
   s()->sent_tickets = 1;
   walk({{HS_WRITE_SESSION_TICKET, WRITE_TRAN_CONTINUE, HS_WRITE_SESSION_TICKET}});
   s()->sent_tickets = 2;
-  walk({{HS_WRITE_SESSION_TICKET, WRITE_TRAN_CONTINUE, HS_OK},
-        {HS_OK, WRITE_TRAN_FINISHED, 0}});
+  walk({{HS_WRITE_SESSION_TICKET, WRITE_TRAN_CONTINUE, HS_OK}, {HS_OK, WRITE_TRAN_FINISHED, 0}});
   // A resumption sends one; no tickets at all end after the Finished.
   s()->hit = 1;
   s()->sent_tickets = 1;
@@ -293,8 +292,7 @@ TEST_F(WriteTransitionTest, Tls13MiddleboxAndHelloRetryRequest) {
   walk({{HS_WRITE_SERVER_HELLO, WRITE_TRAN_CONTINUE, HS_WRITE_ENCRYPTED_EXTENSIONS}});
   s()->hello_retry_request = 0;
   walk({{HS_WRITE_SERVER_HELLO, WRITE_TRAN_CONTINUE, HS_SERVER_WRITE_CHANGE_CIPHER_SPEC},
-        {HS_SERVER_WRITE_CHANGE_CIPHER_SPEC, WRITE_TRAN_CONTINUE,
-         HS_WRITE_ENCRYPTED_EXTENSIONS}});
+        {HS_SERVER_WRITE_CHANGE_CIPHER_SPEC, WRITE_TRAN_CONTINUE, HS_WRITE_ENCRYPTED_EXTENSIONS}});
   s()->options &= ~SSL_OP_ENABLE_MIDDLEBOX_COMPAT;
   s()->hello_retry_request = 1;
   walk({{HS_WRITE_SERVER_HELLO, WRITE_TRAN_CONTINUE, HS_EARLY_DATA}});
@@ -367,7 +365,7 @@ TEST_F(TransitionTest, PredicatesFollowVerifyModeAndSuite) {
     bool hint;
     int expect;
   } kx_rows[] = {
-      {0x00, 0xA8, false, 0}, {0x00, 0xA8, true, 1}, {0xC0, 0x37, false, 1},
+      {0x00, 0xA8, false, 0}, {0x00, 0xA8, true, 1},  {0xC0, 0x37, false, 1},
       {0xC0, 0x2F, false, 1}, {0xC0, 0x1D, false, 1}, {0x00, 0x9C, false, 0},
   };
   use_version(0x303);
@@ -415,16 +413,11 @@ TEST_F(TransitionTest, ConstructTableAndSizeLimits) {
     int state;
     std::size_t max;
   } sizes[] = {
-      {HS_READ_CLIENT_HELLO, 131396},
-      {HS_READ_CLIENT_CERTIFICATE, s()->max_cert_list},
-      {HS_READ_CLIENT_KEY_EXCHANGE, 2048},
-      {HS_READ_CLIENT_CERTIFICATE_VERIFY, 16384},
-      {HS_READ_NEXT_PROTO, 514},
-      {HS_SERVER_READ_CHANGE_CIPHER_SPEC, 1},
-      {HS_READ_CLIENT_KEY_UPDATE, 1},
-      {HS_SERVER_READ_FINISHED, 64},
-      {HS_READ_END_OF_EARLY_DATA, 0},
-      {HS_OK, 0},
+      {HS_READ_CLIENT_HELLO, 131396},      {HS_READ_CLIENT_CERTIFICATE, s()->max_cert_list},
+      {HS_READ_CLIENT_KEY_EXCHANGE, 2048}, {HS_READ_CLIENT_CERTIFICATE_VERIFY, 16384},
+      {HS_READ_NEXT_PROTO, 514},           {HS_SERVER_READ_CHANGE_CIPHER_SPEC, 1},
+      {HS_READ_CLIENT_KEY_UPDATE, 1},      {HS_SERVER_READ_FINISHED, 64},
+      {HS_READ_END_OF_EARLY_DATA, 0},      {HS_OK, 0},
   };
   for (const size_row& r : sizes) {
     s()->statem.hand_state = r.state;
