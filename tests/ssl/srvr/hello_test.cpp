@@ -211,6 +211,12 @@ TEST_F(EarlyTest, SignallingValues) {
   fallback.suites = {0x5600, 0x002F};
   EXPECT_EQ(run(fallback), WORK_ERROR);
   expect_fatal(SSL_AD_INAPPROPRIATE_FALLBACK, SSL_R_INAPPROPRIATE_FALLBACK);
+  // At the newest version this server enables it is accepted; the suite
+  // offered is not served here.
+  reset_error();
+  s()->max_proto_version = 0x0303;
+  EXPECT_EQ(run(fallback), WORK_ERROR);
+  expect_fatal(SSL_AD_HANDSHAKE_FAILURE, SSL_R_NO_SHARED_CIPHER);
 }
 
 int calls = 0;
