@@ -6,6 +6,7 @@
 #include "ssl/record/record_local.h"
 #include "ssl/s3_local.h"
 #include "ssl/session_local.h"
+#include "ssl/ssl_ciph_ctx.h"
 #include "ssl/ssl_cipher_local.h"
 #include "ssl/statem/statem_version.h"
 #include "tests/ssl/srvr/srvr_fixture.h"
@@ -272,6 +273,53 @@ TEST_F(EarlyTest, PskSuiteIsChosenForANewSession) {
   EXPECT_EQ(sk_SSL_CIPHER_num(s()->peer_ciphers), 1);
   EXPECT_EQ(s()->session->compress_meth, 0u);
   EXPECT_EQ(s()->clienthello, nullptr);
+}
+
+
+// supported_versions offering TLS 1.3 and 1.2.
+const bytes offer_tls13 = {0x00, 0x2B, 0x00, 0x05, 0x04, 0x03, 0x04, 0x03, 0x03};
+
+TEST_F(EarlyTest, Tls13ChoosesTheSuiteBeforeTheSession) {
+  SSL_set_psk_server_callback(s(), psk_server);
+  hello_fields f;
+  f.session_id = bytes(32, 0x33);
+  f.suites = {0x1302, 0x1301, 0x00A8};
+  f.extensions = offer_tls13;
+  ASSERT_EQ(process(client_hello_body(f)), MSG_PROCESS_CONTINUE_PROCESSING);
+  ASSERT_EQ(tls_early_post_process_client_hello(s()), 1);
+  EXPECT_EQ(s()->version, 0x0304);
+  ASSERT_NE(s3()->tmp.new_cipher, nullptr);
+  // A server with PSKs from the callback only prefers SHA-256 suites.
+  EXPECT_EQ(s3()->tmp.new_cipher->id & 0xFFFF, 0x1301u);
+  // The legacy session id is echoed.
+  EXPECT_EQ(s()->tmp_session_id_len, 32u);
+  EXPECT_EQ(s()->tmp_session_id[0], 0x33);
+  EXPECT_EQ(sk_SSL_CIPHER_num(s()->peer_ciphers), 3);
+}
+
+TEST_F(EarlyTest, Tls13TakesOneCompressionMethod) {
+  SSL_set_psk_server_callback(s(), psk_server);
+  hello_fields two_methods;
+  two_methods.suites = {0x1301};
+  two_methods.compressions = {0, 1};
+  two_methods.extensions = offer_tls13;
+  EXPECT_EQ(run(two_methods), WORK_ERROR);
+  expect_fatal(SSL_AD_ILLEGAL_PARAMETER, SSL_R_INVALID_COMPRESSION_ALGORITHM);
+}
+
+TEST_F(EarlyTest, Tls13SecondHelloKeepsTheSuite) {
+  SSL_set_psk_server_callback(s(), psk_server);
+  // As the first ClientHello left it: TLS 1.3, a HelloRetryRequest sent
+  // for TLS_AES_256_GCM_SHA384.
+  use_version(0x304);
+  s()->hello_retry_request = 1;
+  const unsigned char aes256[2] = {0x13, 0x02};
+  s3()->tmp.new_cipher = ssl3_get_cipher_by_char(aes256);
+  hello_fields other_suite;
+  other_suite.suites = {0x1301};
+  other_suite.extensions = offer_tls13;
+  EXPECT_EQ(run(other_suite), WORK_ERROR);
+  expect_fatal(SSL_AD_ILLEGAL_PARAMETER, SSL_R_BAD_CIPHER);
 }
 
 }  // namespace
