@@ -160,5 +160,31 @@ TEST_F(WorkTest, TicketForAClosedClientIsGivenUp) {
   task_context_cleanup_taglist(opener().interface(), nullptr);
 }
 
+
+TEST_F(WorkTest, HandshakeProperEndsBeforeTheFirstTls13Ticket) {
+  on(0x304, 0x13, 0x01);
+  auto pre = [this](int state) {
+    s()->statem.hand_state = state;
+    s()->statem.cleanuphand = 1;
+    return tolv_statem_server_pre_work(s(), WORK_MORE_A);
+  };
+  const std::int32_t good = s()->ctx->stats.sess_accept_good;
+  EXPECT_EQ(pre(HS_WRITE_SESSION_TICKET), WORK_FINISHED_CONTINUE);
+  EXPECT_EQ(s()->ctx->stats.sess_accept_good, good + 1);
+  // Still in the handshake: the tickets follow.
+  EXPECT_EQ(s()->statem.in_init, 1);
+  s()->sent_tickets = 1;
+  EXPECT_EQ(pre(HS_WRITE_SESSION_TICKET), WORK_FINISHED_CONTINUE);
+  EXPECT_EQ(s()->ctx->stats.sess_accept_good, good + 1);
+  // Reading early data ends the server's flight for now.
+  s()->early_data_state = SSL_EARLY_DATA_ACCEPTING;
+  EXPECT_EQ(pre(HS_EARLY_DATA), WORK_FINISHED_STOP);
+  s()->early_data_state = 0;
+  EXPECT_EQ(pre(HS_EARLY_DATA), WORK_FINISHED_CONTINUE);
+  EXPECT_EQ(s()->ctx->stats.sess_accept_good, good + 2);
+  EXPECT_EQ(pre(HS_OK), WORK_FINISHED_STOP);
+  EXPECT_EQ(s()->statem.in_init, 0);
+}
+
 }  // namespace
 }  // namespace srvr_test
