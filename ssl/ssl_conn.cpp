@@ -9,6 +9,7 @@
 #include "ssl/ssl_later.h"
 #include "ssl/statem/statem_local.h"
 #include "tolvane/ct.h"
+#include "ssl/statem/statem_srvr_local.h"
 
 namespace {
 
@@ -230,6 +231,8 @@ extern "C" void SSL_free(SSL* s) {
   sk_SSL_CIPHER_free(s->cipher_list_by_id);
   sk_SSL_CIPHER_free(s->tls13_ciphersuites);
   sk_SSL_CIPHER_free(s->peer_ciphers);
+  // A connection freed while the ClientHello callback holds it waiting.
+  clienthello_free(s->clienthello);
   if (s->session != nullptr) {
     drop_unclosed_session(s);
     SSL_SESSION_free(s->session);

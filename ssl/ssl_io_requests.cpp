@@ -7,6 +7,7 @@
 #include "ssl/s3_local.h"
 #include "ssl/statem/statem_local.h"
 #include "ssl/ssl_later.h"
+#include "ssl/statem/statem_srvr_local.h"
 
 namespace {
 
@@ -103,10 +104,6 @@ extern "C" int SSL_verify_client_post_handshake(SSL* s) {
     default:
       err_raise(ERR_LIB_SSL, func, ERR_R_INTERNAL_ERROR, source_path);
       return 0;
-  }
-  if (send_certificate_request == nullptr) {
-    ssl_raise_absent(func, source_path);
-    return 0;
   }
   s->post_handshake_auth = pha_request_pending;
   if (!send_certificate_request(s)) {

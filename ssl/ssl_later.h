@@ -45,6 +45,7 @@ int ssl_build_cert_chain(SSL* s, SSL_CTX* ctx, int flags) QZ_SSL_LATER;
 int send_certificate_request(SSL* s) QZ_SSL_LATER;
 
 // statem: the DTLS message I/O and timer, and the hooks of the server
+// statem: the DTLS message I/O and timer, and the hooks of the client
 // role.
 int dtls_get_message(SSL* s, int* mt, std::size_t* len) QZ_SSL_LATER;
 int dtls1_do_write(SSL* s, int type) QZ_SSL_LATER;
@@ -62,15 +63,6 @@ int tolv_statem_client_read_transition(SSL* s, int mt) QZ_SSL_LATER;
 MSG_PROCESS_RETURN tolv_statem_client_process_message(SSL* s, PACKET* pkt) QZ_SSL_LATER;
 std::size_t tolv_statem_client_max_message_size(SSL* s) QZ_SSL_LATER;
 WORK_STATE tolv_statem_client_post_process_message(SSL* s, WORK_STATE wst) QZ_SSL_LATER;
-WRITE_TRAN tolv_statem_server_write_transition(SSL* s) QZ_SSL_LATER;
-WORK_STATE tolv_statem_server_pre_work(SSL* s, WORK_STATE wst) QZ_SSL_LATER;
-int tolv_statem_server_construct_message(SSL* s, WPACKET* pkt, confunc_f* confunc,
-                                         int* mt) QZ_SSL_LATER;
-WORK_STATE tolv_statem_server_post_work(SSL* s, WORK_STATE wst) QZ_SSL_LATER;
-int tolv_statem_server_read_transition(SSL* s, int mt) QZ_SSL_LATER;
-MSG_PROCESS_RETURN tolv_statem_server_process_message(SSL* s, PACKET* pkt) QZ_SSL_LATER;
-std::size_t tolv_statem_server_max_message_size(SSL* s) QZ_SSL_LATER;
-WORK_STATE tolv_statem_server_post_process_message(SSL* s, WORK_STATE wst) QZ_SSL_LATER;
 
 // The DTLS record layer, for the record reader.
 void DTLS_RECORD_LAYER_clear(RECORD_LAYER* rl) QZ_SSL_LATER;
@@ -179,6 +171,21 @@ WORK_STATE tls_prepare_client_certificate(SSL* s, WORK_STATE wst) QZ_SSL_LATER;
 int tls_construct_client_certificate(SSL* s, WPACKET* pkt) QZ_SSL_LATER;
 int tls_construct_next_proto(SSL* s, WPACKET* pkt) QZ_SSL_LATER;
 int tls_construct_end_of_early_data(SSL* s, WPACKET* pkt) QZ_SSL_LATER;
+// srvr-a: the server messages, the messages both roles share, the
+// extension framework and the DTLS pieces the server role calls.
+int tls_construct_server_hello(SSL* s, WPACKET* pkt) QZ_SSL_LATER;
+int tls_construct_server_certificate(SSL* s, WPACKET* pkt) QZ_SSL_LATER;
+int tls_construct_server_key_exchange(SSL* s, WPACKET* pkt) QZ_SSL_LATER;
+int tls_construct_certificate_request(SSL* s, WPACKET* pkt) QZ_SSL_LATER;
+int tls_construct_server_done(SSL* s, WPACKET* pkt) QZ_SSL_LATER;
+int tls_construct_new_session_ticket(SSL* s, WPACKET* pkt) QZ_SSL_LATER;
+int tls_construct_cert_status(SSL* s, WPACKET* pkt) QZ_SSL_LATER;
+int tls_construct_encrypted_extensions(SSL* s, WPACKET* pkt) QZ_SSL_LATER;
+MSG_PROCESS_RETURN tls_process_client_certificate(SSL* s, PACKET* pkt) QZ_SSL_LATER;
+MSG_PROCESS_RETURN tls_process_client_key_exchange(SSL* s, PACKET* pkt) QZ_SSL_LATER;
+WORK_STATE tls_post_process_client_key_exchange(SSL* s, WORK_STATE wst) QZ_SSL_LATER;
+MSG_PROCESS_RETURN tls_process_next_proto(SSL* s, PACKET* pkt) QZ_SSL_LATER;
+MSG_PROCESS_RETURN tls_process_end_of_early_data(SSL* s, PACKET* pkt) QZ_SSL_LATER;
 int tls_construct_cert_verify(SSL* s, WPACKET* pkt) QZ_SSL_LATER;
 MSG_PROCESS_RETURN tls_process_cert_verify(SSL* s, PACKET* pkt) QZ_SSL_LATER;
 int tls_construct_key_update(SSL* s, WPACKET* pkt) QZ_SSL_LATER;
@@ -220,6 +227,11 @@ std::size_t construct_key_exchange_tbs(SSL* s, unsigned char** ptbs, const void*
                                        std::size_t paramlen) QZ_SSL_LATER;
 int ssl_verify_error_to_alert(long verify_error) QZ_SSL_LATER;
 int ssl_verify_cert_chain(SSL* s, STACK_OF(X509) * sk) QZ_SSL_LATER;
+                           struct raw_extension_st** res, std::size_t* len, int init) QZ_SSL_LATER;
+int tls_parse_all_extensions(SSL* s, int context, struct raw_extension_st* exts, X509* x,
+                             std::size_t chainidx, int fin) QZ_SSL_LATER;
+int dtls_construct_change_cipher_spec(SSL* s, WPACKET* pkt) QZ_SSL_LATER;
+void dtls1_clear_sent_buffer(SSL* s) QZ_SSL_LATER;
 }
 
 #undef QZ_SSL_LATER

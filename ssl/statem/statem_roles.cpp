@@ -3,6 +3,7 @@
 #include "ssl/ssl_later.h"
 #include "ssl/statem/statem_clnt_local.h"
 #include "ssl/statem/statem_driver.h"
+#include "ssl/statem/statem_srvr_local.h"
 
 namespace {
 

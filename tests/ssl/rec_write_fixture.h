@@ -11,7 +11,6 @@
 #include "ssl/record/rec_write.h"
 #include "ssl/record/record_local.h"
 #include "ssl/ssl_later.h"
-#include "tests/ssl/rec_write_standins.h"
 #include "tests/ssl/s3_fixture.h"
 
 namespace ssl_test {

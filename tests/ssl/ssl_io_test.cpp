@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "ssl/session_local.h"
-#include "tests/ssl/rec_write_standins.h"
+#include "ssl/ssl_ciph_ctx.h"
 #include "tests/ssl/s3_fixture.h"
 #include "tolvane/async.h"
 
@@ -40,7 +40,6 @@ class ConnectionIoTest : public ssl_test::StateTest {
     handshake_result = 1;
     handshake_calls = 0;
     read_result = 5;
-    ssl_test::certificate_request_result = 1;
     use_method(0x303, tlsv1_2_method());
     method_.ssl_connect = method_.ssl_accept = scripted_handshake;
     method_.ssl_read = method_.ssl_peek = scripted_read;
@@ -264,6 +263,11 @@ TEST_F(ConnectionIoTest, PostHandshakeAuthenticationByState) {
       {2, 1, 0},
   };
   established(0x304, tlsv1_3_method());
+  // A TLS 1.3 suite and a verify mode that asks after the handshake.
+  const unsigned char tls_aes_128_gcm_sha256[2] = {0x13, 0x01};
+  s()->s3->tmp.new_cipher = ssl3_get_cipher_by_char(tls_aes_128_gcm_sha256);
+  ASSERT_NE(s()->s3->tmp.new_cipher, nullptr);
+  s()->verify_mode = SSL_VERIFY_PEER | SSL_VERIFY_POST_HANDSHAKE;
   for (const row& r : rows) {
     ERR_clear_error();
     s()->statem.in_init = 0;
@@ -276,7 +280,7 @@ TEST_F(ConnectionIoTest, PostHandshakeAuthenticationByState) {
   // The server cannot ask: the state goes back.
   s()->statem.in_init = 0;
   s()->post_handshake_auth = 2;
-  ssl_test::certificate_request_result = 0;
+  s()->verify_mode = SSL_VERIFY_NONE;
   EXPECT_EQ(SSL_verify_client_post_handshake(s()), 0);
   EXPECT_EQ(last_reason(), SSL_R_INVALID_CONFIG);
   EXPECT_EQ(s()->post_handshake_auth, 2);
