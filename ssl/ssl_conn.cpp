@@ -8,8 +8,8 @@
 #include "ssl/session_local.h"
 #include "ssl/ssl_later.h"
 #include "ssl/statem/statem_local.h"
-#include "tolvane/ct.h"
 #include "ssl/statem/statem_srvr_local.h"
+#include "tolvane/ct.h"
 
 namespace {
 

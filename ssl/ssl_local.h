@@ -21,17 +21,12 @@
 #include "tolvane/ssl.h"
 
 // Records of the families that fill them (certificate holder, TLS and DTLS
-// state, the parsed ClientHello, the CT log store, an SCT, signature
-// schemes, the message writer).
+// state, the parsed ClientHello, signature schemes, the message writer).
 struct cert_st;
 typedef struct cert_st CERT;
 struct ssl3_state_st;
 struct dtls1_state_st;
 struct CLIENTHELLO_MSG;
-struct ctlog_store_st;
-typedef struct ctlog_store_st CTLOG_STORE;
-struct ct_policy_eval_ctx_st;
-typedef struct ct_policy_eval_ctx_st CT_POLICY_EVAL_CTX;
 struct sigalg_lookup_st;
 typedef struct sigalg_lookup_st SIGALG_LOOKUP;
 struct wpacket_st;

@@ -10,6 +10,7 @@
 #include "tolvane/lhash.h"
 #include "tolvane/x509.h"
 #include "tolvane/x509_vfy.h"
+#include "tolvane/ct.h"
 #include "tolvane/sslerr.h"
 
 #ifdef __cplusplus
@@ -1189,8 +1190,8 @@ const char* SSL_alert_desc_string(int value);
 
 /* Called after the server chain verified: 1 accepts the SCTs, 0 or below
  * rejects the connection. */
-typedef int (*ssl_ct_validation_cb)(const struct ct_policy_eval_ctx_st* ctx,
-                                    const struct stack_st_SCT* scts, void* arg);
+typedef int (*ssl_ct_validation_cb)(const CT_POLICY_EVAL_CTX* ctx, const STACK_OF(SCT) * scts,
+                                    void* arg);
 #define SSL_CT_VALIDATION_PERMISSIVE 0
 #define SSL_CT_VALIDATION_STRICT 1
 /* 1, or 0 when a client extension of type 18 is registered already. */
@@ -1202,11 +1203,11 @@ int SSL_CTX_ct_is_enabled(const SSL_CTX* ctx);
 int SSL_ct_is_enabled(const SSL* s);
 int SSL_CTX_set_default_ctlog_list_file(SSL_CTX* ctx);
 int SSL_CTX_set_ctlog_list_file(SSL_CTX* ctx, const char* path);
-void SSL_CTX_set0_ctlog_store(SSL_CTX* ctx, struct ctlog_store_st* logs);
-const struct ctlog_store_st* SSL_CTX_get0_ctlog_store(const SSL_CTX* ctx);
+void SSL_CTX_set0_ctlog_store(SSL_CTX* ctx, CTLOG_STORE* logs);
+const CTLOG_STORE* SSL_CTX_get0_ctlog_store(const SSL_CTX* ctx);
 /* The server's SCTs from the extension, the stapled OCSP response and the
  * certificate, collected once; null on failure. */
-const struct stack_st_SCT* SSL_get0_peer_scts(SSL* s);
+const STACK_OF(SCT) * SSL_get0_peer_scts(SSL* s);
 
 /* Wire-format lists (1-byte lengths). 0 on success, 1 on failure. */
 int SSL_CTX_set_alpn_protos(SSL_CTX* ctx, const unsigned char* protos, unsigned int protos_len);

@@ -9,6 +9,7 @@
 #include "ssl/wpacket.h"
 #include "tolvane/ocsp.h"
 #include "tolvane/x509.h"
+#include "ssl/statem/statem_clnt_msg.h"
 
 using namespace ext_clnt;
 
@@ -88,7 +89,6 @@ int tls_parse_stoc_status_request(SSL* s, PACKET* pkt, unsigned int context, X50
   // TLS 1.3 staples the response into the entry of the server's own
   // certificate; those of its chain are not asked for.
   if (chainidx != 0) return 1;
-  if (tls_process_cert_status_body == nullptr) return internal(s, func, ERR_R_DISABLED);
   return tls_process_cert_status_body(s, pkt);
 }
 

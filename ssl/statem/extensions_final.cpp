@@ -14,6 +14,7 @@
 #include "ssl/statem/extensions_local.h"
 #include "ssl/t1_groups_local.h"
 #include "tolvane/err.h"
+#include "ssl/statem/statem_srvr_local.h"
 
 namespace {
 
@@ -173,10 +174,6 @@ int final_alpn(SSL* s, unsigned int, int sent) {
   if (!s->server || !SSL_IS_TLS13(s)) return 1;
   // Below TLS 1.3 the server chooses with the suite; here it must know
   // before EncryptedExtensions.
-  if (tls_handle_alpn == nullptr) {
-    fatal(s, alert_internal_error, SSL_F_FINAL_ALPN, ERR_R_DISABLED);
-    return 0;
-  }
   return tls_handle_alpn(s);
 }
 

@@ -11,6 +11,7 @@
 #include "ssl/t1_sigalgs_local.h"
 #include "tolvane/engine.h"
 #include "tolvane/err.h"
+#include "ssl/statem/statem_lib_cert.h"
 
 namespace {
 
@@ -132,10 +133,6 @@ extern "C" int tls_construct_client_certificate(SSL* s, WPACKET* pkt) {
       fatal(s, SSL_AD_INTERNAL_ERROR, func, ERR_R_INTERNAL_ERROR);
       return 0;
     }
-  }
-  if (ssl3_output_cert_chain == nullptr) {
-    fatal(s, SSL_AD_INTERNAL_ERROR, func, ERR_R_DISABLED);
-    return 0;
   }
   CERT_PKEY* cpk = s->s3->tmp.cert_req == cert_req_empty ? nullptr : s->cert->key;
   if (!ssl3_output_cert_chain(s, pkt, cpk)) return 0;

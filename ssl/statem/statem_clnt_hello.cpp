@@ -218,9 +218,5 @@ extern "C" int tls_construct_client_hello(SSL* s, WPACKET* pkt) {
   }
   if (!put_compression(s, pkt)) return 0;
 
-  if (tls_construct_extensions == nullptr) {
-    ssl_fatal(s, SSL_AD_INTERNAL_ERROR, func, ERR_R_DISABLED, source_path);
-    return 0;
-  }
   return tls_construct_extensions(s, pkt, SSL_EXT_CLIENT_HELLO, nullptr, 0);
 }

@@ -7,6 +7,8 @@
 #include "ssl/ssl_later.h"
 #include "ssl/statem/statem_clnt_local.h"
 #include "tolvane/bio.h"
+#include "ssl/statem/statem_clnt_msg.h"
+#include "ssl/statem/statem_lib_cert.h"
 
 namespace {
 
@@ -360,10 +362,6 @@ extern "C" WORK_STATE tolv_statem_client_post_process_message(SSL* s, WORK_STATE
   const int state = s->statem.hand_state;
   if (state != HS_READ_CERTIFICATE_REQUEST && state != HS_READ_SERVER_CERTIFICATE_VERIFY) {
     ssl_fatal(s, SSL_AD_INTERNAL_ERROR, func, ERR_R_INTERNAL_ERROR, source_path);
-    return WORK_ERROR;
-  }
-  if (tls_prepare_client_certificate == nullptr) {
-    ssl_fatal(s, SSL_AD_INTERNAL_ERROR, func, ERR_R_DISABLED, source_path);
     return WORK_ERROR;
   }
   return tls_prepare_client_certificate(s, wst);

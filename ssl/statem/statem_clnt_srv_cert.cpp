@@ -13,6 +13,8 @@
 #include "ssl/statem/statem_clnt_msg.h"
 #include "tolvane/err.h"
 #include "tolvane/x509.h"
+#include "ssl/statem/statem_lib_cert.h"
+#include "ssl/ssl_ct_local.h"
 
 namespace {
 
@@ -57,11 +59,6 @@ bool read_certificate_entry(SSL* s, PACKET* pkt, STACK_OF(X509) * sk, std::size_
       fatal(s, SSL_AD_DECODE_ERROR, func, SSL_R_BAD_LENGTH);
       return false;
     }
-    if (tls_collect_extensions == nullptr || tls_parse_all_extensions == nullptr) {
-      X509_free(x);
-      fatal(s, SSL_AD_INTERNAL_ERROR, func, ERR_R_DISABLED);
-      return false;
-    }
     RAW_EXTENSION* raw = nullptr;
     const bool parsed = tls_collect_extensions(s, &extensions, SSL_EXT_TLS1_3_CERTIFICATE, &raw,
                                                nullptr, chainidx == 0) &&
@@ -101,7 +98,7 @@ bool read_certificate_list(SSL* s, PACKET* pkt, STACK_OF(X509) * sk) {
 // Chain verification: a failure is fatal only when a verify bit is set.
 bool chain_accepted(SSL* s, STACK_OF(X509) * sk) {
   constexpr int func = SSL_F_TLS_PROCESS_SERVER_CERTIFICATE;
-  if (ssl_verify_cert_chain == nullptr || ssl_verify_error_to_alert == nullptr) {
+  if (ssl_verify_cert_chain == nullptr) {
     fatal(s, SSL_AD_INTERNAL_ERROR, func, ERR_R_DISABLED);
     return false;
   }
@@ -251,10 +248,6 @@ extern "C" int tls_process_initial_server_flight(SSL* s) {
   }
 
   if (s->ct_validation_callback != nullptr) {
-    if (ssl_validate_ct == nullptr) {
-      fatal(s, SSL_AD_INTERNAL_ERROR, func, ERR_R_DISABLED);
-      return 0;
-    }
     // As with chain verification, a rejected SCT list ends the handshake
     // only under SSL_VERIFY_PEER: otherwise the check records it in
     // verify_result, sends nothing and lets the client go on.

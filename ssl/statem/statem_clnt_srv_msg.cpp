@@ -7,6 +7,7 @@
 #include "ssl/statem/statem_clnt_msg.h"
 #include "ssl/t1_sigalgs_local.h"
 #include "ssl/tls_srp_local.h"
+#include "ssl/statem/statem_lib_cert.h"
 
 namespace {
 
@@ -21,11 +22,7 @@ void fatal(SSL* s, int al, int func, int reason, int line = __builtin_LINE()) {
 
 // Collects and parses an extension block for one context; false after
 // the fatal path.
-bool parse_extensions(SSL* s, PACKET* block, unsigned int context, int func) {
-  if (tls_collect_extensions == nullptr || tls_parse_all_extensions == nullptr) {
-    fatal(s, SSL_AD_INTERNAL_ERROR, func, ERR_R_DISABLED);
-    return false;
-  }
+bool parse_extensions(SSL* s, PACKET* block, unsigned int context) {
   RAW_EXTENSION* raw = nullptr;
   const bool ok = tls_collect_extensions(s, block, context, &raw, nullptr, 1) &&
                   tls_parse_all_extensions(s, static_cast<int>(context), raw, nullptr, 0, 1);
@@ -55,7 +52,7 @@ bool read_tls13_request(SSL* s, PACKET* pkt) {
     fatal(s, SSL_AD_DECODE_ERROR, func, SSL_R_BAD_LENGTH);
     return false;
   }
-  if (!parse_extensions(s, &extensions, SSL_EXT_TLS1_3_CERTIFICATE_REQUEST, func)) return false;
+  if (!parse_extensions(s, &extensions, SSL_EXT_TLS1_3_CERTIFICATE_REQUEST)) return false;
   if (!tls1_process_sigalgs(s)) {
     fatal(s, SSL_AD_INTERNAL_ERROR, func, SSL_R_BAD_LENGTH);
     return false;
@@ -94,10 +91,6 @@ bool read_tls12_request(SSL* s, PACKET* pkt) {
       return false;
     }
   }
-  if (parse_ca_names == nullptr) {
-    fatal(s, SSL_AD_INTERNAL_ERROR, func, ERR_R_DISABLED);
-    return false;
-  }
   return parse_ca_names(s, pkt) != 0;
 }
 
@@ -110,7 +103,7 @@ extern "C" MSG_PROCESS_RETURN tls_process_encrypted_extensions(SSL* s, PACKET* p
     fatal(s, SSL_AD_DECODE_ERROR, func, SSL_R_LENGTH_MISMATCH);
     return MSG_PROCESS_ERROR;
   }
-  return parse_extensions(s, &extensions, SSL_EXT_TLS1_3_ENCRYPTED_EXTENSIONS, func)
+  return parse_extensions(s, &extensions, SSL_EXT_TLS1_3_ENCRYPTED_EXTENSIONS)
              ? MSG_PROCESS_CONTINUE_READING
              : MSG_PROCESS_ERROR;
 }

@@ -16,6 +16,7 @@
 #include "tolvane/evp.h"
 #include "tolvane/rsa.h"
 #include "tolvane/x509.h"
+#include "ssl/statem/statem_lib_cert.h"
 
 namespace {
 
@@ -236,10 +237,6 @@ bool verify_signature(SSL* s, PACKET* pkt, const PACKET* start, EVP_PKEY* pkey) 
   }
   if (PACKET_remaining(&signature) > static_cast<std::size_t>(maxsig)) {
     fatal(s, SSL_AD_DECODE_ERROR, func, SSL_R_WRONG_SIGNATURE_LENGTH);
-    return false;
-  }
-  if (construct_key_exchange_tbs == nullptr) {
-    fatal(s, SSL_AD_INTERNAL_ERROR, func, ERR_R_DISABLED);
     return false;
   }
   EVP_MD_CTX* md_ctx = EVP_MD_CTX_new();

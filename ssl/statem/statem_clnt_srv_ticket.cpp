@@ -85,10 +85,6 @@ bool store_ticket(SSL* s, const ticket_fields& t) {
 }
 
 bool parse_ticket_extensions(SSL* s, PACKET extensions) {
-  if (tls_collect_extensions == nullptr || tls_parse_all_extensions == nullptr) {
-    fatal(s, SSL_AD_INTERNAL_ERROR, ERR_R_DISABLED);
-    return false;
-  }
   RAW_EXTENSION* raw = nullptr;
   const bool ok =
       tls_collect_extensions(s, &extensions, SSL_EXT_TLS1_3_NEW_SESSION_TICKET, &raw, nullptr, 1) &&

@@ -7,6 +7,8 @@
 #include "ssl/statem/statem_clnt_local.h"
 #include "ssl/t1_enc_local.h"
 #include "ssl/tls13_enc_local.h"
+#include "ssl/statem/statem_lib_cert.h"
+#include "ssl/statem/statem_clnt_msg.h"
 
 namespace {
 
@@ -237,11 +239,6 @@ extern "C" WORK_STATE tolv_statem_client_post_work(SSL* s, WORK_STATE /*wst*/) {
       s->enc_write_ctx = nullptr;
       return WORK_FINISHED_CONTINUE;
     case HS_WRITE_CLIENT_KEY_EXCHANGE:
-      if (tls_client_key_exchange_post_work == nullptr) {
-        ssl_fatal(s, SSL_AD_INTERNAL_ERROR, SSL_F_TOLV_STATEM_CLIENT_POST_WORK, ERR_R_DISABLED,
-                  source_path);
-        return WORK_ERROR;
-      }
       return tls_client_key_exchange_post_work(s) ? WORK_FINISHED_CONTINUE : WORK_ERROR;
     case HS_CLIENT_WRITE_CHANGE_CIPHER_SPEC:
       return after_change_cipher_spec(s);

@@ -12,6 +12,7 @@
 #include "ssl/t1_enc_local.h"
 #include "tolvane/crypto.h"
 #include "tolvane/x509.h"
+#include "ssl/statem/statem_lib_cert.h"
 
 namespace {
 
@@ -49,10 +50,6 @@ bool process_cert_extensions(SSL* s, PACKET* pkt, X509* x, std::size_t idx) {
   PACKET block;
   if (!PACKET_get_length_prefixed_2(pkt, &block)) {
     fatal(s, SSL_AD_DECODE_ERROR, SSL_R_BAD_LENGTH, __LINE__);
-    return false;
-  }
-  if (tls_collect_extensions == nullptr || tls_parse_all_extensions == nullptr) {
-    fatal(s, SSL_AD_INTERNAL_ERROR, ERR_R_DISABLED, __LINE__);
     return false;
   }
   RAW_EXTENSION* raw = nullptr;
@@ -98,7 +95,7 @@ bool read_chain(SSL* s, PACKET* list, STACK_OF(X509) * chain) {
 }
 
 bool check_chain(SSL* s, STACK_OF(X509) * chain) {
-  if (ssl_verify_cert_chain == nullptr || ssl_verify_error_to_alert == nullptr) {
+  if (ssl_verify_cert_chain == nullptr) {
     fatal(s, SSL_AD_INTERNAL_ERROR, ERR_R_DISABLED, __LINE__);
     return false;
   }

@@ -5,6 +5,8 @@
 #include "ssl/ssl_later.h"
 #include "ssl/statem/statem_srvr_local.h"
 #include "ssl/statem/statem_srvr_values.h"
+#include "ssl/statem/statem_lib_cert.h"
+#include "ssl/statem/statem_srvr_msg.h"
 
 namespace {
 
@@ -187,12 +189,7 @@ WORK_STATE tolv_statem_server_post_process_message(SSL* s, WORK_STATE wst) {
     case HS_READ_CLIENT_HELLO:
       return tls_post_process_client_hello(s, wst);
     case HS_READ_CLIENT_KEY_EXCHANGE:
-      if (tls_post_process_client_key_exchange != nullptr) {
-        return tls_post_process_client_key_exchange(s, wst);
-      }
-      ssl_fatal(s, SSL_AD_INTERNAL_ERROR, SSL_F_TOLV_STATEM_SERVER_POST_PROCESS_MESSAGE,
-                ERR_R_DISABLED, source_path);
-      return WORK_ERROR;
+      return tls_post_process_client_key_exchange(s, wst);
     default:
       ssl_fatal(s, SSL_AD_INTERNAL_ERROR, SSL_F_TOLV_STATEM_SERVER_POST_PROCESS_MESSAGE,
                 ERR_R_INTERNAL_ERROR, source_path);

@@ -14,6 +14,7 @@
 #include "ssl/statem/statem_srvr_values.h"
 #include "ssl/statem/statem_version_local.h"
 #include "ssl/t1_sigalgs_local.h"
+#include "ssl/statem/statem_lib_cert.h"
 
 namespace {
 
@@ -155,8 +156,7 @@ bool compression_listed(const CLIENTHELLO_MSG* hello, unsigned int id) {
 }
 
 bool compression_allowed(SSL* s) {
-  if (ssl_allow_compression != nullptr) return ssl_allow_compression(s) != 0;
-  return (s->options & SSL_OP_NO_COMPRESSION) == 0;
+  return ssl_allow_compression(s) != 0;
 }
 
 const SSL_COMP* context_compression(SSL* s, unsigned int id) {
@@ -255,19 +255,11 @@ bool run_session_secret_cb(SSL* s, stage_lists* lists) {
 }
 
 bool parse_extensions(SSL* s, CLIENTHELLO_MSG* hello) {
-  if (tls_parse_all_extensions == nullptr) {
-    fail(s, SSL_AD_INTERNAL_ERROR, ERR_R_DISABLED);
-    return false;
-  }
   return tls_parse_all_extensions(s, ext_context_client_hello, hello->pre_proc_exts, nullptr, 0,
                                   1) != 0;
 }
 
 bool parse_extended_master_secret(SSL* s, CLIENTHELLO_MSG* hello) {
-  if (tls_parse_extension == nullptr) {
-    fail(s, SSL_AD_INTERNAL_ERROR, ERR_R_DISABLED);
-    return false;
-  }
   return tls_parse_extension(s, ext_index_extended_master_secret, ext_context_client_hello,
                              hello->pre_proc_exts, nullptr, 0) != 0;
 }

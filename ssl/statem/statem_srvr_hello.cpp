@@ -157,10 +157,6 @@ extern "C" MSG_PROCESS_RETURN tls_process_client_hello(SSL* s, PACKET* pkt) {
     clienthello_free(hello);
     return MSG_PROCESS_FINISHED_READING;
   }
-  if (ok && tls_collect_extensions == nullptr) {
-    fail(s, SSL_AD_INTERNAL_ERROR, ERR_R_DISABLED);
-    ok = false;
-  }
   if (ok && !tls_collect_extensions(s, &hello->extensions, ext_context_client_hello,
                                     &hello->pre_proc_exts, &hello->pre_proc_exts_len, 1)) {
     ok = false;

@@ -17,6 +17,7 @@
 #include "tolvane/dh.h"
 #include "tolvane/evp.h"
 #include "tolvane/rsa.h"
+#include "ssl/statem/statem_lib_cert.h"
 
 namespace {
 
@@ -221,10 +222,6 @@ bool put_signature(SSL* s, WPACKET* pkt, const unsigned char* params, std::size_
       (EVP_PKEY_CTX_set_rsa_padding(pctx, rsa_pss_padding) <= 0 ||
        EVP_PKEY_CTX_set_rsa_pss_saltlen(pctx, rsa_pss_saltlen_digest) <= 0)) {
     fatal(s, SSL_AD_INTERNAL_ERROR, ERR_R_EVP_LIB, __LINE__);
-    return false;
-  }
-  if (construct_key_exchange_tbs == nullptr) {
-    fatal(s, SSL_AD_INTERNAL_ERROR, ERR_R_DISABLED, __LINE__);
     return false;
   }
   // The builder takes the fatal path itself.

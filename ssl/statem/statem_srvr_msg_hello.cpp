@@ -12,6 +12,7 @@
 #include "ssl/t1_enc_local.h"
 #include "ssl/t1_sigalgs_local.h"
 #include "tolvane/rand.h"
+#include "ssl/statem/statem_lib_cert.h"
 
 namespace {
 
@@ -39,11 +40,7 @@ unsigned int server_hello_context(const SSL* s) {
   return SSL_IS_TLS13(s) ? SSL_EXT_TLS1_3_SERVER_HELLO : SSL_EXT_TLS1_2_SERVER_HELLO;
 }
 
-bool put_extensions(SSL* s, WPACKET* pkt, unsigned int context, int func, int line) {
-  if (tls_construct_extensions == nullptr) {
-    statem_fatal_error(s, SSL_AD_INTERNAL_ERROR, func, ERR_R_DISABLED, source_path, line);
-    return false;
-  }
+bool put_extensions(SSL* s, WPACKET* pkt, unsigned int context) {
   // The framework raises its own alert.
   return tls_construct_extensions(s, pkt, context, nullptr, 0) != 0;
 }
@@ -78,7 +75,7 @@ extern "C" int tls_construct_server_hello(SSL* s, WPACKET* pkt) {
     fatal_internal(s, func, __LINE__);
     return 0;
   }
-  if (!put_extensions(s, pkt, server_hello_context(s), func, __LINE__)) {
+  if (!put_extensions(s, pkt, server_hello_context(s))) {
     return 0;
   }
   if (retry) {
@@ -97,10 +94,7 @@ extern "C" int tls_construct_server_hello(SSL* s, WPACKET* pkt) {
 }
 
 extern "C" int tls_construct_encrypted_extensions(SSL* s, WPACKET* pkt) {
-  return put_extensions(s, pkt, SSL_EXT_TLS1_3_ENCRYPTED_EXTENSIONS,
-                        SSL_F_TLS_CONSTRUCT_ENCRYPTED_EXTENSIONS, __LINE__)
-             ? 1
-             : 0;
+  return put_extensions(s, pkt, SSL_EXT_TLS1_3_ENCRYPTED_EXTENSIONS) ? 1 : 0;
 }
 
 extern "C" int tls_construct_server_certificate(SSL* s, WPACKET* pkt) {
@@ -108,10 +102,6 @@ extern "C" int tls_construct_server_certificate(SSL* s, WPACKET* pkt) {
   CERT_PKEY* cpk = s->s3->tmp.cert;
   if (cpk == nullptr || (SSL_IS_TLS13(s) && !WPACKET_put_bytes_u8(pkt, 0))) {
     fatal_internal(s, func, __LINE__);
-    return 0;
-  }
-  if (ssl3_output_cert_chain == nullptr) {
-    statem_fatal_error(s, SSL_AD_INTERNAL_ERROR, func, ERR_R_DISABLED, source_path, __LINE__);
     return 0;
   }
   return ssl3_output_cert_chain(s, pkt, cpk) != 0 ? 1 : 0;
@@ -140,7 +130,7 @@ extern "C" int tls_construct_certificate_request(SSL* s, WPACKET* pkt) {
       fatal_internal(s, func, __LINE__);
       return 0;
     }
-    if (!put_extensions(s, pkt, SSL_EXT_TLS1_3_CERTIFICATE_REQUEST, func, __LINE__)) {
+    if (!put_extensions(s, pkt, SSL_EXT_TLS1_3_CERTIFICATE_REQUEST)) {
       return 0;
     }
   } else {
@@ -158,10 +148,6 @@ extern "C" int tls_construct_certificate_request(SSL* s, WPACKET* pkt) {
         fatal_internal(s, func, __LINE__);
         return 0;
       }
-    }
-    if (get_ca_names == nullptr || construct_ca_names == nullptr) {
-      statem_fatal_error(s, SSL_AD_INTERNAL_ERROR, func, ERR_R_DISABLED, source_path, __LINE__);
-      return 0;
     }
     if (!construct_ca_names(s, get_ca_names(s), pkt)) {
       return 0;

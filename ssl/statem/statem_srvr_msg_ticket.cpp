@@ -322,10 +322,6 @@ extern "C" int tls_construct_new_session_ticket(SSL* s, WPACKET* pkt) {
   if (!tls13) {
     return 1;
   }
-  if (tls_construct_extensions == nullptr) {
-    fatal(s, func, ERR_R_DISABLED, __LINE__);
-    return 0;
-  }
   if (!tls_construct_extensions(s, pkt, SSL_EXT_TLS1_3_NEW_SESSION_TICKET, nullptr, 0)) {
     return 0;
   }

@@ -71,7 +71,7 @@ class ClientHelloTest : public ClientTest {
 
 TEST_F(ClientHelloTest, Tls12Offer) {
   max_version(0x303);
-  clnt_test::framework().constructed.clear();
+
   ASSERT_TRUE(build());
   const hello_fields f = fields();
   EXPECT_EQ(f.version, 0x303u);
@@ -81,7 +81,7 @@ TEST_F(ClientHelloTest, Tls12Offer) {
   EXPECT_EQ(tail(f.suites, 2), (bytes{0x00, 0xFF}));
   EXPECT_EQ(f.compression, (bytes{0}));
   EXPECT_EQ(f.extensions, (bytes{0, 0}));
-  EXPECT_EQ(clnt_test::framework().constructed, (std::vector<unsigned int>{SSL_EXT_CLIENT_HELLO}));
+
   // A new handshake gets a new session.
   ASSERT_NE(s()->session, nullptr);
 }

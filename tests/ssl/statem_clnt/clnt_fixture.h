@@ -77,16 +77,5 @@ class ClientTest : public ssl_test::ConnectionTest {
   }
 };
 
-// What the stand-ins of the extension framework saw and are to answer.
-struct framework_log {
-  std::vector<unsigned int> collected;  // contexts of tls_collect_extensions
-  std::vector<int> parsed_all;          // contexts of tls_parse_all_extensions
-  std::vector<unsigned int> constructed;
-  bool validate_ok = true;
-  bool psk_accepted = false;   // the pre_shared_key stand-in sets hit
-  bool hrr_new_group = false;  // the HelloRetryRequest asks for another group
-  bool hrr_cookie = false;
-};
-framework_log& framework();
 
 }  // namespace clnt_test

@@ -50,7 +50,7 @@ class ServerHelloTest : public ClientTest {
  protected:
   void TearDown() override {
     BUF_MEM_free(hello_buf_);
-    clnt_test::framework() = {};
+
     ClientTest::TearDown();
   }
 
@@ -134,9 +134,8 @@ TEST_F(ServerHelloTest, Tls12FullHandshakeWithoutExtensionBlock) {
   EXPECT_EQ(bytes(s()->s3->server_random, s()->s3->server_random + 32), sh.random);
   EXPECT_EQ(bytes(s()->session->session_id, s()->session->session_id + 32), sh.session_id);
   EXPECT_EQ(s()->session->ssl_version, 0x303);
-  EXPECT_EQ(clnt_test::framework().collected,
-            (std::vector<unsigned int>{SSL_EXT_TLS1_2_SERVER_HELLO | SSL_EXT_TLS1_3_SERVER_HELLO}));
-  EXPECT_EQ(clnt_test::framework().parsed_all, (std::vector<int>{SSL_EXT_TLS1_2_SERVER_HELLO}));
+
+
 }
 
 TEST_F(ServerHelloTest, Tls12Resumption) {
@@ -326,7 +325,7 @@ TEST_F(ServerHelloTest, FailureTable) {
 
 TEST_F(ServerHelloTest, ExtensionOfTheWrongContext) {
   hello_sent();
-  clnt_test::framework().validate_ok = false;
+
   EXPECT_EQ(process(server_hello{}.body()), MSG_PROCESS_ERROR);
   expect_fatal(SSL_AD_ILLEGAL_PARAMETER, SSL_R_BAD_EXTENSION);
 }
@@ -388,7 +387,7 @@ TEST_F(ServerHelloTest, Tls13ResumptionKeepsTheHash) {
     s()->session->ext.tick = static_cast<unsigned char*>(CRYPTO_zalloc(4, __FILE__, __LINE__));
     s()->session->ext.ticklen = 4;
     hello_sent();
-    clnt_test::framework().psk_accepted = true;
+
     server_hello sh = tls13_hello();
     sh.suite = c.suite;
     sh.extensions.insert(sh.extensions.end(), {0x00, 0x29, 0x00, 0x02, 0x00, 0x00});
@@ -422,15 +421,14 @@ TEST_F(ServerHelloTest, HelloRetryRequestThatChangesNothing) {
 TEST_F(ServerHelloTest, HelloRetryRequestWithACookie) {
   hello_sent();
   s()->s3->tmp.pkey = EVP_PKEY_new();
-  clnt_test::framework().hrr_cookie = true;
+
   server_hello sh = hello_retry_request();
   sh.extensions.insert(sh.extensions.end(), cookie_ext.begin(), cookie_ext.end());
   EXPECT_EQ(process(sh.body()), MSG_PROCESS_FINISHED_READING);
   expect_no_failure();
   EXPECT_EQ(s()->hello_retry_request, 1);
   EXPECT_EQ(s()->s3->tmp.new_cipher, ssl3_get_cipher_by_char(clnt_test::suite_tls13_aes128));
-  EXPECT_EQ(clnt_test::framework().parsed_all,
-            (std::vector<int>{SSL_EXT_TLS1_3_HELLO_RETRY_REQUEST}));
+
   // The version is chosen by the final ServerHello.
   EXPECT_FALSE(SSL_IS_TLS13(s()));
   // The second ClientHello follows.
