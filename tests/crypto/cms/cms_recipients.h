@@ -57,6 +57,7 @@ inline bytes encode(CMS_ContentInfo* cms) {
 inline bio_ptr mem_of(const std::string& s) {
   BIO* b = BIO_new(BIO_s_mem());
   BIO_write(b, s.data(), static_cast<int>(s.size()));
+  BIO_set_mem_eof_return(b, 0);
   return bio_ptr(b);
 }
 
