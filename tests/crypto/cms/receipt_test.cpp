@@ -111,7 +111,8 @@ TEST_F(CmsReceipt, Requests) {
   CMS_ReceiptRequest_free(listed);
 
   CMS_SignerInfo* other =
-      CMS_add1_signer(cms.get(), s.cert.get(), s.key.get(), EVP_sha1(), CMS_PARTIAL);
+      CMS_add1_signer(cms.get(), s.cert.get(), s.key.get(), EVP_sha1(), CMS_PARTIAL | CMS_NOCERTS);
+  ASSERT_NE(other, nullptr);
   const unsigned char not_a_request[] = {0x30, 0x03, 0x02, 0x01, 0x01};
   ASSERT_EQ(CMS_signed_add1_attr_by_NID(other, NID_id_smime_aa_receiptRequest, V_ASN1_SEQUENCE,
                                         not_a_request, sizeof not_a_request),
