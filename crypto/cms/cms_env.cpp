@@ -127,8 +127,7 @@ int ktri_decrypt(CMS_ContentInfo* cms, CMS_RecipientInfo* ri) {
   unsigned char* ek = nullptr;
   size_t eklen = 0;
   int ret = 0;
-  if (EVP_PKEY_decrypt_init(ktri->pkey_ctx) <= 0 ||
-      !cms_env_asn1_ctrl(ri, cms_env_decrypting)) {
+  if (EVP_PKEY_decrypt_init(ktri->pkey_ctx) <= 0 || !cms_env_asn1_ctrl(ri, cms_env_decrypting)) {
   } else if (EVP_PKEY_CTX_ctrl(ktri->pkey_ctx, -1, EVP_PKEY_OP_DECRYPT, EVP_PKEY_CTRL_CMS_DECRYPT,
                                0, ri) <= 0) {
     raise(CMS_F_CMS_RECIPIENTINFO_KTRI_DECRYPT, CMS_R_CTRL_ERROR);
@@ -303,8 +302,8 @@ extern "C" CMS_RecipientInfo* CMS_add1_recipient_cert(CMS_ContentInfo* cms, X509
   return nullptr;
 }
 
-extern "C" int CMS_RecipientInfo_ktri_get0_algs(CMS_RecipientInfo* ri, EVP_PKEY** pk,
-                                                X509** recip, X509_ALGOR** palg) {
+extern "C" int CMS_RecipientInfo_ktri_get0_algs(CMS_RecipientInfo* ri, EVP_PKEY** pk, X509** recip,
+                                                X509_ALGOR** palg) {
   if (ri->type != CMS_RECIPINFO_TRANS) {
     raise(CMS_F_CMS_RECIPIENTINFO_KTRI_GET0_ALGS, CMS_R_NOT_KEY_TRANSPORT);
     return 0;
@@ -316,8 +315,8 @@ extern "C" int CMS_RecipientInfo_ktri_get0_algs(CMS_RecipientInfo* ri, EVP_PKEY*
 }
 
 extern "C" int CMS_RecipientInfo_ktri_get0_signer_id(CMS_RecipientInfo* ri,
-                                                     ASN1_OCTET_STRING** keyid,
-                                                     X509_NAME** issuer, ASN1_INTEGER** sno) {
+                                                     ASN1_OCTET_STRING** keyid, X509_NAME** issuer,
+                                                     ASN1_INTEGER** sno) {
   if (ri->type != CMS_RECIPINFO_TRANS) {
     raise(CMS_F_CMS_RECIPIENTINFO_KTRI_GET0_SIGNER_ID, CMS_R_NOT_KEY_TRANSPORT);
     return 0;

@@ -36,8 +36,8 @@ bool msg_sig_digest(CMS_SignerInfo* si, unsigned char* dig, unsigned int* diglen
 }
 
 const ASN1_OBJECT* signed_content_type(CMS_SignerInfo* si) {
-  return static_cast<const ASN1_OBJECT*>(CMS_signed_get0_data_by_OBJ(
-      si, OBJ_nid2obj(NID_contentType), single_value, V_ASN1_OBJECT));
+  return static_cast<const ASN1_OBJECT*>(
+      CMS_signed_get0_data_by_OBJ(si, OBJ_nid2obj(NID_contentType), single_value, V_ASN1_OBJECT));
 }
 
 // The first check a receipt fails, or 0 when it matches the request.
@@ -112,9 +112,8 @@ extern "C" CMS_ReceiptRequest* CMS_ReceiptRequest_create0(unsigned char* id, int
 extern "C" int CMS_add1_ReceiptRequest(CMS_SignerInfo* si, CMS_ReceiptRequest* rr) {
   unsigned char* der = nullptr;
   const int len = i2d_CMS_ReceiptRequest(rr, &der);
-  const int r =
-      len > 0 && CMS_signed_add1_attr_by_NID(si, NID_id_smime_aa_receiptRequest, V_ASN1_SEQUENCE,
-                                             der, len);
+  const int r = len > 0 && CMS_signed_add1_attr_by_NID(si, NID_id_smime_aa_receiptRequest,
+                                                       V_ASN1_SEQUENCE, der, len);
   CRYPTO_free(der, source_path, __LINE__);
   if (!r) raise(CMS_F_CMS_ADD1_RECEIPTREQUEST, ERR_R_MALLOC_FAILURE);
   return r ? 1 : 0;
@@ -135,8 +134,7 @@ extern "C" int CMS_get1_ReceiptRequest(CMS_SignerInfo* si, CMS_ReceiptRequest** 
 }
 
 extern "C" void CMS_ReceiptRequest_get0_values(CMS_ReceiptRequest* rr, ASN1_STRING** pcid,
-                                               int* pallorfirst,
-                                               STACK_OF(GENERAL_NAMES) * *plist,
+                                               int* pallorfirst, STACK_OF(GENERAL_NAMES) * *plist,
                                                STACK_OF(GENERAL_NAMES) * *prto) {
   if (pcid != nullptr) *pcid = rr->signedContentIdentifier;
   if (rr->receiptsFrom->type == 0) {

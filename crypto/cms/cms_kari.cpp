@@ -139,7 +139,8 @@ int cms_RecipientInfo_kari_encrypt(CMS_ContentInfo* cms, CMS_RecipientInfo* ri) 
   }
   if (!cms_env_asn1_ctrl(ri, cms_env_encrypting)) return 0;
   for (int i = 0; i < sk_CMS_RecipientEncryptedKey_num(kari->recipientEncryptedKeys); ++i) {
-    CMS_RecipientEncryptedKey* rek = sk_CMS_RecipientEncryptedKey_value(kari->recipientEncryptedKeys, i);
+    CMS_RecipientEncryptedKey* rek =
+        sk_CMS_RecipientEncryptedKey_value(kari->recipientEncryptedKeys, i);
     unsigned char* enckey = nullptr;
     size_t enckeylen = 0;
     if (kari->pkey_ctx == nullptr || EVP_PKEY_derive_set_peer(kari->pkey_ctx, rek->pkey) <= 0 ||
@@ -216,8 +217,8 @@ extern "C" int CMS_RecipientInfo_kari_orig_id_cmp(CMS_RecipientInfo* ri, X509* c
 extern "C" int CMS_RecipientEncryptedKey_get0_id(CMS_RecipientEncryptedKey* rek,
                                                  ASN1_OCTET_STRING** keyid,
                                                  ASN1_GENERALIZEDTIME** tm,
-                                                 CMS_OtherKeyAttribute** other,
-                                                 X509_NAME** issuer, ASN1_INTEGER** sno) {
+                                                 CMS_OtherKeyAttribute** other, X509_NAME** issuer,
+                                                 ASN1_INTEGER** sno) {
   CMS_KeyAgreeRecipientIdentifier* rid = rek->rid;
   if (rid->type == CMS_REK_ISSUER_SERIAL) {
     if (issuer != nullptr) *issuer = rid->d.issuerAndSerialNumber->issuer;

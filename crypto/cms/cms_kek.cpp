@@ -45,12 +45,9 @@ struct aes_schedule {
 
 }  // namespace
 
-extern "C" CMS_RecipientInfo* CMS_add0_recipient_key(CMS_ContentInfo* cms, int nid,
-                                                     unsigned char* key, size_t keylen,
-                                                     unsigned char* id, size_t idlen,
-                                                     ASN1_GENERALIZEDTIME* date,
-                                                     ASN1_OBJECT* otherTypeId,
-                                                     ASN1_TYPE* otherType) {
+extern "C" CMS_RecipientInfo* CMS_add0_recipient_key(
+    CMS_ContentInfo* cms, int nid, unsigned char* key, size_t keylen, unsigned char* id,
+    size_t idlen, ASN1_GENERALIZEDTIME* date, ASN1_OBJECT* otherTypeId, ASN1_TYPE* otherType) {
   CMS_EnvelopedData* env = cms_get0_enveloped(cms);
   if (env == nullptr) return nullptr;
   if (nid == NID_undef) {
@@ -107,8 +104,8 @@ extern "C" CMS_RecipientInfo* CMS_add0_recipient_key(CMS_ContentInfo* cms, int n
 
 extern "C" int CMS_RecipientInfo_kekri_get0_id(CMS_RecipientInfo* ri, X509_ALGOR** palg,
                                                ASN1_OCTET_STRING** pid,
-                                               ASN1_GENERALIZEDTIME** pdate,
-                                               ASN1_OBJECT** potherid, ASN1_TYPE** pothertype) {
+                                               ASN1_GENERALIZEDTIME** pdate, ASN1_OBJECT** potherid,
+                                               ASN1_TYPE** pothertype) {
   if (ri->type != CMS_RECIPINFO_KEK) {
     raise(CMS_F_CMS_RECIPIENTINFO_KEKRI_GET0_ID, CMS_R_NOT_KEK);
     return 0;
@@ -158,14 +155,13 @@ int cms_RecipientInfo_kekri_encrypt(CMS_ContentInfo* cms, CMS_RecipientInfo* ri)
     raise(CMS_F_CMS_RECIPIENTINFO_KEKRI_ENCRYPT, CMS_R_ERROR_SETTING_KEY);
     return 0;
   }
-  auto* wkey =
-      static_cast<unsigned char*>(CRYPTO_malloc(ec->keylen + 8, source_path, __LINE__));
+  auto* wkey = static_cast<unsigned char*>(CRYPTO_malloc(ec->keylen + 8, source_path, __LINE__));
   if (wkey == nullptr) {
     raise(CMS_F_CMS_RECIPIENTINFO_KEKRI_ENCRYPT, ERR_R_MALLOC_FAILURE);
     return 0;
   }
-  const int wkeylen = AES_wrap_key(&schedule.key, nullptr, wkey, ec->key,
-                                   static_cast<unsigned int>(ec->keylen));
+  const int wkeylen =
+      AES_wrap_key(&schedule.key, nullptr, wkey, ec->key, static_cast<unsigned int>(ec->keylen));
   if (wkeylen <= 0) {
     raise(CMS_F_CMS_RECIPIENTINFO_KEKRI_ENCRYPT, CMS_R_WRAP_ERROR);
     CRYPTO_free(wkey, source_path, __LINE__);

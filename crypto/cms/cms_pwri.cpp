@@ -76,8 +76,8 @@ X509_ALGOR* kek_cipher_identifier(const EVP_CIPHER* kekciph) {
 // id-alg-PWRI-KEK with the cipher's identifier as its SEQUENCE parameter.
 bool set_pwri_kek(X509_ALGOR* kea, X509_ALGOR* cipher_alg) {
   ASN1_TYPE* param = ASN1_TYPE_new();
-  ASN1_STRING* packed = param != nullptr ? ASN1_item_pack(cipher_alg, X509_ALGOR_item(), nullptr)
-                                         : nullptr;
+  ASN1_STRING* packed =
+      param != nullptr ? ASN1_item_pack(cipher_alg, X509_ALGOR_item(), nullptr) : nullptr;
   if (packed == nullptr) {
     ASN1_TYPE_free(param);
     return false;
@@ -128,8 +128,7 @@ EVP_CIPHER_CTX* password_kek_context(CMS_PasswordRecipientInfo* pwri, int en_de)
   }
   // A context the derivation did not key must not go on to wrap.
   if (EVP_PBE_CipherInit(kda->algorithm, reinterpret_cast<const char*>(pwri->pass),
-                         static_cast<int>(pwri->passlen), kda->parameter, ctx.get(),
-                         en_de) <= 0) {
+                         static_cast<int>(pwri->passlen), kda->parameter, ctx.get(), en_de) <= 0) {
     raise(CMS_F_CMS_RECIPIENTINFO_PWRI_CRYPT, ERR_R_EVP_LIB);
     return nullptr;
   }
@@ -165,8 +164,7 @@ int kek_wrap_key(unsigned char* out, size_t* outlen, const unsigned char* in, si
 int kek_unwrap_key(unsigned char* out, size_t* outlen, const unsigned char* in, size_t inlen,
                    EVP_CIPHER_CTX* ctx) {
   const size_t blocklen = static_cast<size_t>(EVP_CIPHER_CTX_block_size(ctx));
-  if (blocklen == 0 || inlen < 2 * blocklen || inlen % blocklen != 0 ||
-      inlen < min_unwrap_length)
+  if (blocklen == 0 || inlen < 2 * blocklen || inlen % blocklen != 0 || inlen < min_unwrap_length)
     return 0;
   auto* tmp = static_cast<unsigned char*>(CRYPTO_malloc(inlen, source_path, __LINE__));
   if (tmp == nullptr) {
@@ -198,7 +196,8 @@ extern "C" int CMS_RecipientInfo_set0_password(CMS_RecipientInfo* ri, unsigned c
     return 0;
   }
   CMS_PasswordRecipientInfo* pwri = ri->d.pwri;
-  if (pass != nullptr && passlen < 0) passlen = static_cast<long>(strlen(reinterpret_cast<char*>(pass)));
+  if (pass != nullptr && passlen < 0)
+    passlen = static_cast<long>(strlen(reinterpret_cast<char*>(pass)));
   pwri->pass = pass;
   pwri->passlen = pass != nullptr ? static_cast<size_t>(passlen) : 0;
   return 1;
@@ -206,8 +205,7 @@ extern "C" int CMS_RecipientInfo_set0_password(CMS_RecipientInfo* ri, unsigned c
 
 extern "C" CMS_RecipientInfo* CMS_add0_recipient_password(CMS_ContentInfo* cms, int iter,
                                                           int wrap_nid, int, unsigned char* pass,
-                                                          long passlen,
-                                                          const EVP_CIPHER* kekciph) {
+                                                          long passlen, const EVP_CIPHER* kekciph) {
   CMS_EnvelopedData* env = cms_get0_enveloped(cms);
   if (env == nullptr) return nullptr;
   if (wrap_nid <= 0) wrap_nid = NID_id_alg_PWRI_KEK;

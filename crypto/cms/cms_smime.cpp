@@ -108,8 +108,8 @@ int cms_signerinfo_verify_cert(CMS_SignerInfo* si, X509_STORE* store, STACK_OF(X
     if (crls != nullptr) X509_STORE_CTX_set0_crls(ctx, crls);
     if (X509_verify_cert(ctx) <= 0) {
       raise(CMS_F_CMS_SIGNERINFO_VERIFY_CERT, CMS_R_CERTIFICATE_VERIFY_ERROR);
-      ERR_add_error_data(2, "Verify error:",
-                         X509_verify_cert_error_string(X509_STORE_CTX_get_error(ctx)));
+      ERR_add_error_data(
+          2, "Verify error:", X509_verify_cert_error_string(X509_STORE_CTX_get_error(ctx)));
     } else {
       r = 1;
     }
@@ -132,14 +132,13 @@ bool all_signers_known(CMS_ContentInfo* cms, STACK_OF(CMS_SignerInfo) * sinfos,
   return known == n;
 }
 
-bool signer_paths_verify(CMS_ContentInfo* cms, STACK_OF(CMS_SignerInfo) * sinfos,
-                         X509_STORE* store, unsigned int flags) {
+bool signer_paths_verify(CMS_ContentInfo* cms, STACK_OF(CMS_SignerInfo) * sinfos, X509_STORE* store,
+                         unsigned int flags) {
   STACK_OF(X509)* cms_certs = CMS_get1_certs(cms);
   STACK_OF(X509_CRL)* crls = (flags & CMS_NOCRL) ? nullptr : CMS_get1_crls(cms);
   bool ok = true;
   for (int i = 0; ok && i < sk_CMS_SignerInfo_num(sinfos); ++i)
-    ok = cms_signerinfo_verify_cert(sk_CMS_SignerInfo_value(sinfos, i), store, cms_certs, crls) >
-         0;
+    ok = cms_signerinfo_verify_cert(sk_CMS_SignerInfo_value(sinfos, i), store, cms_certs, crls) > 0;
   sk_X509_pop_free(cms_certs, X509_free);
   sk_X509_CRL_pop_free(crls, X509_CRL_free);
   return ok;
@@ -321,8 +320,8 @@ extern "C" int CMS_verify_receipt(CMS_ContentInfo* rcms, CMS_ContentInfo* ocms,
   return cms_Receipt_verify(rcms, ocms);
 }
 
-extern "C" CMS_ContentInfo* CMS_encrypt(STACK_OF(X509) * certs, BIO* data,
-                                        const EVP_CIPHER* cipher, unsigned int flags) {
+extern "C" CMS_ContentInfo* CMS_encrypt(STACK_OF(X509) * certs, BIO* data, const EVP_CIPHER* cipher,
+                                        unsigned int flags) {
   CMS_ContentInfo* cms = CMS_EnvelopedData_create(cipher);
   if (cms == nullptr) {
     raise(CMS_F_CMS_ENCRYPT, ERR_R_MALLOC_FAILURE);
@@ -403,8 +402,7 @@ extern "C" int CMS_decrypt_set1_key(CMS_ContentInfo* cms, unsigned char* key, si
   return 0;
 }
 
-extern "C" int CMS_decrypt_set1_password(CMS_ContentInfo* cms, unsigned char* pass,
-                                         long passlen) {
+extern "C" int CMS_decrypt_set1_password(CMS_ContentInfo* cms, unsigned char* pass, long passlen) {
   STACK_OF(CMS_RecipientInfo)* ris = CMS_get0_RecipientInfos(cms);
   for (int i = 0; i < sk_CMS_RecipientInfo_num(ris); ++i) {
     CMS_RecipientInfo* ri = sk_CMS_RecipientInfo_value(ris, i);

@@ -16,7 +16,6 @@ namespace {
 
 constexpr const char source_path[] = "crypto/dh/dh_cms";
 
-
 int derive_ctrl(EVP_PKEY_CTX* pctx, int command, int p1, void* p2) {
   return EVP_PKEY_CTX_ctrl(pctx, EVP_PKEY_DHX, EVP_PKEY_OP_DERIVE, command, p1, p2);
 }

@@ -12,7 +12,6 @@ namespace {
 
 constexpr const char source_path[] = "crypto/ec/ec_ameth_cms";
 
-
 // The originator's key as the context's peer: its parameters from the
 // algorithm, or the recipient's own when absent or NULL.
 bool set_peer_key(EVP_PKEY_CTX* pctx, const X509_ALGOR* alg, const ASN1_BIT_STRING* pubkey) {

@@ -387,11 +387,9 @@ int CMS_RecipientInfo_kari_decrypt(CMS_ContentInfo* cms, CMS_RecipientInfo* ri,
 
 /* Password recipients. */
 CMS_RecipientInfo* CMS_add0_recipient_password(CMS_ContentInfo* cms, int iter, int wrap_nid,
-                                               int pbe_nid, unsigned char* pass,
-                                               long passlen,
+                                               int pbe_nid, unsigned char* pass, long passlen,
                                                const EVP_CIPHER* kekciph);
-int CMS_RecipientInfo_set0_password(CMS_RecipientInfo* ri, unsigned char* pass,
-                                    long passlen);
+int CMS_RecipientInfo_set0_password(CMS_RecipientInfo* ri, unsigned char* pass, long passlen);
 
 /* Signed receipts. */
 struct CMS_ReceiptRequest_st* CMS_ReceiptRequest_create0(unsigned char* id, int idlen,

@@ -113,14 +113,14 @@ TEST_F(CmsEnveloped, KekKeyChoiceRefusals) {
     size_t keylen;
     int reason;
   };
-  for (const row& r : {row{0, 20, CMS_R_INVALID_KEY_LENGTH},
-                       row{NID_id_aes256_wrap, 24, CMS_R_INVALID_KEY_LENGTH},
-                       row{NID_id_smime_alg_CMS3DESwrap, 24, CMS_R_UNSUPPORTED_KEK_ALGORITHM}}) {
+  for (const row& r :
+       {row{0, 20, CMS_R_INVALID_KEY_LENGTH}, row{NID_id_aes256_wrap, 24, CMS_R_INVALID_KEY_LENGTH},
+        row{NID_id_smime_alg_CMS3DESwrap, 24, CMS_R_UNSUPPORTED_KEK_ALGORITHM}}) {
     SCOPED_TRACE(r.nid);
     unsigned char key[32] = {};
     ERR_clear_error();
-    EXPECT_EQ(CMS_add0_recipient_key(cms.get(), r.nid, key, r.keylen, nullptr, 0, nullptr,
-                                     nullptr, nullptr),
+    EXPECT_EQ(CMS_add0_recipient_key(cms.get(), r.nid, key, r.keylen, nullptr, 0, nullptr, nullptr,
+                                     nullptr),
               nullptr);
     EXPECT_EQ(last_reason(), r.reason);
   }
@@ -134,13 +134,13 @@ unsigned char* owned_copy(const unsigned char* p, size_t n) {
 }
 
 TEST_F(CmsEnveloped, KekRecipientBothWays) {
-  const unsigned char kek[24] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12,
+  const unsigned char kek[24] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12,
                                  13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24};
   const unsigned char id[] = {'k', 'e', 'k', '1'};
   cms_ptr cms(CMS_EnvelopedData_create(EVP_aes_128_cbc()));
-  CMS_RecipientInfo* ri = CMS_add0_recipient_key(cms.get(), 0, owned_copy(kek, sizeof kek),
-                                                 sizeof kek, owned_copy(id, sizeof id), sizeof id,
-                                                 nullptr, nullptr, nullptr);
+  CMS_RecipientInfo* ri =
+      CMS_add0_recipient_key(cms.get(), 0, owned_copy(kek, sizeof kek), sizeof kek,
+                             owned_copy(id, sizeof id), sizeof id, nullptr, nullptr, nullptr);
   ASSERT_NE(ri, nullptr);
   X509_ALGOR* alg = nullptr;
   ASSERT_EQ(CMS_RecipientInfo_kekri_get0_id(ri, &alg, nullptr, nullptr, nullptr, nullptr), 1);
@@ -223,8 +223,8 @@ TEST_F(CmsEnveloped, PasswordRecipientDefaultsAndBothWays) {
   CMS_PasswordRecipientInfo* pwri = recipient(back.get(), 0)->d.pwri;
   EXPECT_EQ(pwri->version, 0);
   EXPECT_EQ(OBJ_obj2nid(pwri->keyDerivationAlgorithm->algorithm), NID_PBKDF2);
-  auto* kdf = static_cast<PBKDF2PARAM*>(ASN1_TYPE_unpack_sequence(
-      PBKDF2PARAM_item(), pwri->keyDerivationAlgorithm->parameter));
+  auto* kdf = static_cast<PBKDF2PARAM*>(
+      ASN1_TYPE_unpack_sequence(PBKDF2PARAM_item(), pwri->keyDerivationAlgorithm->parameter));
   ASSERT_NE(kdf, nullptr);
   EXPECT_EQ(kdf->salt->value.octet_string->length, 8);
   EXPECT_EQ(ASN1_INTEGER_get(kdf->iter), 2048);
@@ -366,9 +366,8 @@ pkey_ptr p256() { return ec_key(NID_prime256v1); }
 pkey_ptr p384() { return ec_key(NID_secp384r1); }
 
 TEST_F(CmsEnveloped, KeyAgreementBothWays) {
-  for (const agreement_case& c :
-       {agreement_case{"P-256", p256}, agreement_case{"P-384", p384},
-        agreement_case{"X9.42 DH", dhx_key}}) {
+  for (const agreement_case& c : {agreement_case{"P-256", p256}, agreement_case{"P-384", p384},
+                                  agreement_case{"X9.42 DH", dhx_key}}) {
     SCOPED_TRACE(c.name);
     pkey_ptr key = c.make();
     ASSERT_NE(key, nullptr);
@@ -410,10 +409,10 @@ TEST_F(CmsEnveloped, KeyAgreementWrapCipherFollowsTheContentCipher) {
     const EVP_CIPHER* content;
     int wrap;
   };
-  for (const row& r : {row{EVP_aes_128_cbc(), NID_id_aes128_wrap},
-                       row{EVP_aes_192_cbc(), NID_id_aes192_wrap},
-                       row{EVP_aes_256_cbc(), NID_id_aes256_wrap},
-                       row{EVP_des_ede3_cbc(), NID_id_smime_alg_CMS3DESwrap}}) {
+  for (const row& r :
+       {row{EVP_aes_128_cbc(), NID_id_aes128_wrap}, row{EVP_aes_192_cbc(), NID_id_aes192_wrap},
+        row{EVP_aes_256_cbc(), NID_id_aes256_wrap},
+        row{EVP_des_ede3_cbc(), NID_id_smime_alg_CMS3DESwrap}}) {
     SCOPED_TRACE(r.wrap);
     STACK_OF(X509)* certs = sk_X509_new_null();
     sk_X509_push(certs, cert.get());
@@ -451,8 +450,8 @@ TEST_F(CmsEnveloped, RecipientKindsAreChecked) {
   EXPECT_EQ(last_reason(), CMS_R_NOT_PWRI);
 
   // RFC 9216's X25519 and X448 encryption certificates take no recipient.
-  for (const char* name : {"pki/rfc/rfc9216/7.3-carlos.encrypt.crt.pem",
-                           "pki/rfc/rfc9216/8.3-dana.encrypt.crt.pem"}) {
+  for (const char* name :
+       {"pki/rfc/rfc9216/7.3-carlos.encrypt.crt.pem", "pki/rfc/rfc9216/8.3-dana.encrypt.crt.pem"}) {
     SCOPED_TRACE(name);
     auto pem = mem_of(qz_test::read_file(name));
     x509_ptr cert(PEM_read_bio_X509(pem.get(), nullptr, nullptr, nullptr));

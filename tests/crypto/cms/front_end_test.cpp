@@ -25,7 +25,7 @@ struct alice {
 };
 
 struct certs_holder {
-  STACK_OF(X509)* sk = sk_X509_new_null();
+  STACK_OF(X509) * sk = sk_X509_new_null();
   explicit certs_holder(std::initializer_list<X509*> certs) {
     for (X509* x : certs) sk_X509_push(sk, x);
   }
@@ -91,8 +91,8 @@ TEST_F(CmsFrontEnd, SignFlags) {
         << ERR_error_string(ERR_peek_error(), nullptr);
     EXPECT_EQ(out, content);
   }
-  cms_ptr four_attrs(CMS_sign(a.cert.get(), a.key.get(), nullptr, mem_of(content).get(),
-                              CMS_BINARY));
+  cms_ptr four_attrs(
+      CMS_sign(a.cert.get(), a.key.get(), nullptr, mem_of(content).get(), CMS_BINARY));
   std::vector<int> nids = signed_attribute_nids(four_attrs.get());
   std::sort(nids.begin(), nids.end());
   std::vector<int> expected = four;
@@ -146,8 +146,9 @@ TEST_F(CmsFrontEnd, VerifyFlags) {
     cms_ptr received = decode(encode(cms.get()));
     ERR_clear_error();
     std::string out;
-    EXPECT_EQ(verify(received.get(), r.data, r.flags, &out, r.pass_certs ? extra.sk : nullptr, store),
-              r.result);
+    EXPECT_EQ(
+        verify(received.get(), r.data, r.flags, &out, r.pass_certs ? extra.sk : nullptr, store),
+        r.result);
     if (r.reason != 0) EXPECT_TRUE(has(drain_cms_reasons(), r.reason));
     // Output is written before the digests are checked.
     if (r.data != nullptr && r.reason != CMS_R_SIGNER_CERTIFICATE_NOT_FOUND)
@@ -177,8 +178,8 @@ TEST_F(CmsFrontEnd, DetachedMemoryContentIsLeftAsItWas) {
 
 TEST_F(CmsFrontEnd, TextModeLineEnds) {
   alice a;
-  cms_ptr cms(CMS_sign(a.cert.get(), a.key.get(), nullptr, mem_of(content).get(),
-                       CMS_DETACHED | CMS_TEXT));
+  cms_ptr cms(
+      CMS_sign(a.cert.get(), a.key.get(), nullptr, mem_of(content).get(), CMS_DETACHED | CMS_TEXT));
   ASSERT_NE(cms, nullptr);
   const std::string crlf = "line one\r\nline two\r\n";
   for (const std::string* text : {&content, &crlf}) {
@@ -189,8 +190,7 @@ TEST_F(CmsFrontEnd, TextModeLineEnds) {
     EXPECT_EQ(out, crlf);
     (void)text;
   }
-  cms_ptr plain(CMS_sign(a.cert.get(), a.key.get(), nullptr, mem_of(content).get(),
-                         CMS_DETACHED));
+  cms_ptr plain(CMS_sign(a.cert.get(), a.key.get(), nullptr, mem_of(content).get(), CMS_DETACHED));
   for (const std::string* text : {&content, &crlf})
     EXPECT_EQ(verify(plain.get(), text, CMS_NO_SIGNER_CERT_VERIFY), 1);
   cms_ptr ascii(CMS_sign(a.cert.get(), a.key.get(), nullptr, mem_of(content).get(),
@@ -219,8 +219,7 @@ TEST_F(CmsFrontEnd, HiddenDecryptionFailure) {
             0);
   EXPECT_TRUE(has(drain_cms_reasons(), CMS_R_NO_MATCHING_RECIPIENT));
   // A certificate that names no recipient.
-  EXPECT_EQ(CMS_decrypt(cms.get(), a.key.get(), a.cert.get(), nullptr, out.get(), CMS_BINARY),
-            0);
+  EXPECT_EQ(CMS_decrypt(cms.get(), a.key.get(), a.cert.get(), nullptr, out.get(), CMS_BINARY), 0);
   EXPECT_TRUE(has(drain_cms_reasons(), CMS_R_NO_MATCHING_RECIPIENT));
   // Nothing given: only the settings are made.
   CMS_EncryptedContentInfo* ec = cms->d.envelopedData->encryptedContentInfo;
@@ -251,8 +250,7 @@ TEST_F(CmsFrontEnd, DigestedEncryptedAndDataContent) {
                                       CMS_BINARY),
             1);
   EXPECT_EQ(text_of(out.get()), content);
-  EXPECT_EQ(CMS_EncryptedData_encrypt(mem_of(content).get(), nullptr, key, sizeof key, 0),
-            nullptr);
+  EXPECT_EQ(CMS_EncryptedData_encrypt(mem_of(content).get(), nullptr, key, sizeof key, 0), nullptr);
   EXPECT_EQ(last_reason(), CMS_R_NO_CIPHER);
 
   cms_ptr data(CMS_data_create(mem_of(content).get(), CMS_BINARY));
@@ -294,9 +292,9 @@ TEST_F(CmsFrontEnd, SmimeAndStreamedOutputReadBack) {
     cms_ptr cms(CMS_sign(a.cert.get(), a.key.get(), nullptr, mem_of(content).get(), r.flags));
     ASSERT_NE(cms, nullptr);
     auto mime = new_mem();
-    ASSERT_EQ(SMIME_write_CMS(mime.get(), cms.get(), mem_of(content).get(),
-                              static_cast<int>(r.flags)),
-              1);
+    ASSERT_EQ(
+        SMIME_write_CMS(mime.get(), cms.get(), mem_of(content).get(), static_cast<int>(r.flags)),
+        1);
     const std::string text = text_of(mime.get());
     EXPECT_NE(text.find(r.marker), std::string::npos) << text;
     BIO* detached = nullptr;
@@ -310,12 +308,12 @@ TEST_F(CmsFrontEnd, SmimeAndStreamedOutputReadBack) {
         << ERR_error_string(ERR_peek_error(), nullptr);
   }
   // Streamed: the content goes through the chain as the DER is written.
-  cms_ptr streamed(CMS_sign(a.cert.get(), a.key.get(), nullptr, nullptr,
-                            CMS_BINARY | CMS_STREAM));
+  cms_ptr streamed(CMS_sign(a.cert.get(), a.key.get(), nullptr, nullptr, CMS_BINARY | CMS_STREAM));
   ASSERT_NE(streamed, nullptr);
   auto der = new_mem();
-  ASSERT_EQ(i2d_CMS_bio_stream(der.get(), streamed.get(), mem_of(content).get(),
-                               CMS_STREAM | CMS_BINARY), 1)
+  ASSERT_EQ(
+      i2d_CMS_bio_stream(der.get(), streamed.get(), mem_of(content).get(), CMS_STREAM | CMS_BINARY),
+      1)
       << ERR_error_string(ERR_peek_error(), nullptr);
   cms_ptr back = decode(text_of(der.get()));
   ASSERT_NE(back, nullptr);
@@ -323,8 +321,8 @@ TEST_F(CmsFrontEnd, SmimeAndStreamedOutputReadBack) {
   EXPECT_EQ(verify(back.get(), nullptr, CMS_BINARY | CMS_NO_SIGNER_CERT_VERIFY, &out), 1);
   EXPECT_EQ(out, content);
 
-  cms_ptr through_bio(CMS_sign(a.cert.get(), a.key.get(), nullptr, nullptr,
-                               CMS_BINARY | CMS_STREAM));
+  cms_ptr through_bio(
+      CMS_sign(a.cert.get(), a.key.get(), nullptr, nullptr, CMS_BINARY | CMS_STREAM));
   auto sink = new_mem();
   BIO* stream = BIO_new_CMS(sink.get(), through_bio.get());
   ASSERT_NE(stream, nullptr);
@@ -340,8 +338,8 @@ TEST_F(CmsFrontEnd, SmimeAndStreamedOutputReadBack) {
   EXPECT_EQ(verify(back.get(), nullptr, CMS_BINARY | CMS_NO_SIGNER_CERT_VERIFY, &out), 1);
   EXPECT_EQ(out, content);
 
-  cms_ptr pem_streamed(CMS_sign(a.cert.get(), a.key.get(), nullptr, nullptr,
-                                CMS_BINARY | CMS_STREAM));
+  cms_ptr pem_streamed(
+      CMS_sign(a.cert.get(), a.key.get(), nullptr, nullptr, CMS_BINARY | CMS_STREAM));
   auto pem = new_mem();
   ASSERT_EQ(PEM_write_bio_CMS_stream(pem.get(), pem_streamed.get(), mem_of(content).get(),
                                      CMS_STREAM | CMS_BINARY),

@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
-#include <cstring>
 #include <string>
 
 #include "cms_recipients.h"
@@ -57,7 +57,8 @@ TEST_F(CmsPeers, KeyTransportBothWaysWithCmsutil) {
   ASSERT_TRUE(x509_test::run_quiet("certtool --to-p12 --load-privkey " + d +
                                    "rsa-leaf-key.pem --load-certificate " + d +
                                    "rsa-leaf.pem --p12-name leaf --password secret --outder "
-                                   "--outfile " + db + "leaf.p12"));
+                                   "--outfile " +
+                                   db + "leaf.p12"));
   ASSERT_TRUE(x509_test::run_quiet("pk12util -i " + db + "leaf.p12 -d sql:" + db + " -W secret"));
   x509_ptr cert = leaf_cert();
   pkey_ptr key = leaf_key();
@@ -69,8 +70,7 @@ TEST_F(CmsPeers, KeyTransportBothWaysWithCmsutil) {
       cms_ptr cms(CMS_encrypt(certs, mem_of(content).get(), cipher, CMS_BINARY | id));
       ASSERT_NE(cms, nullptr);
       x509_test::write_bytes(db + "ours.der", encode(cms.get()));
-      EXPECT_EQ(output_of("cmsutil -D -d sql:" + db + " -p '' -i " + db + "ours.der", db),
-                content);
+      EXPECT_EQ(output_of("cmsutil -D -d sql:" + db + " -p '' -i " + db + "ours.der", db), content);
     }
   }
   sk_X509_free(certs);
@@ -220,9 +220,9 @@ TEST_F(CmsPeers, PythonModelReadsOurSymmetricAndAgreementRecipients) {
                                    owned_copy("ours", 4), 4, nullptr, nullptr, nullptr),
             nullptr);
   cms_ptr pwri(CMS_EnvelopedData_create(EVP_aes_128_cbc()));
-  ASSERT_NE(CMS_add0_recipient_password(pwri.get(), 0, 0, 0, owned_copy("open sesame", 12), -1,
-                                        nullptr),
-            nullptr);
+  ASSERT_NE(
+      CMS_add0_recipient_password(pwri.get(), 0, 0, 0, owned_copy("open sesame", 12), -1, nullptr),
+      nullptr);
   for (CMS_ContentInfo* cms : {kek.get(), pwri.get()}) {
     CMS_set_detached(cms, 0);
     ASSERT_EQ(CMS_final(cms, mem_of(content).get(), nullptr, CMS_BINARY), 1);
@@ -231,10 +231,15 @@ TEST_F(CmsPeers, PythonModelReadsOurSymmetricAndAgreementRecipients) {
   x509_test::write_bytes(dir + "pwri.der", encode(pwri.get()));
   std::string program =
       "CONTENT = b''\nPASSWORD = b'open sesame'\n"
-      "ri, eci = recipient('" + dir + "kek.der')\n"
+      "ri, eci = recipient('" +
+      dir +
+      "kek.der')\n"
       "print(open_content(eci, aes_unwrap(bytes.fromhex('" +
-      qz_test::hex(kek_bytes, 16) + "'), ri['encrypted_key'].native)).decode(), end='')\n"
-      "ri, eci = recipient('" + dir + "pwri.der')\n"
+      qz_test::hex(kek_bytes, 16) +
+      "'), ri['encrypted_key'].native)).decode(), end='')\n"
+      "ri, eci = recipient('" +
+      dir +
+      "pwri.der')\n"
       "kek, iv = pwri_kek(ri)\n"
       "print(open_content(eci, pwri_unwrap(kek, iv, ri['encrypted_key'].native)).decode(), "
       "end='')\n";
@@ -252,8 +257,11 @@ TEST_F(CmsPeers, PythonModelReadsOurSymmetricAndAgreementRecipients) {
     const int len = i2d_PrivateKey(key.get(), &der);
     x509_test::write_bytes(dir + name + ".key", bytes(der, der + len));
     CRYPTO_free(der, __FILE__, __LINE__);
-    program += "ri, eci = recipient('" + dir + name + ".der')\n"
-               "print(open_content(eci, kari_cek(ri, '" + dir + name + ".key')).decode(), "
+    program += "ri, eci = recipient('" + dir + name +
+               ".der')\n"
+               "print(open_content(eci, kari_cek(ri, '" +
+               dir + name +
+               ".key')).decode(), "
                "end='')\n";
   }
   EXPECT_EQ(python(dir, program), content + content + content + content);
@@ -268,16 +276,23 @@ TEST_F(CmsPeers, WeReadPythonModelSymmetricRecipients) {
   ASSERT_NE(mkdtemp(pattern), nullptr);
   const std::string dir = std::string(pattern) + "/";
   const std::string program =
-      "CONTENT = b'" + content.substr(0, content.size() - 1) + "\\n'\nPASSWORD = b'py pass'\n"
-      "KEK = bytes.fromhex('" + qz_test::hex(kek_bytes, 16) + "')\n"
-      "open('" + dir + "kek.der', 'wb').write(envelope('kekri', lambda cek: cms.KEKRecipientInfo({"
+      "CONTENT = b'" + content.substr(0, content.size() - 1) +
+      "\\n'\nPASSWORD = b'py pass'\n"
+      "KEK = bytes.fromhex('" +
+      qz_test::hex(kek_bytes, 16) +
+      "')\n"
+      "open('" +
+      dir +
+      "kek.der', 'wb').write(envelope('kekri', lambda cek: cms.KEKRecipientInfo({"
       "'version': 'v4', 'kekid': {'key_identifier': b'py-kek'},"
       "'key_encryption_algorithm': {'algorithm': 'aes128_wrap'},"
       "'encrypted_key': aes_wrap(KEK, cek)}), 'v2'))\n"
       "salt, iv = os.urandom(8), os.urandom(16)\n"
       "pkek = PBKDF2(PASSWORD, salt, 16, 1000, hmac_hash_module=SHA1)\n"
       "inner = algos.EncryptionAlgorithm({'algorithm': 'aes128_cbc', 'parameters': iv})\n"
-      "open('" + dir + "pwri.der', 'wb').write(envelope('pwri', lambda cek: "
+      "open('" +
+      dir +
+      "pwri.der', 'wb').write(envelope('pwri', lambda cek: "
       "cms.PasswordRecipientInfo({'version': 'v0',"
       "'key_derivation_algorithm': {'algorithm': 'pbkdf2', 'parameters': {"
       "'salt': algos.Pbkdf2Salt(name='specified', value=salt), 'iteration_count': 1000}},"
@@ -329,27 +344,25 @@ TEST_F(CmsPeers, SmimeReadByPythonEmailAndCerttool) {
   const row rows[] = {
       {"opaque", CMS_BINARY, "application/pkcs7-mime signed-data 1"},
       {"old types", CMS_BINARY | CMS_NOOLDMIMETYPE, "application/x-pkcs7-mime signed-data 1"},
-      {"multipart", CMS_DETACHED | CMS_STREAM,
-       "multipart/signed application/pkcs7-signature 2"},
+      {"multipart", CMS_DETACHED | CMS_STREAM, "multipart/signed application/pkcs7-signature 2"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
     cms_ptr cms(CMS_sign(cert.get(), key.get(), nullptr, mem_of(content).get(), r.flags));
     ASSERT_NE(cms, nullptr);
     auto out = new_mem();
-    ASSERT_EQ(SMIME_write_CMS(out.get(), cms.get(), mem_of(content).get(),
-                              static_cast<int>(r.flags)),
-              1);
+    ASSERT_EQ(
+        SMIME_write_CMS(out.get(), cms.get(), mem_of(content).get(), static_cast<int>(r.flags)), 1);
     x509_test::write_text(d + "cms-smime.eml", text_of(out.get()));
     EXPECT_EQ(output_of("/usr/bin/python3 " + d + "cms-email.py " + d + "cms-smime.eml", d),
               std::string(r.expected) + "\n");
     if (!(r.flags & CMS_DETACHED)) {
       ASSERT_TRUE(x509_test::run_quiet("certtool --smime-to-p7 --infile " + d +
                                        "cms-smime.eml --outfile " + d + "cms-smime.p7"));
-      const std::string text = output_of("certtool --p7-verify --infile " + d +
-                                             "cms-smime.p7 --load-certificate " + d +
-                                             "rsa-leaf.pem",
-                                         d);
+      const std::string text =
+          output_of("certtool --p7-verify --infile " + d + "cms-smime.p7 --load-certificate " + d +
+                        "rsa-leaf.pem",
+                    d);
       EXPECT_NE(text.find("Signature status: ok"), std::string::npos) << text;
     }
   }

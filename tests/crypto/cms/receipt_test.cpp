@@ -87,9 +87,8 @@ TEST_F(CmsReceipt, Requests) {
   CMS_ReceiptRequest_free(a);
   CMS_ReceiptRequest_free(b);
 
-  CMS_ReceiptRequest* listed =
-      CMS_ReceiptRequest_create0(nullptr, 0, 0, receipts_to("bob@example.com"),
-                                 receipts_to("alice@example.com"));
+  CMS_ReceiptRequest* listed = CMS_ReceiptRequest_create0(
+      nullptr, 0, 0, receipts_to("bob@example.com"), receipts_to("alice@example.com"));
   CMS_ReceiptRequest_get0_values(listed, nullptr, &all_or_first, &list, nullptr);
   EXPECT_EQ(all_or_first, -1);
   EXPECT_EQ(sk_GENERAL_NAMES_num(list), 1);
@@ -186,8 +185,8 @@ TEST_F(CmsReceipt, EveryCheckHasItsReason) {
   const row rows[] = {
       {"two receipt signers",
        [](CMS_ContentInfo* r, CMS_ContentInfo*) {
-         auto* dup = static_cast<CMS_SignerInfo*>(
-             ASN1_item_dup(CMS_SignerInfo_item(), signer_info(r, 0)));
+         auto* dup =
+             static_cast<CMS_SignerInfo*>(ASN1_item_dup(CMS_SignerInfo_item(), signer_info(r, 0)));
          sk_CMS_SignerInfo_push(CMS_get0_SignerInfos(r), dup);
        },
        CMS_R_NEED_ONE_SIGNER},
@@ -244,9 +243,8 @@ TEST_F(CmsReceipt, EveryCheckHasItsReason) {
        CMS_R_NO_CONTENT_TYPE},
       {"content type differs",
        [](CMS_ContentInfo* r, CMS_ContentInfo*) {
-         rewrite_receipt(r, [](CMS_Receipt* rct) {
-           rct->contentType = OBJ_nid2obj(NID_id_smime_ct_receipt);
-         });
+         rewrite_receipt(
+             r, [](CMS_Receipt* rct) { rct->contentType = OBJ_nid2obj(NID_id_smime_ct_receipt); });
        },
        CMS_R_CONTENT_TYPE_MISMATCH},
       {"no request",
