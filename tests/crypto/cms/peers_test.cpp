@@ -190,6 +190,32 @@ def kari_cek(ri, key_path):
         counter += 1
     rek = ri['recipient_encrypted_keys'][0]
     return aes_unwrap(kek[:keylen], rek['encrypted_key'].native)
+
+def kari_recipient(cert_path):
+    from asn1crypto import x509
+    cert = x509.Certificate.load(open(cert_path, 'rb').read())
+    rpub = ECC.import_key(cert.public_key.dump())
+    eph = ECC.generate(curve=rpub.curve)
+    n = rpub.pointQ.size_in_bytes()
+    z = int((rpub.pointQ * eph.d).x).to_bytes(n, 'big')
+    wrap = algos.AlgorithmIdentifier({'algorithm': '2.16.840.1.101.3.4.1.5'}).dump()
+    shared = wrap + bytes([0xa2, 6, 4, 4, 0, 0, 0, 0x80])
+    kek = SHA1.new(z + b'\0\0\0\1' + bytes([0x30, len(shared)]) + shared).digest()[:16]
+    def make(cek):
+        return cms.KeyAgreeRecipientInfo({
+            'version': 'v3',
+            'originator': cms.OriginatorIdentifierOrKey(name='originator_key', value={
+                'algorithm': cert.public_key['algorithm'],
+                'public_key': b'\x04' + int(eph.pointQ.x).to_bytes(n, 'big') +
+                              int(eph.pointQ.y).to_bytes(n, 'big')}),
+            'key_encryption_algorithm': {'algorithm': '1.3.133.16.840.63.0.2',
+                                         'parameters': core.Any.load(wrap)},
+            'recipient_encrypted_keys': [{
+                'rid': cms.KeyAgreementRecipientIdentifier(
+                    name='issuer_and_serial_number',
+                    value={'issuer': cert.issuer, 'serial_number': cert.serial_number}),
+                'encrypted_key': aes_wrap(kek, cek)}]})
+    return make
 )PY";
 
 std::string python(const std::string& dir, const std::string& program) {
@@ -322,6 +348,39 @@ TEST_F(CmsPeers, WeReadPythonModelSymmetricRecipients) {
   out = new_mem();
   EXPECT_EQ(CMS_decrypt(pwri.get(), nullptr, nullptr, nullptr, out.get(), CMS_BINARY), 1);
   EXPECT_EQ(text_of(out.get()), content);
+  std::system(("rm -rf " + dir).c_str());
+}
+
+TEST_F(CmsPeers, WeReadPythonModelKeyAgreement) {
+  QZ_REQUIRE_PEER(std::system("/usr/bin/python3 -c 'import asn1crypto.cms, Cryptodome' "
+                              ">/dev/null 2>&1") == 0,
+                  "python3 with asn1crypto and pycryptodome");
+  char pattern[] = "/tmp/qz_cms_model_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string dir = std::string(pattern) + "/";
+  for (int curve : {NID_prime256v1, NID_secp384r1}) {
+    SCOPED_TRACE(curve);
+    pkey_ptr key = ec_key(curve);
+    x509_ptr cert = issue_certificate(key.get(), 11);
+    unsigned char* der = nullptr;
+    const int len = i2d_X509(cert.get(), &der);
+    x509_test::write_bytes(dir + "recipient.der", bytes(der, der + len));
+    CRYPTO_free(der, __FILE__, __LINE__);
+    const std::string program =
+        "CONTENT = b'" + content.substr(0, content.size() - 1) + "\\n'\n"
+        "open('" + dir + "kari.der', 'wb').write(envelope('kari', kari_recipient('" + dir +
+        "recipient.der'), 'v2'))\nprint('written')\n";
+    ASSERT_EQ(python(dir, program), "written\n");
+    cms_ptr theirs = decode(x509_test::read_bytes(dir + "kari.der"));
+    ASSERT_NE(theirs, nullptr);
+    for (X509* with_cert : {cert.get(), static_cast<X509*>(nullptr)}) {
+      auto out = new_mem();
+      EXPECT_EQ(CMS_decrypt(theirs.get(), key.get(), with_cert, nullptr, out.get(), CMS_BINARY),
+                1)
+          << ERR_error_string(ERR_peek_error(), nullptr);
+      EXPECT_EQ(text_of(out.get()), content);
+    }
+  }
   std::system(("rm -rf " + dir).c_str());
 }
 
