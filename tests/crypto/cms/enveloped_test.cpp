@@ -87,6 +87,11 @@ TEST_F(CmsEnveloped, Rfc4134EnvelopedExamples) {
     EXPECT_EQ(decrypted(cms.get(), b.key.get(), b.cert.get()), rfc4134("ExContent.bin"))
         << ERR_error_string(ERR_peek_error(), nullptr);
   }
+  const std::string mime = rfc4134("5.3.eml");
+  bio_ptr in(BIO_new_mem_buf(mime.data(), static_cast<int>(mime.size())));
+  cms_ptr smime(SMIME_read_CMS(in.get(), nullptr));
+  ASSERT_NE(smime, nullptr);
+  EXPECT_EQ(decrypted(smime.get(), b.key.get(), nullptr), rfc4134("ExContent.bin"));
 }
 
 TEST_F(CmsEnveloped, OaepThroughKeyParameters) {
