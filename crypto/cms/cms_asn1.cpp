@@ -78,7 +78,9 @@ int content_info_cb(int operation, ASN1_VALUE** pval, const ASN1_ITEM*, void* ex
   auto* cms = record<CMS_ContentInfo>(pval);
   switch (operation) {
     case ASN1_OP_STREAM_PRE:
-      return CMS_stream(&sarg->boundary, cms) > 0;
+      // Streaming writes the content through the chain as well.
+      if (CMS_stream(&sarg->boundary, cms) <= 0) return 0;
+      [[fallthrough]];
     case ASN1_OP_DETACHED_PRE:
       sarg->ndef_bio = CMS_dataInit(cms, sarg->out);
       return sarg->ndef_bio != nullptr;

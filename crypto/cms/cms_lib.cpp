@@ -1,8 +1,7 @@
 // The content info as a whole: its content slot and inner type, detached
 // and streamed content, the processing chain and its completion, and the
 // coding through BIOs and PEM.
-#include "crypto/cms/cms_later.h"
-#include "crypto/cms/cms_local.h"
+#include "crypto/cms/cms_env_local.h"
 #include "crypto/err/err_raise.h"
 
 namespace {
@@ -150,10 +149,7 @@ extern "C" BIO* CMS_dataInit(CMS_ContentInfo* cms, BIO* icont) {
       chain = cms_SignedData_init_bio(cms);
       break;
     case NID_pkcs7_envelopedData:
-      if (cms_EnvelopedData_init_bio != nullptr)
-        chain = cms_EnvelopedData_init_bio(cms);
-      else
-        raise(CMS_F_CMS_DATAINIT, CMS_R_UNSUPPORTED_TYPE);
+      chain = cms_EnvelopedData_init_bio(cms);
       break;
     case NID_pkcs7_digestData:
       chain = cms_DigestedData_init_bio(cms);

@@ -7,36 +7,14 @@
 #include "crypto/dh/dh_local.h"
 #include "crypto/evp/pkey_local.h"
 #include "tolvane/asn1.h"
+#include "tolvane/cms.h"
 #include "tolvane/evp.h"
 #include "tolvane/objects.h"
 #include "tolvane/x509.h"
 
-typedef struct CMS_RecipientInfo_st CMS_RecipientInfo;
-typedef struct X509_name_st X509_NAME;
-
-// The CMS family is not linked yet: its accessors resolve to null until it
-// is, and without them no recipient info exists.
-#define QZ_CMS_PENDING __attribute__((weak, visibility("hidden")))
-extern "C" {
-EVP_PKEY_CTX* CMS_RecipientInfo_get0_pkey_ctx(CMS_RecipientInfo* ri) QZ_CMS_PENDING;
-int CMS_RecipientInfo_kari_get0_orig_id(CMS_RecipientInfo* ri, X509_ALGOR** pubalg,
-                                        ASN1_BIT_STRING** pubkey, ASN1_OCTET_STRING** keyid,
-                                        X509_NAME** issuer, ASN1_INTEGER** sno) QZ_CMS_PENDING;
-int CMS_RecipientInfo_kari_get0_alg(CMS_RecipientInfo* ri, X509_ALGOR** palg,
-                                    ASN1_OCTET_STRING** pukm) QZ_CMS_PENDING;
-EVP_CIPHER_CTX* CMS_RecipientInfo_kari_get0_ctx(CMS_RecipientInfo* ri) QZ_CMS_PENDING;
-}
-
 namespace {
 
 constexpr const char source_path[] = "crypto/dh/dh_cms";
-
-
-bool cms_linked() {
-  return CMS_RecipientInfo_get0_pkey_ctx != nullptr &&
-         CMS_RecipientInfo_kari_get0_orig_id != nullptr &&
-         CMS_RecipientInfo_kari_get0_alg != nullptr && CMS_RecipientInfo_kari_get0_ctx != nullptr;
-}
 
 int derive_ctrl(EVP_PKEY_CTX* pctx, int command, int p1, void* p2) {
   return EVP_PKEY_CTX_ctrl(pctx, EVP_PKEY_DHX, EVP_PKEY_OP_DERIVE, command, p1, p2);
@@ -191,7 +169,7 @@ bool set_agreement_algorithm(EVP_PKEY_CTX* pctx, CMS_RecipientInfo* ri) {
 
 int dh_cms_decrypt(void* recipient_info) {
   auto* ri = static_cast<CMS_RecipientInfo*>(recipient_info);
-  if (!cms_linked() || ri == nullptr) return 0;
+  if (ri == nullptr) return 0;
   EVP_PKEY_CTX* pctx = CMS_RecipientInfo_get0_pkey_ctx(ri);
   if (pctx == nullptr) return 0;
   if (EVP_PKEY_CTX_get0_peerkey(pctx) == nullptr) {
@@ -212,7 +190,7 @@ int dh_cms_decrypt(void* recipient_info) {
 
 int dh_cms_encrypt(void* recipient_info) {
   auto* ri = static_cast<CMS_RecipientInfo*>(recipient_info);
-  if (!cms_linked() || ri == nullptr) return 0;
+  if (ri == nullptr) return 0;
   EVP_PKEY_CTX* pctx = CMS_RecipientInfo_get0_pkey_ctx(ri);
   if (pctx == nullptr) return 0;
   EVP_PKEY* pkey = EVP_PKEY_CTX_get0_pkey(pctx);

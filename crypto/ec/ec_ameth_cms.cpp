@@ -8,28 +8,9 @@
 #include "tolvane/objects.h"
 #include "tolvane/x509.h"
 
-// The message formats land later; until then no recipient info exists and
-// both sides answer 0.
-extern "C" {
-EVP_PKEY_CTX* CMS_RecipientInfo_get0_pkey_ctx(void* ri) __attribute__((weak, visibility("hidden")));
-int CMS_RecipientInfo_kari_get0_orig_id(void* ri, X509_ALGOR** pubalg, ASN1_BIT_STRING** pubkey,
-                                        ASN1_OCTET_STRING** keyid, void** issuer, ASN1_INTEGER** sno)
-    __attribute__((weak, visibility("hidden")));
-int CMS_RecipientInfo_kari_get0_alg(void* ri, X509_ALGOR** palg, ASN1_OCTET_STRING** pukm)
-    __attribute__((weak, visibility("hidden")));
-EVP_CIPHER_CTX* CMS_RecipientInfo_kari_get0_ctx(void* ri) __attribute__((weak, visibility("hidden")));
-}
-
 namespace {
 
 constexpr const char source_path[] = "crypto/ec/ec_ameth_cms";
-
-
-bool message_layer_linked() {
-  return CMS_RecipientInfo_get0_pkey_ctx != nullptr &&
-         CMS_RecipientInfo_kari_get0_orig_id != nullptr &&
-         CMS_RecipientInfo_kari_get0_alg != nullptr && CMS_RecipientInfo_kari_get0_ctx != nullptr;
-}
 
 // The originator's key as the context's peer: its parameters from the
 // algorithm, or the recipient's own when absent or NULL.
@@ -100,7 +81,7 @@ bool set_wrap_shared_info(EVP_PKEY_CTX* pctx, X509_ALGOR* wrap_alg, ASN1_OCTET_S
   return true;
 }
 
-bool set_shared_info(EVP_PKEY_CTX* pctx, void* ri) {
+bool set_shared_info(EVP_PKEY_CTX* pctx, CMS_RecipientInfo* ri) {
   X509_ALGOR* alg = nullptr;
   ASN1_OCTET_STRING* ukm = nullptr;
   if (!CMS_RecipientInfo_kari_get0_alg(ri, &alg, &ukm) || alg == nullptr) return false;
@@ -123,7 +104,7 @@ bool set_shared_info(EVP_PKEY_CTX* pctx, void* ri) {
   return ok;
 }
 
-int ecdh_cms_decrypt(void* ri) {
+int ecdh_cms_decrypt(CMS_RecipientInfo* ri) {
   EVP_PKEY_CTX* pctx = CMS_RecipientInfo_get0_pkey_ctx(ri);
   if (pctx == nullptr) return 0;
   if (EVP_PKEY_CTX_get0_peerkey(pctx) == nullptr) {
@@ -175,7 +156,7 @@ X509_ALGOR* wrap_algorithm(EVP_CIPHER_CTX* kekctx) {
   return wrap_alg;
 }
 
-int ecdh_cms_encrypt(void* ri) {
+int ecdh_cms_encrypt(CMS_RecipientInfo* ri) {
   EVP_PKEY_CTX* pctx = CMS_RecipientInfo_get0_pkey_ctx(ri);
   if (pctx == nullptr) return 0;
   EVP_PKEY* pkey = EVP_PKEY_CTX_get0_pkey(pctx);
@@ -221,8 +202,9 @@ int ecdh_cms_encrypt(void* ri) {
 
 }  // namespace
 
-int eckey_cms_envelope(void* ri, long direction) {
+int eckey_cms_envelope(void* info, long direction) {
   if (direction != 0 && direction != 1) return -2;
-  if (!message_layer_linked() || ri == nullptr) return 0;
+  auto* ri = static_cast<CMS_RecipientInfo*>(info);
+  if (ri == nullptr) return 0;
   return direction == 1 ? ecdh_cms_decrypt(ri) : ecdh_cms_encrypt(ri);
 }

@@ -8,22 +8,9 @@
 #include "tolvane/objects.h"
 #include "tolvane/pkcs7.h"
 
-// CMS recipients are not linked yet: their accessors resolve to null until
-// they are, and without them no CMS recipient info exists.
-#define QZ_CMS_PENDING __attribute__((weak, visibility("hidden")))
-extern "C" {
-EVP_PKEY_CTX* CMS_RecipientInfo_get0_pkey_ctx(CMS_RecipientInfo* ri) QZ_CMS_PENDING;
-int CMS_RecipientInfo_ktri_get0_algs(CMS_RecipientInfo* ri, EVP_PKEY** pk, X509** recip,
-                                     X509_ALGOR** palg) QZ_CMS_PENDING;
-}
-
 namespace {
 
 constexpr const char* source_path = "crypto/rsa/rsa_cms";
-
-bool cms_recipients_linked() {
-  return CMS_RecipientInfo_get0_pkey_ctx != nullptr && CMS_RecipientInfo_ktri_get0_algs != nullptr;
-}
 
 void set_rsa_encryption(X509_ALGOR* alg) {
   X509_ALGOR_set0(alg, OBJ_nid2obj(rsa_nid::rsa_encryption), V_ASN1_NULL, nullptr);
@@ -165,7 +152,6 @@ int rsa_cms_verify(void* info) {
 }
 
 int rsa_cms_encrypt(void* info) {
-  if (!cms_recipients_linked()) return 0;
   auto* ri = static_cast<CMS_RecipientInfo*>(info);
   X509_ALGOR* alg = nullptr;
   if (CMS_RecipientInfo_ktri_get0_algs(ri, nullptr, nullptr, &alg) <= 0) return 0;
@@ -187,7 +173,6 @@ int rsa_cms_encrypt(void* info) {
 }
 
 int rsa_cms_decrypt(void* info) {
-  if (!cms_recipients_linked()) return 0;
   auto* ri = static_cast<CMS_RecipientInfo*>(info);
   EVP_PKEY_CTX* pkctx = CMS_RecipientInfo_get0_pkey_ctx(ri);
   if (pkctx == nullptr) return 0;

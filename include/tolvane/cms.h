@@ -342,6 +342,104 @@ int ERR_load_CMS_strings(void);
 
 /* Recipients, receipts, front ends */
 
+/* Enveloped data and its recipients. */
+CMS_ContentInfo* CMS_EnvelopedData_create(const EVP_CIPHER* cipher);
+STACK_OF(CMS_RecipientInfo) * CMS_get0_RecipientInfos(CMS_ContentInfo* cms);
+int CMS_RecipientInfo_type(CMS_RecipientInfo* ri);
+EVP_PKEY_CTX* CMS_RecipientInfo_get0_pkey_ctx(CMS_RecipientInfo* ri);
+CMS_RecipientInfo* CMS_add1_recipient_cert(CMS_ContentInfo* cms, X509* recip, unsigned int flags);
+int CMS_RecipientInfo_set0_pkey(CMS_RecipientInfo* ri, EVP_PKEY* pkey);
+int CMS_RecipientInfo_ktri_cert_cmp(CMS_RecipientInfo* ri, X509* cert);
+int CMS_RecipientInfo_ktri_get0_algs(CMS_RecipientInfo* ri, EVP_PKEY** pk, X509** recip,
+                                     X509_ALGOR** palg);
+int CMS_RecipientInfo_ktri_get0_signer_id(CMS_RecipientInfo* ri, ASN1_OCTET_STRING** keyid,
+                                          X509_NAME** issuer, ASN1_INTEGER** sno);
+CMS_RecipientInfo* CMS_add0_recipient_key(CMS_ContentInfo* cms, int nid, unsigned char* key,
+                                          size_t keylen, unsigned char* id, size_t idlen,
+                                          ASN1_GENERALIZEDTIME* date, ASN1_OBJECT* otherTypeId,
+                                          ASN1_TYPE* otherType);
+int CMS_RecipientInfo_kekri_get0_id(CMS_RecipientInfo* ri, X509_ALGOR** palg,
+                                    ASN1_OCTET_STRING** pid, ASN1_GENERALIZEDTIME** pdate,
+                                    ASN1_OBJECT** potherid, ASN1_TYPE** pothertype);
+int CMS_RecipientInfo_set0_key(CMS_RecipientInfo* ri, unsigned char* key, size_t keylen);
+int CMS_RecipientInfo_kekri_id_cmp(CMS_RecipientInfo* ri, const unsigned char* id, size_t idlen);
+int CMS_RecipientInfo_encrypt(CMS_ContentInfo* cms, CMS_RecipientInfo* ri);
+int CMS_RecipientInfo_decrypt(CMS_ContentInfo* cms, CMS_RecipientInfo* ri);
+
+/* Key-agreement recipients; a recipient encrypted key's identifier kinds. */
+#define CMS_REK_ISSUER_SERIAL 0
+#define CMS_REK_KEYIDENTIFIER 1
+int CMS_RecipientInfo_kari_get0_alg(CMS_RecipientInfo* ri, X509_ALGOR** palg,
+                                    ASN1_OCTET_STRING** pukm);
+STACK_OF(CMS_RecipientEncryptedKey) * CMS_RecipientInfo_kari_get0_reks(CMS_RecipientInfo* ri);
+int CMS_RecipientInfo_kari_get0_orig_id(CMS_RecipientInfo* ri, X509_ALGOR** pubalg,
+                                        ASN1_BIT_STRING** pubkey, ASN1_OCTET_STRING** keyid,
+                                        X509_NAME** issuer, ASN1_INTEGER** sno);
+int CMS_RecipientInfo_kari_orig_id_cmp(CMS_RecipientInfo* ri, X509* cert);
+int CMS_RecipientEncryptedKey_get0_id(CMS_RecipientEncryptedKey* rek, ASN1_OCTET_STRING** keyid,
+                                      ASN1_GENERALIZEDTIME** tm, CMS_OtherKeyAttribute** other,
+                                      X509_NAME** issuer, ASN1_INTEGER** sno);
+int CMS_RecipientEncryptedKey_cert_cmp(CMS_RecipientEncryptedKey* rek, X509* cert);
+int CMS_RecipientInfo_kari_set0_pkey(CMS_RecipientInfo* ri, EVP_PKEY* pk);
+EVP_CIPHER_CTX* CMS_RecipientInfo_kari_get0_ctx(CMS_RecipientInfo* ri);
+int CMS_RecipientInfo_kari_decrypt(CMS_ContentInfo* cms, CMS_RecipientInfo* ri,
+                                   CMS_RecipientEncryptedKey* rek);
+
+/* Password recipients. */
+CMS_RecipientInfo* CMS_add0_recipient_password(CMS_ContentInfo* cms, int iter, int wrap_nid,
+                                               int pbe_nid, unsigned char* pass, long passlen,
+                                               const EVP_CIPHER* kekciph);
+int CMS_RecipientInfo_set0_password(CMS_RecipientInfo* ri, unsigned char* pass, long passlen);
+
+/* Signed receipts. */
+struct CMS_ReceiptRequest_st* CMS_ReceiptRequest_create0(unsigned char* id, int idlen,
+                                                         int allorfirst,
+                                                         STACK_OF(GENERAL_NAMES) * receiptList,
+                                                         STACK_OF(GENERAL_NAMES) * receiptsTo);
+int CMS_add1_ReceiptRequest(CMS_SignerInfo* si, struct CMS_ReceiptRequest_st* rr);
+int CMS_get1_ReceiptRequest(CMS_SignerInfo* si, struct CMS_ReceiptRequest_st** prr);
+void CMS_ReceiptRequest_get0_values(struct CMS_ReceiptRequest_st* rr, ASN1_STRING** pcid,
+                                    int* pallorfirst, STACK_OF(GENERAL_NAMES) * *plist,
+                                    STACK_OF(GENERAL_NAMES) * *prto);
+
+/* Front ends. */
+CMS_ContentInfo* CMS_sign(X509* signcert, EVP_PKEY* pkey, STACK_OF(X509) * certs, BIO* data,
+                          unsigned int flags);
+int CMS_verify(CMS_ContentInfo* cms, STACK_OF(X509) * certs, X509_STORE* store, BIO* dcont,
+               BIO* out, unsigned int flags);
+CMS_ContentInfo* CMS_sign_receipt(CMS_SignerInfo* si, X509* signcert, EVP_PKEY* pkey,
+                                  STACK_OF(X509) * certs, unsigned int flags);
+int CMS_verify_receipt(CMS_ContentInfo* rcms, CMS_ContentInfo* ocms, STACK_OF(X509) * certs,
+                       X509_STORE* store, unsigned int flags);
+CMS_ContentInfo* CMS_encrypt(STACK_OF(X509) * certs, BIO* in, const EVP_CIPHER* cipher,
+                             unsigned int flags);
+int CMS_decrypt(CMS_ContentInfo* cms, EVP_PKEY* pk, X509* cert, BIO* dcont, BIO* out,
+                unsigned int flags);
+int CMS_decrypt_set1_pkey(CMS_ContentInfo* cms, EVP_PKEY* pk, X509* cert);
+int CMS_decrypt_set1_key(CMS_ContentInfo* cms, unsigned char* key, size_t keylen,
+                         const unsigned char* id, size_t idlen);
+int CMS_decrypt_set1_password(CMS_ContentInfo* cms, unsigned char* pass, long passlen);
+int CMS_final(CMS_ContentInfo* cms, BIO* data, BIO* dcont, unsigned int flags);
+int CMS_data(CMS_ContentInfo* cms, BIO* out, unsigned int flags);
+CMS_ContentInfo* CMS_data_create(BIO* in, unsigned int flags);
+CMS_ContentInfo* CMS_digest_create(BIO* in, const EVP_MD* md, unsigned int flags);
+int CMS_digest_verify(CMS_ContentInfo* cms, BIO* dcont, BIO* out, unsigned int flags);
+CMS_ContentInfo* CMS_EncryptedData_encrypt(BIO* in, const EVP_CIPHER* cipher,
+                                           const unsigned char* key, size_t keylen,
+                                           unsigned int flags);
+int CMS_EncryptedData_decrypt(CMS_ContentInfo* cms, const unsigned char* key, size_t keylen,
+                              BIO* dcont, BIO* out, unsigned int flags);
+/* The library has no compression: both always fail. */
+CMS_ContentInfo* CMS_compress(BIO* in, int comp_nid, unsigned int flags);
+int CMS_uncompress(CMS_ContentInfo* cms, BIO* dcont, BIO* out, unsigned int flags);
+
+/* S/MIME and streamed output. */
+int SMIME_write_CMS(BIO* bio, CMS_ContentInfo* cms, BIO* data, int flags);
+CMS_ContentInfo* SMIME_read_CMS(BIO* bio, BIO** bcont);
+BIO* BIO_new_CMS(BIO* out, CMS_ContentInfo* cms);
+int i2d_CMS_bio_stream(BIO* out, CMS_ContentInfo* cms, BIO* in, int flags);
+int PEM_write_bio_CMS_stream(BIO* out, CMS_ContentInfo* cms, BIO* in, int flags);
+
 #ifdef __cplusplus
 }
 #endif

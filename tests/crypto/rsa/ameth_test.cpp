@@ -9,6 +9,8 @@
 #include "crypto/rsa/rsa_params.h"
 #include "pkey_support.h"
 #include "support/missing_peer.h"
+#include "tolvane/cms.h"
+#include "tolvane/crypto.h"
 #include "tolvane/objects.h"
 #include "tolvane/pkcs7.h"
 
@@ -191,12 +193,16 @@ TEST_F(RsaAmethTest, ControlsByKeyType) {
   EXPECT_EQ(pss->ameth->pkey_ctrl(pss.get(), ASN1_PKEY_CTRL_CMS_ENVELOPE, 0, nullptr), -2);
   EXPECT_EQ(pss->ameth->pkey_ctrl(pss.get(), ASN1_PKEY_CTRL_PKCS7_ENCRYPT, 0, nullptr), -2);
   for (int op : {0, 4, 6, 9, 10}) EXPECT_EQ(rsa->ameth->pkey_ctrl(rsa.get(), op, 0, nullptr), -2) << op;
-  // Without CMS recipients no recipient info exists to prepare: the steps
-  // fail instead of reaching into one.
-  char not_an_info[64] = {};
+  // A CMS recipient info of another kind than key transport is refused.
+  CMS_ContentInfo* env = CMS_EnvelopedData_create(EVP_aes_128_cbc());
+  auto* kek = static_cast<unsigned char*>(CRYPTO_zalloc(16, __FILE__, __LINE__));
+  CMS_RecipientInfo* kekri =
+      CMS_add0_recipient_key(env, 0, kek, 16, nullptr, 0, nullptr, nullptr, nullptr);
+  ASSERT_NE(kekri, nullptr);
   for (long arg1 : {0L, 1L})
-    EXPECT_EQ(rsa->ameth->pkey_ctrl(rsa.get(), ASN1_PKEY_CTRL_CMS_ENVELOPE, arg1, not_an_info), 0)
+    EXPECT_EQ(rsa->ameth->pkey_ctrl(rsa.get(), ASN1_PKEY_CTRL_CMS_ENVELOPE, arg1, kekri), 0)
         << arg1;
+  CMS_ContentInfo_free(env);
   // PKCS#7 signer and recipient infos get rsaEncryption.
   PKCS7_SIGNER_INFO* si = PKCS7_SIGNER_INFO_new();
   PKCS7_RECIP_INFO* ri = PKCS7_RECIP_INFO_new();
