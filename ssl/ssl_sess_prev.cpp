@@ -6,6 +6,7 @@
 #include "ssl/s3_local.h"
 #include "ssl/session_local.h"
 #include "ssl/ssl_later.h"
+#include "ssl/statem/extensions_local.h"
 #include "ssl/statem/statem_clienthello.h"
 #include "ssl/t1_lib_local.h"
 
@@ -13,20 +14,12 @@ namespace {
 
 constexpr const char* source_path = "ssl/ssl_sess_prev";
 
-// The collected slots parsed ahead of the others.
-constexpr int TLSEXT_IDX_psk_kex_modes = 18;
-constexpr int TLSEXT_IDX_psk = 25;
-
 void fatal(SSL* s, int alert, int reason) {
   ssl_fatal(s, alert, SSL_F_SSL_GET_PREV_SESSION, reason, source_path);
 }
 
 // The TLS 1.3 candidate: the PSK handler sets it as the current session.
 bool parse_psk_extensions(SSL* s, CLIENTHELLO_MSG* hello) {
-  if (tls_parse_extension == nullptr) {
-    fatal(s, SSL_AD_INTERNAL_ERROR, ERR_R_DISABLED);
-    return false;
-  }
   return tls_parse_extension(s, TLSEXT_IDX_psk_kex_modes, SSL_EXT_CLIENT_HELLO,
                              hello->pre_proc_exts, nullptr, 0) &&
          tls_parse_extension(s, TLSEXT_IDX_psk, SSL_EXT_CLIENT_HELLO, hello->pre_proc_exts,

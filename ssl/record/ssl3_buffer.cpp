@@ -3,6 +3,7 @@
 #include "ssl/record/record_local.h"
 #include "ssl/s3_local.h"
 #include "ssl/ssl_later.h"
+#include "ssl/statem/statem_lib_cert.h"
 #include "tolvane/err.h"
 
 namespace {
@@ -16,7 +17,7 @@ constexpr std::size_t write_align_slack = SSL3_ALIGN_PAYLOAD - 1;
 
 bool compression_possible(SSL* s) {
   if (s->options & SSL_OP_NO_COMPRESSION) return false;
-  return ssl_allow_compression == nullptr || ssl_allow_compression(s);
+  return ssl_allow_compression(s);
 }
 
 }  // namespace

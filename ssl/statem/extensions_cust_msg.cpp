@@ -5,6 +5,7 @@
 #include "frame/callback.h"
 #include "ssl/cert_local.h"
 #include "ssl/ssl_later.h"
+#include "ssl/statem/extensions_local.h"
 #include "ssl/statem/custom_ext_local.h"
 #include "ssl/wpacket.h"
 
@@ -46,10 +47,6 @@ int custom_ext_add(SSL* s, int context, WPACKET* pkt, X509* x, std::size_t chain
   const auto ctx_bits = static_cast<unsigned int>(context);
   for (std::size_t i = 0; i < exts->meths_count; ++i) {
     custom_ext_method* meth = exts->meths + i;
-    if (should_add_extension == nullptr) {
-      fatal(s, alert_internal_error, SSL_F_CUSTOM_EXT_ADD, ERR_R_DISABLED);
-      return 0;
-    }
     if (!should_add_extension(s, meth->context, ctx_bits, maxversion)) continue;
     if ((ctx_bits & answer_contexts) != 0 && (meth->ext_flags & SSL_EXT_FLAG_RECEIVED) == 0) {
       continue;
@@ -103,10 +100,6 @@ int custom_ext_parse(SSL* s, unsigned int context, unsigned int ext_type,
   }
   custom_ext_method* meth = custom_ext_find(exts, role, ext_type, nullptr);
   if (meth == nullptr) return 1;
-  if (extension_is_relevant == nullptr) {
-    fatal(s, alert_internal_error, SSL_F_CUSTOM_EXT_PARSE, ERR_R_DISABLED);
-    return 0;
-  }
   if (!extension_is_relevant(s, meth->context, context)) return 1;
   if ((context & reply_contexts) != 0 && (meth->ext_flags & SSL_EXT_FLAG_SENT) == 0) {
     fatal(s, alert_unsupported_extension, SSL_F_CUSTOM_EXT_PARSE, SSL_R_BAD_EXTENSION);

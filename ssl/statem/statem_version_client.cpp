@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "ssl/ssl_later.h"
+#include "ssl/statem/extensions_local.h"
 #include "ssl/statem/statem_clienthello.h"
 #include "ssl/statem/statem_version_local.h"
 
@@ -32,10 +33,6 @@ bool random_ends_with(const SSL* s, const unsigned char* sentinel) {
 // The supported_versions extension of the answer overrides its version.
 bool parse_supported_versions(SSL* s, RAW_EXTENSION* extensions) {
   if (extensions == nullptr || !extensions[TLSEXT_IDX_supported_versions].present) return true;
-  if (tls_parse_extension == nullptr) {
-    ssl_fatal(s, -1, SSL_F_SSL_CHOOSE_CLIENT_VERSION, ERR_R_DISABLED, source_path);
-    return false;
-  }
   return tls_parse_extension(s, TLSEXT_IDX_supported_versions, server_hello_contexts,
                              extensions, nullptr, 0) != 0;
 }
