@@ -7,6 +7,7 @@
 #include "crypto/err/err_raise.h"
 #include "ssl/ssl_local.h"
 #include "ssl/statem/extensions_local.h"
+#include "ssl/statem/extensions_srvr.h"
 #include "ssl/statem/statem_local.h"
 
 #define QZ_SSL_LATER __attribute__((weak, visibility("hidden")))
@@ -76,164 +77,95 @@ WORK_STATE tolv_statem_server_post_process_message(SSL* s, WORK_STATE wst) QZ_SS
 void DTLS_RECORD_LAYER_clear(RECORD_LAYER* rl) QZ_SSL_LATER;
 
 // ext-fw: extension handlers
-int tls_parse_ctos_renegotiate(SSL* s, PACKET* pkt, unsigned int context, X509* x,
-                               std::size_t chainidx) QZ_SSL_LATER;
 int tls_parse_stoc_renegotiate(SSL* s, PACKET* pkt, unsigned int context, X509* x,
                                std::size_t chainidx) QZ_SSL_LATER;
-EXT_RETURN tls_construct_stoc_renegotiate(SSL* s, WPACKET* pkt, unsigned int context, X509* x,
-                                          std::size_t chainidx) QZ_SSL_LATER;
 EXT_RETURN tls_construct_ctos_renegotiate(SSL* s, WPACKET* pkt, unsigned int context, X509* x,
                                           std::size_t chainidx) QZ_SSL_LATER;
-int tls_parse_ctos_server_name(SSL* s, PACKET* pkt, unsigned int context, X509* x,
-                               std::size_t chainidx) QZ_SSL_LATER;
 int tls_parse_stoc_server_name(SSL* s, PACKET* pkt, unsigned int context, X509* x,
                                std::size_t chainidx) QZ_SSL_LATER;
-EXT_RETURN tls_construct_stoc_server_name(SSL* s, WPACKET* pkt, unsigned int context, X509* x,
-                                          std::size_t chainidx) QZ_SSL_LATER;
 EXT_RETURN tls_construct_ctos_server_name(SSL* s, WPACKET* pkt, unsigned int context, X509* x,
                                           std::size_t chainidx) QZ_SSL_LATER;
-int tls_parse_ctos_maxfragmentlen(SSL* s, PACKET* pkt, unsigned int context, X509* x,
-                                  std::size_t chainidx) QZ_SSL_LATER;
 int tls_parse_stoc_maxfragmentlen(SSL* s, PACKET* pkt, unsigned int context, X509* x,
                                   std::size_t chainidx) QZ_SSL_LATER;
-EXT_RETURN tls_construct_stoc_maxfragmentlen(SSL* s, WPACKET* pkt, unsigned int context, X509* x,
-                                             std::size_t chainidx) QZ_SSL_LATER;
 EXT_RETURN tls_construct_ctos_maxfragmentlen(SSL* s, WPACKET* pkt, unsigned int context, X509* x,
                                              std::size_t chainidx) QZ_SSL_LATER;
-int tls_parse_ctos_srp(SSL* s, PACKET* pkt, unsigned int context, X509* x,
-                       std::size_t chainidx) QZ_SSL_LATER;
 EXT_RETURN tls_construct_ctos_srp(SSL* s, WPACKET* pkt, unsigned int context, X509* x,
                                   std::size_t chainidx) QZ_SSL_LATER;
-int tls_parse_ctos_ec_pt_formats(SSL* s, PACKET* pkt, unsigned int context, X509* x,
-                                 std::size_t chainidx) QZ_SSL_LATER;
 int tls_parse_stoc_ec_pt_formats(SSL* s, PACKET* pkt, unsigned int context, X509* x,
                                  std::size_t chainidx) QZ_SSL_LATER;
-EXT_RETURN tls_construct_stoc_ec_pt_formats(SSL* s, WPACKET* pkt, unsigned int context, X509* x,
-                                            std::size_t chainidx) QZ_SSL_LATER;
 EXT_RETURN tls_construct_ctos_ec_pt_formats(SSL* s, WPACKET* pkt, unsigned int context, X509* x,
                                             std::size_t chainidx) QZ_SSL_LATER;
-int tls_parse_ctos_supported_groups(SSL* s, PACKET* pkt, unsigned int context, X509* x,
-                                    std::size_t chainidx) QZ_SSL_LATER;
-EXT_RETURN tls_construct_stoc_supported_groups(SSL* s, WPACKET* pkt, unsigned int context, X509* x,
-                                               std::size_t chainidx) QZ_SSL_LATER;
 EXT_RETURN tls_construct_ctos_supported_groups(SSL* s, WPACKET* pkt, unsigned int context, X509* x,
                                                std::size_t chainidx) QZ_SSL_LATER;
-int tls_parse_ctos_session_ticket(SSL* s, PACKET* pkt, unsigned int context, X509* x,
-                                  std::size_t chainidx) QZ_SSL_LATER;
 int tls_parse_stoc_session_ticket(SSL* s, PACKET* pkt, unsigned int context, X509* x,
                                   std::size_t chainidx) QZ_SSL_LATER;
-EXT_RETURN tls_construct_stoc_session_ticket(SSL* s, WPACKET* pkt, unsigned int context, X509* x,
-                                             std::size_t chainidx) QZ_SSL_LATER;
 EXT_RETURN tls_construct_ctos_session_ticket(SSL* s, WPACKET* pkt, unsigned int context, X509* x,
                                              std::size_t chainidx) QZ_SSL_LATER;
-int tls_parse_ctos_status_request(SSL* s, PACKET* pkt, unsigned int context, X509* x,
-                                  std::size_t chainidx) QZ_SSL_LATER;
 int tls_parse_stoc_status_request(SSL* s, PACKET* pkt, unsigned int context, X509* x,
                                   std::size_t chainidx) QZ_SSL_LATER;
-EXT_RETURN tls_construct_stoc_status_request(SSL* s, WPACKET* pkt, unsigned int context, X509* x,
-                                             std::size_t chainidx) QZ_SSL_LATER;
 EXT_RETURN tls_construct_ctos_status_request(SSL* s, WPACKET* pkt, unsigned int context, X509* x,
                                              std::size_t chainidx) QZ_SSL_LATER;
-int tls_parse_ctos_npn(SSL* s, PACKET* pkt, unsigned int context, X509* x,
-                       std::size_t chainidx) QZ_SSL_LATER;
 int tls_parse_stoc_npn(SSL* s, PACKET* pkt, unsigned int context, X509* x,
                        std::size_t chainidx) QZ_SSL_LATER;
-EXT_RETURN tls_construct_stoc_next_proto_neg(SSL* s, WPACKET* pkt, unsigned int context, X509* x,
-                                             std::size_t chainidx) QZ_SSL_LATER;
 EXT_RETURN tls_construct_ctos_npn(SSL* s, WPACKET* pkt, unsigned int context, X509* x,
                                   std::size_t chainidx) QZ_SSL_LATER;
-int tls_parse_ctos_alpn(SSL* s, PACKET* pkt, unsigned int context, X509* x,
-                        std::size_t chainidx) QZ_SSL_LATER;
 int tls_parse_stoc_alpn(SSL* s, PACKET* pkt, unsigned int context, X509* x,
                         std::size_t chainidx) QZ_SSL_LATER;
-EXT_RETURN tls_construct_stoc_alpn(SSL* s, WPACKET* pkt, unsigned int context, X509* x,
-                                   std::size_t chainidx) QZ_SSL_LATER;
 EXT_RETURN tls_construct_ctos_alpn(SSL* s, WPACKET* pkt, unsigned int context, X509* x,
                                    std::size_t chainidx) QZ_SSL_LATER;
-int tls_parse_ctos_use_srtp(SSL* s, PACKET* pkt, unsigned int context, X509* x,
-                            std::size_t chainidx) QZ_SSL_LATER;
 int tls_parse_stoc_use_srtp(SSL* s, PACKET* pkt, unsigned int context, X509* x,
                             std::size_t chainidx) QZ_SSL_LATER;
-EXT_RETURN tls_construct_stoc_use_srtp(SSL* s, WPACKET* pkt, unsigned int context, X509* x,
-                                       std::size_t chainidx) QZ_SSL_LATER;
 EXT_RETURN tls_construct_ctos_use_srtp(SSL* s, WPACKET* pkt, unsigned int context, X509* x,
                                        std::size_t chainidx) QZ_SSL_LATER;
-int tls_parse_ctos_etm(SSL* s, PACKET* pkt, unsigned int context, X509* x,
-                       std::size_t chainidx) QZ_SSL_LATER;
 int tls_parse_stoc_etm(SSL* s, PACKET* pkt, unsigned int context, X509* x,
                        std::size_t chainidx) QZ_SSL_LATER;
-EXT_RETURN tls_construct_stoc_etm(SSL* s, WPACKET* pkt, unsigned int context, X509* x,
-                                  std::size_t chainidx) QZ_SSL_LATER;
 EXT_RETURN tls_construct_ctos_etm(SSL* s, WPACKET* pkt, unsigned int context, X509* x,
                                   std::size_t chainidx) QZ_SSL_LATER;
 int tls_parse_stoc_sct(SSL* s, PACKET* pkt, unsigned int context, X509* x,
                        std::size_t chainidx) QZ_SSL_LATER;
 EXT_RETURN tls_construct_ctos_sct(SSL* s, WPACKET* pkt, unsigned int context, X509* x,
                                   std::size_t chainidx) QZ_SSL_LATER;
-int tls_parse_ctos_ems(SSL* s, PACKET* pkt, unsigned int context, X509* x,
-                       std::size_t chainidx) QZ_SSL_LATER;
 int tls_parse_stoc_ems(SSL* s, PACKET* pkt, unsigned int context, X509* x,
                        std::size_t chainidx) QZ_SSL_LATER;
-EXT_RETURN tls_construct_stoc_ems(SSL* s, WPACKET* pkt, unsigned int context, X509* x,
-                                  std::size_t chainidx) QZ_SSL_LATER;
 EXT_RETURN tls_construct_ctos_ems(SSL* s, WPACKET* pkt, unsigned int context, X509* x,
                                   std::size_t chainidx) QZ_SSL_LATER;
-int tls_parse_ctos_sig_algs_cert(SSL* s, PACKET* pkt, unsigned int context, X509* x,
-                                 std::size_t chainidx) QZ_SSL_LATER;
-int tls_parse_ctos_post_handshake_auth(SSL* s, PACKET* pkt, unsigned int context, X509* x,
-                                       std::size_t chainidx) QZ_SSL_LATER;
 EXT_RETURN tls_construct_ctos_post_handshake_auth(SSL* s, WPACKET* pkt, unsigned int context,
                                                   X509* x, std::size_t chainidx) QZ_SSL_LATER;
-int tls_parse_ctos_sig_algs(SSL* s, PACKET* pkt, unsigned int context, X509* x,
-                            std::size_t chainidx) QZ_SSL_LATER;
 EXT_RETURN tls_construct_ctos_sig_algs(SSL* s, WPACKET* pkt, unsigned int context, X509* x,
                                        std::size_t chainidx) QZ_SSL_LATER;
 int tls_parse_stoc_supported_versions(SSL* s, PACKET* pkt, unsigned int context, X509* x,
                                       std::size_t chainidx) QZ_SSL_LATER;
-EXT_RETURN tls_construct_stoc_supported_versions(SSL* s, WPACKET* pkt, unsigned int context,
-                                                 X509* x, std::size_t chainidx) QZ_SSL_LATER;
 EXT_RETURN tls_construct_ctos_supported_versions(SSL* s, WPACKET* pkt, unsigned int context,
                                                  X509* x, std::size_t chainidx) QZ_SSL_LATER;
-int tls_parse_ctos_psk_kex_modes(SSL* s, PACKET* pkt, unsigned int context, X509* x,
-                                 std::size_t chainidx) QZ_SSL_LATER;
 EXT_RETURN tls_construct_ctos_psk_kex_modes(SSL* s, WPACKET* pkt, unsigned int context, X509* x,
                                             std::size_t chainidx) QZ_SSL_LATER;
-int tls_parse_ctos_key_share(SSL* s, PACKET* pkt, unsigned int context, X509* x,
-                             std::size_t chainidx) QZ_SSL_LATER;
 int tls_parse_stoc_key_share(SSL* s, PACKET* pkt, unsigned int context, X509* x,
                              std::size_t chainidx) QZ_SSL_LATER;
-EXT_RETURN tls_construct_stoc_key_share(SSL* s, WPACKET* pkt, unsigned int context, X509* x,
-                                        std::size_t chainidx) QZ_SSL_LATER;
 EXT_RETURN tls_construct_ctos_key_share(SSL* s, WPACKET* pkt, unsigned int context, X509* x,
                                         std::size_t chainidx) QZ_SSL_LATER;
-int tls_parse_ctos_cookie(SSL* s, PACKET* pkt, unsigned int context, X509* x,
-                          std::size_t chainidx) QZ_SSL_LATER;
 int tls_parse_stoc_cookie(SSL* s, PACKET* pkt, unsigned int context, X509* x,
                           std::size_t chainidx) QZ_SSL_LATER;
-EXT_RETURN tls_construct_stoc_cookie(SSL* s, WPACKET* pkt, unsigned int context, X509* x,
-                                     std::size_t chainidx) QZ_SSL_LATER;
 EXT_RETURN tls_construct_ctos_cookie(SSL* s, WPACKET* pkt, unsigned int context, X509* x,
                                      std::size_t chainidx) QZ_SSL_LATER;
-EXT_RETURN tls_construct_stoc_cryptopro_bug(SSL* s, WPACKET* pkt, unsigned int context, X509* x,
-                                            std::size_t chainidx) QZ_SSL_LATER;
-int tls_parse_ctos_early_data(SSL* s, PACKET* pkt, unsigned int context, X509* x,
-                              std::size_t chainidx) QZ_SSL_LATER;
 int tls_parse_stoc_early_data(SSL* s, PACKET* pkt, unsigned int context, X509* x,
                               std::size_t chainidx) QZ_SSL_LATER;
-EXT_RETURN tls_construct_stoc_early_data(SSL* s, WPACKET* pkt, unsigned int context, X509* x,
-                                         std::size_t chainidx) QZ_SSL_LATER;
 EXT_RETURN tls_construct_ctos_early_data(SSL* s, WPACKET* pkt, unsigned int context, X509* x,
                                          std::size_t chainidx) QZ_SSL_LATER;
 EXT_RETURN tls_construct_ctos_padding(SSL* s, WPACKET* pkt, unsigned int context, X509* x,
                                       std::size_t chainidx) QZ_SSL_LATER;
-int tls_parse_ctos_psk(SSL* s, PACKET* pkt, unsigned int context, X509* x,
-                       std::size_t chainidx) QZ_SSL_LATER;
 int tls_parse_stoc_psk(SSL* s, PACKET* pkt, unsigned int context, X509* x,
                        std::size_t chainidx) QZ_SSL_LATER;
-EXT_RETURN tls_construct_stoc_psk(SSL* s, WPACKET* pkt, unsigned int context, X509* x,
-                                  std::size_t chainidx) QZ_SSL_LATER;
 EXT_RETURN tls_construct_ctos_psk(SSL* s, WPACKET* pkt, unsigned int context, X509* x,
                                   std::size_t chainidx) QZ_SSL_LATER;
+// ext-srvr: the server extension handlers' callees of other families.
+int check_in_list(SSL* s, std::uint16_t group_id, const std::uint16_t* groups,
+                  std::size_t num_groups, int checkallow) QZ_SSL_LATER;
+int tls_construct_cert_status_body(SSL* s, WPACKET* pkt) QZ_SSL_LATER;
+int tls_psk_do_binder(SSL* s, const EVP_MD* md, const unsigned char* msgstart,
+                      std::size_t binderoffset, const unsigned char* binderin,
+                      unsigned char* binderout, SSL_SESSION* sess, int sign,
+                      int external) QZ_SSL_LATER;
+TOLVANE_STACK* SSL_get_srtp_profiles(SSL* s) QZ_SSL_LATER;
 }
 
 #undef QZ_SSL_LATER

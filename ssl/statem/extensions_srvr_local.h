@@ -29,6 +29,11 @@ inline constexpr std::int32_t pha_ext_received = 2;
 inline constexpr std::int32_t status_type_none = -1;
 inline constexpr std::int32_t status_type_ocsp = 1;
 
+// The versions on the wire of a TLS 1.3 cookie and HelloRetryRequest.
+inline constexpr unsigned int version_tls13 = 0x0304;
+inline constexpr unsigned int version_tls12 = 0x0303;
+inline constexpr unsigned int mt_server_hello = 2;
+
 // The stateless cookie.
 inline constexpr unsigned int cookie_format_version = 0;
 inline constexpr std::size_t cookie_hash_max = 64;
