@@ -331,18 +331,11 @@ constexpr ERR_STRING_DATA reason_texts[] = {
     {ssl_reason(SSL_R_PIPELINE_FAILURE), "pipeline failure"},
     // Server extension handlers and the stateless cookie.
     {ssl_reason(SSL_R_BAD_CIPHER), "bad cipher"},
-    {ssl_reason(SSL_R_BAD_ECPOINT), "bad ecpoint"},
-    {ssl_reason(SSL_R_BAD_KEY_SHARE), "bad key share"},
-    {ssl_reason(SSL_R_BAD_PROTOCOL_VERSION_NUMBER), "bad protocol version number"},
-    {ssl_reason(SSL_R_BAD_SRTP_MKI_VALUE), "bad srtp mki value"},
-    {ssl_reason(SSL_R_BAD_SRTP_PROTECTION_PROFILE_LIST), "bad srtp protection profile list"},
     {ssl_reason(SSL_R_COOKIE_GEN_CALLBACK_FAILURE), "cookie gen callback failure"},
     {ssl_reason(SSL_R_COOKIE_MISMATCH), "cookie mismatch"},
     {ssl_reason(SSL_R_MISSING_SUPPORTED_GROUPS_EXTENSION), "missing supported groups extension"},
     {ssl_reason(SSL_R_NO_COOKIE_CALLBACK_SET), "no cookie callback set"},
     {ssl_reason(SSL_R_POST_HANDSHAKE_AUTH_ENCODING_ERR), "post handshake auth encoding err"},
-    {ssl_reason(SSL_R_RENEGOTIATION_ENCODING_ERR), "renegotiation encoding err"},
-    {ssl_reason(SSL_R_RENEGOTIATION_MISMATCH), "renegotiation mismatch"},
     {ssl_reason(SSL_R_UNABLE_TO_FIND_ECDH_PARAMETERS), "unable to find ecdh parameters"},
     // The extension framework and the certificate, key-update and CA-name messages.
     {ssl_reason(SSL_R_UNSOLICITED_EXTENSION), "unsolicited extension"},

@@ -165,7 +165,7 @@ int tls_psk_do_binder(SSL* s, const EVP_MD* md, const unsigned char* msgstart,
                       std::size_t binderoffset, const unsigned char* binderin,
                       unsigned char* binderout, SSL_SESSION* sess, int sign,
                       int external) QZ_SSL_LATER;
-TOLVANE_STACK* SSL_get_srtp_profiles(SSL* s) QZ_SSL_LATER;
+STACK_OF(SRTP_PROTECTION_PROFILE) * SSL_get_srtp_profiles(SSL* s) QZ_SSL_LATER;
 }
 
 #undef QZ_SSL_LATER

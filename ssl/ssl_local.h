@@ -37,8 +37,6 @@ typedef struct sigalg_lookup_st SIGALG_LOOKUP;
 struct wpacket_st;
 typedef struct wpacket_st WPACKET;
 
-typedef int (*ssl_ct_validation_cb)(const CT_POLICY_EVAL_CTX* ctx, const TOLVANE_STACK* scts,
-                                    void* arg);
 
 // ---- Method records ----
 

@@ -1177,23 +1177,22 @@ const char* SSL_alert_desc_string(int value);
 
 #define SSL_R_PIPELINE_FAILURE 406
 
-<<<<<<< HEAD
 /* Server extension handlers and the stateless cookie. */
-#define SSL_F_TLS_CONSTRUCT_STOC_ALPN 451
+#define SSL_F_TLS_CONSTRUCT_STOC_ALPN 683
 #define SSL_F_TLS_CONSTRUCT_STOC_COOKIE 613
-#define SSL_F_TLS_CONSTRUCT_STOC_CRYPTOPRO_BUG 452
+#define SSL_F_TLS_CONSTRUCT_STOC_CRYPTOPRO_BUG 684
 #define SSL_F_TLS_CONSTRUCT_STOC_EARLY_DATA 531
-#define SSL_F_TLS_CONSTRUCT_STOC_EC_PT_FORMATS 453
-#define SSL_F_TLS_CONSTRUCT_STOC_EMS 454
-#define SSL_F_TLS_CONSTRUCT_STOC_ETM 455
-#define SSL_F_TLS_CONSTRUCT_STOC_KEY_SHARE 456
+#define SSL_F_TLS_CONSTRUCT_STOC_EC_PT_FORMATS 685
+#define SSL_F_TLS_CONSTRUCT_STOC_EMS 686
+#define SSL_F_TLS_CONSTRUCT_STOC_ETM 687
+#define SSL_F_TLS_CONSTRUCT_STOC_KEY_SHARE 688
 #define SSL_F_TLS_CONSTRUCT_STOC_MAXFRAGMENTLEN 548
-#define SSL_F_TLS_CONSTRUCT_STOC_NEXT_PROTO_NEG 457
+#define SSL_F_TLS_CONSTRUCT_STOC_NEXT_PROTO_NEG 689
 #define SSL_F_TLS_CONSTRUCT_STOC_PSK 504
-#define SSL_F_TLS_CONSTRUCT_STOC_RENEGOTIATE 458
-#define SSL_F_TLS_CONSTRUCT_STOC_SERVER_NAME 459
-#define SSL_F_TLS_CONSTRUCT_STOC_SESSION_TICKET 460
-#define SSL_F_TLS_CONSTRUCT_STOC_STATUS_REQUEST 461
+#define SSL_F_TLS_CONSTRUCT_STOC_RENEGOTIATE 690
+#define SSL_F_TLS_CONSTRUCT_STOC_SERVER_NAME 691
+#define SSL_F_TLS_CONSTRUCT_STOC_SESSION_TICKET 692
+#define SSL_F_TLS_CONSTRUCT_STOC_STATUS_REQUEST 693
 #define SSL_F_TLS_CONSTRUCT_STOC_SUPPORTED_GROUPS 544
 #define SSL_F_TLS_CONSTRUCT_STOC_SUPPORTED_VERSIONS 611
 #define SSL_F_TLS_CONSTRUCT_STOC_USE_SRTP 462
@@ -1218,20 +1217,12 @@ const char* SSL_alert_desc_string(int value);
 #define SSL_F_TLS_PARSE_CTOS_USE_SRTP 465
 
 #define SSL_R_BAD_CIPHER 186
-#define SSL_R_BAD_ECPOINT 306
-#define SSL_R_BAD_KEY_SHARE 108
-#define SSL_R_BAD_PROTOCOL_VERSION_NUMBER 116
-#define SSL_R_BAD_SRTP_MKI_VALUE 352
-#define SSL_R_BAD_SRTP_PROTECTION_PROFILE_LIST 354
 #define SSL_R_COOKIE_GEN_CALLBACK_FAILURE 400
 #define SSL_R_COOKIE_MISMATCH 308
 #define SSL_R_MISSING_SUPPORTED_GROUPS_EXTENSION 209
 #define SSL_R_NO_COOKIE_CALLBACK_SET 287
 #define SSL_R_POST_HANDSHAKE_AUTH_ENCODING_ERR 278
-#define SSL_R_RENEGOTIATION_ENCODING_ERR 336
-#define SSL_R_RENEGOTIATION_MISMATCH 337
 #define SSL_R_UNABLE_TO_FIND_ECDH_PARAMETERS 311
-=======
 /* The extension framework and the certificate, CertificateVerify, KeyUpdate
  * and CA-name messages. */
 #define SSL_F_TLS_COLLECT_EXTENSIONS 435
@@ -1274,7 +1265,117 @@ const char* SSL_alert_desc_string(int value);
 #define SSL_R_CA_DN_LENGTH_MISMATCH 131
 #define SSL_R_SIGNATURE_FOR_NON_SIGNING_CERTIFICATE 220
 #define SSL_R_BAD_KEY_UPDATE 122
->>>>>>> ext-fw
+/* ---- Certificate transparency, ALPN, NPN and the server name ---- */
+
+/* Called after the server chain verified: 1 accepts the SCTs, 0 or below
+ * rejects the connection. */
+typedef int (*ssl_ct_validation_cb)(const struct ct_policy_eval_ctx_st* ctx,
+                                    const struct stack_st_SCT* scts, void* arg);
+#define SSL_CT_VALIDATION_PERMISSIVE 0
+#define SSL_CT_VALIDATION_STRICT 1
+/* 1, or 0 when a client extension of type 18 is registered already. */
+int SSL_CTX_set_ct_validation_callback(SSL_CTX* ctx, ssl_ct_validation_cb callback, void* arg);
+int SSL_set_ct_validation_callback(SSL* s, ssl_ct_validation_cb callback, void* arg);
+int SSL_CTX_enable_ct(SSL_CTX* ctx, int validation_mode);
+int SSL_enable_ct(SSL* s, int validation_mode);
+int SSL_CTX_ct_is_enabled(const SSL_CTX* ctx);
+int SSL_ct_is_enabled(const SSL* s);
+int SSL_CTX_set_default_ctlog_list_file(SSL_CTX* ctx);
+int SSL_CTX_set_ctlog_list_file(SSL_CTX* ctx, const char* path);
+void SSL_CTX_set0_ctlog_store(SSL_CTX* ctx, struct ctlog_store_st* logs);
+const struct ctlog_store_st* SSL_CTX_get0_ctlog_store(const SSL_CTX* ctx);
+/* The server's SCTs from the extension, the stapled OCSP response and the
+ * certificate, collected once; null on failure. */
+const struct stack_st_SCT* SSL_get0_peer_scts(SSL* s);
+
+/* Wire-format lists (1-byte lengths). 0 on success, 1 on failure. */
+int SSL_CTX_set_alpn_protos(SSL_CTX* ctx, const unsigned char* protos, unsigned int protos_len);
+int SSL_set_alpn_protos(SSL* s, const unsigned char* protos, unsigned int protos_len);
+void SSL_get0_alpn_selected(const SSL* s, const unsigned char** data, unsigned int* len);
+#define OPENSSL_NPN_UNSUPPORTED 0
+#define OPENSSL_NPN_NEGOTIATED 1
+#define OPENSSL_NPN_NO_OVERLAP 2
+/* The first server protocol the client lists too (1); else the client's
+ * first (2), or no output (2) when the client list is empty or malformed. */
+int SSL_select_next_proto(unsigned char** out, unsigned char* outlen, const unsigned char* server,
+                          unsigned int server_len, const unsigned char* client,
+                          unsigned int client_len);
+void SSL_get0_next_proto_negotiated(const SSL* s, const unsigned char** data, unsigned* len);
+
+#define TLSEXT_NAMETYPE_host_name 0
+const char* SSL_get_servername(const SSL* s, const int type);
+int SSL_get_servername_type(const SSL* s);
+
+#define SSL_F_CT_MOVE_SCTS 345
+#define SSL_F_CT_STRICT 349
+#define SSL_F_SSL_CTX_ENABLE_CT 398
+#define SSL_F_SSL_CTX_SET_ALPN_PROTOS 343
+#define SSL_F_SSL_CTX_SET_CT_VALIDATION_CALLBACK 396
+#define SSL_F_SSL_ENABLE_CT 402
+#define SSL_F_SSL_SET_ALPN_PROTOS 344
+#define SSL_F_SSL_SET_CT_VALIDATION_CALLBACK 399
+#define SSL_F_SSL_VALIDATE_CT 400
+/* The client extension handlers. */
+#define SSL_F_ADD_KEY_SHARE 512
+#define SSL_F_TLS_CONSTRUCT_CTOS_ALPN 466
+#define SSL_F_TLS_CONSTRUCT_CTOS_COOKIE 535
+#define SSL_F_TLS_CONSTRUCT_CTOS_EARLY_DATA 530
+#define SSL_F_TLS_CONSTRUCT_CTOS_EC_PT_FORMATS 467
+#define SSL_F_TLS_CONSTRUCT_CTOS_EMS 468
+#define SSL_F_TLS_CONSTRUCT_CTOS_ETM 469
+#define SSL_F_TLS_CONSTRUCT_CTOS_KEY_SHARE 470
+#define SSL_F_TLS_CONSTRUCT_CTOS_MAXFRAGMENTLEN 549
+#define SSL_F_TLS_CONSTRUCT_CTOS_NPN 471
+#define SSL_F_TLS_CONSTRUCT_CTOS_PADDING 472
+#define SSL_F_TLS_CONSTRUCT_CTOS_POST_HANDSHAKE_AUTH 619
+#define SSL_F_TLS_CONSTRUCT_CTOS_PSK 501
+#define SSL_F_TLS_CONSTRUCT_CTOS_PSK_KEX_MODES 509
+#define SSL_F_TLS_CONSTRUCT_CTOS_RENEGOTIATE 473
+#define SSL_F_TLS_CONSTRUCT_CTOS_SCT 474
+#define SSL_F_TLS_CONSTRUCT_CTOS_SERVER_NAME 475
+#define SSL_F_TLS_CONSTRUCT_CTOS_SESSION_TICKET 476
+#define SSL_F_TLS_CONSTRUCT_CTOS_SIG_ALGS 477
+#define SSL_F_TLS_CONSTRUCT_CTOS_SRP 478
+#define SSL_F_TLS_CONSTRUCT_CTOS_STATUS_REQUEST 479
+#define SSL_F_TLS_CONSTRUCT_CTOS_SUPPORTED_GROUPS 480
+#define SSL_F_TLS_CONSTRUCT_CTOS_SUPPORTED_VERSIONS 481
+#define SSL_F_TLS_CONSTRUCT_CTOS_USE_SRTP 482
+#define SSL_F_TLS_PARSE_STOC_ALPN 445
+#define SSL_F_TLS_PARSE_STOC_COOKIE 446
+#define SSL_F_TLS_PARSE_STOC_EARLY_DATA 447
+#define SSL_F_TLS_PARSE_STOC_EC_PT_FORMATS 448
+#define SSL_F_TLS_PARSE_STOC_EMS 449
+#define SSL_F_TLS_PARSE_STOC_ETM 450
+#define SSL_F_TLS_PARSE_STOC_KEY_SHARE 451
+#define SSL_F_TLS_PARSE_STOC_MAXFRAGMENTLEN 452
+#define SSL_F_TLS_PARSE_STOC_NPN 453
+#define SSL_F_TLS_PARSE_STOC_PSK 454
+#define SSL_F_TLS_PARSE_STOC_RENEGOTIATE 455
+#define SSL_F_TLS_PARSE_STOC_SCT 456
+#define SSL_F_TLS_PARSE_STOC_SERVER_NAME 457
+#define SSL_F_TLS_PARSE_STOC_SESSION_TICKET 458
+#define SSL_F_TLS_PARSE_STOC_STATUS_REQUEST 459
+#define SSL_F_TLS_PARSE_STOC_SUPPORTED_VERSIONS 460
+#define SSL_F_TLS_PARSE_STOC_USE_SRTP 461
+#define SSL_F_SSL_NEXT_PROTO_VALIDATE 565
+
+#define SSL_R_CUSTOM_EXT_HANDLER_ALREADY_INSTALLED 206
+#define SSL_R_INVALID_CT_VALIDATION_TYPE 212
+#define SSL_R_NO_VALID_SCTS 216
+#define SSL_R_SCT_VERIFICATION_FAILED 208
+#define SSL_R_BAD_ECPOINT 306
+#define SSL_R_BAD_KEY_SHARE 108
+#define SSL_R_BAD_PROTOCOL_VERSION_NUMBER 116
+#define SSL_R_BAD_PSK_IDENTITY 114
+#define SSL_R_BAD_SRTP_MKI_VALUE 352
+#define SSL_R_BAD_SRTP_PROTECTION_PROFILE_LIST 353
+#define SSL_R_INCONSISTENT_EARLY_DATA_ALPN 222
+#define SSL_R_INCONSISTENT_EARLY_DATA_SNI 231
+#define SSL_R_INVALID_MAX_EARLY_DATA 174
+#define SSL_R_NO_SRTP_PROFILES 359
+#define SSL_R_NO_SUITABLE_KEY_SHARE 101
+#define SSL_R_RENEGOTIATION_ENCODING_ERR 336
+#define SSL_R_RENEGOTIATION_MISMATCH 337
 
 #ifdef __cplusplus
 }

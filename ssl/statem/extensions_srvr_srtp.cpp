@@ -1,7 +1,6 @@
 // use_srtp (RFC 5764): the SRTP protection profile of a DTLS connection,
 // the server's most preferred among those the client offers.
 #include "ssl/statem/extensions_srvr_local.h"
-#include "tolvane/stack.h"
 
 namespace {
 
@@ -15,7 +14,7 @@ void list_fault(SSL* s, int reason) {
 
 extern "C" int tls_parse_ctos_use_srtp(SSL* s, PACKET* pkt, unsigned int, X509*, std::size_t) {
   if (&SSL_get_srtp_profiles == nullptr) return 1;
-  TOLVANE_STACK* own = SSL_get_srtp_profiles(s);
+  STACK_OF(SRTP_PROTECTION_PROFILE)* own = SSL_get_srtp_profiles(s);
   if (own == nullptr) return 1;
 
   unsigned int list_len = 0;
@@ -27,11 +26,11 @@ extern "C" int tls_parse_ctos_use_srtp(SSL* s, PACKET* pkt, unsigned int, X509*,
   }
   s->srtp_profile = nullptr;
   // Only profiles the server prefers to the current match can replace it.
-  int preferred = TOLVANE_sk_num(own);
+  int preferred = sk_SRTP_PROTECTION_PROFILE_num(own);
   unsigned int id = 0;
   while (PACKET_get_net_2(&offered, &id)) {
     for (int i = 0; i < preferred; i++) {
-      auto* profile = static_cast<SRTP_PROTECTION_PROFILE*>(TOLVANE_sk_value(own, i));
+      SRTP_PROTECTION_PROFILE* profile = sk_SRTP_PROTECTION_PROFILE_value(own, i);
       if (profile->id == id) {
         s->srtp_profile = profile;
         preferred = i;

@@ -136,7 +136,7 @@ TEST_F(CustextTest, RegistrationRefusesTypesTheLibraryOwnsAndBadCallbacks) {
 
   // The client's SCTs belong to CT validation once it is on.
   ctx_ptr ct(SSL_CTX_new(TLS_method()));
-  ct->ct_validation_callback = [](const CT_POLICY_EVAL_CTX*, const TOLVANE_STACK*, void*) {
+  ct->ct_validation_callback = [](const CT_POLICY_EVAL_CTX*, const STACK_OF(SCT)*, void*) {
     return 1;
   };
   EXPECT_EQ(SSL_CTX_add_custom_ext(ct.get(), 18, client_hello, nullptr, nullptr, nullptr, nullptr,
