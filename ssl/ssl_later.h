@@ -76,6 +76,9 @@ WORK_STATE tolv_statem_server_post_process_message(SSL* s, WORK_STATE wst) QZ_SS
 // The DTLS record layer, for the record reader.
 void DTLS_RECORD_LAYER_clear(RECORD_LAYER* rl) QZ_SSL_LATER;
 
+// ext-fw: the server's ALPN choice, made when TLS 1.3 extensions are final.
+int tls_handle_alpn(SSL* s) QZ_SSL_LATER;
+
 // ext-fw: extension handlers
 int tls_parse_stoc_renegotiate(SSL* s, PACKET* pkt, unsigned int context, X509* x,
                                std::size_t chainidx) QZ_SSL_LATER;
@@ -158,13 +161,7 @@ int tls_parse_stoc_psk(SSL* s, PACKET* pkt, unsigned int context, X509* x,
 EXT_RETURN tls_construct_ctos_psk(SSL* s, WPACKET* pkt, unsigned int context, X509* x,
                                   std::size_t chainidx) QZ_SSL_LATER;
 // ext-srvr: the server extension handlers' callees of other families.
-int check_in_list(SSL* s, std::uint16_t group_id, const std::uint16_t* groups,
-                  std::size_t num_groups, int checkallow) QZ_SSL_LATER;
 int tls_construct_cert_status_body(SSL* s, WPACKET* pkt) QZ_SSL_LATER;
-int tls_psk_do_binder(SSL* s, const EVP_MD* md, const unsigned char* msgstart,
-                      std::size_t binderoffset, const unsigned char* binderin,
-                      unsigned char* binderout, SSL_SESSION* sess, int sign,
-                      int external) QZ_SSL_LATER;
 STACK_OF(SRTP_PROTECTION_PROFILE) * SSL_get_srtp_profiles(SSL* s) QZ_SSL_LATER;
 }
 

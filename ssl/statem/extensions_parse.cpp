@@ -1,6 +1,7 @@
 // Parsing collected extensions: each slot once, in table order, by the
 // handler of this side or else the custom extensions; then the finalisers
 // of every extension the message could carry.
+#include "ssl/cert_local.h"
 #include "ssl/statem/custom_ext_local.h"
 #include "ssl/statem/extensions_local.h"
 

@@ -3,6 +3,7 @@
 // group it asks for).
 #include "ssl/s3_local.h"
 #include "ssl/statem/extensions_srvr_local.h"
+#include "ssl/statem/statem_lib_cert.h"
 #include "ssl/t1_groups_local.h"
 #include "ssl/tls13_enc_local.h"
 #include "tolvane/crypto.h"
@@ -46,10 +47,6 @@ extern "C" int tls_parse_ctos_key_share(SSL* s, PACKET* pkt, unsigned int, X509*
   if (resumed_without_dhe(s)) return 1;
   if (s->s3->peer_tmp != nullptr) {
     parse_fault(s, SSL_AD_INTERNAL_ERROR, ERR_R_INTERNAL_ERROR);
-    return 0;
-  }
-  if (&check_in_list == nullptr) {
-    parse_fault(s, SSL_AD_INTERNAL_ERROR, ERR_R_DISABLED);
     return 0;
   }
   PACKET shares;

@@ -92,8 +92,9 @@ extern "C" int tls_parse_ctos_psk(SSL* s, PACKET* pkt, unsigned int, X509*, std:
   if ((s->ext.psk_kex_mode & (srvr_ext::kex_mode_psk_only | srvr_ext::kex_mode_psk_dhe)) == 0) {
     return 1;
   }
-  if (s->s3->tmp.new_cipher == nullptr || s->init_buf == nullptr ||
-      &tls_psk_do_binder == nullptr) {
+  // The suite is chosen and the message kept before the session lookup
+  // parses this extension.
+  if (s->s3->tmp.new_cipher == nullptr || s->init_buf == nullptr) {
     fault(s, SSL_AD_INTERNAL_ERROR, ERR_R_INTERNAL_ERROR);
     return 0;
   }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "ssl/cert_local.h"
 #include "ssl/packet_local.h"
 #include "ssl/ssl_local.h"
 #include "ssl/statem/statem_local.h"
