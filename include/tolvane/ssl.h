@@ -1177,6 +1177,13 @@ const char* SSL_alert_desc_string(int value);
 
 #define SSL_R_PIPELINE_FAILURE 406
 
+/* A DTLS-SRTP protection profile (RFC 5764). */
+typedef struct srtp_protection_profile_st {
+  const char* name;
+  unsigned long id;
+} SRTP_PROTECTION_PROFILE;
+DEFINE_STACK_OF(SRTP_PROTECTION_PROFILE);
+
 /* Server extension handlers and the stateless cookie. */
 #define SSL_F_TLS_CONSTRUCT_STOC_ALPN 683
 #define SSL_F_TLS_CONSTRUCT_STOC_COOKIE 613
