@@ -11,6 +11,7 @@
 #include "ssl/session_local.h"
 #include "ssl/statem/extensions_srvr.h"
 #include "tests/ssl/connection_fixture.h"
+#include "tolvane/bio.h"
 #include "tolvane/buffer.h"
 #include "tolvane/err.h"
 
@@ -39,6 +40,9 @@ class ExtSrvrTest : public ssl_test::ConnectionTest {
   void SetUp() override {
     ConnectionTest::SetUp();
     SSL_set_accept_state(s());
+    // Alerts go out through a memory BIO, so the handler's error is the last
+    // one queued.
+    SSL_set_bio(s(), BIO_new(BIO_s_mem()), BIO_new(BIO_s_mem()));
     s()->session = SSL_SESSION_new();
     ASSERT_NE(s()->session, nullptr);
     ERR_clear_error();
@@ -97,7 +101,7 @@ class ExtSrvrTest : public ssl_test::ConnectionTest {
   void expect_fatal(int alert, int reason) {
     EXPECT_EQ(s()->statem.state, FLOW_ERROR);
     EXPECT_EQ(s()->s3->send_alert[1], alert);
-    EXPECT_EQ(ERR_GET_REASON(ERR_peek_error()), reason);
+    EXPECT_EQ(ERR_GET_REASON(ERR_peek_last_error()), reason);
   }
   void expect_no_error() {
     EXPECT_NE(s()->statem.state, FLOW_ERROR);
