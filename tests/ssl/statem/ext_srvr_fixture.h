@@ -39,6 +39,11 @@ class ExtSrvrTest : public ssl_test::ConnectionTest {
  protected:
   void SetUp() override {
     ConnectionTest::SetUp();
+    SetUpConnection();
+  }
+
+  // A fresh connection in s_ as the tests start from.
+  void SetUpConnection() {
     SSL_set_accept_state(s());
     // Alerts go out through a memory BIO, so the handler's error is the last
     // one queued.

@@ -1,0 +1,180 @@
+// The client's key shares: which one the server takes, which ones end the
+// handshake, and the server's own share with the shared secret.
+#include <string>
+
+#include "support/vector_files.h"
+#include "tests/ssl/statem/ext_srvr_fixture.h"
+
+namespace ext_srvr_test {
+namespace {
+
+constexpr unsigned int x25519 = 0x1d;
+constexpr unsigned int p256 = 0x17;
+constexpr unsigned int ffdhe2048 = 0x100;
+
+// One share: group, key length, key.
+bytes share(unsigned int group, const bytes& key) {
+  bytes b = {static_cast<unsigned char>(group >> 8), static_cast<unsigned char>(group),
+             static_cast<unsigned char>(key.size() >> 8), static_cast<unsigned char>(key.size())};
+  b.insert(b.end(), key.begin(), key.end());
+  return b;
+}
+bytes share_list(const bytes& shares) {
+  bytes b = {static_cast<unsigned char>(shares.size() >> 8),
+             static_cast<unsigned char>(shares.size())};
+  b.insert(b.end(), shares.begin(), shares.end());
+  return b;
+}
+bytes cat(bytes a, const bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// An X25519 public value that is no small-order point.
+const bytes x25519_key = qz_test::unhex(
+    "de9edb7d7b7dc1b4d35b61c2ece435373f8343c85b78674dadfc7e146f882b4f");
+// A P-256 point that is not on the curve.
+bytes off_curve_p256() {
+  bytes b(65, 0x01);
+  b[0] = 0x04;
+  return b;
+}
+
+class KeyShareTest : public ExtSrvrTest {
+ protected:
+  void SetUp() override {
+    ExtSrvrTest::SetUp();
+    use_tls13();
+    choose_suite(0x13, 0x01);
+  }
+  // The client's supported_groups.
+  void client_groups(const bytes& list) {
+    ASSERT_EQ(parse(tls_parse_ctos_supported_groups, list), 1);
+  }
+};
+
+struct bad_share {
+  const char* what;
+  bytes body;
+  unsigned int requested;  // group of a HelloRetryRequest, 0 for none
+  int alert;
+  int reason;
+};
+
+class KeyShareFailureTest : public KeyShareTest, public ::testing::WithParamInterface<bad_share> {};
+
+TEST_P(KeyShareFailureTest, TakesTheFatalPath) {
+  const bad_share& c = GetParam();
+  client_groups({0, 6, 0, x25519, 0, p256, 1, 0});
+  s()->s3->group_id = static_cast<std::uint16_t>(c.requested);
+  EXPECT_EQ(parse(tls_parse_ctos_key_share, c.body), 0);
+  expect_fatal(c.alert, c.reason);
+}
+
+const bad_share bad_shares[] = {
+    {"list_too_long", {0, 40, 0, x25519, 0, 32}, 0, alert_decode_error, SSL_R_LENGTH_MISMATCH},
+    {"list_short", {0, 1}, 0, alert_decode_error, SSL_R_LENGTH_MISMATCH},
+    {"empty_key", share_list(share(x25519, {})), 0, alert_decode_error, SSL_R_LENGTH_MISMATCH},
+    {"key_past_list", share_list({0, x25519, 0, 33, 1}), 0, alert_decode_error,
+     SSL_R_LENGTH_MISMATCH},
+    {"group_not_offered", share_list(share(0x1e, bytes(56, 9))), 0, alert_illegal_parameter,
+     SSL_R_BAD_KEY_SHARE},
+    {"not_on_curve", share_list(share(p256, off_curve_p256())), 0, alert_illegal_parameter,
+     SSL_R_BAD_ECPOINT},
+    {"x25519_short", share_list(share(x25519, bytes(31, 9))), 0, alert_illegal_parameter,
+     SSL_R_BAD_ECPOINT},
+    {"retry_empty", share_list({}), p256, alert_illegal_parameter, SSL_R_BAD_KEY_SHARE},
+    {"retry_other_group", share_list(share(x25519, x25519_key)), p256, alert_illegal_parameter,
+     SSL_R_BAD_KEY_SHARE},
+    {"retry_two_shares",
+     share_list(cat(share(p256, off_curve_p256()), share(x25519, x25519_key))), p256,
+     alert_illegal_parameter, SSL_R_BAD_KEY_SHARE},
+};
+
+INSTANTIATE_TEST_SUITE_P(ServerExtensions, KeyShareFailureTest, ::testing::ValuesIn(bad_shares),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(KeyShareTest, WithoutSupportedGroups) {
+  EXPECT_EQ(parse(tls_parse_ctos_key_share, share_list(share(x25519, x25519_key))), 0);
+  expect_fatal(alert_missing_extension, SSL_R_MISSING_SUPPORTED_GROUPS_EXTENSION);
+}
+
+TEST_F(KeyShareTest, UnsupportedGroupIsSkippedAndLaterSharesOnlyFramed) {
+  client_groups({0, 6, 1, 0, 0, x25519, 0, 0x42});
+  // ffdhe2048 is not among the server's groups; after the X25519 share is
+  // taken, a share for a group the client never listed is not looked at.
+  const bytes body = share_list(
+      cat(cat(share(ffdhe2048, bytes(256, 7)), share(x25519, x25519_key)), share(0x42, {1})));
+  EXPECT_EQ(parse(tls_parse_ctos_key_share, body), 1);
+  expect_no_error();
+  EXPECT_EQ(s()->s3->group_id, x25519);
+  ASSERT_NE(s()->s3->peer_tmp, nullptr);
+}
+
+TEST_F(KeyShareTest, NoUsableShareLeavesTheGroupOpen) {
+  client_groups({0, 4, 1, 0, 0, x25519});
+  EXPECT_EQ(parse(tls_parse_ctos_key_share, share_list(share(ffdhe2048, bytes(256, 7)))), 1);
+  EXPECT_EQ(s()->s3->peer_tmp, nullptr);
+  EXPECT_EQ(s()->s3->group_id, 0);
+  // The retry names the group; a retry for another reason names none.
+  s()->hello_retry_request = 1;
+  s()->s3->group_id = x25519;
+  EXPECT_EQ(construct(tls_construct_stoc_key_share, ctx_hello_retry).out,
+            (bytes{0, 51, 0, 2, 0, x25519}));
+  expect_no_error();
+}
+
+TEST_F(KeyShareTest, ResumptionWithoutDheIgnoresShares) {
+  s()->hit = 1;
+  s()->ext.psk_kex_mode = 1;
+  EXPECT_EQ(parse(tls_parse_ctos_key_share, {0xFF}), 1);
+  expect_no_error();
+}
+
+TEST_F(KeyShareTest, SecondShareIsAnInternalFault) {
+  client_groups({0, 2, 0, x25519});
+  ASSERT_EQ(parse(tls_parse_ctos_key_share, share_list(share(x25519, x25519_key))), 1);
+  EXPECT_EQ(parse(tls_parse_ctos_key_share, share_list(share(x25519, x25519_key))), 0);
+  expect_fatal(alert_internal_error, ERR_GET_REASON(ERR_R_INTERNAL_ERROR));
+}
+
+// Every Wycheproof X25519 public value as the client's share: the server
+// answers with its own share, except for the values whose shared secret is
+// zero, which end the handshake.
+TEST_F(KeyShareTest, WycheproofX25519Shares) {
+  const qz_test::json file = qz_test::wycheproof("x25519_test.json");
+  int answered = 0;
+  int refused = 0;
+  for (const auto& group : file["testGroups"].items) {
+    for (const auto& t : group["tests"].items) {
+      ssl_test::ssl_ptr conn(SSL_new(ctx_.get()));
+      ASSERT_NE(conn, nullptr);
+      s_ = std::move(conn);
+      SetUpConnection();
+      use_tls13();
+      choose_suite(0x13, 0x01);
+      client_groups({0, 2, 0, x25519});
+      ASSERT_EQ(parse(tls_parse_ctos_key_share, share_list(share(x25519, t["public"].hex_bytes()))),
+                1)
+          << t["tcId"].integer();
+      const written w = construct(tls_construct_stoc_key_share, ctx_server_hello13);
+      if (t["shared"].str == std::string(64, '0')) {
+        EXPECT_EQ(w.result, EXT_RETURN_FAIL) << t["tcId"].integer();
+        EXPECT_EQ(s()->statem.state, FLOW_ERROR) << t["tcId"].integer();
+        ++refused;
+      } else {
+        ASSERT_EQ(w.result, EXT_RETURN_SENT) << t["tcId"].integer();
+        ASSERT_EQ(w.out.size(), 4u + 4u + 32u);
+        EXPECT_EQ(bytes(w.out.begin(), w.out.begin() + 8), (bytes{0, 51, 0, 36, 0, x25519, 0, 32}));
+        EXPECT_NE(s()->s3->tmp.pkey, nullptr);
+        ++answered;
+      }
+      ERR_clear_error();
+    }
+  }
+  EXPECT_GT(answered, 400);
+  EXPECT_GT(refused, 0);
+}
+
+}  // namespace
+}  // namespace ext_srvr_test
