@@ -48,6 +48,7 @@ class ExtSrvrTest : public ssl_test::ConnectionTest {
     // Alerts go out through a memory BIO, so the handler's error is the last
     // one queued.
     SSL_set_bio(s(), BIO_new(BIO_s_mem()), BIO_new(BIO_s_mem()));
+    SSL_SESSION_free(s()->session);
     s()->session = SSL_SESSION_new();
     ASSERT_NE(s()->session, nullptr);
     ERR_clear_error();
