@@ -41,8 +41,7 @@ int tls_parse_ctos_psk_kex_modes(SSL* s, PACKET* pkt, unsigned int context, X509
                                  std::size_t chainidx);
 int tls_parse_ctos_key_share(SSL* s, PACKET* pkt, unsigned int context, X509* x,
                              std::size_t chainidx);
-int tls_parse_ctos_cookie(SSL* s, PACKET* pkt, unsigned int context, X509* x,
-                          std::size_t chainidx);
+int tls_parse_ctos_cookie(SSL* s, PACKET* pkt, unsigned int context, X509* x, std::size_t chainidx);
 int tls_parse_ctos_early_data(SSL* s, PACKET* pkt, unsigned int context, X509* x,
                               std::size_t chainidx);
 int tls_parse_ctos_psk(SSL* s, PACKET* pkt, unsigned int context, X509* x, std::size_t chainidx);
@@ -51,18 +50,18 @@ EXT_RETURN tls_construct_stoc_renegotiate(SSL* s, WPACKET* pkt, unsigned int con
                                           std::size_t chainidx);
 EXT_RETURN tls_construct_stoc_server_name(SSL* s, WPACKET* pkt, unsigned int context, X509* x,
                                           std::size_t chainidx);
-EXT_RETURN tls_construct_stoc_maxfragmentlen(SSL* s, WPACKET* pkt, unsigned int context,
-                                             X509* x, std::size_t chainidx);
+EXT_RETURN tls_construct_stoc_maxfragmentlen(SSL* s, WPACKET* pkt, unsigned int context, X509* x,
+                                             std::size_t chainidx);
 EXT_RETURN tls_construct_stoc_ec_pt_formats(SSL* s, WPACKET* pkt, unsigned int context, X509* x,
                                             std::size_t chainidx);
-EXT_RETURN tls_construct_stoc_supported_groups(SSL* s, WPACKET* pkt, unsigned int context,
-                                               X509* x, std::size_t chainidx);
-EXT_RETURN tls_construct_stoc_session_ticket(SSL* s, WPACKET* pkt, unsigned int context,
-                                             X509* x, std::size_t chainidx);
-EXT_RETURN tls_construct_stoc_status_request(SSL* s, WPACKET* pkt, unsigned int context,
-                                             X509* x, std::size_t chainidx);
-EXT_RETURN tls_construct_stoc_next_proto_neg(SSL* s, WPACKET* pkt, unsigned int context,
-                                             X509* x, std::size_t chainidx);
+EXT_RETURN tls_construct_stoc_supported_groups(SSL* s, WPACKET* pkt, unsigned int context, X509* x,
+                                               std::size_t chainidx);
+EXT_RETURN tls_construct_stoc_session_ticket(SSL* s, WPACKET* pkt, unsigned int context, X509* x,
+                                             std::size_t chainidx);
+EXT_RETURN tls_construct_stoc_status_request(SSL* s, WPACKET* pkt, unsigned int context, X509* x,
+                                             std::size_t chainidx);
+EXT_RETURN tls_construct_stoc_next_proto_neg(SSL* s, WPACKET* pkt, unsigned int context, X509* x,
+                                             std::size_t chainidx);
 EXT_RETURN tls_construct_stoc_alpn(SSL* s, WPACKET* pkt, unsigned int context, X509* x,
                                    std::size_t chainidx);
 EXT_RETURN tls_construct_stoc_use_srtp(SSL* s, WPACKET* pkt, unsigned int context, X509* x,

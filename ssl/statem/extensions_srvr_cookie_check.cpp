@@ -124,8 +124,7 @@ extern "C" int tls_parse_ctos_cookie(SSL* s, PACKET* pkt, unsigned int, X509*, s
     return 0;
   }
   // The second ClientHello must have led to the same group and suite.
-  if (f.group != s->s3->group_id ||
-      ssl_suite_from_wire(s, f.suite, 0) != s->s3->tmp.new_cipher) {
+  if (f.group != s->s3->group_id || ssl_suite_from_wire(s, f.suite, 0) != s->s3->tmp.new_cipher) {
     fault(s, SSL_AD_ILLEGAL_PARAMETER, SSL_R_BAD_CIPHER);
     return 0;
   }

@@ -20,8 +20,7 @@ bool suite_uses_ecc(const SSL* s) {
 
 }  // namespace
 
-extern "C" int tls_parse_ctos_ec_pt_formats(SSL* s, PACKET* pkt, unsigned int, X509*,
-                                            std::size_t) {
+extern "C" int tls_parse_ctos_ec_pt_formats(SSL* s, PACKET* pkt, unsigned int, X509*, std::size_t) {
   PACKET formats;
   if (!PACKET_as_length_prefixed_1(pkt, &formats) || PACKET_remaining(&formats) == 0) {
     ssl_fatal(s, SSL_AD_DECODE_ERROR, SSL_F_TLS_PARSE_CTOS_EC_PT_FORMATS, SSL_R_BAD_EXTENSION,
@@ -48,15 +47,15 @@ extern "C" int tls_parse_ctos_supported_groups(SSL* s, PACKET* pkt, unsigned int
   }
   if ((!s->hit || SSL_IS_TLS13(s)) &&
       !tls1_save_u16(&groups, &s->ext.peer_supportedgroups, &s->ext.peer_supportedgroups_len)) {
-    ssl_fatal(s, SSL_AD_INTERNAL_ERROR, SSL_F_TLS_PARSE_CTOS_SUPPORTED_GROUPS,
-              ERR_R_INTERNAL_ERROR, source_path);
+    ssl_fatal(s, SSL_AD_INTERNAL_ERROR, SSL_F_TLS_PARSE_CTOS_SUPPORTED_GROUPS, ERR_R_INTERNAL_ERROR,
+              source_path);
     return 0;
   }
   return 1;
 }
 
-extern "C" EXT_RETURN tls_construct_stoc_ec_pt_formats(SSL* s, WPACKET* pkt, unsigned int,
-                                                       X509*, std::size_t) {
+extern "C" EXT_RETURN tls_construct_stoc_ec_pt_formats(SSL* s, WPACKET* pkt, unsigned int, X509*,
+                                                       std::size_t) {
   if (!suite_uses_ecc(s) || s->ext.peer_ecpointformats == nullptr) return EXT_RETURN_NOT_SENT;
   const unsigned char* formats = nullptr;
   std::size_t count = 0;
@@ -71,8 +70,8 @@ extern "C" EXT_RETURN tls_construct_stoc_ec_pt_formats(SSL* s, WPACKET* pkt, uns
   return EXT_RETURN_SENT;
 }
 
-extern "C" EXT_RETURN tls_construct_stoc_supported_groups(SSL* s, WPACKET* pkt, unsigned int,
-                                                          X509*, std::size_t) {
+extern "C" EXT_RETURN tls_construct_stoc_supported_groups(SSL* s, WPACKET* pkt, unsigned int, X509*,
+                                                          std::size_t) {
   if (s->s3->group_id == 0) return EXT_RETURN_NOT_SENT;
   const std::uint16_t* groups = nullptr;
   std::size_t count = 0;

@@ -20,8 +20,7 @@ bool same_host_name(const char* kept, const PACKET* name) {
 
 }  // namespace
 
-extern "C" int tls_parse_ctos_server_name(SSL* s, PACKET* pkt, unsigned int, X509*,
-                                          std::size_t) {
+extern "C" int tls_parse_ctos_server_name(SSL* s, PACKET* pkt, unsigned int, X509*, std::size_t) {
   // Only the first entry counts, and it must be a host name that ends the
   // list: other name types were never defined.
   PACKET list;
@@ -42,8 +41,8 @@ extern "C" int tls_parse_ctos_server_name(SSL* s, PACKET* pkt, unsigned int, X50
       return 0;
     }
     if (!PACKET_strndup(&name, &s->ext.hostname)) {
-      ssl_fatal(s, SSL_AD_INTERNAL_ERROR, SSL_F_TLS_PARSE_CTOS_SERVER_NAME,
-                ERR_R_INTERNAL_ERROR, source_path);
+      ssl_fatal(s, SSL_AD_INTERNAL_ERROR, SSL_F_TLS_PARSE_CTOS_SERVER_NAME, ERR_R_INTERNAL_ERROR,
+                source_path);
       return 0;
     }
     s->servername_done = 1;
@@ -58,8 +57,7 @@ extern "C" int tls_parse_ctos_server_name(SSL* s, PACKET* pkt, unsigned int, X50
 extern "C" int tls_parse_ctos_srp(SSL* s, PACKET* pkt, unsigned int, X509*, std::size_t) {
   PACKET user;
   if (!PACKET_as_length_prefixed_1(pkt, &user) || PACKET_contains_zero_byte(&user)) {
-    ssl_fatal(s, SSL_AD_DECODE_ERROR, SSL_F_TLS_PARSE_CTOS_SRP, SSL_R_BAD_EXTENSION,
-              source_path);
+    ssl_fatal(s, SSL_AD_DECODE_ERROR, SSL_F_TLS_PARSE_CTOS_SRP, SSL_R_BAD_EXTENSION, source_path);
     return 0;
   }
   if (!PACKET_strndup(&user, &s->srp_ctx.login)) {
@@ -77,8 +75,8 @@ extern "C" EXT_RETURN tls_construct_stoc_server_name(SSL* s, WPACKET* pkt, unsig
   // acknowledgement is due.
   if (s->hit && !SSL_IS_TLS13(s)) return EXT_RETURN_NOT_SENT;
   if (!WPACKET_put_bytes_u16(pkt, srvr_ext::ext_server_name) || !WPACKET_put_bytes_u16(pkt, 0)) {
-    ssl_fatal(s, SSL_AD_INTERNAL_ERROR, SSL_F_TLS_CONSTRUCT_STOC_SERVER_NAME,
-              ERR_R_INTERNAL_ERROR, source_path);
+    ssl_fatal(s, SSL_AD_INTERNAL_ERROR, SSL_F_TLS_CONSTRUCT_STOC_SERVER_NAME, ERR_R_INTERNAL_ERROR,
+              source_path);
     return EXT_RETURN_FAIL;
   }
   return EXT_RETURN_SENT;

@@ -38,8 +38,7 @@ extern "C" int tls_parse_ctos_alpn(SSL* s, PACKET* pkt, unsigned int, X509*, std
   if (!first_handshake(s)) return 1;
   PACKET list;
   if (!PACKET_as_length_prefixed_2(pkt, &list) || !well_formed_protocol_list(list)) {
-    ssl_fatal(s, SSL_AD_DECODE_ERROR, SSL_F_TLS_PARSE_CTOS_ALPN, SSL_R_BAD_EXTENSION,
-              source_path);
+    ssl_fatal(s, SSL_AD_DECODE_ERROR, SSL_F_TLS_PARSE_CTOS_ALPN, SSL_R_BAD_EXTENSION, source_path);
     return 0;
   }
   if (!PACKET_memdup(&list, &s->s3->alpn_proposed, &s->s3->alpn_proposed_len)) {
@@ -50,8 +49,8 @@ extern "C" int tls_parse_ctos_alpn(SSL* s, PACKET* pkt, unsigned int, X509*, std
   return 1;
 }
 
-extern "C" EXT_RETURN tls_construct_stoc_next_proto_neg(SSL* s, WPACKET* pkt, unsigned int,
-                                                        X509*, std::size_t) {
+extern "C" EXT_RETURN tls_construct_stoc_next_proto_neg(SSL* s, WPACKET* pkt, unsigned int, X509*,
+                                                        std::size_t) {
   const bool seen = s->s3->npn_seen != 0;
   s->s3->npn_seen = 0;
   if (!seen || s->ctx->npn_advertised_cb == nullptr) return EXT_RETURN_NOT_SENT;

@@ -119,8 +119,7 @@ extern "C" int tls_parse_ctos_psk(SSL* s, PACKET* pkt, unsigned int, X509*, std:
     }
     const std::size_t id_len = PACKET_remaining(&identity);
     if (s->psk_find_session_cb != nullptr &&
-        !frame::invoke_callback(s->psk_find_session_cb, s, PACKET_data(&identity), id_len,
-                                &sess)) {
+        !frame::invoke_callback(s->psk_find_session_cb, s, PACKET_data(&identity), id_len, &sess)) {
       fault(s, SSL_AD_INTERNAL_ERROR, SSL_R_BAD_EXTENSION);
       return 0;
     }
@@ -202,8 +201,8 @@ extern "C" int tls_parse_ctos_psk(SSL* s, PACKET* pkt, unsigned int, X509*, std:
     fault(s, SSL_AD_DECODE_ERROR, SSL_R_BAD_EXTENSION);
     return 0;
   }
-  if (tls_psk_do_binder(s, suite_md, message, binder_offset, PACKET_data(&binder), nullptr, sess,
-                        0, external ? 1 : 0) != 1) {
+  if (tls_psk_do_binder(s, suite_md, message, binder_offset, PACKET_data(&binder), nullptr, sess, 0,
+                        external ? 1 : 0) != 1) {
     SSL_SESSION_free(sess);
     return 0;
   }

@@ -21,8 +21,8 @@ int parse_responder_ids(SSL* s, PACKET* list) {
   if (PACKET_remaining(list) == 0) return 1;
   s->ext.ocsp.ids = sk_OCSP_RESPID_new_null();
   if (s->ext.ocsp.ids == nullptr) {
-    ssl_fatal(s, SSL_AD_INTERNAL_ERROR, SSL_F_TLS_PARSE_CTOS_STATUS_REQUEST,
-              ERR_R_MALLOC_FAILURE, source_path);
+    ssl_fatal(s, SSL_AD_INTERNAL_ERROR, SSL_F_TLS_PARSE_CTOS_STATUS_REQUEST, ERR_R_MALLOC_FAILURE,
+              source_path);
     return 0;
   }
   while (PACKET_remaining(list) != 0) {
@@ -41,8 +41,8 @@ int parse_responder_ids(SSL* s, PACKET* list) {
     }
     if (!sk_OCSP_RESPID_push(s->ext.ocsp.ids, id)) {
       OCSP_RESPID_free(id);
-      ssl_fatal(s, SSL_AD_INTERNAL_ERROR, SSL_F_TLS_PARSE_CTOS_STATUS_REQUEST,
-                ERR_R_INTERNAL_ERROR, source_path);
+      ssl_fatal(s, SSL_AD_INTERNAL_ERROR, SSL_F_TLS_PARSE_CTOS_STATUS_REQUEST, ERR_R_INTERNAL_ERROR,
+                source_path);
       return 0;
     }
   }
@@ -91,9 +91,8 @@ extern "C" int tls_parse_ctos_status_request(SSL* s, PACKET* pkt, unsigned int, 
   return parse_request_extensions(s, &exts);
 }
 
-extern "C" EXT_RETURN tls_construct_stoc_status_request(SSL* s, WPACKET* pkt,
-                                                        unsigned int context, X509*,
-                                                        std::size_t chainidx) {
+extern "C" EXT_RETURN tls_construct_stoc_status_request(SSL* s, WPACKET* pkt, unsigned int context,
+                                                        X509*, std::size_t chainidx) {
   if ((context & SSL_EXT_TLS1_3_CERTIFICATE_REQUEST) != 0) return EXT_RETURN_NOT_SENT;
   if (!s->ext.status_expected) return EXT_RETURN_NOT_SENT;
   const bool tls13 = SSL_IS_TLS13(s);

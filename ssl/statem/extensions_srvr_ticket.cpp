@@ -24,14 +24,13 @@ extern "C" int tls_parse_ctos_session_ticket(SSL* s, PACKET* pkt, unsigned int, 
   return 1;
 }
 
-extern "C" EXT_RETURN tls_construct_stoc_session_ticket(SSL* s, WPACKET* pkt, unsigned int,
-                                                        X509*, std::size_t) {
+extern "C" EXT_RETURN tls_construct_stoc_session_ticket(SSL* s, WPACKET* pkt, unsigned int, X509*,
+                                                        std::size_t) {
   if (!s->ext.ticket_expected || !tls_use_ticket(s)) {
     s->ext.ticket_expected = 0;
     return EXT_RETURN_NOT_SENT;
   }
-  if (!WPACKET_put_bytes_u16(pkt, srvr_ext::ext_session_ticket) ||
-      !WPACKET_put_bytes_u16(pkt, 0)) {
+  if (!WPACKET_put_bytes_u16(pkt, srvr_ext::ext_session_ticket) || !WPACKET_put_bytes_u16(pkt, 0)) {
     ssl_fatal(s, SSL_AD_INTERNAL_ERROR, SSL_F_TLS_CONSTRUCT_STOC_SESSION_TICKET,
               ERR_R_INTERNAL_ERROR, source_path);
     return EXT_RETURN_FAIL;

@@ -26,8 +26,7 @@ void internal_fault(SSL* s, int func) {
 
 }  // namespace
 
-extern "C" int tls_parse_ctos_sig_algs_cert(SSL* s, PACKET* pkt, unsigned int, X509*,
-                                            std::size_t) {
+extern "C" int tls_parse_ctos_sig_algs_cert(SSL* s, PACKET* pkt, unsigned int, X509*, std::size_t) {
   return parse_sigalgs(s, pkt, 1, SSL_F_TLS_PARSE_CTOS_SIG_ALGS_CERT);
 }
 
@@ -35,8 +34,7 @@ extern "C" int tls_parse_ctos_sig_algs(SSL* s, PACKET* pkt, unsigned int, X509*,
   return parse_sigalgs(s, pkt, 0, SSL_F_TLS_PARSE_CTOS_SIG_ALGS);
 }
 
-extern "C" int tls_parse_ctos_psk_kex_modes(SSL* s, PACKET* pkt, unsigned int, X509*,
-                                            std::size_t) {
+extern "C" int tls_parse_ctos_psk_kex_modes(SSL* s, PACKET* pkt, unsigned int, X509*, std::size_t) {
   PACKET modes;
   if (!PACKET_as_length_prefixed_1(pkt, &modes) || PACKET_remaining(&modes) == 0) {
     ssl_fatal(s, SSL_AD_DECODE_ERROR, SSL_F_TLS_PARSE_CTOS_PSK_KEX_MODES, SSL_R_BAD_EXTENSION,
@@ -56,8 +54,7 @@ extern "C" int tls_parse_ctos_psk_kex_modes(SSL* s, PACKET* pkt, unsigned int, X
   return 1;
 }
 
-extern "C" int tls_parse_ctos_early_data(SSL* s, PACKET* pkt, unsigned int, X509*,
-                                         std::size_t) {
+extern "C" int tls_parse_ctos_early_data(SSL* s, PACKET* pkt, unsigned int, X509*, std::size_t) {
   if (PACKET_remaining(pkt) != 0) {
     ssl_fatal(s, SSL_AD_DECODE_ERROR, SSL_F_TLS_PARSE_CTOS_EARLY_DATA, SSL_R_BAD_EXTENSION,
               source_path);
@@ -80,8 +77,7 @@ extern "C" EXT_RETURN tls_construct_stoc_supported_versions(SSL* s, WPACKET* pkt
   }
   if (!WPACKET_put_bytes_u16(pkt, srvr_ext::ext_supported_versions) ||
       !WPACKET_start_sub_packet_u16(pkt) ||
-      !WPACKET_put_bytes_u16(pkt, static_cast<std::uint32_t>(s->version)) ||
-      !WPACKET_close(pkt)) {
+      !WPACKET_put_bytes_u16(pkt, static_cast<std::uint32_t>(s->version)) || !WPACKET_close(pkt)) {
     internal_fault(s, SSL_F_TLS_CONSTRUCT_STOC_SUPPORTED_VERSIONS);
     return EXT_RETURN_FAIL;
   }

@@ -20,16 +20,26 @@
 namespace {
 
 constexpr ext_parse_f handlers[] = {
-    tls_parse_ctos_renegotiate,    tls_parse_ctos_server_name,
-    tls_parse_ctos_maxfragmentlen, tls_parse_ctos_srp,
-    tls_parse_ctos_ec_pt_formats,  tls_parse_ctos_supported_groups,
-    tls_parse_ctos_session_ticket, tls_parse_ctos_status_request,
-    tls_parse_ctos_npn,            tls_parse_ctos_alpn,
-    tls_parse_ctos_use_srtp,       tls_parse_ctos_etm,
-    tls_parse_ctos_ems,            tls_parse_ctos_sig_algs_cert,
-    tls_parse_ctos_post_handshake_auth, tls_parse_ctos_sig_algs,
-    tls_parse_ctos_psk_kex_modes,  tls_parse_ctos_key_share,
-    tls_parse_ctos_cookie,         tls_parse_ctos_early_data,
+    tls_parse_ctos_renegotiate,
+    tls_parse_ctos_server_name,
+    tls_parse_ctos_maxfragmentlen,
+    tls_parse_ctos_srp,
+    tls_parse_ctos_ec_pt_formats,
+    tls_parse_ctos_supported_groups,
+    tls_parse_ctos_session_ticket,
+    tls_parse_ctos_status_request,
+    tls_parse_ctos_npn,
+    tls_parse_ctos_alpn,
+    tls_parse_ctos_use_srtp,
+    tls_parse_ctos_etm,
+    tls_parse_ctos_ems,
+    tls_parse_ctos_sig_algs_cert,
+    tls_parse_ctos_post_handshake_auth,
+    tls_parse_ctos_sig_algs,
+    tls_parse_ctos_psk_kex_modes,
+    tls_parse_ctos_key_share,
+    tls_parse_ctos_cookie,
+    tls_parse_ctos_early_data,
     tls_parse_ctos_psk,
 };
 constexpr std::size_t handler_count = sizeof handlers / sizeof handlers[0];
@@ -108,9 +118,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static SSL_CTX* ctx = [] {
     SSL_CTX* c = SSL_CTX_new(TLS_method());
     if (c == nullptr) std::abort();
-    SSL_CTX_set_stateless_cookie_verify_cb(c, [](SSL*, const unsigned char*, std::size_t) {
-      return 1;
-    });
+    SSL_CTX_set_stateless_cookie_verify_cb(
+        c, [](SSL*, const unsigned char*, std::size_t) { return 1; });
     return c;
   }();
   check(ctx, data, size);

@@ -45,18 +45,27 @@ const SSL_CIPHER* gost_suite() {
   return &c;
 }
 
-const unsigned char cryptopro_bytes[] = {
-    0xfd, 0xe8, 0x00, 0x20, 0x30, 0x1e, 0x30, 0x08, 0x06, 0x06, 0x2a, 0x85,
-    0x03, 0x02, 0x02, 0x09, 0x30, 0x08, 0x06, 0x06, 0x2a, 0x85, 0x03, 0x02,
-    0x02, 0x16, 0x30, 0x08, 0x06, 0x06, 0x2a, 0x85, 0x03, 0x02, 0x02, 0x17};
+const unsigned char cryptopro_bytes[] = {0xfd, 0xe8, 0x00, 0x20, 0x30, 0x1e, 0x30, 0x08, 0x06,
+                                         0x06, 0x2a, 0x85, 0x03, 0x02, 0x02, 0x09, 0x30, 0x08,
+                                         0x06, 0x06, 0x2a, 0x85, 0x03, 0x02, 0x02, 0x16, 0x30,
+                                         0x08, 0x06, 0x06, 0x2a, 0x85, 0x03, 0x02, 0x02, 0x17};
 
 const answer_case answer_cases[] = {
-    {"renegotiate_not_bound", tls_construct_stoc_renegotiate, ctx_server_hello12, nullptr,
-     EXT_RETURN_NOT_SENT, {}},
-    {"renegotiate_first", tls_construct_stoc_renegotiate, ctx_server_hello12,
-     [](ExtSrvrTest*, SSL* s) { s->s3->send_connection_binding = 1; }, EXT_RETURN_SENT,
+    {"renegotiate_not_bound",
+     tls_construct_stoc_renegotiate,
+     ctx_server_hello12,
+     nullptr,
+     EXT_RETURN_NOT_SENT,
+     {}},
+    {"renegotiate_first",
+     tls_construct_stoc_renegotiate,
+     ctx_server_hello12,
+     [](ExtSrvrTest*, SSL* s) { s->s3->send_connection_binding = 1; },
+     EXT_RETURN_SENT,
      {0xff, 0x01, 0x00, 0x01, 0x00}},
-    {"renegotiate_both_finished", tls_construct_stoc_renegotiate, ctx_server_hello12,
+    {"renegotiate_both_finished",
+     tls_construct_stoc_renegotiate,
+     ctx_server_hello12,
      [](ExtSrvrTest*, SSL* s) {
        s->s3->send_connection_binding = 1;
        s->s3->previous_client_finished_len = 2;
@@ -64,148 +73,246 @@ const answer_case answer_cases[] = {
        s->s3->previous_server_finished_len = 3;
        std::memcpy(s->s3->previous_server_finished, "\x51\x52\x53", 3);
      },
-     EXT_RETURN_SENT, {0xff, 0x01, 0x00, 0x06, 0x05, 0xc1, 0xc2, 0x51, 0x52, 0x53}},
-    {"server_name_new", tls_construct_stoc_server_name, ctx_server_hello12,
-     [](ExtSrvrTest*, SSL* s) { s->servername_done = 1; }, EXT_RETURN_SENT, {0, 0, 0, 0}},
-    {"server_name_resumed", tls_construct_stoc_server_name, ctx_server_hello12,
+     EXT_RETURN_SENT,
+     {0xff, 0x01, 0x00, 0x06, 0x05, 0xc1, 0xc2, 0x51, 0x52, 0x53}},
+    {"server_name_new",
+     tls_construct_stoc_server_name,
+     ctx_server_hello12,
+     [](ExtSrvrTest*, SSL* s) { s->servername_done = 1; },
+     EXT_RETURN_SENT,
+     {0, 0, 0, 0}},
+    {"server_name_resumed",
+     tls_construct_stoc_server_name,
+     ctx_server_hello12,
      [](ExtSrvrTest*, SSL* s) {
        s->servername_done = 1;
        s->hit = 1;
      },
-     EXT_RETURN_NOT_SENT, {}},
-    {"server_name_resumed_tls13", tls_construct_stoc_server_name, ctx_encrypted_extensions,
+     EXT_RETURN_NOT_SENT,
+     {}},
+    {"server_name_resumed_tls13",
+     tls_construct_stoc_server_name,
+     ctx_encrypted_extensions,
      [](ExtSrvrTest* t, SSL* s) {
        tls13(t, s);
        s->servername_done = 1;
        s->hit = 1;
      },
-     EXT_RETURN_SENT, {0, 0, 0, 0}},
-    {"maxfrag", tls_construct_stoc_maxfragmentlen, ctx_server_hello12,
-     [](ExtSrvrTest*, SSL* s) { s->session->ext.max_fragment_len_mode = 2; }, EXT_RETURN_SENT,
+     EXT_RETURN_SENT,
+     {0, 0, 0, 0}},
+    {"maxfrag",
+     tls_construct_stoc_maxfragmentlen,
+     ctx_server_hello12,
+     [](ExtSrvrTest*, SSL* s) { s->session->ext.max_fragment_len_mode = 2; },
+     EXT_RETURN_SENT,
      {0, 1, 0, 1, 2}},
-    {"maxfrag_none", tls_construct_stoc_maxfragmentlen, ctx_server_hello12, nullptr,
-     EXT_RETURN_NOT_SENT, {}},
-    {"point_formats_ecdhe", tls_construct_stoc_ec_pt_formats, ctx_server_hello12,
+    {"maxfrag_none",
+     tls_construct_stoc_maxfragmentlen,
+     ctx_server_hello12,
+     nullptr,
+     EXT_RETURN_NOT_SENT,
+     {}},
+    {"point_formats_ecdhe",
+     tls_construct_stoc_ec_pt_formats,
+     ctx_server_hello12,
      [](ExtSrvrTest* t, SSL* s) {
        ecdhe_gcm(t, s);
        s->ext.peer_ecpointformats = static_cast<unsigned char*>(CRYPTO_zalloc(1, __FILE__, 1));
        s->ext.peer_ecpointformats_len = 1;
      },
-     EXT_RETURN_SENT, {0, 11, 0, 4, 3, 0, 1, 2}},
-    {"point_formats_not_asked", tls_construct_stoc_ec_pt_formats, ctx_server_hello12, ecdhe_gcm,
-     EXT_RETURN_NOT_SENT, {}},
-    {"point_formats_no_ecc", tls_construct_stoc_ec_pt_formats, ctx_server_hello12,
+     EXT_RETURN_SENT,
+     {0, 11, 0, 4, 3, 0, 1, 2}},
+    {"point_formats_not_asked",
+     tls_construct_stoc_ec_pt_formats,
+     ctx_server_hello12,
+     ecdhe_gcm,
+     EXT_RETURN_NOT_SENT,
+     {}},
+    {"point_formats_no_ecc",
+     tls_construct_stoc_ec_pt_formats,
+     ctx_server_hello12,
      [](ExtSrvrTest* t, SSL* s) {
        psk_cbc(t, s);
        s->ext.peer_ecpointformats = static_cast<unsigned char*>(CRYPTO_zalloc(1, __FILE__, 1));
        s->ext.peer_ecpointformats_len = 1;
      },
-     EXT_RETURN_NOT_SENT, {}},
-    {"groups_favourite", tls_construct_stoc_supported_groups, ctx_encrypted_extensions,
+     EXT_RETURN_NOT_SENT,
+     {}},
+    {"groups_favourite",
+     tls_construct_stoc_supported_groups,
+     ctx_encrypted_extensions,
      [](ExtSrvrTest* t, SSL* s) {
        tls13(t, s);
        s->s3->group_id = 0x1d;
      },
-     EXT_RETURN_NOT_SENT, {}},
-    {"groups_other", tls_construct_stoc_supported_groups, ctx_encrypted_extensions,
+     EXT_RETURN_NOT_SENT,
+     {}},
+    {"groups_other",
+     tls_construct_stoc_supported_groups,
+     ctx_encrypted_extensions,
      [](ExtSrvrTest* t, SSL* s) {
        tls13(t, s);
        s->s3->group_id = 0x17;
      },
-     EXT_RETURN_SENT, {0, 10, 0, 12, 0, 10, 0, 0x1d, 0, 0x17, 0, 0x1e, 0, 0x19, 0, 0x18}},
-    {"groups_no_share", tls_construct_stoc_supported_groups, ctx_encrypted_extensions, tls13,
-     EXT_RETURN_NOT_SENT, {}},
-    {"ticket", tls_construct_stoc_session_ticket, ctx_server_hello12,
-     [](ExtSrvrTest*, SSL* s) { s->ext.ticket_expected = 1; }, EXT_RETURN_SENT, {0, 35, 0, 0}},
-    {"ticket_refused", tls_construct_stoc_session_ticket, ctx_server_hello12,
+     EXT_RETURN_SENT,
+     {0, 10, 0, 12, 0, 10, 0, 0x1d, 0, 0x17, 0, 0x1e, 0, 0x19, 0, 0x18}},
+    {"groups_no_share",
+     tls_construct_stoc_supported_groups,
+     ctx_encrypted_extensions,
+     tls13,
+     EXT_RETURN_NOT_SENT,
+     {}},
+    {"ticket",
+     tls_construct_stoc_session_ticket,
+     ctx_server_hello12,
+     [](ExtSrvrTest*, SSL* s) { s->ext.ticket_expected = 1; },
+     EXT_RETURN_SENT,
+     {0, 35, 0, 0}},
+    {"ticket_refused",
+     tls_construct_stoc_session_ticket,
+     ctx_server_hello12,
      [](ExtSrvrTest*, SSL* s) {
        s->ext.ticket_expected = 1;
        s->options |= SSL_OP_NO_TICKET;
      },
-     EXT_RETURN_NOT_SENT, {}},
-    {"status", tls_construct_stoc_status_request, ctx_server_hello12,
-     [](ExtSrvrTest*, SSL* s) { s->ext.status_expected = 1; }, EXT_RETURN_SENT, {0, 5, 0, 0}},
-    {"status_in_certificate_request", tls_construct_stoc_status_request,
-     SSL_EXT_TLS1_3_CERTIFICATE_REQUEST, [](ExtSrvrTest*, SSL* s) { s->ext.status_expected = 1; },
-     EXT_RETURN_NOT_SENT, {}},
-    {"alpn", tls_construct_stoc_alpn, ctx_server_hello12,
+     EXT_RETURN_NOT_SENT,
+     {}},
+    {"status",
+     tls_construct_stoc_status_request,
+     ctx_server_hello12,
+     [](ExtSrvrTest*, SSL* s) { s->ext.status_expected = 1; },
+     EXT_RETURN_SENT,
+     {0, 5, 0, 0}},
+    {"status_in_certificate_request",
+     tls_construct_stoc_status_request,
+     SSL_EXT_TLS1_3_CERTIFICATE_REQUEST,
+     [](ExtSrvrTest*, SSL* s) { s->ext.status_expected = 1; },
+     EXT_RETURN_NOT_SENT,
+     {}},
+    {"alpn",
+     tls_construct_stoc_alpn,
+     ctx_server_hello12,
      [](ExtSrvrTest*, SSL* s) {
        s->s3->alpn_selected = static_cast<unsigned char*>(CRYPTO_memdup("h2", 2, __FILE__, 1));
        s->s3->alpn_selected_len = 2;
      },
-     EXT_RETURN_SENT, {0, 16, 0, 5, 0, 3, 2, 'h', '2'}},
+     EXT_RETURN_SENT,
+     {0, 16, 0, 5, 0, 3, 2, 'h', '2'}},
     {"alpn_none", tls_construct_stoc_alpn, ctx_server_hello12, nullptr, EXT_RETURN_NOT_SENT, {}},
-    {"srtp", tls_construct_stoc_use_srtp, ctx_server_hello12,
+    {"srtp",
+     tls_construct_stoc_use_srtp,
+     ctx_server_hello12,
      [](ExtSrvrTest*, SSL* s) {
        static SRTP_PROTECTION_PROFILE profile{"SRTP_AES128_CM_SHA1_80", 0x0001};
        s->srtp_profile = &profile;
      },
-     EXT_RETURN_SENT, {0, 14, 0, 5, 0, 2, 0, 1, 0}},
-    {"etm_cbc", tls_construct_stoc_etm, ctx_server_hello12,
+     EXT_RETURN_SENT,
+     {0, 14, 0, 5, 0, 2, 0, 1, 0}},
+    {"etm_cbc",
+     tls_construct_stoc_etm,
+     ctx_server_hello12,
      [](ExtSrvrTest* t, SSL* s) {
        psk_cbc(t, s);
        s->ext.use_etm = 1;
      },
-     EXT_RETURN_SENT, {0, 22, 0, 0}},
-    {"etm_aead", tls_construct_stoc_etm, ctx_server_hello12,
+     EXT_RETURN_SENT,
+     {0, 22, 0, 0}},
+    {"etm_aead",
+     tls_construct_stoc_etm,
+     ctx_server_hello12,
      [](ExtSrvrTest* t, SSL* s) {
        ecdhe_gcm(t, s);
        s->ext.use_etm = 1;
      },
-     EXT_RETURN_NOT_SENT, {}},
-    {"ems", tls_construct_stoc_ems, ctx_server_hello12,
-     [](ExtSrvrTest*, SSL* s) { s->s3->flags |= 0x200; }, EXT_RETURN_SENT, {0, 23, 0, 0}},
+     EXT_RETURN_NOT_SENT,
+     {}},
+    {"ems",
+     tls_construct_stoc_ems,
+     ctx_server_hello12,
+     [](ExtSrvrTest*, SSL* s) { s->s3->flags |= 0x200; },
+     EXT_RETURN_SENT,
+     {0, 23, 0, 0}},
     {"ems_none", tls_construct_stoc_ems, ctx_server_hello12, nullptr, EXT_RETURN_NOT_SENT, {}},
-    {"versions", tls_construct_stoc_supported_versions, ctx_server_hello13, tls13,
-     EXT_RETURN_SENT, {0, 43, 0, 2, 3, 4}},
-    {"early_data_ticket", tls_construct_stoc_early_data, ctx_new_session_ticket,
+    {"versions",
+     tls_construct_stoc_supported_versions,
+     ctx_server_hello13,
+     tls13,
+     EXT_RETURN_SENT,
+     {0, 43, 0, 2, 3, 4}},
+    {"early_data_ticket",
+     tls_construct_stoc_early_data,
+     ctx_new_session_ticket,
      [](ExtSrvrTest* t, SSL* s) {
        tls13(t, s);
        s->max_early_data = 16384;
      },
-     EXT_RETURN_SENT, {0, 42, 0, 4, 0, 0, 0x40, 0}},
-    {"early_data_ticket_none", tls_construct_stoc_early_data, ctx_new_session_ticket,
+     EXT_RETURN_SENT,
+     {0, 42, 0, 4, 0, 0, 0x40, 0}},
+    {"early_data_ticket_none",
+     tls_construct_stoc_early_data,
+     ctx_new_session_ticket,
      [](ExtSrvrTest* t, SSL* s) {
        tls13(t, s);
        s->max_early_data = 0;
      },
-     EXT_RETURN_NOT_SENT, {}},
-    {"early_data_accepted", tls_construct_stoc_early_data, ctx_encrypted_extensions,
+     EXT_RETURN_NOT_SENT,
+     {}},
+    {"early_data_accepted",
+     tls_construct_stoc_early_data,
+     ctx_encrypted_extensions,
      [](ExtSrvrTest* t, SSL* s) {
        tls13(t, s);
        s->ext.early_data = 2;
      },
-     EXT_RETURN_SENT, {0, 42, 0, 0}},
-    {"early_data_rejected", tls_construct_stoc_early_data, ctx_encrypted_extensions,
+     EXT_RETURN_SENT,
+     {0, 42, 0, 0}},
+    {"early_data_rejected",
+     tls_construct_stoc_early_data,
+     ctx_encrypted_extensions,
      [](ExtSrvrTest* t, SSL* s) {
        tls13(t, s);
        s->ext.early_data = 1;
      },
-     EXT_RETURN_NOT_SENT, {}},
-    {"psk", tls_construct_stoc_psk, ctx_server_hello13,
+     EXT_RETURN_NOT_SENT,
+     {}},
+    {"psk",
+     tls_construct_stoc_psk,
+     ctx_server_hello13,
      [](ExtSrvrTest* t, SSL* s) {
        tls13(t, s);
        s->hit = 1;
        s->ext.tick_identity = 1;
      },
-     EXT_RETURN_SENT, {0, 41, 0, 2, 0, 1}},
-    {"psk_full_handshake", tls_construct_stoc_psk, ctx_server_hello13, tls13, EXT_RETURN_NOT_SENT,
+     EXT_RETURN_SENT,
+     {0, 41, 0, 2, 0, 1}},
+    {"psk_full_handshake",
+     tls_construct_stoc_psk,
+     ctx_server_hello13,
+     tls13,
+     EXT_RETURN_NOT_SENT,
      {}},
-    {"key_share_retry", tls_construct_stoc_key_share, ctx_hello_retry,
+    {"key_share_retry",
+     tls_construct_stoc_key_share,
+     ctx_hello_retry,
      [](ExtSrvrTest* t, SSL* s) {
        tls13(t, s);
        s->hello_retry_request = 1;
        s->s3->group_id = 0x17;
      },
-     EXT_RETURN_SENT, {0, 51, 0, 2, 0, 0x17}},
+     EXT_RETURN_SENT,
+     {0, 51, 0, 2, 0, 0x17}},
     {"cryptopro", tls_construct_stoc_cryptopro_bug, ctx_server_hello12,
      [](ExtSrvrTest*, SSL* s) {
        s->s3->tmp.new_cipher = gost_suite();
        s->options |= SSL_OP_CRYPTOPRO_TLSEXT_BUG;
      },
      EXT_RETURN_SENT, bytes(std::begin(cryptopro_bytes), std::end(cryptopro_bytes))},
-    {"cryptopro_off", tls_construct_stoc_cryptopro_bug, ctx_server_hello12,
-     [](ExtSrvrTest*, SSL* s) { s->s3->tmp.new_cipher = gost_suite(); }, EXT_RETURN_NOT_SENT, {}},
+    {"cryptopro_off",
+     tls_construct_stoc_cryptopro_bug,
+     ctx_server_hello12,
+     [](ExtSrvrTest*, SSL* s) { s->s3->tmp.new_cipher = gost_suite(); },
+     EXT_RETURN_NOT_SENT,
+     {}},
 };
 
 INSTANTIATE_TEST_SUITE_P(ServerExtensions, AnswerTest, ::testing::ValuesIn(answer_cases),

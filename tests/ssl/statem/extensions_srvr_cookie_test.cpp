@@ -82,7 +82,8 @@ class CookieTest : public ExtSrvrTest {
     put16(f, version);
     put16(f, group);
     append(f, {0x13, 0x01, 1});
-    for (int shift = 24; shift >= 0; shift -= 8) f.push_back(static_cast<unsigned char>(created >> shift));
+    for (int shift = 24; shift >= 0; shift -= 8)
+      f.push_back(static_cast<unsigned char>(created >> shift));
     put16(f, 32);
     append(f, sha256(first_hello));
     f.push_back(static_cast<unsigned char>(app_cookie.size()));
@@ -120,8 +121,8 @@ TEST_F(CookieTest, HoldsTheStateOfTheRetry) {
   ASSERT_EQ(cookie.size(), 15u + 32 + 1 + app_cookie.size() + 32);
   EXPECT_EQ(bytes(cookie.begin(), cookie.begin() + 9),
             (bytes{0, 0, 3, 4, 0, x25519, 0x13, 0x01, 1}));
-  const std::uint32_t created = (std::uint32_t{cookie[9]} << 24) | (cookie[10] << 16) |
-                                (cookie[11] << 8) | cookie[12];
+  const std::uint32_t created =
+      (std::uint32_t{cookie[9]} << 24) | (cookie[10] << 16) | (cookie[11] << 8) | cookie[12];
   EXPECT_GE(created, before);
   EXPECT_LE(created, before + 5);
   // Everything up to the MAC is the fields this server would seal.
@@ -153,9 +154,9 @@ TEST_F(CookieTest, AcceptedCookieRebuildsTheTranscript) {
   put16(exts, cookie.size() + 2);
   put16(exts, cookie.size());
   append(exts, cookie);
-  bytes body = {3, 3, 0xcf, 0x21, 0xad, 0x74, 0xe5, 0x9a, 0x61, 0x11, 0xbe, 0x1d, 0x8c,
-                0x02, 0x1e, 0x65, 0xb8, 0x91, 0xc2, 0xa2, 0x11, 0x16, 0x7a, 0xbb, 0x8c, 0x5e,
-                0x07, 0x9e, 0x09, 0xe2, 0xc8, 0xa8, 0x33, 0x9c, 2};
+  bytes body = {3,    3,    0xcf, 0x21, 0xad, 0x74, 0xe5, 0x9a, 0x61, 0x11, 0xbe, 0x1d,
+                0x8c, 0x02, 0x1e, 0x65, 0xb8, 0x91, 0xc2, 0xa2, 0x11, 0x16, 0x7a, 0xbb,
+                0x8c, 0x5e, 0x07, 0x9e, 0x09, 0xe2, 0xc8, 0xa8, 0x33, 0x9c, 2};
   append(body, session_id);
   append(body, {0x13, 0x01, 0});
   put16(body, exts.size());
@@ -186,9 +187,8 @@ TEST_F(CookieTest, OneBitOffFailsTheMac) {
 // Cookies that are not taken: the ClientHello counts as a first one.
 TEST_F(CookieTest, IgnoredCookies) {
   const auto now = static_cast<std::uint32_t>(std::time(nullptr));
-  for (const bytes& cookie :
-       {seal(fields(1, 0x304, now)), seal(fields(0, 0x304, now - 601)),
-        seal(fields(0, 0x304, now + 60))}) {
+  for (const bytes& cookie : {seal(fields(1, 0x304, now)), seal(fields(0, 0x304, now - 601)),
+                              seal(fields(0, 0x304, now + 60))}) {
     second_connection();
     EXPECT_EQ(parse_cookie(cookie), 1);
     EXPECT_EQ(s()->hello_retry_request, 0);

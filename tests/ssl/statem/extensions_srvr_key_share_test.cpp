@@ -31,8 +31,8 @@ bytes cat(bytes a, const bytes& b) {
 }
 
 // An X25519 public value that is no small-order point.
-const bytes x25519_key = qz_test::unhex(
-    "de9edb7d7b7dc1b4d35b61c2ece435373f8343c85b78674dadfc7e146f882b4f");
+const bytes x25519_key =
+    qz_test::unhex("de9edb7d7b7dc1b4d35b61c2ece435373f8343c85b78674dadfc7e146f882b4f");
 // A P-256 point that is not on the curve.
 bytes off_curve_p256() {
   bytes b(65, 0x01);
@@ -86,9 +86,8 @@ const bad_share bad_shares[] = {
     {"retry_empty", share_list({}), p256, alert_illegal_parameter, SSL_R_BAD_KEY_SHARE},
     {"retry_other_group", share_list(share(x25519, x25519_key)), p256, alert_illegal_parameter,
      SSL_R_BAD_KEY_SHARE},
-    {"retry_two_shares",
-     share_list(cat(share(p256, off_curve_p256()), share(x25519, x25519_key))), p256,
-     alert_illegal_parameter, SSL_R_BAD_KEY_SHARE},
+    {"retry_two_shares", share_list(cat(share(p256, off_curve_p256()), share(x25519, x25519_key))),
+     p256, alert_illegal_parameter, SSL_R_BAD_KEY_SHARE},
 };
 
 INSTANTIATE_TEST_SUITE_P(ServerExtensions, KeyShareFailureTest, ::testing::ValuesIn(bad_shares),

@@ -58,7 +58,8 @@ class PskTest : public ExtSrvrTest {
     for (const offer& o : offers) {
       put16(ids, o.identity.size());
       ids.insert(ids.end(), o.identity.begin(), o.identity.end());
-      for (int shift = 24; shift >= 0; shift -= 8) ids.push_back(static_cast<unsigned char>(o.age >> shift));
+      for (int shift = 24; shift >= 0; shift -= 8)
+        ids.push_back(static_cast<unsigned char>(o.age >> shift));
     }
     bytes binders;
     for (std::size_t i = 0; i < offers.size(); i++) {
@@ -102,14 +103,13 @@ class PskTest : public ExtSrvrTest {
   // The application's PSK for external_identity, through the find-session
   // callback.
   void external_psk() {
-    SSL_set_psk_find_session_callback(
-        s(), [](SSL* conn, const unsigned char* id, std::size_t len, SSL_SESSION** sess) {
-          *sess = len == external_identity.size() &&
-                          std::memcmp(id, external_identity.data(), len) == 0
-                      ? psk_session(conn)
-                      : nullptr;
-          return 1;
-        });
+    SSL_set_psk_find_session_callback(s(), [](SSL* conn, const unsigned char* id, std::size_t len,
+                                              SSL_SESSION** sess) {
+      *sess = len == external_identity.size() && std::memcmp(id, external_identity.data(), len) == 0
+                  ? psk_session(conn)
+                  : nullptr;
+      return 1;
+    });
   }
 
   // A session of the cache with a 32-byte id, issued age_sec ago.
@@ -130,9 +130,9 @@ TEST_F(PskTest, ExternalPskResumesWithItsBinder) {
   external_psk();
   SSL_SESSION* signer = psk_session(s());
   ASSERT_NE(signer, nullptr);
-  EXPECT_EQ(offer_and_parse({{{'o', 't', 'h', 'e', 'r'}, 0}, {external_identity, 0}}, 1, signer,
-                            true),
-            1);
+  EXPECT_EQ(
+      offer_and_parse({{{'o', 't', 'h', 'e', 'r'}, 0}, {external_identity, 0}}, 1, signer, true),
+      1);
   SSL_SESSION_free(signer);
   expect_no_error();
   EXPECT_EQ(s()->ext.tick_identity, 1);
@@ -216,17 +216,20 @@ TEST_F(PskTest, TicketAgeDecidesEarlyData) {
     long server_age_sec;
     std::uint32_t client_age_ms;
     int early_data_ok;
-  } cases[] = {
-      // Each case keeps its answer when the clock ticks on by a second.
-      {10, 10000, 1}, {10, 10900, 1}, {10, 12500, 0}, {20, 9500, 0}, {20, 12000, 1}};
+  } cases[] = {// Each case keeps its answer when the clock ticks on by a second.
+               {10, 10000, 1},
+               {10, 10900, 1},
+               {10, 12500, 0},
+               {20, 9500, 0},
+               {20, 12000, 1}};
   unsigned char id = 0xB0;
   for (const auto& c : cases) {
     SSL_SESSION* sess = cached_session(++id, c.server_age_sec);
     ASSERT_NE(sess, nullptr);
     s()->ext.early_data_ok = 0;
-    EXPECT_EQ(offer_and_parse({{bytes(32, id), c.client_age_ms + 0x01020304}}, 0, sess, false),
-              1);
-    EXPECT_EQ(s()->ext.early_data_ok, c.early_data_ok) << c.server_age_sec << " " << c.client_age_ms;
+    EXPECT_EQ(offer_and_parse({{bytes(32, id), c.client_age_ms + 0x01020304}}, 0, sess, false), 1);
+    EXPECT_EQ(s()->ext.early_data_ok, c.early_data_ok)
+        << c.server_age_sec << " " << c.client_age_ms;
     SSL_SESSION_free(sess);
   }
   expect_no_error();
