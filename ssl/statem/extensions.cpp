@@ -12,8 +12,7 @@ int extension_is_relevant(SSL* s, unsigned int extctx, unsigned int thisctx) {
   if (SSL_IS_DTLS(s) && (extctx & SSL_EXT_TLS_IMPLEMENTATION_ONLY) != 0) return 0;
   if (s->version == 0x300 && (extctx & SSL_EXT_SSL3_ALLOWED) == 0) return 0;
   if (is_tls13 && (extctx & SSL_EXT_TLS1_2_AND_BELOW_ONLY) != 0) return 0;
-  if (!is_tls13 && (extctx & SSL_EXT_TLS1_3_ONLY) != 0 &&
-      (thisctx & SSL_EXT_CLIENT_HELLO) == 0) {
+  if (!is_tls13 && (extctx & SSL_EXT_TLS1_3_ONLY) != 0 && (thisctx & SSL_EXT_CLIENT_HELLO) == 0) {
     return 0;
   }
   if (s->server && !is_tls13 && (extctx & SSL_EXT_TLS1_3_ONLY) != 0) return 0;

@@ -41,8 +41,8 @@ EXT_RETURN tls_construct_certificate_authorities(SSL* s, WPACKET* pkt, unsigned 
 int tls_parse_certificate_authorities(SSL* s, PACKET* pkt, unsigned int, X509*, std::size_t) {
   if (!parse_ca_names(s, pkt)) return 0;
   if (PACKET_remaining(pkt) != 0) {
-    ssl_fatal(s, alert_decode_error, SSL_F_TLS_PARSE_CERTIFICATE_AUTHORITIES,
-              SSL_R_BAD_EXTENSION, source_path);
+    ssl_fatal(s, alert_decode_error, SSL_F_TLS_PARSE_CERTIFICATE_AUTHORITIES, SSL_R_BAD_EXTENSION,
+              source_path);
     return 0;
   }
   return 1;

@@ -2,8 +2,8 @@
 // type once, where its context allows it, answers only to what this side
 // sent, and pre_shared_key last in a ClientHello.
 #include "crypto/err/err_raise.h"
-#include "ssl/ssl_later.h"
 #include "ssl/cert_local.h"
+#include "ssl/ssl_later.h"
 #include "ssl/statem/custom_ext_local.h"
 #include "ssl/statem/extensions_local.h"
 #include "tolvane/err.h"
@@ -24,9 +24,8 @@ constexpr unsigned int type_signed_certificate_timestamp = 18;
 constexpr unsigned int type_cryptopro_bug = 65000;
 
 // Messages that may carry extensions the peer did not ask for.
-constexpr unsigned int soliciting_contexts = SSL_EXT_CLIENT_HELLO |
-                                             SSL_EXT_TLS1_3_CERTIFICATE_REQUEST |
-                                             SSL_EXT_TLS1_3_NEW_SESSION_TICKET;
+constexpr unsigned int soliciting_contexts =
+    SSL_EXT_CLIENT_HELLO | SSL_EXT_TLS1_3_CERTIFICATE_REQUEST | SSL_EXT_TLS1_3_NEW_SESSION_TICKET;
 
 void fatal(SSL* s, int alert, int reason, int line = __builtin_LINE()) {
   ssl_fatal(s, alert, SSL_F_TLS_COLLECT_EXTENSIONS, reason, source_path, line);
@@ -125,9 +124,8 @@ int tls_collect_extensions(SSL* s, PACKET* packet, unsigned int context, RAW_EXT
     if (slot == SIZE_MAX) continue;
     RAW_EXTENSION* thisex = &raw[slot];
     // The binders cover the ClientHello up to them: nothing may follow.
-    if (thisex->present ||
-        (type == type_psk && (context & SSL_EXT_CLIENT_HELLO) != 0 &&
-         PACKET_remaining(&extensions) != 0)) {
+    if (thisex->present || (type == type_psk && (context & SSL_EXT_CLIENT_HELLO) != 0 &&
+                            PACKET_remaining(&extensions) != 0)) {
       fatal(s, alert_illegal_parameter, SSL_R_BAD_EXTENSION);
       CRYPTO_free(raw, source_path, __LINE__);
       return 0;

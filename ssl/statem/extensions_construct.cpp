@@ -2,8 +2,8 @@
 // first, then the built-in ones in table order; an empty block of a hello is
 // left out with its length.
 #include "crypto/err/err_raise.h"
-#include "ssl/ssl_later.h"
 #include "ssl/cert_local.h"
+#include "ssl/ssl_later.h"
 #include "ssl/statem/custom_ext_local.h"
 #include "ssl/statem/extensions_local.h"
 #include "ssl/statem/statem_version.h"
@@ -16,9 +16,8 @@ constexpr const char* source_path = "ssl/statem/extensions_construct";
 constexpr int alert_internal_error = 80;
 
 // Messages whose extensions the peer answers.
-constexpr unsigned int soliciting_contexts = SSL_EXT_CLIENT_HELLO |
-                                             SSL_EXT_TLS1_3_CERTIFICATE_REQUEST |
-                                             SSL_EXT_TLS1_3_NEW_SESSION_TICKET;
+constexpr unsigned int soliciting_contexts =
+    SSL_EXT_CLIENT_HELLO | SSL_EXT_TLS1_3_CERTIFICATE_REQUEST | SSL_EXT_TLS1_3_NEW_SESSION_TICKET;
 
 void fatal(SSL* s, int reason, int line = __builtin_LINE()) {
   ssl_fatal(s, alert_internal_error, SSL_F_TLS_CONSTRUCT_EXTENSIONS, reason, source_path, line);

@@ -5,8 +5,8 @@
 #include "frame/callback.h"
 #include "ssl/cert_local.h"
 #include "ssl/ssl_later.h"
-#include "ssl/statem/extensions_local.h"
 #include "ssl/statem/custom_ext_local.h"
+#include "ssl/statem/extensions_local.h"
 #include "ssl/wpacket.h"
 
 namespace {

@@ -1,11 +1,12 @@
 // The certificate list of a Certificate message: the end-entity
 // certificate and its chain, built from a store when the application gave
 // none, each under TLS 1.3 with its extension block.
+#include "ssl/statem/statem_lib_cert.h"
+
 #include "crypto/err/err_raise.h"
 #include "ssl/cert_local.h"
 #include "ssl/ssl_later.h"
 #include "ssl/statem/extensions_local.h"
-#include "ssl/statem/statem_lib_cert.h"
 #include "ssl/t1_lib_local.h"
 #include "tolvane/err.h"
 #include "tolvane/x509_vfy.h"

@@ -79,8 +79,7 @@ int parse_ca_names(SSL* s, PACKET* pkt) {
   while (PACKET_remaining(&cadns) > 0) {
     unsigned int name_len = 0;
     const unsigned char* namebytes = nullptr;
-    if (!PACKET_get_net_2(&cadns, &name_len) ||
-        !PACKET_get_bytes(&cadns, &namebytes, name_len)) {
+    if (!PACKET_get_net_2(&cadns, &name_len) || !PACKET_get_bytes(&cadns, &namebytes, name_len)) {
       fatal(s, alert_decode_error, SSL_F_PARSE_CA_NAMES, SSL_R_LENGTH_MISMATCH);
       sk_X509_NAME_pop_free(ca_sk, X509_NAME_free);
       return 0;

@@ -174,12 +174,10 @@ MSG_PROCESS_RETURN process_cert_verify(SSL* s, PACKET* pkt, verify_work& w) {
 
 extern "C" {
 
-int get_cert_verify_tbs_data(SSL* s, unsigned char* tls13tbs, void** hdata,
-                             std::size_t* hdatalen) {
+int get_cert_verify_tbs_data(SSL* s, unsigned char* tls13tbs, void** hdata, std::size_t* hdatalen) {
   if (!SSL_IS_TLS13(s)) {
-    const long retlen = s->s3->handshake_buffer != nullptr
-                            ? BIO_get_mem_data(s->s3->handshake_buffer, hdata)
-                            : 0;
+    const long retlen =
+        s->s3->handshake_buffer != nullptr ? BIO_get_mem_data(s->s3->handshake_buffer, hdata) : 0;
     if (retlen <= 0) {
       fatal(s, alert_internal_error, SSL_F_GET_CERT_VERIFY_TBS_DATA, ERR_R_INTERNAL_ERROR);
       return 0;
@@ -241,8 +239,8 @@ int tls_construct_cert_verify(SSL* s, WPACKET* pkt) {
   EVP_PKEY_CTX* pctx = nullptr;
   if (EVP_DigestSignInit(w.mctx, &pctx, md, nullptr, pkey) <= 0 ||
       (lu->sig == EVP_PKEY_RSA_PSS && !set_pss_padding(pctx)) ||
-      EVP_DigestSign(w.mctx, w.sig, &siglen, static_cast<const unsigned char*>(hdata),
-                     hdatalen) <= 0) {
+      EVP_DigestSign(w.mctx, w.sig, &siglen, static_cast<const unsigned char*>(hdata), hdatalen) <=
+          0) {
     fatal(s, alert_internal_error, SSL_F_TLS_CONSTRUCT_CERT_VERIFY, ERR_R_EVP_LIB);
     return 0;
   }

@@ -35,6 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ssl3_state_st s3{};
   s.method = TLS_method();
   s.s3 = &s3;
+  // A refused list sends an alert, whose buffer asks the holder's policy.
+  s.cert = ssl_cert_new();
   const unsigned char earlier[] = {0x13, 0x01};
   PACKET pkt;
   if (!PACKET_buf_init(&pkt, earlier, sizeof(earlier)) || !ssl_cache_cipherlist(&s, &pkt, 0)) std::abort();
@@ -63,6 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   sk_SSL_CIPHER_free(suites);
   CRYPTO_free(s3.tmp.ciphers_raw, __FILE__, __LINE__);
+  ssl_cert_free(s.cert);
   ERR_clear_error();
   return 0;
 }

@@ -66,6 +66,8 @@ struct connection {
                : m.version == 0x303 ? tlsv1_2_method()
                                     : SSLv3_method();
     s.session = SSL_SESSION_new();
+    // An alert's buffer asks the holder's policy about compression.
+    s.cert = ssl_cert_new();
     suite.enc_mask = m.tls13_enc_mask;
     s3.tmp.new_cipher = &suite;
     if (m.etm) s3.flags |= 0x100;
@@ -87,6 +89,7 @@ struct connection {
     EVP_MD_CTX_free(s.read_hash);
     EVP_MD_CTX_free(s.write_hash);
     SSL_SESSION_free(s.session);
+    ssl_cert_free(s.cert);
   }
 
   EVP_CIPHER_CTX* cipher_ctx(const mode& m, int enc) {

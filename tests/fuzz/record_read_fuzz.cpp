@@ -42,6 +42,8 @@ connection* make_connection() {
   // Only what the reader looks at: the info callback and the session cache.
   c->s->ctx = new SSL_CTX{};
   c->s->session_ctx = c->s->ctx;
+  // An alert's buffer asks the holder's policy about compression.
+  c->s->cert = ssl_cert_new();
   c->s->method = &c->method;
   RECORD_LAYER_init(&c->s->rlayer, c->s);
   return c;

@@ -24,11 +24,4 @@ int dtls1_clear(SSL*) { return 1; }
 void dtls1_free(SSL*) {}
 long dtls1_default_timeout(void) { return 7200; }
 
-// The extension framework: an extension belongs wherever its context
-// names the message.
-int should_add_extension(SSL*, unsigned int extctx, unsigned int thisctx, int) {
-  return (extctx & thisctx) != 0;
-}
-int extension_is_relevant(SSL*, unsigned int, unsigned int) { return 1; }
-
 }  // extern "C"

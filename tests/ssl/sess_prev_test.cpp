@@ -45,19 +45,6 @@ class SessPrevTest : public sess_test::SessTest {
   session_ptr cached_;
 };
 
-// Until the extension framework is linked a TLS 1.3 lookup fails with an
-// error, never a pretended miss.
-TEST_F(SessPrevTest, WithoutTheExtensionParsersATls13LookupFails) {
-  if (tls_parse_extension != nullptr) GTEST_SKIP() << "the extension framework is linked";
-  ssl()->method = tlsv1_3_method();
-  ssl()->version = 0x304;
-  ERR_clear_error();
-  EXPECT_EQ(ssl_get_prev_session(ssl(), &hello_), -1);
-  EXPECT_EQ(qz_test::first_raised_error(), prev_error(ERR_R_DISABLED));
-  EXPECT_EQ(ssl()->ext.ticket_expected, 1);
-  ERR_clear_error();
-}
-
 TEST_F(SessPrevTest, ACachedSessionIsResumedWhenItStillFits) {
   const long now = static_cast<long>(std::time(nullptr));
   enum change { none, other_ctx, verify_without_ctx, expired, extms_session, extms_hello, no_id };

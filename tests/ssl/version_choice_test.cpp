@@ -271,16 +271,9 @@ TEST_F(ClientChoiceTest, VersionsOutsideWhatWasOffered) {
   EXPECT_EQ(ssl_->method, dtlsv1_client_method());
 }
 
-TEST_F(ClientChoiceTest, SupportedVersionsNeedTheExtensionParser) {
+TEST_F(ClientChoiceTest, WithoutSupportedVersionsTheServerVersionStands) {
   std::array<RAW_EXTENSION, 26> exts{};
   EXPECT_EQ(ssl_choose_client_version(ssl_.get(), 0x303, exts.data()), 1);  // none present
-  make(TLS_client_method(), 0);
-  exts[TLSEXT_IDX_supported_versions].present = 1;
-  const int before = ssl_->version;
-  EXPECT_EQ(ssl_choose_client_version(ssl_.get(), 0x303, exts.data()), 0);
-  EXPECT_EQ(qz_test::last_raised_error().reason, ERR_R_DISABLED);
-  EXPECT_EQ(ssl_->version, before);
-  EXPECT_EQ(ssl_->statem.state, 1);
 }
 
 }  // namespace

@@ -34,10 +34,15 @@ class RecordTest : public qz_test::OpenerTest {
     conn_.s3 = &s3_;
     conn_.session = SSL_SESSION_new();
     ASSERT_NE(conn_.session, nullptr);
+    // The write buffers' size asks the holder's security policy about
+    // compression.
+    conn_.cert = ssl_cert_new();
+    ASSERT_NE(conn_.cert, nullptr);
     use_tls(0x303);
   }
   void TearDown() override {
     clear_keys();
+    ssl_cert_free(conn_.cert);
     SSL_SESSION_free(conn_.session);
     OpenerTest::TearDown();
   }
