@@ -20,7 +20,7 @@ constexpr std::uint32_t cryptopro_suite_b = 0x0081;
 
 // Suites that cannot take encrypt-then-MAC: AEAD and stream ciphers.
 bool etm_applies(const SSL_CIPHER* c) {
-  return c->mac_mask != SSL_AEAD && c->enc_mask != SSL_RC4 && c->enc_mask != SSL_eGOST2814789CNT &&
+  return c != nullptr && c->mac_mask != SSL_AEAD && c->enc_mask != SSL_RC4 && c->enc_mask != SSL_eGOST2814789CNT &&
          c->enc_mask != SSL_eGOST2814789CNT12;
 }
 
@@ -77,7 +77,8 @@ extern "C" EXT_RETURN tls_construct_stoc_ems(SSL* s, WPACKET* pkt, unsigned int,
 
 extern "C" EXT_RETURN tls_construct_stoc_cryptopro_bug(SSL* s, WPACKET* pkt, unsigned int, X509*,
                                                        std::size_t) {
-  const std::uint32_t suite = s->s3->tmp.new_cipher->id & 0xFFFF;
+  const SSL_CIPHER* c = s->s3->tmp.new_cipher;
+  const std::uint32_t suite = c != nullptr ? c->id & 0xFFFF : 0;
   if ((suite != cryptopro_suite_a && suite != cryptopro_suite_b) ||
       (s->options & SSL_OP_CRYPTOPRO_TLSEXT_BUG) == 0) {
     return EXT_RETURN_NOT_SENT;

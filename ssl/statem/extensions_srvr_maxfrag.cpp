@@ -32,8 +32,10 @@ extern "C" int tls_parse_ctos_maxfragmentlen(SSL* s, PACKET* pkt, unsigned int, 
 
 extern "C" EXT_RETURN tls_construct_stoc_maxfragmentlen(SSL* s, WPACKET* pkt, unsigned int, X509*,
                                                         std::size_t) {
+  if (s->session == nullptr || !valid_mode(s->session->ext.max_fragment_len_mode)) {
+    return EXT_RETURN_NOT_SENT;
+  }
   const unsigned int mode = s->session->ext.max_fragment_len_mode;
-  if (!valid_mode(mode)) return EXT_RETURN_NOT_SENT;
   if (!WPACKET_put_bytes_u16(pkt, srvr_ext::ext_max_fragment_length) ||
       !WPACKET_start_sub_packet_u16(pkt) || !WPACKET_put_bytes_u8(pkt, mode) ||
       !WPACKET_close(pkt)) {
