@@ -8,6 +8,7 @@
 #include "ssl/session_local.h"
 #include "ssl/ssl_later.h"
 #include "ssl/statem/statem_local.h"
+#include "tolvane/ct.h"
 
 namespace {
 
@@ -246,7 +247,8 @@ extern "C" void SSL_free(SSL* s) {
   CRYPTO_free(s->ext.peer_supportedgroups, source_path, __LINE__);
   sk_X509_EXTENSION_pop_free(s->ext.ocsp.exts, X509_EXTENSION_free);
   sk_OCSP_RESPID_pop_free(s->ext.ocsp.ids, OCSP_RESPID_free);
-  TOLVANE_sk_free(s->scts);
+  // The SCTs collected from the server belong to the connection.
+  SCT_LIST_free(reinterpret_cast<STACK_OF(SCT)*>(s->scts));
   CRYPTO_free(s->ext.scts, source_path, __LINE__);
   CRYPTO_free(s->ext.ocsp.resp, source_path, __LINE__);
   CRYPTO_free(s->ext.alpn, source_path, __LINE__);

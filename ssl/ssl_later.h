@@ -76,93 +76,16 @@ WORK_STATE tolv_statem_server_post_process_message(SSL* s, WORK_STATE wst) QZ_SS
 // The DTLS record layer, for the record reader.
 void DTLS_RECORD_LAYER_clear(RECORD_LAYER* rl) QZ_SSL_LATER;
 
+// ext-clnt: the certificate status of a TLS 1.3 Certificate entry, and
+// the SRTP profiles a DTLS client offers.
+int tls_process_cert_status_body(SSL* s, PACKET* pkt) QZ_SSL_LATER;
+STACK_OF(SRTP_PROTECTION_PROFILE) * SSL_get_srtp_profiles(SSL* s) QZ_SSL_LATER;
+
 // ext-fw: the server's ALPN choice, made when TLS 1.3 extensions are final.
 int tls_handle_alpn(SSL* s) QZ_SSL_LATER;
 
-// ext-fw: extension handlers
-int tls_parse_stoc_renegotiate(SSL* s, PACKET* pkt, unsigned int context, X509* x,
-                               std::size_t chainidx) QZ_SSL_LATER;
-EXT_RETURN tls_construct_ctos_renegotiate(SSL* s, WPACKET* pkt, unsigned int context, X509* x,
-                                          std::size_t chainidx) QZ_SSL_LATER;
-int tls_parse_stoc_server_name(SSL* s, PACKET* pkt, unsigned int context, X509* x,
-                               std::size_t chainidx) QZ_SSL_LATER;
-EXT_RETURN tls_construct_ctos_server_name(SSL* s, WPACKET* pkt, unsigned int context, X509* x,
-                                          std::size_t chainidx) QZ_SSL_LATER;
-int tls_parse_stoc_maxfragmentlen(SSL* s, PACKET* pkt, unsigned int context, X509* x,
-                                  std::size_t chainidx) QZ_SSL_LATER;
-EXT_RETURN tls_construct_ctos_maxfragmentlen(SSL* s, WPACKET* pkt, unsigned int context, X509* x,
-                                             std::size_t chainidx) QZ_SSL_LATER;
-EXT_RETURN tls_construct_ctos_srp(SSL* s, WPACKET* pkt, unsigned int context, X509* x,
-                                  std::size_t chainidx) QZ_SSL_LATER;
-int tls_parse_stoc_ec_pt_formats(SSL* s, PACKET* pkt, unsigned int context, X509* x,
-                                 std::size_t chainidx) QZ_SSL_LATER;
-EXT_RETURN tls_construct_ctos_ec_pt_formats(SSL* s, WPACKET* pkt, unsigned int context, X509* x,
-                                            std::size_t chainidx) QZ_SSL_LATER;
-EXT_RETURN tls_construct_ctos_supported_groups(SSL* s, WPACKET* pkt, unsigned int context, X509* x,
-                                               std::size_t chainidx) QZ_SSL_LATER;
-int tls_parse_stoc_session_ticket(SSL* s, PACKET* pkt, unsigned int context, X509* x,
-                                  std::size_t chainidx) QZ_SSL_LATER;
-EXT_RETURN tls_construct_ctos_session_ticket(SSL* s, WPACKET* pkt, unsigned int context, X509* x,
-                                             std::size_t chainidx) QZ_SSL_LATER;
-int tls_parse_stoc_status_request(SSL* s, PACKET* pkt, unsigned int context, X509* x,
-                                  std::size_t chainidx) QZ_SSL_LATER;
-EXT_RETURN tls_construct_ctos_status_request(SSL* s, WPACKET* pkt, unsigned int context, X509* x,
-                                             std::size_t chainidx) QZ_SSL_LATER;
-int tls_parse_stoc_npn(SSL* s, PACKET* pkt, unsigned int context, X509* x,
-                       std::size_t chainidx) QZ_SSL_LATER;
-EXT_RETURN tls_construct_ctos_npn(SSL* s, WPACKET* pkt, unsigned int context, X509* x,
-                                  std::size_t chainidx) QZ_SSL_LATER;
-int tls_parse_stoc_alpn(SSL* s, PACKET* pkt, unsigned int context, X509* x,
-                        std::size_t chainidx) QZ_SSL_LATER;
-EXT_RETURN tls_construct_ctos_alpn(SSL* s, WPACKET* pkt, unsigned int context, X509* x,
-                                   std::size_t chainidx) QZ_SSL_LATER;
-int tls_parse_stoc_use_srtp(SSL* s, PACKET* pkt, unsigned int context, X509* x,
-                            std::size_t chainidx) QZ_SSL_LATER;
-EXT_RETURN tls_construct_ctos_use_srtp(SSL* s, WPACKET* pkt, unsigned int context, X509* x,
-                                       std::size_t chainidx) QZ_SSL_LATER;
-int tls_parse_stoc_etm(SSL* s, PACKET* pkt, unsigned int context, X509* x,
-                       std::size_t chainidx) QZ_SSL_LATER;
-EXT_RETURN tls_construct_ctos_etm(SSL* s, WPACKET* pkt, unsigned int context, X509* x,
-                                  std::size_t chainidx) QZ_SSL_LATER;
-int tls_parse_stoc_sct(SSL* s, PACKET* pkt, unsigned int context, X509* x,
-                       std::size_t chainidx) QZ_SSL_LATER;
-EXT_RETURN tls_construct_ctos_sct(SSL* s, WPACKET* pkt, unsigned int context, X509* x,
-                                  std::size_t chainidx) QZ_SSL_LATER;
-int tls_parse_stoc_ems(SSL* s, PACKET* pkt, unsigned int context, X509* x,
-                       std::size_t chainidx) QZ_SSL_LATER;
-EXT_RETURN tls_construct_ctos_ems(SSL* s, WPACKET* pkt, unsigned int context, X509* x,
-                                  std::size_t chainidx) QZ_SSL_LATER;
-EXT_RETURN tls_construct_ctos_post_handshake_auth(SSL* s, WPACKET* pkt, unsigned int context,
-                                                  X509* x, std::size_t chainidx) QZ_SSL_LATER;
-EXT_RETURN tls_construct_ctos_sig_algs(SSL* s, WPACKET* pkt, unsigned int context, X509* x,
-                                       std::size_t chainidx) QZ_SSL_LATER;
-int tls_parse_stoc_supported_versions(SSL* s, PACKET* pkt, unsigned int context, X509* x,
-                                      std::size_t chainidx) QZ_SSL_LATER;
-EXT_RETURN tls_construct_ctos_supported_versions(SSL* s, WPACKET* pkt, unsigned int context,
-                                                 X509* x, std::size_t chainidx) QZ_SSL_LATER;
-EXT_RETURN tls_construct_ctos_psk_kex_modes(SSL* s, WPACKET* pkt, unsigned int context, X509* x,
-                                            std::size_t chainidx) QZ_SSL_LATER;
-int tls_parse_stoc_key_share(SSL* s, PACKET* pkt, unsigned int context, X509* x,
-                             std::size_t chainidx) QZ_SSL_LATER;
-EXT_RETURN tls_construct_ctos_key_share(SSL* s, WPACKET* pkt, unsigned int context, X509* x,
-                                        std::size_t chainidx) QZ_SSL_LATER;
-int tls_parse_stoc_cookie(SSL* s, PACKET* pkt, unsigned int context, X509* x,
-                          std::size_t chainidx) QZ_SSL_LATER;
-EXT_RETURN tls_construct_ctos_cookie(SSL* s, WPACKET* pkt, unsigned int context, X509* x,
-                                     std::size_t chainidx) QZ_SSL_LATER;
-int tls_parse_stoc_early_data(SSL* s, PACKET* pkt, unsigned int context, X509* x,
-                              std::size_t chainidx) QZ_SSL_LATER;
-EXT_RETURN tls_construct_ctos_early_data(SSL* s, WPACKET* pkt, unsigned int context, X509* x,
-                                         std::size_t chainidx) QZ_SSL_LATER;
-EXT_RETURN tls_construct_ctos_padding(SSL* s, WPACKET* pkt, unsigned int context, X509* x,
-                                      std::size_t chainidx) QZ_SSL_LATER;
-int tls_parse_stoc_psk(SSL* s, PACKET* pkt, unsigned int context, X509* x,
-                       std::size_t chainidx) QZ_SSL_LATER;
-EXT_RETURN tls_construct_ctos_psk(SSL* s, WPACKET* pkt, unsigned int context, X509* x,
-                                  std::size_t chainidx) QZ_SSL_LATER;
-// ext-srvr: the server extension handlers' callees of other families.
+// ext-srvr: the status body of a TLS 1.3 Certificate entry.
 int tls_construct_cert_status_body(SSL* s, WPACKET* pkt) QZ_SSL_LATER;
-STACK_OF(SRTP_PROTECTION_PROFILE) * SSL_get_srtp_profiles(SSL* s) QZ_SSL_LATER;
 }
 
 #undef QZ_SSL_LATER

@@ -215,16 +215,23 @@ TEST_F(FrameworkTest, AClientHelloOffersCaNamesOnlyWithTls13AndMarksThemSent) {
   ext_test::put16(names_field, static_cast<unsigned>(derlen) + 2);
   ext_test::put16(names_field, static_cast<unsigned>(derlen));
   names_field.insert(names_field.end(), der, der + derlen);
-  bytes expected;
-  const bytes ca = ext(type_ca, names_field);
-  ext_test::put16(expected, static_cast<unsigned>(ca.size()));
-  expected.insert(expected.end(), ca.begin(), ca.end());
-  EXPECT_EQ(offered, expected);
+  // The client's own extensions come with it.
+  const auto extension_of_type = [](const bytes& block, unsigned type) {
+    for (std::size_t at = 2; at + 4 <= block.size();) {
+      const std::size_t len = block[at + 2] * 256u + block[at + 3];
+      if (block[at] * 256u + block[at + 1] == type) {
+        return bytes(block.begin() + at, block.begin() + at + 4 + len);
+      }
+      at += 4 + len;
+    }
+    return bytes{};
+  };
+  EXPECT_EQ(extension_of_type(offered, type_ca), ext(type_ca, names_field));
   EXPECT_EQ(s_->ext.extflags[TLSEXT_IDX_certificate_authorities], SSL_EXT_FLAG_SENT_BUILTIN);
 
   s_->ext.extflags[TLSEXT_IDX_certificate_authorities] = 0;
   s_->max_proto_version = 0x303;
-  EXPECT_EQ(construct(SSL_EXT_CLIENT_HELLO, &result), bytes{});
+  EXPECT_EQ(extension_of_type(construct(SSL_EXT_CLIENT_HELLO, &result), type_ca), bytes{});
   EXPECT_EQ(s_->ext.extflags[TLSEXT_IDX_certificate_authorities], 0);
   CRYPTO_free(der, "tests", 0);
 }
