@@ -1,6 +1,7 @@
 // The server's answers, byte for byte, and when it keeps quiet.
 #include <cstring>
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "ssl/ssl_cipher_local.h"
@@ -17,6 +18,9 @@ struct answer_case {
   EXT_RETURN result;
   bytes out;
 };
+
+// Failures name the case rather than dump its bytes.
+void PrintTo(const answer_case& c, std::ostream* os) { *os << c.what; }
 
 class AnswerTest : public ExtSrvrTest, public ::testing::WithParamInterface<answer_case> {
  public:

@@ -1,5 +1,6 @@
 // The client's key shares: which one the server takes, which ones end the
 // handshake, and the server's own share with the shared secret.
+#include <ostream>
 #include <string>
 
 #include "support/vector_files.h"
@@ -60,6 +61,9 @@ struct bad_share {
   int alert;
   int reason;
 };
+
+// Failures name the case rather than dump its bytes.
+void PrintTo(const bad_share& c, std::ostream* os) { *os << c.what; }
 
 class KeyShareFailureTest : public KeyShareTest, public ::testing::WithParamInterface<bad_share> {};
 

@@ -2,6 +2,7 @@
 // alert and reason per handler family) and on the inputs they must take.
 #include <cstring>
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "tests/ssl/statem/ext_srvr_fixture.h"
@@ -26,6 +27,9 @@ struct bad_case {
   int reason;
   std::function<void(SSL*)> prepare;
 };
+
+// Failures name the case rather than dump its bytes.
+void PrintTo(const bad_case& c, std::ostream* os) { *os << c.what; }
 
 class ParseFailureTest : public ExtSrvrTest, public ::testing::WithParamInterface<bad_case> {};
 
