@@ -20,8 +20,8 @@ constexpr std::uint32_t cryptopro_suite_b = 0x0081;
 
 // Suites that cannot take encrypt-then-MAC: AEAD and stream ciphers.
 bool etm_applies(const SSL_CIPHER* c) {
-  return c != nullptr && c->mac_mask != SSL_AEAD && c->enc_mask != SSL_RC4 && c->enc_mask != SSL_eGOST2814789CNT &&
-         c->enc_mask != SSL_eGOST2814789CNT12;
+  return c != nullptr && c->mac_mask != SSL_AEAD && c->enc_mask != SSL_RC4 &&
+         c->enc_mask != SSL_eGOST2814789CNT && c->enc_mask != SSL_eGOST2814789CNT12;
 }
 
 EXT_RETURN put_empty(SSL* s, WPACKET* pkt, unsigned int type, int func) {
