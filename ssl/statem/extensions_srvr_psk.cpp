@@ -17,8 +17,6 @@ namespace {
 constexpr const char* source_path = "ssl/statem/extensions_srvr_psk";
 constexpr std::size_t psk_identity_max = 128;
 constexpr std::size_t psk_key_max = 256;
-// An old-style PSK is taken for TLS_AES_128_GCM_SHA256.
-constexpr unsigned char default_psk_suite[2] = {0x13, 0x01};
 // The client's ticket age may lag the server's count by this much.
 constexpr std::uint32_t ticket_age_allowance_ms = 10 * 1000;
 constexpr std::uint32_t age_rounding_ms = 1000;
@@ -40,8 +38,11 @@ SSL_SESSION* session_from_psk_callback(SSL* s, const PACKET* identity, bool* fai
                              static_cast<unsigned int>(sizeof key));
   if (key_len == 0) return nullptr;
   SSL_SESSION* sess = nullptr;
+  // An old-style PSK is taken for TLS_AES_128_GCM_SHA256 (its bytes on the
+  // stack: so small a constant table would land in writable data on ppc).
+  const unsigned char default_suite[2] = {0x13, 0x01};
   const SSL_CIPHER* suite =
-      key_len <= psk_key_max ? SSL_find_cipher_by_bytes(s, default_psk_suite) : nullptr;
+      key_len <= psk_key_max ? SSL_find_cipher_by_bytes(s, default_suite) : nullptr;
   if (suite != nullptr) sess = SSL_SESSION_new();
   if (sess == nullptr || !SSL_SESSION_set_master_key_bytes(sess, key, key_len) ||
       !SSL_SESSION_set_cipher_record(sess, suite) ||
