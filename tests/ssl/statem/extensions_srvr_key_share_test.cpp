@@ -1,5 +1,6 @@
 // The client's key shares: which one the server takes, which ones end the
 // handshake, and the server's own share with the shared secret.
+#include <algorithm>
 #include <ostream>
 #include <string>
 
@@ -141,42 +142,93 @@ TEST_F(KeyShareTest, SecondShareIsAnInternalFault) {
   expect_fatal(alert_internal_error, ERR_GET_REASON(ERR_R_INTERNAL_ERROR));
 }
 
-// Every Wycheproof X25519 public value as the client's share: the server
-// answers with its own share, except for the values whose shared secret is
-// zero, which end the handshake.
-TEST_F(KeyShareTest, WycheproofX25519Shares) {
-  const qz_test::json file = qz_test::wycheproof("x25519_test.json");
-  int answered = 0;
-  int refused = 0;
-  for (const auto& group : file["testGroups"].items) {
-    for (const auto& t : group["tests"].items) {
-      ssl_test::ssl_ptr conn(SSL_new(ctx_.get()));
-      ASSERT_NE(conn, nullptr);
-      s_ = std::move(conn);
-      SetUpConnection();
-      use_tls13();
-      choose_suite(0x13, 0x01);
-      client_groups({0, 2, 0, x25519});
-      ASSERT_EQ(parse(tls_parse_ctos_key_share, share_list(share(x25519, t["public"].hex_bytes()))),
-                1)
-          << t["tcId"].integer();
-      const written w = construct(tls_construct_stoc_key_share, ctx_server_hello13);
-      if (t["shared"].str == std::string(64, '0')) {
-        EXPECT_EQ(w.result, EXT_RETURN_FAIL) << t["tcId"].integer();
-        EXPECT_EQ(s()->statem.state, FLOW_ERROR) << t["tcId"].integer();
-        ++refused;
-      } else {
-        ASSERT_EQ(w.result, EXT_RETURN_SENT) << t["tcId"].integer();
-        ASSERT_EQ(w.out.size(), 4u + 4u + 32u);
-        EXPECT_EQ(bytes(w.out.begin(), w.out.begin() + 8), (bytes{0, 51, 0, 36, 0, x25519, 0, 32}));
-        EXPECT_NE(s()->s3->tmp.pkey, nullptr);
-        ++answered;
+// The Wycheproof public values of a group as the client's share: a good
+// one is answered with the server's own share of the group; a bad one (not
+// on the curve, or giving a zero secret) ends the handshake with an alert,
+// when the share is read or when the secret is made.
+class WycheproofShareTest : public KeyShareTest {
+ protected:
+  struct counts {
+    int answered = 0;
+    int refused = 0;
+  };
+  // The share the server answers with: group, key length.
+  counts run(const char* file_name, unsigned int group, std::size_t key_len,
+             bytes (*key_of)(const qz_test::json&), bool (*good)(const qz_test::json&)) {
+    counts n;
+    const qz_test::json file = qz_test::wycheproof(file_name);
+    for (const auto& g : file["testGroups"].items) {
+      for (const auto& t : g["tests"].items) {
+        const bytes key = key_of(t);
+        if (key.empty()) continue;
+        s_.reset(SSL_new(ctx_.get()));
+        if (s_ == nullptr) {
+          ADD_FAILURE() << "no connection";
+          return n;
+        }
+        SetUpConnection();
+        use_tls13();
+        choose_suite(0x13, 0x01);
+        client_groups({0, 2, static_cast<unsigned char>(group >> 8),
+                       static_cast<unsigned char>(group)});
+        const int id = t["tcId"].integer();
+        written w{EXT_RETURN_FAIL, {}};
+        if (parse(tls_parse_ctos_key_share, share_list(share(group, key))) == 1) {
+          w = construct(tls_construct_stoc_key_share, ctx_server_hello13);
+        }
+        if (good(t)) {
+          EXPECT_EQ(w.result, EXT_RETURN_SENT) << file_name << " " << id;
+          EXPECT_EQ(w.out.size(), 8 + key_len) << file_name << " " << id;
+          ++n.answered;
+        } else {
+          EXPECT_EQ(w.result, EXT_RETURN_FAIL) << file_name << " " << id;
+          EXPECT_EQ(s()->statem.state, FLOW_ERROR) << file_name << " " << id;
+          EXPECT_NE(s()->s3->send_alert[1], 0) << file_name << " " << id;
+          ++n.refused;
+        }
+        ERR_clear_error();
       }
-      ERR_clear_error();
     }
+    return n;
   }
-  EXPECT_GT(answered, 400);
-  EXPECT_GT(refused, 0);
+
+  static bytes raw_public(const qz_test::json& t) { return t["public"].hex_bytes(); }
+  static bool nonzero_secret(const qz_test::json& t) {
+    return t["shared"].str.find_first_not_of('0') != std::string::npos;
+  }
+};
+
+TEST_F(WycheproofShareTest, X25519) {
+  const counts n = run("x25519_test.json", x25519, 32, raw_public, nonzero_secret);
+  EXPECT_GT(n.answered, 400);
+  EXPECT_GT(n.refused, 0);
+}
+
+TEST_F(WycheproofShareTest, X448) {
+  const counts n = run("x448_test.json", 0x1e, 56, raw_public, nonzero_secret);
+  EXPECT_GT(n.answered, 100);
+  EXPECT_GT(n.refused, 0);
+}
+
+// The P-256 cases whose public key is a named-curve key with an
+// uncompressed point, the form a TLS 1.3 share takes; "acceptable" cases
+// are left out.
+TEST_F(WycheproofShareTest, P256) {
+  const counts n = run(
+      "ecdh_secp256r1_test.json", p256, 65,
+      [](const qz_test::json& t) {
+        static const bytes prefix =
+            qz_test::unhex("3059301306072a8648ce3d020106082a8648ce3d030107034200");
+        const bytes spki = t["public"].hex_bytes();
+        if (t["result"].str == "acceptable" || spki.size() != prefix.size() + 65 ||
+            !std::equal(prefix.begin(), prefix.end(), spki.begin())) {
+          return bytes{};
+        }
+        return bytes(spki.begin() + static_cast<long>(prefix.size()), spki.end());
+      },
+      [](const qz_test::json& t) { return t["result"].str == "valid"; });
+  EXPECT_GT(n.answered, 200);
+  EXPECT_GT(n.refused, 10);
 }
 
 }  // namespace
