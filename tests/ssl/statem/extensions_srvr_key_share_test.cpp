@@ -169,8 +169,8 @@ class WycheproofShareTest : public KeyShareTest {
         SetUpConnection();
         use_tls13();
         choose_suite(0x13, 0x01);
-        client_groups({0, 2, static_cast<unsigned char>(group >> 8),
-                       static_cast<unsigned char>(group)});
+        client_groups(
+            {0, 2, static_cast<unsigned char>(group >> 8), static_cast<unsigned char>(group)});
         const int id = t["tcId"].integer();
         written w{EXT_RETURN_FAIL, {}};
         if (parse(tls_parse_ctos_key_share, share_list(share(group, key))) == 1) {
