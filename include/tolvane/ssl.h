@@ -1222,7 +1222,7 @@ const char* SSL_alert_desc_string(int value);
 #define SSL_R_MISSING_SUPPORTED_GROUPS_EXTENSION 209
 #define SSL_R_NO_COOKIE_CALLBACK_SET 287
 #define SSL_R_POST_HANDSHAKE_AUTH_ENCODING_ERR 278
-#define SSL_R_UNABLE_TO_FIND_ECDH_PARAMETERS 311
+#define SSL_R_UNABLE_TO_FIND_ECDH_PARAMETERS 450
 /* ---- Certificate transparency, ALPN, NPN and the server name ---- */
 
 /* Called after the server chain verified: 1 accepts the SCTs, 0 or below
