@@ -7,6 +7,7 @@
 
 #include "tests/ssl/statem/ext_srvr_fixture.h"
 #include "tolvane/evp.h"
+#include "tolvane/hmac.h"
 
 namespace ext_srvr_test {
 namespace {
@@ -233,6 +234,67 @@ TEST_F(PskTest, TicketAgeDecidesEarlyData) {
     SSL_SESSION_free(sess);
   }
   expect_no_error();
+}
+
+// A ticket of this context's keys for sess: key name, IV, the encoded
+// session under AES-256-CBC, HMAC-SHA-256 over all that.
+bytes seal_ticket(SSL_CTX* ctx, SSL_SESSION* sess) {
+  unsigned char keys[80];
+  if (SSL_CTX_ctrl(ctx, SSL_CTRL_GET_TLSEXT_TICKET_KEYS, sizeof keys, keys) != 1) return {};
+  const int der_len = i2d_SSL_SESSION(sess, nullptr);
+  if (der_len <= 0) return {};
+  bytes der(static_cast<std::size_t>(der_len));
+  unsigned char* p = der.data();
+  i2d_SSL_SESSION(sess, &p);
+  bytes ticket(keys, keys + 16);
+  const bytes iv(16, 0x3C);
+  ticket.insert(ticket.end(), iv.begin(), iv.end());
+  bytes ct(der.size() + 16);
+  int len = 0;
+  int last = 0;
+  EVP_CIPHER_CTX* c = EVP_CIPHER_CTX_new();
+  const bool ok = c != nullptr &&
+                  EVP_EncryptInit_ex(c, EVP_aes_256_cbc(), nullptr, keys + 48, iv.data()) == 1 &&
+                  EVP_EncryptUpdate(c, ct.data(), &len, der.data(), der_len) == 1 &&
+                  EVP_EncryptFinal_ex(c, ct.data() + len, &last) == 1;
+  EVP_CIPHER_CTX_free(c);
+  if (!ok) return {};
+  ticket.insert(ticket.end(), ct.begin(), ct.begin() + len + last);
+  unsigned char mac[32];
+  unsigned int mac_len = 0;
+  HMAC(EVP_sha256(), keys + 16, 32, ticket.data(), ticket.size(), mac, &mac_len);
+  ticket.insert(ticket.end(), mac, mac + mac_len);
+  return ticket;
+}
+
+// A ticket whose client age runs 11 seconds ahead of the server's count
+// still resumes, but without early data.
+TEST_F(PskTest, TicketResumesAndItsAgeDecidesEarlyData) {
+  SSL_SESSION* sess = psk_session(s());
+  ASSERT_NE(sess, nullptr);
+  SSL_SESSION_set_time(sess, static_cast<long>(std::time(nullptr)) - 10);
+  SSL_SESSION_set_timeout(sess, 7200);
+  sess->ext.tick_age_add = 0x0A0B0C0D;
+  const bytes ticket = seal_ticket(ctx_.get(), sess);
+  ASSERT_FALSE(ticket.empty());
+  for (const auto& [client_age_ms, early_data_ok] : {std::pair{10000u, 1}, std::pair{21500u, 0}}) {
+    SetUpConnection();
+    use_tls13();
+    choose_suite(0x13, 0x01);
+    s()->ext.psk_kex_mode = 2;
+    s()->ext.early_data_ok = 0;
+    EXPECT_EQ(offer_and_parse({{{'?'}, 0}, {ticket, client_age_ms + 0x0A0B0C0D}}, 1, sess, false),
+              1);
+    expect_no_error();
+    EXPECT_EQ(s()->ext.tick_identity, 1);
+    EXPECT_EQ(SSL_SESSION_get_time(s()->session), SSL_SESSION_get_time(sess));
+    // Only the first identity is checked for its age.
+    EXPECT_EQ(s()->ext.early_data_ok, 0);
+    EXPECT_EQ(offer_and_parse({{ticket, client_age_ms + 0x0A0B0C0D}}, 0, sess, false), 1);
+    EXPECT_EQ(s()->ext.tick_identity, 0);
+    EXPECT_EQ(s()->ext.early_data_ok, early_data_ok) << client_age_ms;
+  }
+  SSL_SESSION_free(sess);
 }
 
 TEST_F(PskTest, OtherHandshakeDigestIsPassedOver) {
