@@ -32,7 +32,8 @@ int replace_alpn(unsigned char** stored, std::size_t* stored_len, const unsigned
     return 0;
   }
   if (!alpn_list_ok(protos, protos_len)) return 1;
-  auto* copy = static_cast<unsigned char*>(CRYPTO_memdup(protos, protos_len, source_path, __LINE__));
+  auto* copy =
+      static_cast<unsigned char*>(CRYPTO_memdup(protos, protos_len, source_path, __LINE__));
   if (copy == nullptr) {
     err_raise(ERR_LIB_SSL, func, ERR_R_MALLOC_FAILURE, source_path);
     return 1;

@@ -21,10 +21,10 @@ bool custom_sct_handler(const SSL_CTX* ctx, int func) {
   return true;
 }
 
-int ct_permissive(const CT_POLICY_EVAL_CTX*, const STACK_OF(SCT)*, void*) { return 1; }
+int ct_permissive(const CT_POLICY_EVAL_CTX*, const STACK_OF(SCT) *, void*) { return 1; }
 
 // At least one SCT from a known log that verifies.
-int ct_strict(const CT_POLICY_EVAL_CTX*, const STACK_OF(SCT)* scts, void*) {
+int ct_strict(const CT_POLICY_EVAL_CTX*, const STACK_OF(SCT) * scts, void*) {
   for (int i = 0; i < sk_SCT_num(scts); ++i) {
     if (SCT_get_validation_status(sk_SCT_value(scts, i)) == SCT_VALIDATION_STATUS_VALID) return 1;
   }

@@ -35,5 +35,5 @@ const char* SSL_get_servername(const SSL* s, const int type) {
 
 int SSL_get_servername_type(const SSL* s) {
   return SSL_get_servername(s, TLSEXT_NAMETYPE_host_name) != nullptr ? TLSEXT_NAMETYPE_host_name
-                                                                      : -1;
+                                                                     : -1;
 }

@@ -2,12 +2,13 @@
 // server name, the maximum fragment length, the SRP user, point formats and
 // groups, encrypt-then-MAC, the extended master secret and post-handshake
 // authentication.
+#include "ssl/statem/extensions_clnt.h"
+
 #include <cstring>
 
 #include "ssl/session_local.h"
 #include "ssl/ssl_cipher_local.h"
 #include "ssl/ssl_later.h"
-#include "ssl/statem/extensions_clnt.h"
 #include "ssl/statem/extensions_clnt_local.h"
 #include "ssl/t1_groups_local.h"
 #include "ssl/wpacket.h"
@@ -120,10 +121,10 @@ int tls_parse_stoc_server_name(SSL* s, PACKET* pkt, unsigned int, X509*, std::si
   return 1;
 }
 
-EXT_RETURN tls_construct_ctos_maxfragmentlen(SSL* s, WPACKET* pkt, unsigned int, X509*, std::size_t) {
+EXT_RETURN tls_construct_ctos_maxfragmentlen(SSL* s, WPACKET* pkt, unsigned int, X509*,
+                                             std::size_t) {
   if (s->ext.max_fragment_len_mode == 0) return ext_not_sent;
-  if (!WPACKET_put_bytes_u16(pkt, type_max_fragment_length) ||
-      !WPACKET_start_sub_packet_u16(pkt) ||
+  if (!WPACKET_put_bytes_u16(pkt, type_max_fragment_length) || !WPACKET_start_sub_packet_u16(pkt) ||
       !WPACKET_put_bytes_u8(pkt, s->ext.max_fragment_len_mode) || !WPACKET_close(pkt)) {
     internal(s, SSL_F_TLS_CONSTRUCT_CTOS_MAXFRAGMENTLEN);
     return ext_failed;
@@ -148,8 +149,7 @@ int tls_parse_stoc_maxfragmentlen(SSL* s, PACKET* pkt, unsigned int, X509*, std:
 EXT_RETURN tls_construct_ctos_srp(SSL* s, WPACKET* pkt, unsigned int, X509*, std::size_t) {
   if (s->srp_ctx.login == nullptr) return ext_not_sent;
   if (!WPACKET_put_bytes_u16(pkt, type_srp) || !WPACKET_start_sub_packet_u16(pkt) ||
-      !WPACKET_start_sub_packet_u8(pkt) ||
-      !WPACKET_set_flags(pkt, WPACKET_FLAGS_NON_ZERO_LENGTH) ||
+      !WPACKET_start_sub_packet_u8(pkt) || !WPACKET_set_flags(pkt, WPACKET_FLAGS_NON_ZERO_LENGTH) ||
       !WPACKET_memcpy(pkt, s->srp_ctx.login, std::strlen(s->srp_ctx.login)) ||
       !WPACKET_close(pkt) || !WPACKET_close(pkt)) {
     internal(s, SSL_F_TLS_CONSTRUCT_CTOS_SRP);
@@ -158,7 +158,8 @@ EXT_RETURN tls_construct_ctos_srp(SSL* s, WPACKET* pkt, unsigned int, X509*, std
   return ext_sent;
 }
 
-EXT_RETURN tls_construct_ctos_ec_pt_formats(SSL* s, WPACKET* pkt, unsigned int, X509*, std::size_t) {
+EXT_RETURN tls_construct_ctos_ec_pt_formats(SSL* s, WPACKET* pkt, unsigned int, X509*,
+                                            std::size_t) {
   if (!uses_ecc(s)) return ext_not_sent;
   const unsigned char* formats = nullptr;
   std::size_t count = 0;
@@ -187,7 +188,8 @@ int tls_parse_stoc_ec_pt_formats(SSL* s, PACKET* pkt, unsigned int, X509*, std::
   return 1;
 }
 
-EXT_RETURN tls_construct_ctos_supported_groups(SSL* s, WPACKET* pkt, unsigned int, X509*, std::size_t) {
+EXT_RETURN tls_construct_ctos_supported_groups(SSL* s, WPACKET* pkt, unsigned int, X509*,
+                                               std::size_t) {
   constexpr int func = SSL_F_TLS_CONSTRUCT_CTOS_SUPPORTED_GROUPS;
   if (!uses_ecc(s)) return ext_not_sent;
   const std::uint16_t* groups = nullptr;
@@ -224,8 +226,8 @@ EXT_RETURN tls_construct_ctos_etm(SSL* s, WPACKET* pkt, unsigned int, X509*, std
 int tls_parse_stoc_etm(SSL* s, PACKET*, unsigned int, X509*, std::size_t) {
   // AEAD suites and stream ciphers have no MAC to move.
   const SSL_CIPHER* c = s->s3->tmp.new_cipher;
-  if ((s->options & SSL_OP_NO_ENCRYPT_THEN_MAC) == 0 && c != nullptr &&
-      c->mac_mask != SSL_AEAD && c->enc_mask != SSL_RC4) {
+  if ((s->options & SSL_OP_NO_ENCRYPT_THEN_MAC) == 0 && c != nullptr && c->mac_mask != SSL_AEAD &&
+      c->enc_mask != SSL_RC4) {
     s->ext.use_etm = 1;
   }
   return 1;
@@ -246,7 +248,7 @@ int tls_parse_stoc_ems(SSL* s, PACKET*, unsigned int, X509*, std::size_t) {
 }
 
 EXT_RETURN tls_construct_ctos_post_handshake_auth(SSL* s, WPACKET* pkt, unsigned int, X509*,
-                                           std::size_t) {
+                                                  std::size_t) {
   if (s->pha_enabled == 0) return ext_not_sent;
   if (!WPACKET_put_bytes_u16(pkt, type_post_handshake_auth) || !WPACKET_put_bytes_u16(pkt, 0)) {
     internal(s, SSL_F_TLS_CONSTRUCT_CTOS_POST_HANDSHAKE_AUTH);

@@ -34,10 +34,9 @@ bool psk_from_client_callback(SSL* s, char* identity, std::size_t* identity_len,
                               SSL_SESSION** out) {
   constexpr int func = SSL_F_TLS_CONSTRUCT_CTOS_EARLY_DATA;
   unsigned char psk[psk_max_psk_len];
-  const unsigned int psklen =
-      frame::invoke_callback(s->psk_client_callback, s, static_cast<const char*>(nullptr),
-                             identity, static_cast<unsigned int>(psk_max_identity_len), psk,
-                             static_cast<unsigned int>(sizeof psk));
+  const unsigned int psklen = frame::invoke_callback(
+      s->psk_client_callback, s, static_cast<const char*>(nullptr), identity,
+      static_cast<unsigned int>(psk_max_identity_len), psk, static_cast<unsigned int>(sizeof psk));
   if (psklen > psk_max_psk_len) {
     TOLVANE_cleanse(psk, sizeof psk);
     fail(s, SSL_AD_HANDSHAKE_FAILURE, func, ERR_R_INTERNAL_ERROR);
@@ -82,8 +81,7 @@ bool alpn_list_has(const unsigned char* list, std::size_t list_len, const unsign
 EXT_RETURN tls_construct_ctos_early_data(SSL* s, WPACKET* pkt, unsigned int, X509*, std::size_t) {
   constexpr int func = SSL_F_TLS_CONSTRUCT_CTOS_EARLY_DATA;
   // After a HelloRetryRequest the PSK must fit the suite already chosen.
-  const EVP_MD* handmd =
-      s->hello_retry_request == hrr_pending ? ssl_transcript_digest(s) : nullptr;
+  const EVP_MD* handmd = s->hello_retry_request == hrr_pending ? ssl_transcript_digest(s) : nullptr;
   SSL_SESSION* psksess = nullptr;
   const unsigned char* id = nullptr;
   std::size_t idlen = 0;
@@ -108,7 +106,8 @@ EXT_RETURN tls_construct_ctos_early_data(SSL* s, WPACKET* pkt, unsigned int, X50
     s->psksession_id = static_cast<unsigned char*>(
         CRYPTO_memdup(idlen != 0 ? id : reinterpret_cast<const unsigned char*>(""), idlen,
                       source_path, __LINE__));
-    if (s->psksession_id == nullptr) return fail(s, SSL_AD_INTERNAL_ERROR, func, ERR_R_INTERNAL_ERROR);
+    if (s->psksession_id == nullptr)
+      return fail(s, SSL_AD_INTERNAL_ERROR, func, ERR_R_INTERNAL_ERROR);
     s->psksession_id_len = idlen;
   }
 
@@ -130,9 +129,9 @@ EXT_RETURN tls_construct_ctos_early_data(SSL* s, WPACKET* pkt, unsigned int, X50
     return ext_failed;
   }
   if (edsess->ext.alpn_selected != nullptr &&
-      (s->ext.alpn == nullptr || !alpn_list_has(s->ext.alpn, s->ext.alpn_len,
-                                                edsess->ext.alpn_selected,
-                                                edsess->ext.alpn_selected_len))) {
+      (s->ext.alpn == nullptr ||
+       !alpn_list_has(s->ext.alpn, s->ext.alpn_len, edsess->ext.alpn_selected,
+                      edsess->ext.alpn_selected_len))) {
     fail(s, SSL_AD_INTERNAL_ERROR, func, SSL_R_INCONSISTENT_EARLY_DATA_ALPN);
     return ext_failed;
   }

@@ -64,7 +64,8 @@ bool is_own_allowed_group(SSL* s, std::uint16_t group_id) {
   std::size_t count = 0;
   tls1_get_supported_groups(s, &groups, &count);
   for (std::size_t i = 0; i < count; ++i) {
-    if (groups[i] == group_id) return tls_curve_allowed(s, group_id, SSL_SECOP_CURVE_SUPPORTED) != 0;
+    if (groups[i] == group_id)
+      return tls_curve_allowed(s, group_id, SSL_SECOP_CURVE_SUPPORTED) != 0;
   }
   return false;
 }

@@ -66,8 +66,8 @@ int tls_parse_stoc_npn(SSL* s, PACKET* pkt, unsigned int, X509*, std::size_t) {
   if (!ssl_next_proto_validate(s, *pkt)) return 0;
   unsigned char* selected = nullptr;
   unsigned char selected_len = 0;
-  if (frame::invoke_callback(s->ctx->npn_select_cb, s, &selected, &selected_len,
-                             PACKET_data(pkt), static_cast<unsigned int>(PACKET_remaining(pkt)),
+  if (frame::invoke_callback(s->ctx->npn_select_cb, s, &selected, &selected_len, PACKET_data(pkt),
+                             static_cast<unsigned int>(PACKET_remaining(pkt)),
                              s->ctx->npn_select_cb_arg) != tlsext_err_ok) {
     return fail(s, SSL_AD_HANDSHAKE_FAILURE, func, SSL_R_BAD_EXTENSION);
   }
@@ -75,8 +75,8 @@ int tls_parse_stoc_npn(SSL* s, PACKET* pkt, unsigned int, X509*, std::size_t) {
   s->ext.npn = nullptr;
   s->ext.npn_len = 0;
   if (selected == nullptr || selected_len == 0) return internal(s, func);
-  s->ext.npn = static_cast<unsigned char*>(CRYPTO_memdup(selected, selected_len, source_path,
-                                                         __LINE__));
+  s->ext.npn =
+      static_cast<unsigned char*>(CRYPTO_memdup(selected, selected_len, source_path, __LINE__));
   if (s->ext.npn == nullptr) return internal(s, func);
   s->ext.npn_len = selected_len;
   s->s3->npn_seen = 1;
@@ -102,8 +102,8 @@ int tls_parse_stoc_alpn(SSL* s, PACKET* pkt, unsigned int, X509*, std::size_t) {
   }
   // Exactly one protocol, and every length must fit.
   unsigned int len = 0;
-  if (!PACKET_get_net_2(pkt, &len) || PACKET_remaining(pkt) != len ||
-      !PACKET_get_1(pkt, &len) || PACKET_remaining(pkt) != len) {
+  if (!PACKET_get_net_2(pkt, &len) || PACKET_remaining(pkt) != len || !PACKET_get_1(pkt, &len) ||
+      PACKET_remaining(pkt) != len) {
     return fail(s, SSL_AD_DECODE_ERROR, func, SSL_R_BAD_EXTENSION);
   }
   CRYPTO_free(s->s3->alpn_selected, source_path, __LINE__);

@@ -68,7 +68,8 @@ EXT_RETURN tls_construct_ctos_padding(SSL* s, WPACKET* pkt, unsigned int, X509*,
   if (sess != nullptr && sess->ssl_version == TLS1_3_VERSION && sess->ext.ticklen != 0) {
     const EVP_MD* md = session_digest(sess);
     if (md != nullptr) {
-      hlen += psk_pre_binder_overhead + sess->ext.ticklen + static_cast<std::size_t>(EVP_MD_size(md));
+      hlen +=
+          psk_pre_binder_overhead + sess->ext.ticklen + static_cast<std::size_t>(EVP_MD_size(md));
     }
   }
   if (hlen < padding_window_low || hlen >= padding_target) return ext_sent;
@@ -94,8 +95,7 @@ EXT_RETURN tls_construct_ctos_psk(SSL* s, WPACKET* pkt, unsigned int, X509*, std
     return ext_not_sent;
   }
   // After a HelloRetryRequest both PSKs must fit the transcript's digest.
-  const EVP_MD* handmd =
-      s->hello_retry_request == hrr_pending ? ssl_transcript_digest(s) : nullptr;
+  const EVP_MD* handmd = s->hello_retry_request == hrr_pending ? ssl_transcript_digest(s) : nullptr;
 
   const EVP_MD* mdres = nullptr;
   std::uint32_t agems = 0;
@@ -162,8 +162,7 @@ EXT_RETURN tls_construct_ctos_psk(SSL* s, WPACKET* pkt, unsigned int, X509*, std
     return ext_failed;
   }
   if (mdpsk != nullptr &&
-      tls_psk_do_binder(s, mdpsk, msgstart, binderoffset, nullptr, pskbinder, psksess, 1, 1) !=
-          1) {
+      tls_psk_do_binder(s, mdpsk, msgstart, binderoffset, nullptr, pskbinder, psksess, 1, 1) != 1) {
     return ext_failed;
   }
   return ext_sent;
@@ -193,10 +192,10 @@ int tls_parse_stoc_psk(SSL* s, PACKET* pkt, unsigned int, X509*, std::size_t) {
   }
   // Early data written under the external PSK has its early secret in the
   // connection already.
-  const bool early_data_under_psk =
-      (s->early_data_state == SSL_EARLY_DATA_WRITE_RETRY ||
-       s->early_data_state == SSL_EARLY_DATA_FINISHED_WRITING) &&
-      s->session->ext.max_early_data == 0 && s->psksession->ext.max_early_data != 0;
+  const bool early_data_under_psk = (s->early_data_state == SSL_EARLY_DATA_WRITE_RETRY ||
+                                     s->early_data_state == SSL_EARLY_DATA_FINISHED_WRITING) &&
+                                    s->session->ext.max_early_data == 0 &&
+                                    s->psksession->ext.max_early_data != 0;
   if (!early_data_under_psk) {
     std::memcpy(s->early_secret, s->psksession->early_secret, sizeof s->psksession->early_secret);
   }

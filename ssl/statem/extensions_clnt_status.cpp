@@ -25,7 +25,7 @@ int internal(SSL* s, int func, int reason = ERR_R_INTERNAL_ERROR, int line = __b
   return 0;
 }
 
-bool put_responder_ids(WPACKET* pkt, STACK_OF(OCSP_RESPID)* ids) {
+bool put_responder_ids(WPACKET* pkt, STACK_OF(OCSP_RESPID) * ids) {
   if (!WPACKET_start_sub_packet_u16(pkt)) return false;
   for (int i = 0; i < sk_OCSP_RESPID_num(ids); ++i) {
     OCSP_RESPID* id = sk_OCSP_RESPID_value(ids, i);
@@ -45,8 +45,7 @@ bool put_request_extensions(WPACKET* pkt, X509_EXTENSIONS* exts) {
   if (exts != nullptr) {
     const int extslen = i2d_X509_EXTENSIONS(exts, nullptr);
     unsigned char* extbytes = nullptr;
-    if (extslen < 0 ||
-        !WPACKET_allocate_bytes(pkt, static_cast<std::size_t>(extslen), &extbytes) ||
+    if (extslen < 0 || !WPACKET_allocate_bytes(pkt, static_cast<std::size_t>(extslen), &extbytes) ||
         i2d_X509_EXTENSIONS(exts, &extbytes) != extslen) {
       return false;
     }
@@ -56,7 +55,8 @@ bool put_request_extensions(WPACKET* pkt, X509_EXTENSIONS* exts) {
 
 }  // namespace
 
-EXT_RETURN tls_construct_ctos_status_request(SSL* s, WPACKET* pkt, unsigned int, X509* x, std::size_t) {
+EXT_RETURN tls_construct_ctos_status_request(SSL* s, WPACKET* pkt, unsigned int, X509* x,
+                                             std::size_t) {
   // Certificates of a TLS 1.3 Certificate message carry no request.
   if (x != nullptr || s->ext.status_type != status_type_ocsp) return ext_not_sent;
   if (!WPACKET_put_bytes_u16(pkt, type_status_request) || !WPACKET_start_sub_packet_u16(pkt) ||
@@ -119,8 +119,7 @@ int tls_parse_stoc_sct(SSL* s, PACKET* pkt, unsigned int context, X509* x, std::
     return 1;
   }
   // Without CT validation the application may handle the extension itself.
-  const int role =
-      (context & SSL_EXT_TLS1_2_SERVER_HELLO) != 0 ? ENDPOINT_CLIENT : ENDPOINT_BOTH;
+  const int role = (context & SSL_EXT_TLS1_2_SERVER_HELLO) != 0 ? ENDPOINT_CLIENT : ENDPOINT_BOTH;
   if (custom_ext_find(&s->cert->custext, role, type_signed_certificate_timestamp, nullptr) ==
       nullptr) {
     ssl_fatal(s, SSL_AD_UNSUPPORTED_EXTENSION, func, SSL_R_BAD_EXTENSION, source_path);

@@ -20,7 +20,8 @@ constexpr unsigned int type_session_ticket = 35;
 
 }  // namespace
 
-EXT_RETURN tls_construct_ctos_session_ticket(SSL* s, WPACKET* pkt, unsigned int, X509*, std::size_t) {
+EXT_RETURN tls_construct_ctos_session_ticket(SSL* s, WPACKET* pkt, unsigned int, X509*,
+                                             std::size_t) {
   constexpr int func = SSL_F_TLS_CONSTRUCT_CTOS_SESSION_TICKET;
   if (tls_use_ticket(s) == 0) return ext_not_sent;
   const auto* app_ticket = static_cast<const TLS_SESSION_TICKET_EXT*>(s->ext.session_ticket);

@@ -30,7 +30,8 @@ int fail(SSL* s, int al, int func, int reason, int line = __builtin_LINE()) {
 // Signature algorithms exist from TLS 1.2 and DTLS 1.2 on (DTLS numbers
 // count down).
 bool offers_sigalgs(const SSL* s) {
-  if (SSL_IS_DTLS(s)) return s->client_version != DTLS1_BAD_VER && s->client_version <= DTLS1_2_VERSION;
+  if (SSL_IS_DTLS(s))
+    return s->client_version != DTLS1_BAD_VER && s->client_version <= DTLS1_2_VERSION;
   return s->client_version >= 0x303;
 }
 
@@ -50,7 +51,7 @@ EXT_RETURN tls_construct_ctos_sig_algs(SSL* s, WPACKET* pkt, unsigned int, X509*
 }
 
 EXT_RETURN tls_construct_ctos_supported_versions(SSL* s, WPACKET* pkt, unsigned int, X509*,
-                                          std::size_t) {
+                                                 std::size_t) {
   constexpr int func = SSL_F_TLS_CONSTRUCT_CTOS_SUPPORTED_VERSIONS;
   int min_version = 0;
   int max_version = 0;
@@ -60,8 +61,8 @@ EXT_RETURN tls_construct_ctos_supported_versions(SSL* s, WPACKET* pkt, unsigned 
     return ext_failed;
   }
   if (max_version < TLS1_3_VERSION) return ext_not_sent;
-  if (!WPACKET_put_bytes_u16(pkt, type_supported_versions) ||
-      !WPACKET_start_sub_packet_u16(pkt) || !WPACKET_start_sub_packet_u8(pkt)) {
+  if (!WPACKET_put_bytes_u16(pkt, type_supported_versions) || !WPACKET_start_sub_packet_u16(pkt) ||
+      !WPACKET_start_sub_packet_u8(pkt)) {
     fail(s, SSL_AD_INTERNAL_ERROR, func, ERR_R_INTERNAL_ERROR);
     return ext_failed;
   }
@@ -94,7 +95,8 @@ int tls_parse_stoc_supported_versions(SSL* s, PACKET* pkt, unsigned int context,
   return 1;
 }
 
-EXT_RETURN tls_construct_ctos_psk_kex_modes(SSL* s, WPACKET* pkt, unsigned int, X509*, std::size_t) {
+EXT_RETURN tls_construct_ctos_psk_kex_modes(SSL* s, WPACKET* pkt, unsigned int, X509*,
+                                            std::size_t) {
   const bool no_dhe = (s->options & SSL_OP_ALLOW_NO_DHE_KEX) != 0;
   if (!WPACKET_put_bytes_u16(pkt, type_psk_kex_modes) || !WPACKET_start_sub_packet_u16(pkt) ||
       !WPACKET_start_sub_packet_u8(pkt) || !WPACKET_put_bytes_u8(pkt, kex_mode_ke_dhe) ||

@@ -22,14 +22,22 @@ namespace {
 using parse_fn = int (*)(SSL*, PACKET*, unsigned int, X509*, std::size_t);
 
 constexpr parse_fn parsers[] = {
-    tls_parse_stoc_renegotiate,   tls_parse_stoc_server_name,
-    tls_parse_stoc_maxfragmentlen, tls_parse_stoc_ec_pt_formats,
-    tls_parse_stoc_session_ticket, tls_parse_stoc_status_request,
-    tls_parse_stoc_npn,           tls_parse_stoc_alpn,
-    tls_parse_stoc_use_srtp,      tls_parse_stoc_etm,
-    tls_parse_stoc_sct,           tls_parse_stoc_ems,
-    tls_parse_stoc_supported_versions, tls_parse_stoc_key_share,
-    tls_parse_stoc_cookie,        tls_parse_stoc_early_data,
+    tls_parse_stoc_renegotiate,
+    tls_parse_stoc_server_name,
+    tls_parse_stoc_maxfragmentlen,
+    tls_parse_stoc_ec_pt_formats,
+    tls_parse_stoc_session_ticket,
+    tls_parse_stoc_status_request,
+    tls_parse_stoc_npn,
+    tls_parse_stoc_alpn,
+    tls_parse_stoc_use_srtp,
+    tls_parse_stoc_etm,
+    tls_parse_stoc_sct,
+    tls_parse_stoc_ems,
+    tls_parse_stoc_supported_versions,
+    tls_parse_stoc_key_share,
+    tls_parse_stoc_cookie,
+    tls_parse_stoc_early_data,
     tls_parse_stoc_psk,
 };
 constexpr unsigned int contexts[] = {

@@ -36,9 +36,9 @@ TEST_F(CtTest, ModesAndTheirRefusals) {
 
   // An application's own SCT extension excludes CT validation.
   ssl_test::ctx_ptr custom(SSL_CTX_new(TLS_method()));
-  ASSERT_EQ(SSL_CTX_add_client_custom_ext(custom.get(), 18, nullptr, nullptr, nullptr, nullptr,
-                                          nullptr),
-            1);
+  ASSERT_EQ(
+      SSL_CTX_add_client_custom_ext(custom.get(), 18, nullptr, nullptr, nullptr, nullptr, nullptr),
+      1);
   EXPECT_EQ(SSL_CTX_enable_ct(custom.get(), SSL_CT_VALIDATION_STRICT), 0);
   EXPECT_EQ(raised_reason(), SSL_R_CUSTOM_EXT_HANDLER_ALREADY_INSTALLED);
   ssl_test::ssl_ptr conn(SSL_new(custom.get()));

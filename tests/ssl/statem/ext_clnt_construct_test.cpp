@@ -1,10 +1,11 @@
 // What the client writes into ClientHello, byte for byte.
 #include <cstring>
 
+#include "ssl/statem/extensions_local.h"
 #include "ssl/statem/statem_version_local.h"
 #include "tests/ssl/statem/ext_clnt_fixture.h"
-#include "ssl/statem/extensions_local.h"
 #include "tolvane/evp.h"
+#include "tolvane/ocsp.h"
 
 namespace ext_clnt_test {
 namespace {
@@ -44,8 +45,8 @@ TEST_F(ConstructTest, EmptyExtensionsAndTheirConditions) {
       {"pha", tls_construct_ctos_post_handshake_auth, [](SSL* c) { c->pha_enabled = 1; }, 1,
        {0, 49, 0, 0}},
       {"sct without CT", tls_construct_ctos_sct, [](SSL*) {}, not_sent, {}},
-      {"sct", tls_construct_ctos_sct, [](SSL* c) { SSL_enable_ct(c, SSL_CT_VALIDATION_PERMISSIVE); },
-       1, {0, 18, 0, 0}},
+      {"sct", tls_construct_ctos_sct,
+       [](SSL* c) { SSL_enable_ct(c, SSL_CT_VALIDATION_PERMISSIVE); }, 1, {0, 18, 0, 0}},
       {"npn without callback", tls_construct_ctos_npn, [](SSL*) {}, not_sent, {}},
       {"npn", tls_construct_ctos_npn,
        [](SSL* c) {
@@ -351,6 +352,32 @@ TEST_F(ConstructTest, ExternalPskFromTheOlderCallback) {
                               unsigned int) -> unsigned int { return 257; };
   EXPECT_EQ(construct(tls_construct_ctos_early_data).result, 0);
   EXPECT_EQ(alert(), SSL_AD_HANDSHAKE_FAILURE);
+}
+
+TEST_F(ConstructTest, StatusRequestWithResponderIds) {
+  EXPECT_EQ(construct(tls_construct_ctos_status_request).result, not_sent);
+  s->ext.status_type = 1;
+  EXPECT_EQ(construct(tls_construct_ctos_status_request).out, (bytes{0, 5, 0, 5, 1, 0, 0, 0, 0}));
+
+  // A responder named by its key hash: [2] { OCTET STRING (20 bytes) }.
+  const bytes id_der = cat({0xA2, 0x16, 0x04, 0x14}, bytes(20, 0x99));
+  const unsigned char* p = id_der.data();
+  OCSP_RESPID* id = d2i_OCSP_RESPID(nullptr, &p, static_cast<long>(id_der.size()));
+  ASSERT_NE(id, nullptr);
+  s->ext.ocsp.ids = sk_OCSP_RESPID_new_null();
+  sk_OCSP_RESPID_push(s->ext.ocsp.ids, id);
+  const built b = construct(tls_construct_ctos_status_request);
+  EXPECT_EQ(b.result, 1);
+  EXPECT_EQ(b.out, cat(cat({0, 5, 0, 31, 1, 0, 26, 0, 24}, id_der), {0, 0}));
+  // Not for the certificates of a TLS 1.3 Certificate message.
+  BUF_MEM* buf = BUF_MEM_new();
+  WPACKET pkt;
+  ASSERT_TRUE(WPACKET_init(&pkt, buf));
+  EXPECT_EQ(tls_construct_ctos_status_request(s, &pkt, SSL_EXT_TLS1_3_CERTIFICATE,
+                                              reinterpret_cast<X509*>(1), 0),
+            not_sent);
+  WPACKET_cleanup(&pkt);
+  BUF_MEM_free(buf);
 }
 
 }  // namespace
