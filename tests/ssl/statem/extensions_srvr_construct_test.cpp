@@ -22,13 +22,13 @@ struct answer_case {
 // Failures name the case rather than dump its bytes.
 void PrintTo(const answer_case& c, std::ostream* os) { *os << c.what; }
 
-class AnswerTest : public ExtSrvrTest, public ::testing::WithParamInterface<answer_case> {
+class ServerAnswerTableTest : public ExtSrvrTest, public ::testing::WithParamInterface<answer_case> {
  public:
   using ExtSrvrTest::choose_suite;
   using ExtSrvrTest::use_tls13;
 };
 
-TEST_P(AnswerTest, WritesExactly) {
+TEST_P(ServerAnswerTableTest, WritesExactly) {
   const answer_case& c = GetParam();
   use_tls12();
   if (c.prepare) c.prepare(this, s());
@@ -39,9 +39,9 @@ TEST_P(AnswerTest, WritesExactly) {
 }
 
 // Suites: an AEAD one with ECDHE, a CBC one without ECC.
-void ecdhe_gcm(ExtSrvrTest* t, SSL*) { static_cast<AnswerTest*>(t)->choose_suite(0xC0, 0x2F); }
-void psk_cbc(ExtSrvrTest* t, SSL*) { static_cast<AnswerTest*>(t)->choose_suite(0x00, 0x8C); }
-void tls13(ExtSrvrTest* t, SSL*) { static_cast<AnswerTest*>(t)->use_tls13(); }
+void ecdhe_gcm(ExtSrvrTest* t, SSL*) { static_cast<ServerAnswerTableTest*>(t)->choose_suite(0xC0, 0x2F); }
+void psk_cbc(ExtSrvrTest* t, SSL*) { static_cast<ServerAnswerTableTest*>(t)->choose_suite(0x00, 0x8C); }
+void tls13(ExtSrvrTest* t, SSL*) { static_cast<ServerAnswerTableTest*>(t)->use_tls13(); }
 
 const SSL_CIPHER* gost_suite() {
   static SSL_CIPHER c{};
@@ -319,7 +319,7 @@ const answer_case answer_cases[] = {
      {}},
 };
 
-INSTANTIATE_TEST_SUITE_P(ServerExtensions, AnswerTest, ::testing::ValuesIn(answer_cases),
+INSTANTIATE_TEST_SUITE_P(ServerExtensions, ServerAnswerTableTest, ::testing::ValuesIn(answer_cases),
                          [](const auto& info) { return std::string(info.param.what); });
 
 using ServerAnswerTest = ExtSrvrTest;

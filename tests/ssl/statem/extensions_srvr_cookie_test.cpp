@@ -30,7 +30,7 @@ void put16(bytes& b, std::size_t v) {
 }
 void append(bytes& b, const bytes& more) { b.insert(b.end(), more.begin(), more.end()); }
 
-class CookieTest : public ExtSrvrTest {
+class ServerCookieTest : public ExtSrvrTest {
  protected:
   void SetUp() override {
     ExtSrvrTest::SetUp();
@@ -114,7 +114,7 @@ class CookieTest : public ExtSrvrTest {
   }
 };
 
-TEST_F(CookieTest, HoldsTheStateOfTheRetry) {
+TEST_F(ServerCookieTest, HoldsTheStateOfTheRetry) {
   const auto before = static_cast<std::uint32_t>(std::time(nullptr));
   const bytes cookie = make_cookie();
   expect_no_error();
@@ -129,20 +129,20 @@ TEST_F(CookieTest, HoldsTheStateOfTheRetry) {
   EXPECT_EQ(cookie, seal(fields(0, 0x304, created)));
 }
 
-TEST_F(CookieTest, NeedsTheGenerationCallback) {
+TEST_F(ServerCookieTest, NeedsTheGenerationCallback) {
   SSL_CTX_set_stateless_cookie_generate_cb(ctx_.get(), nullptr);
   EXPECT_EQ(construct(tls_construct_stoc_cookie, ctx_hello_retry).result, EXT_RETURN_FAIL);
   expect_fatal(alert_internal_error, SSL_R_NO_COOKIE_CALLBACK_SET);
 }
 
-TEST_F(CookieTest, StatefulServersSendNone) {
+TEST_F(ServerCookieTest, StatefulServersSendNone) {
   s()->s3->flags &= ~0x800;
   EXPECT_EQ(construct(tls_construct_stoc_cookie, ctx_hello_retry).result, EXT_RETURN_NOT_SENT);
 }
 
 // The transcript goes on from message_hash(first ClientHello) and the
 // HelloRetryRequest the cookie stands for.
-TEST_F(CookieTest, AcceptedCookieRebuildsTheTranscript) {
+TEST_F(ServerCookieTest, AcceptedCookieRebuildsTheTranscript) {
   const bytes cookie = make_cookie();
   second_connection();
   ASSERT_EQ(parse_cookie(cookie), 1);
@@ -176,7 +176,7 @@ TEST_F(CookieTest, AcceptedCookieRebuildsTheTranscript) {
   EXPECT_EQ(hash, sha256(transcript));
 }
 
-TEST_F(CookieTest, OneBitOffFailsTheMac) {
+TEST_F(ServerCookieTest, OneBitOffFailsTheMac) {
   bytes cookie = make_cookie();
   second_connection();
   cookie[20] ^= 0x01;
@@ -185,7 +185,7 @@ TEST_F(CookieTest, OneBitOffFailsTheMac) {
 }
 
 // Cookies that are not taken: the ClientHello counts as a first one.
-TEST_F(CookieTest, IgnoredCookies) {
+TEST_F(ServerCookieTest, IgnoredCookies) {
   const auto now = static_cast<std::uint32_t>(std::time(nullptr));
   for (const bytes& cookie : {seal(fields(1, 0x304, now)), seal(fields(0, 0x304, now - 601)),
                               seal(fields(0, 0x304, now + 60))}) {
@@ -207,7 +207,7 @@ struct bad_cookie {
   int reason;
 };
 
-TEST_F(CookieTest, RefusedCookies) {
+TEST_F(ServerCookieTest, RefusedCookies) {
   const auto now = static_cast<std::uint32_t>(std::time(nullptr));
   bytes trailing = fields(0, 0x304, now);
   trailing.push_back(0);

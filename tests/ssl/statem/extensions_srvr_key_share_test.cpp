@@ -42,7 +42,7 @@ bytes off_curve_p256() {
   return b;
 }
 
-class KeyShareTest : public ExtSrvrTest {
+class ServerKeyShareTest : public ExtSrvrTest {
  protected:
   void SetUp() override {
     ExtSrvrTest::SetUp();
@@ -66,9 +66,9 @@ struct bad_share {
 // Failures name the case rather than dump its bytes.
 void PrintTo(const bad_share& c, std::ostream* os) { *os << c.what; }
 
-class KeyShareFailureTest : public KeyShareTest, public ::testing::WithParamInterface<bad_share> {};
+class ServerKeyShareFailureTest : public ServerKeyShareTest, public ::testing::WithParamInterface<bad_share> {};
 
-TEST_P(KeyShareFailureTest, TakesTheFatalPath) {
+TEST_P(ServerKeyShareFailureTest, TakesTheFatalPath) {
   const bad_share& c = GetParam();
   client_groups({0, 6, 0, x25519, 0, p256, 1, 0});
   s()->s3->group_id = static_cast<std::uint16_t>(c.requested);
@@ -95,15 +95,15 @@ const bad_share bad_shares[] = {
      p256, alert_illegal_parameter, SSL_R_BAD_KEY_SHARE},
 };
 
-INSTANTIATE_TEST_SUITE_P(ServerExtensions, KeyShareFailureTest, ::testing::ValuesIn(bad_shares),
+INSTANTIATE_TEST_SUITE_P(ServerExtensions, ServerKeyShareFailureTest, ::testing::ValuesIn(bad_shares),
                          [](const auto& info) { return std::string(info.param.what); });
 
-TEST_F(KeyShareTest, WithoutSupportedGroups) {
+TEST_F(ServerKeyShareTest, WithoutSupportedGroups) {
   EXPECT_EQ(parse(tls_parse_ctos_key_share, share_list(share(x25519, x25519_key))), 0);
   expect_fatal(alert_missing_extension, SSL_R_MISSING_SUPPORTED_GROUPS_EXTENSION);
 }
 
-TEST_F(KeyShareTest, UnsupportedGroupIsSkippedAndLaterSharesOnlyFramed) {
+TEST_F(ServerKeyShareTest, UnsupportedGroupIsSkippedAndLaterSharesOnlyFramed) {
   client_groups({0, 6, 1, 0, 0, x25519, 0, 0x42});
   // ffdhe2048 is not among the server's groups; after the X25519 share is
   // taken, a share for a group the client never listed is not looked at.
@@ -115,7 +115,7 @@ TEST_F(KeyShareTest, UnsupportedGroupIsSkippedAndLaterSharesOnlyFramed) {
   ASSERT_NE(s()->s3->peer_tmp, nullptr);
 }
 
-TEST_F(KeyShareTest, NoUsableShareLeavesTheGroupOpen) {
+TEST_F(ServerKeyShareTest, NoUsableShareLeavesTheGroupOpen) {
   client_groups({0, 4, 1, 0, 0, x25519});
   EXPECT_EQ(parse(tls_parse_ctos_key_share, share_list(share(ffdhe2048, bytes(256, 7)))), 1);
   EXPECT_EQ(s()->s3->peer_tmp, nullptr);
@@ -128,14 +128,14 @@ TEST_F(KeyShareTest, NoUsableShareLeavesTheGroupOpen) {
   expect_no_error();
 }
 
-TEST_F(KeyShareTest, ResumptionWithoutDheIgnoresShares) {
+TEST_F(ServerKeyShareTest, ResumptionWithoutDheIgnoresShares) {
   s()->hit = 1;
   s()->ext.psk_kex_mode = 1;
   EXPECT_EQ(parse(tls_parse_ctos_key_share, {0xFF}), 1);
   expect_no_error();
 }
 
-TEST_F(KeyShareTest, SecondShareIsAnInternalFault) {
+TEST_F(ServerKeyShareTest, SecondShareIsAnInternalFault) {
   client_groups({0, 2, 0, x25519});
   ASSERT_EQ(parse(tls_parse_ctos_key_share, share_list(share(x25519, x25519_key))), 1);
   EXPECT_EQ(parse(tls_parse_ctos_key_share, share_list(share(x25519, x25519_key))), 0);
@@ -146,7 +146,7 @@ TEST_F(KeyShareTest, SecondShareIsAnInternalFault) {
 // one is answered with the server's own share of the group; a bad one (not
 // on the curve, or giving a zero secret) ends the handshake with an alert,
 // when the share is read or when the secret is made.
-class WycheproofShareTest : public KeyShareTest {
+class ServerWycheproofShareTest : public ServerKeyShareTest {
  protected:
   struct counts {
     int answered = 0;
@@ -198,13 +198,13 @@ class WycheproofShareTest : public KeyShareTest {
   }
 };
 
-TEST_F(WycheproofShareTest, X25519) {
+TEST_F(ServerWycheproofShareTest, X25519) {
   const counts n = run("x25519_test.json", x25519, 32, raw_public, nonzero_secret);
   EXPECT_GT(n.answered, 400);
   EXPECT_GT(n.refused, 0);
 }
 
-TEST_F(WycheproofShareTest, X448) {
+TEST_F(ServerWycheproofShareTest, X448) {
   const counts n = run("x448_test.json", 0x1e, 56, raw_public, nonzero_secret);
   EXPECT_GT(n.answered, 100);
   EXPECT_GT(n.refused, 0);
@@ -213,7 +213,7 @@ TEST_F(WycheproofShareTest, X448) {
 // The P-256 cases whose public key is a named-curve key with an
 // uncompressed point, the form a TLS 1.3 share takes; "acceptable" cases
 // are left out.
-TEST_F(WycheproofShareTest, P256) {
+TEST_F(ServerWycheproofShareTest, P256) {
   const counts n = run(
       "ecdh_secp256r1_test.json", p256, 65,
       [](const qz_test::json& t) {

@@ -31,9 +31,9 @@ struct bad_case {
 // Failures name the case rather than dump its bytes.
 void PrintTo(const bad_case& c, std::ostream* os) { *os << c.what; }
 
-class ParseFailureTest : public ExtSrvrTest, public ::testing::WithParamInterface<bad_case> {};
+class ServerParseFailureTest : public ExtSrvrTest, public ::testing::WithParamInterface<bad_case> {};
 
-TEST_P(ParseFailureTest, TakesTheFatalPath) {
+TEST_P(ServerParseFailureTest, TakesTheFatalPath) {
   const bad_case& c = GetParam();
   use_tls12();
   if (c.prepare) c.prepare(s());
@@ -314,7 +314,7 @@ const bad_case bad_cases[] = {
      nullptr},
 };
 
-INSTANTIATE_TEST_SUITE_P(ServerExtensions, ParseFailureTest, ::testing::ValuesIn(bad_cases),
+INSTANTIATE_TEST_SUITE_P(ServerExtensions, ServerParseFailureTest, ::testing::ValuesIn(bad_cases),
                          [](const auto& info) { return std::string(info.param.what); });
 
 using ServerParseTest = ExtSrvrTest;

@@ -34,7 +34,7 @@ SSL_SESSION* psk_session(SSL* s) {
   return sess;
 }
 
-class PskTest : public ExtSrvrTest {
+class ServerPskTest : public ExtSrvrTest {
  protected:
   void SetUp() override {
     ExtSrvrTest::SetUp();
@@ -127,7 +127,7 @@ class PskTest : public ExtSrvrTest {
   }
 };
 
-TEST_F(PskTest, ExternalPskResumesWithItsBinder) {
+TEST_F(ServerPskTest, ExternalPskResumesWithItsBinder) {
   external_psk();
   SSL_SESSION* signer = psk_session(s());
   ASSERT_NE(signer, nullptr);
@@ -145,7 +145,7 @@ TEST_F(PskTest, ExternalPskResumesWithItsBinder) {
   EXPECT_EQ(s()->session->sid_ctx_length, s()->sid_ctx_length);
 }
 
-TEST_F(PskTest, BinderOfAnotherMessageFails) {
+TEST_F(ServerPskTest, BinderOfAnotherMessageFails) {
   external_psk();
   SSL_SESSION* signer = psk_session(s());
   ASSERT_NE(signer, nullptr);
@@ -162,13 +162,13 @@ TEST_F(PskTest, BinderOfAnotherMessageFails) {
   SSL_SESSION_free(signer);
 }
 
-TEST_F(PskTest, BinderOfTheWrongLength) {
+TEST_F(ServerPskTest, BinderOfTheWrongLength) {
   external_psk();
   EXPECT_EQ(offer_and_parse({{external_identity, 0}}, 0, nullptr, true, 31), 0);
   expect_fatal(alert_decode_error, SSL_R_BAD_EXTENSION);
 }
 
-TEST_F(PskTest, UnknownIdentitiesDoNotResume) {
+TEST_F(ServerPskTest, UnknownIdentitiesDoNotResume) {
   external_psk();
   SSL_SESSION* kept = s()->session;
   EXPECT_EQ(offer_and_parse({{{'n', 'o'}, 0}}, 0, nullptr, true), 1);
@@ -176,7 +176,7 @@ TEST_F(PskTest, UnknownIdentitiesDoNotResume) {
   EXPECT_EQ(s()->session, kept);
 }
 
-TEST_F(PskTest, BadFraming) {
+TEST_F(ServerPskTest, BadFraming) {
   s()->init_buf = BUF_MEM_new();
   for (const bytes& body : {bytes{0, 9, 0, 1}, bytes{0, 3, 0, 1, 'x'}}) {
     EXPECT_EQ(parse(tls_parse_ctos_psk, body), 0);
@@ -190,7 +190,7 @@ TEST_F(PskTest, BadFraming) {
 
 // With early data and anti-replay the identity is a session id, and a
 // session resumes once only.
-TEST_F(PskTest, AntiReplayResumesOnce) {
+TEST_F(ServerPskTest, AntiReplayResumesOnce) {
   s()->max_early_data = 16384;
   SSL_SESSION* sess = cached_session(0xA1, 2);
   ASSERT_NE(sess, nullptr);
@@ -211,7 +211,7 @@ TEST_F(PskTest, AntiReplayResumesOnce) {
   expect_fatal(alert_decode_error, SSL_R_BAD_EXTENSION);
 }
 
-TEST_F(PskTest, TicketAgeDecidesEarlyData) {
+TEST_F(ServerPskTest, TicketAgeDecidesEarlyData) {
   s()->max_early_data = 16384;
   struct {
     long server_age_sec;
@@ -269,7 +269,7 @@ bytes seal_ticket(SSL_CTX* ctx, SSL_SESSION* sess) {
 
 // A ticket whose client age runs 11 seconds ahead of the server's count
 // still resumes, but without early data.
-TEST_F(PskTest, TicketResumesAndItsAgeDecidesEarlyData) {
+TEST_F(ServerPskTest, TicketResumesAndItsAgeDecidesEarlyData) {
   SSL_SESSION* sess = psk_session(s());
   ASSERT_NE(sess, nullptr);
   SSL_SESSION_set_time(sess, static_cast<long>(std::time(nullptr)) - 10);
@@ -297,7 +297,7 @@ TEST_F(PskTest, TicketResumesAndItsAgeDecidesEarlyData) {
   SSL_SESSION_free(sess);
 }
 
-TEST_F(PskTest, OtherHandshakeDigestIsPassedOver) {
+TEST_F(ServerPskTest, OtherHandshakeDigestIsPassedOver) {
   choose_suite(0x13, 0x02);
   external_psk();
   SSL_SESSION* kept = s()->session;
@@ -307,7 +307,7 @@ TEST_F(PskTest, OtherHandshakeDigestIsPassedOver) {
   EXPECT_EQ(s()->ext.ticket_expected, 0);
 }
 
-TEST_F(PskTest, OldStylePskCallback) {
+TEST_F(ServerPskTest, OldStylePskCallback) {
   SSL_set_psk_server_callback(
       s(), [](SSL*, const char* identity, unsigned char* psk, unsigned int max) -> unsigned int {
         if (std::strcmp(identity, "client1") != 0 || max < 16) return 0;
