@@ -57,7 +57,7 @@ bool rebuild_hello_retry(SSL* s, const cookie_fields& f, const PACKET& cookie, u
   if (!WPACKET_init_static_len(&hrr, out, cap, 0)) return false;
   bool ok =
       WPACKET_put_bytes_u8(&hrr, srvr_ext::mt_server_hello) && WPACKET_start_sub_packet_u24(&hrr) &&
-      WPACKET_put_bytes_u16(&hrr, srvr_ext::version_tls12) &&
+      WPACKET_put_bytes_u16(&hrr, TLS1_2_VERSION) &&
       WPACKET_memcpy(&hrr, hello_retry_random, sizeof hello_retry_random) &&
       WPACKET_sub_memcpy_u8(&hrr, s->tmp_session_id, s->tmp_session_id_len) &&
       s->method->put_cipher_by_char(s->s3->tmp.new_cipher, &hrr, &suite_len) &&
@@ -115,7 +115,7 @@ extern "C" int tls_parse_ctos_cookie(SSL* s, PACKET* pkt, unsigned int, X509*, s
     fault(s, SSL_AD_DECODE_ERROR, SSL_R_LENGTH_MISMATCH);
     return 0;
   }
-  if (f.version != srvr_ext::version_tls13) {
+  if (f.version != TLS1_3_VERSION) {
     fault(s, SSL_AD_ILLEGAL_PARAMETER, SSL_R_BAD_PROTOCOL_VERSION_NUMBER);
     return 0;
   }

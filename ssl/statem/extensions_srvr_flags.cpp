@@ -2,6 +2,7 @@
 // extended_master_secret (RFC 7627), post_handshake_auth and the GOST
 // suites' cryptopro answer.
 #include "ssl/s3_local.h"
+#include "ssl/session_local.h"
 #include "ssl/ssl_cipher_local.h"
 #include "ssl/statem/extensions_srvr_local.h"
 
@@ -44,7 +45,7 @@ extern "C" int tls_parse_ctos_ems(SSL* s, PACKET* pkt, unsigned int, X509*, std:
     ssl_fatal(s, SSL_AD_DECODE_ERROR, SSL_F_TLS_PARSE_CTOS_EMS, SSL_R_BAD_EXTENSION, source_path);
     return 0;
   }
-  s->s3->flags |= srvr_ext::flag_received_extms;
+  s->s3->flags |= ssl_sess_received_extms;
   return 1;
 }
 
@@ -71,7 +72,7 @@ extern "C" EXT_RETURN tls_construct_stoc_etm(SSL* s, WPACKET* pkt, unsigned int,
 
 extern "C" EXT_RETURN tls_construct_stoc_ems(SSL* s, WPACKET* pkt, unsigned int, X509*,
                                              std::size_t) {
-  if ((s->s3->flags & srvr_ext::flag_received_extms) == 0) return EXT_RETURN_NOT_SENT;
+  if ((s->s3->flags & ssl_sess_received_extms) == 0) return EXT_RETURN_NOT_SENT;
   return put_empty(s, pkt, srvr_ext::ext_extended_master_secret, SSL_F_TLS_CONSTRUCT_STOC_EMS);
 }
 

@@ -7,13 +7,12 @@
 
 #include "ssl/ssl_later.h"
 #include "ssl/statem/extensions_srvr.h"
+#include "ssl/statem/statem_version_local.h"
 
 namespace srvr_ext {
 
 // s3.flags: the server keeps no state across a HelloRetryRequest.
 inline constexpr std::int32_t flag_stateless = 0x800;
-// s3.flags: the ClientHello carried extended_master_secret.
-inline constexpr std::int32_t flag_received_extms = 0x200;
 
 // ext.psk_kex_mode bits.
 inline constexpr std::int32_t kex_mode_psk_only = 0x1;
@@ -29,9 +28,7 @@ inline constexpr std::int32_t pha_ext_received = 2;
 inline constexpr std::int32_t status_type_none = -1;
 inline constexpr std::int32_t status_type_ocsp = 1;
 
-// The versions on the wire of a TLS 1.3 cookie and HelloRetryRequest.
-inline constexpr unsigned int version_tls13 = 0x0304;
-inline constexpr unsigned int version_tls12 = 0x0303;
+// The message type of a HelloRetryRequest, which is a ServerHello.
 inline constexpr unsigned int mt_server_hello = 2;
 
 // The stateless cookie.

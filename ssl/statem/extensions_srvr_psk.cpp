@@ -46,7 +46,7 @@ SSL_SESSION* session_from_psk_callback(SSL* s, const PACKET* identity, bool* fai
   if (suite != nullptr) sess = SSL_SESSION_new();
   if (sess == nullptr || !SSL_SESSION_set_master_key_bytes(sess, key, key_len) ||
       !SSL_SESSION_set_cipher_record(sess, suite) ||
-      !SSL_SESSION_set_protocol_version(sess, srvr_ext::version_tls13)) {
+      !SSL_SESSION_set_protocol_version(sess, TLS1_3_VERSION)) {
     SSL_SESSION_free(sess);
     sess = nullptr;
     *failed = true;

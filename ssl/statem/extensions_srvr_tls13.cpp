@@ -61,7 +61,7 @@ extern "C" int tls_parse_ctos_early_data(SSL* s, PACKET* pkt, unsigned int, X509
     return 0;
   }
   // Early data never follows a HelloRetryRequest.
-  if (s->hello_retry_request != 0) {
+  if (s->hello_retry_request != SSL_HRR_NONE) {
     ssl_fatal(s, SSL_AD_ILLEGAL_PARAMETER, SSL_F_TLS_PARSE_CTOS_EARLY_DATA, SSL_R_BAD_EXTENSION,
               source_path);
     return 0;
