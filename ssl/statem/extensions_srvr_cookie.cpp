@@ -38,8 +38,7 @@ extern "C" EXT_RETURN tls_construct_stoc_cookie(SSL* s, WPACKET* pkt, unsigned i
       !WPACKET_start_sub_packet_u16(pkt) || !WPACKET_get_total_written(pkt, &start) ||
       !WPACKET_reserve_bytes(pkt, srvr_ext::cookie_max_len, &cookie) ||
       !WPACKET_put_bytes_u16(pkt, srvr_ext::cookie_format_version) ||
-      !WPACKET_put_bytes_u16(pkt, TLS1_3_VERSION) ||
-      !WPACKET_put_bytes_u16(pkt, s->s3->group_id) ||
+      !WPACKET_put_bytes_u16(pkt, TLS1_3_VERSION) || !WPACKET_put_bytes_u16(pkt, s->s3->group_id) ||
       !s->method->put_cipher_by_char(s->s3->tmp.new_cipher, pkt, &suite_len) ||
       !WPACKET_put_bytes_u8(pkt, s->s3->peer_tmp == nullptr ? 1 : 0) ||
       !WPACKET_put_bytes_u32(pkt, static_cast<std::uint32_t>(std::time(nullptr))) ||

@@ -55,16 +55,16 @@ bool rebuild_hello_retry(SSL* s, const cookie_fields& f, const PACKET& cookie, u
   WPACKET hrr;
   std::size_t suite_len = 0;
   if (!WPACKET_init_static_len(&hrr, out, cap, 0)) return false;
-  bool ok =
-      WPACKET_put_bytes_u8(&hrr, srvr_ext::mt_server_hello) && WPACKET_start_sub_packet_u24(&hrr) &&
-      WPACKET_put_bytes_u16(&hrr, TLS1_2_VERSION) &&
-      WPACKET_memcpy(&hrr, hello_retry_random, sizeof hello_retry_random) &&
-      WPACKET_sub_memcpy_u8(&hrr, s->tmp_session_id, s->tmp_session_id_len) &&
-      s->method->put_cipher_by_char(s->s3->tmp.new_cipher, &hrr, &suite_len) &&
-      WPACKET_put_bytes_u8(&hrr, 0) && WPACKET_start_sub_packet_u16(&hrr) &&
-      WPACKET_put_bytes_u16(&hrr, srvr_ext::ext_supported_versions) &&
-      WPACKET_start_sub_packet_u16(&hrr) &&
-      WPACKET_put_bytes_u16(&hrr, static_cast<std::uint32_t>(s->version)) && WPACKET_close(&hrr);
+  bool ok = WPACKET_put_bytes_u8(&hrr, srvr_ext::mt_server_hello) &&
+            WPACKET_start_sub_packet_u24(&hrr) && WPACKET_put_bytes_u16(&hrr, TLS1_2_VERSION) &&
+            WPACKET_memcpy(&hrr, hello_retry_random, sizeof hello_retry_random) &&
+            WPACKET_sub_memcpy_u8(&hrr, s->tmp_session_id, s->tmp_session_id_len) &&
+            s->method->put_cipher_by_char(s->s3->tmp.new_cipher, &hrr, &suite_len) &&
+            WPACKET_put_bytes_u8(&hrr, 0) && WPACKET_start_sub_packet_u16(&hrr) &&
+            WPACKET_put_bytes_u16(&hrr, srvr_ext::ext_supported_versions) &&
+            WPACKET_start_sub_packet_u16(&hrr) &&
+            WPACKET_put_bytes_u16(&hrr, static_cast<std::uint32_t>(s->version)) &&
+            WPACKET_close(&hrr);
   if (ok && f.new_share) {
     ok = WPACKET_put_bytes_u16(&hrr, srvr_ext::ext_key_share) &&
          WPACKET_start_sub_packet_u16(&hrr) && WPACKET_put_bytes_u16(&hrr, s->s3->group_id) &&

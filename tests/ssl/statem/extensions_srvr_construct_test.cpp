@@ -22,7 +22,8 @@ struct answer_case {
 // Failures name the case rather than dump its bytes.
 void PrintTo(const answer_case& c, std::ostream* os) { *os << c.what; }
 
-class ServerAnswerTableTest : public ExtSrvrTest, public ::testing::WithParamInterface<answer_case> {
+class ServerAnswerTableTest : public ExtSrvrTest,
+                              public ::testing::WithParamInterface<answer_case> {
  public:
   using ExtSrvrTest::choose_suite;
   using ExtSrvrTest::use_tls13;
@@ -39,8 +40,12 @@ TEST_P(ServerAnswerTableTest, WritesExactly) {
 }
 
 // Suites: an AEAD one with ECDHE, a CBC one without ECC.
-void ecdhe_gcm(ExtSrvrTest* t, SSL*) { static_cast<ServerAnswerTableTest*>(t)->choose_suite(0xC0, 0x2F); }
-void psk_cbc(ExtSrvrTest* t, SSL*) { static_cast<ServerAnswerTableTest*>(t)->choose_suite(0x00, 0x8C); }
+void ecdhe_gcm(ExtSrvrTest* t, SSL*) {
+  static_cast<ServerAnswerTableTest*>(t)->choose_suite(0xC0, 0x2F);
+}
+void psk_cbc(ExtSrvrTest* t, SSL*) {
+  static_cast<ServerAnswerTableTest*>(t)->choose_suite(0x00, 0x8C);
+}
 void tls13(ExtSrvrTest* t, SSL*) { static_cast<ServerAnswerTableTest*>(t)->use_tls13(); }
 
 const SSL_CIPHER* gost_suite() {

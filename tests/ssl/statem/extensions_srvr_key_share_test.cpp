@@ -66,7 +66,8 @@ struct bad_share {
 // Failures name the case rather than dump its bytes.
 void PrintTo(const bad_share& c, std::ostream* os) { *os << c.what; }
 
-class ServerKeyShareFailureTest : public ServerKeyShareTest, public ::testing::WithParamInterface<bad_share> {};
+class ServerKeyShareFailureTest : public ServerKeyShareTest,
+                                  public ::testing::WithParamInterface<bad_share> {};
 
 TEST_P(ServerKeyShareFailureTest, TakesTheFatalPath) {
   const bad_share& c = GetParam();
@@ -95,7 +96,8 @@ const bad_share bad_shares[] = {
      p256, alert_illegal_parameter, SSL_R_BAD_KEY_SHARE},
 };
 
-INSTANTIATE_TEST_SUITE_P(ServerExtensions, ServerKeyShareFailureTest, ::testing::ValuesIn(bad_shares),
+INSTANTIATE_TEST_SUITE_P(ServerExtensions, ServerKeyShareFailureTest,
+                         ::testing::ValuesIn(bad_shares),
                          [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(ServerKeyShareTest, WithoutSupportedGroups) {

@@ -31,7 +31,8 @@ struct bad_case {
 // Failures name the case rather than dump its bytes.
 void PrintTo(const bad_case& c, std::ostream* os) { *os << c.what; }
 
-class ServerParseFailureTest : public ExtSrvrTest, public ::testing::WithParamInterface<bad_case> {};
+class ServerParseFailureTest : public ExtSrvrTest,
+                               public ::testing::WithParamInterface<bad_case> {};
 
 TEST_P(ServerParseFailureTest, TakesTheFatalPath) {
   const bad_case& c = GetParam();
