@@ -3,6 +3,7 @@
 #include "ssl/ssl_later.h"
 #include "ssl/statem/extensions_clnt.h"
 #include "ssl/statem/extensions_local.h"
+#include "ssl/statem/extensions_srvr.h"
 
 namespace {
 
