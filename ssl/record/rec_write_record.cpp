@@ -131,8 +131,10 @@ bool append_mac(SSL* s, WPACKET* pkt, SSL3_RECORD* wr, std::size_t mac_size) {
 // set), up to the point where the cipher takes over.
 bool build_plaintext(SSL* s, WPACKET* pkt, SSL3_RECORD* wr, int type, const unsigned char* in,
                      std::size_t inlen, std::size_t eivlen, std::size_t mac_size) {
-  const int rectype = hides_type(s, type) ? rt_application_data : type;
+  const bool hidden = hides_type(s, type);
+  const int rectype = hidden ? rt_application_data : type;
   const int version = record_version(s);
+  wr->type = rectype;  // the protection's MAC and additional data cover the header's type
   wr->rec_version = version;
   const std::size_t maxcomplen = inlen + (s->compress != nullptr ? compression_room : 0);
   unsigned char* compressdata = nullptr;
@@ -160,7 +162,7 @@ bool build_plaintext(SSL* s, WPACKET* pkt, SSL3_RECORD* wr, int type, const unsi
     }
     wr->input = wr->data;
   }
-  if ((rectype != type && !add_inner_type_and_padding(s, pkt, wr, type)) ||
+  if ((hidden && !add_inner_type_and_padding(s, pkt, wr, type)) ||
       (!(s->s3->flags & flag_write_etm) && mac_size != 0 && !append_mac(s, pkt, wr, mac_size))) {
     fail(s);
     return false;
@@ -213,7 +215,6 @@ bool finish_record(SSL* s, WPACKET* pkt, SSL3_RECORD* wr, int type, std::size_t 
     fail(s);
     return false;
   }
-  wr->type = type;
   wr->length += header_length;
   return true;
 }
