@@ -152,8 +152,8 @@ TEST_F(FrameworkTest, CollectedSlotsKeepTheirBodiesAndArrivalOrder) {
   };
   // Initialisers run with the collection: encrypt-then-MAC starts off.
   s_->ext.use_etm = 1;
-  const bytes block = cat(
-      {ext(type_alpn, {0, 3, 2, 'h', '2'}), ext(0x7777, {9}), ext(type_server_name, {0, 8, 0, 0, 5, 'a', '.', 'c', 'o', 'm'})});
+  const bytes block = cat({ext(type_alpn, {0, 3, 2, 'h', '2'}), ext(0x7777, {9}),
+                           ext(type_server_name, {0, 8, 0, 0, 5, 'a', '.', 'c', 'o', 'm'})});
   ASSERT_EQ(collect(block, SSL_EXT_CLIENT_HELLO, 1), 1);
   const RAW_EXTENSION& alpn = raw_[TLSEXT_IDX_application_layer_protocol_negotiation];
   const RAW_EXTENSION& sni = raw_[TLSEXT_IDX_server_name];
