@@ -180,6 +180,11 @@ struct MissingPiece {
   bool opens;
 };
 
+// A case is shown by its names: printed as bytes, its padding would be read.
+void PrintTo(const MissingPiece& p, std::ostream* os) {
+  *os << p.library << ' ' << (p.interface != nullptr ? p.interface : "-");
+}
+
 class MissingPlatformPiece : public LibraryFileTest, public ::testing::WithParamInterface<MissingPiece> {};
 
 TEST_P(MissingPlatformPiece, OpenFailsOrCopesAndLeavesNothingBehind) {

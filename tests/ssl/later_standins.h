@@ -12,8 +12,4 @@ namespace ssl_test {
 // Makes the DTLS state set-up fail from now on.
 inline bool fail_protocol_state = false;
 
-// The extension framework's construction: the context of the last call;
-// it writes an empty extension block.
-inline unsigned int last_extension_context = 0;
-
 }  // namespace ssl_test

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <functional>
 
+#include "ssl/s3_local.h"
 #include "ssl/t1_enc_local.h"
 #include "ssl/t1_sigalgs_local.h"
-#include "tests/ssl/later_standins.h"
 #include "tests/ssl/srvr_msg_fixture.h"
 #include "tolvane/bn.h"
 #include "tolvane/dh.h"
@@ -41,7 +41,8 @@ class ServerHelloTest : public ServerMsgTest {
   const bytes client_hello = {0x01, 0x00, 0x00, 0x02, 0xAB, 0xCD};
 };
 
-// A session that cannot be resumed by id is announced without one.
+// A session that cannot be resumed by id is announced without one. The
+// secure-renegotiation answer is the only extension owed.
 TEST_F(ServerHelloTest, Tls12SessionIdFollowsTheCacheAndResumability) {
   struct row {
     long cache_mode;
@@ -56,6 +57,7 @@ TEST_F(ServerHelloTest, Tls12SessionIdFollowsTheCacheAndResumability) {
     s_->hit = r.hit;
     s_->session->not_resumable = r.not_resumable;
     s_->session->session_id_length = 32;
+    s_->s3->send_connection_binding = 1;
     const bytes body = build(tls_construct_server_hello);
     ASSERT_EQ(built_, 1);
     EXPECT_EQ(body, cat({{0x03, 0x03},
@@ -63,8 +65,7 @@ TEST_F(ServerHelloTest, Tls12SessionIdFollowsTheCacheAndResumability) {
                          {static_cast<unsigned char>(r.id_len)},
                          bytes(r.id_len, 0x22),
                          {0x00, 0xA8, 0x00},
-                         {0x00, 0x00}}));
-    EXPECT_EQ(ssl_test::last_extension_context, unsigned{SSL_EXT_TLS1_2_SERVER_HELLO});
+                         {0x00, 0x05, 0xFF, 0x01, 0x00, 0x01, 0x00}}));
   }
 }
 
@@ -87,15 +88,17 @@ TEST_F(ServerHelloTest, HelloRetryRequestRestartsTheTranscriptWithoutSession) {
   s_->hit = 1;
   std::memset(s_->tmp_session_id, 0x33, 32);
   s_->tmp_session_id_len = 32;
+  s_->s3->group_id = 0x001D;
   const bytes body = build(tls_construct_server_hello);
   ASSERT_EQ(built_, 1);
+  // The version and the group the second ClientHello is to share a key for.
   EXPECT_EQ(body, cat({{0x03, 0x03},
                        hello_retry_random,
                        {0x20},
                        bytes(32, 0x33),
                        {0x13, 0x01, 0x00},
-                       {0x00, 0x00}}));
-  EXPECT_EQ(ssl_test::last_extension_context, unsigned{SSL_EXT_TLS1_3_HELLO_RETRY_REQUEST});
+                       {0x00, 0x0C, 0x00, 0x2B, 0x00, 0x02, 0x03, 0x04},
+                       {0x00, 0x33, 0x00, 0x02, 0x00, 0x1D}}));
   EXPECT_EQ(s_->session, nullptr);
   EXPECT_EQ(s_->hit, 0);
   bytes hash(64);
@@ -110,10 +113,25 @@ TEST_F(ServerHelloTest, Tls13ServerHelloEchoesTheClientsSessionId) {
   use_tls13();
   use_suite("TLS_CHACHA20_POLY1305_SHA256");
   s_->tmp_session_id_len = 0;
+  s_->s3->group_id = 0x001D;
+  s_->s3->peer_tmp = ssl_generate_pkey_group(s_.get(), 0x001D);
+  ASSERT_NE(s_->s3->peer_tmp, nullptr);
   const bytes body = build(tls_construct_server_hello);
   ASSERT_EQ(built_, 1);
-  EXPECT_EQ(body, cat({{0x03, 0x03}, bytes(32, 0x11), {0x00}, {0x13, 0x03, 0x00}, {0x00, 0x00}}));
-  EXPECT_EQ(ssl_test::last_extension_context, unsigned{SSL_EXT_TLS1_3_SERVER_HELLO});
+  // The server's share replaces the temporary key.
+  ASSERT_NE(s_->s3->tmp.pkey, nullptr);
+  unsigned char* point = nullptr;
+  const std::size_t point_len = EVP_PKEY_get1_tls_encodedpoint(s_->s3->tmp.pkey, &point);
+  ASSERT_EQ(point_len, 32u);
+  const bytes share(point, point + point_len);
+  CRYPTO_free(point, __FILE__, __LINE__);
+  EXPECT_EQ(body, cat({{0x03, 0x03},
+                       bytes(32, 0x11),
+                       {0x00},
+                       {0x13, 0x03, 0x00},
+                       {0x00, 0x2E, 0x00, 0x2B, 0x00, 0x02, 0x03, 0x04},
+                       {0x00, 0x33, 0x00, 0x24, 0x00, 0x1D, 0x00, 0x20},
+                       share}));
 }
 
 TEST_F(ServerMsgTest, SmallMessages) {
@@ -130,9 +148,6 @@ TEST_F(ServerMsgTest, SmallMessages) {
   s_->ext.ocsp.resp = nullptr;
   s_->ext.ocsp.resp_len = 0;
 
-  EXPECT_EQ(build(tls_construct_encrypted_extensions), (bytes{0, 0}));
-  EXPECT_EQ(ssl_test::last_extension_context, unsigned{SSL_EXT_TLS1_3_ENCRYPTED_EXTENSIONS});
-
   // ServerHelloDone ends the raw messages only when no client certificate
   // was asked for.
   s_->s3->tmp.cert_request = 1;
@@ -142,12 +157,22 @@ TEST_F(ServerMsgTest, SmallMessages) {
   EXPECT_EQ(build(tls_construct_server_done), bytes{});
   EXPECT_EQ(built_, 1);
   EXPECT_EQ(s_->s3->handshake_buffer, nullptr);
+
+  // An empty block is still written; accepted early data is announced here.
+  use_tls13();
+  EXPECT_EQ(build(tls_construct_encrypted_extensions), (bytes{0, 0}));
+  s_->ext.early_data = SSL_EARLY_DATA_ACCEPTED;
+  EXPECT_EQ(build(tls_construct_encrypted_extensions), (bytes{0, 4, 0, 0x2A, 0, 0}));
 }
 
 TEST_F(ServerMsgTest, Tls13CertificateRequestInTheHandshake) {
   use_tls13();
-  EXPECT_EQ(build(tls_construct_certificate_request), (bytes{0, 0, 0}));
-  EXPECT_EQ(ssl_test::last_extension_context, unsigned{SSL_EXT_TLS1_3_CERTIFICATE_REQUEST});
+  ASSERT_EQ(SSL_ctrl(s_.get(), SSL_CTRL_SET_CLIENT_SIGALGS_LIST, 0,
+                     const_cast<char*>("ECDSA+SHA256:RSA-PSS+SHA256")),
+            1);
+  // An empty context, then the signature algorithms asked for.
+  EXPECT_EQ(build(tls_construct_certificate_request),
+            (bytes{0, 0, 0x0A, 0, 0x0D, 0, 6, 0, 4, 0x04, 0x03, 0x08, 0x04}));
   EXPECT_EQ(s_->certreqs_sent, 1);
   EXPECT_EQ(s_->s3->tmp.cert_request, 1);
 }

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "ssl/t1_lib_local.h"
-#include "tests/ssl/later_standins.h"
 #include "tests/ssl/srvr_msg_fixture.h"
 #include "tolvane/evp.h"
 #include "tolvane/kdf.h"
@@ -131,9 +130,8 @@ TEST_F(NewTicketTest, Tls13TicketsEachHaveTheirNonceSessionAndMasterKey) {
               static_cast<unsigned char>(age_add >> 8), static_cast<unsigned char>(age_add)},
              {8},
              nonce}));
-    // Ticket, then the extension block.
+    // Ticket, then the extension block: empty without early data.
     EXPECT_EQ(bytes(body.end() - 2, body.end()), (bytes{0, 0}));
-    EXPECT_EQ(ssl_test::last_extension_context, unsigned{SSL_EXT_TLS1_3_NEW_SESSION_TICKET});
     ASSERT_EQ(ss->master_key_length, 32u);
     EXPECT_EQ(bytes(ss->master_key, ss->master_key + 32), resumption_psk(nonce));
     const bytes id(ss->session_id, ss->session_id + ss->session_id_length);
@@ -161,7 +159,9 @@ TEST_F(NewTicketTest, Tls13StatefulTicketIsTheSessionId) {
   ASSERT_EQ(built_, 1);
   const SSL_SESSION* ss = s_->session;
   EXPECT_EQ(bytes(body.begin() + tls13_prequel, body.end()),
-            cat({u16(32), bytes(ss->session_id, ss->session_id + 32), {0, 0}}));
+            cat({u16(32),
+                 bytes(ss->session_id, ss->session_id + 32),
+                 {0x00, 0x08, 0x00, 0x2A, 0x00, 0x04, 0x00, 0x00, 0x40, 0x00}}));
   EXPECT_EQ(ss->ext.max_early_data, 16384u);
 }
 

@@ -6,6 +6,12 @@
 
 #include "tolvane/crypto.h"
 
+#if __has_include(<valgrind/memcheck.h>)
+#include <valgrind/memcheck.h>
+#else
+#define VALGRIND_MAKE_MEM_DEFINED(p, n) ((void)(p), (void)(n))
+#endif
+
 namespace qz_test {
 
 namespace {
@@ -30,6 +36,9 @@ void checked_free(void* p, const char*, int) {
   auto* block = static_cast<unsigned char*>(p) - header;
   size_t size = 0;
   std::memcpy(&size, block, sizeof(size));
+  // A released block may hold bytes never written; the search reads them all
+  // and the block is gone right after, so memcheck is told they are known.
+  VALGRIND_MAKE_MEM_DEFINED(p, size);
   const std::string_view content(reinterpret_cast<const char*>(p), size);
   if (!marker().empty() && content.find(marker()) != std::string_view::npos)
     ++wipe_checking_allocator::unwiped_releases;

@@ -152,8 +152,8 @@ TEST_F(FrameworkTest, CollectedSlotsKeepTheirBodiesAndArrivalOrder) {
   };
   // Initialisers run with the collection: encrypt-then-MAC starts off.
   s_->ext.use_etm = 1;
-  const bytes block = cat(
-      {ext(type_alpn, {0, 3, 2, 'h', '2'}), ext(0x7777, {9}), ext(type_server_name, {0, 1, 0})});
+  const bytes block = cat({ext(type_alpn, {0, 3, 2, 'h', '2'}), ext(0x7777, {9}),
+                           ext(type_server_name, {0, 8, 0, 0, 5, 'a', '.', 'c', 'o', 'm'})});
   ASSERT_EQ(collect(block, SSL_EXT_CLIENT_HELLO, 1), 1);
   const RAW_EXTENSION& alpn = raw_[TLSEXT_IDX_application_layer_protocol_negotiation];
   const RAW_EXTENSION& sni = raw_[TLSEXT_IDX_server_name];
@@ -164,13 +164,17 @@ TEST_F(FrameworkTest, CollectedSlotsKeepTheirBodiesAndArrivalOrder) {
   EXPECT_EQ(s_->ext.use_etm, 0);
   // Unknown types have no slot and are not reported.
   const std::vector<std::tuple<int, int, int>> expected = {{0, type_alpn, 5},
-                                                           {0, type_server_name, 3}};
+                                                           {0, type_server_name, 10}};
   EXPECT_EQ(debug_seen, expected);
-  // Without handlers of their own, both slots are parsed once.
-  EXPECT_EQ(
-      tls_parse_extension(s_.get(), TLSEXT_IDX_server_name, SSL_EXT_CLIENT_HELLO, raw_, nullptr, 0),
-      1);
+  // A slot is parsed once, by its handler.
+  for (int pass = 0; pass < 2; ++pass) {
+    EXPECT_EQ(tls_parse_extension(s_.get(), TLSEXT_IDX_server_name, SSL_EXT_CLIENT_HELLO, raw_,
+                                  nullptr, 0),
+              1);
+  }
   EXPECT_EQ(sni.parsed, 1);
+  ASSERT_NE(s_->ext.hostname, nullptr);
+  EXPECT_STREQ(s_->ext.hostname, "a.com");
 }
 
 TEST_F(FrameworkTest, ValidationOfAllContextsTakesTheVersionTheServerChose) {

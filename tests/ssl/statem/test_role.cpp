@@ -6,6 +6,7 @@
 #include "ssl/session_local.h"
 #include "ssl/ssl_ciph_ctx.h"
 #include "ssl/ssl_later.h"
+#include "ssl/statem/statem_driver.h"
 #include "tests/ssl/statem/statem_fixture.h"
 
 using statem_test::side_of;
@@ -110,17 +111,21 @@ MSG_PROCESS_RETURN process(SSL* s, PACKET* pkt) {
   }
 }
 
+int construct_message(SSL* s, WPACKET*, confunc_f* confunc, int* mt) {
+  return construct(s, confunc, mt);
+}
+
+std::size_t max_message_size(SSL* s) { return side_of(s).max_message_size; }
+
+WORK_STATE post_process_message(SSL*, WORK_STATE) { return WORK_FINISHED_CONTINUE; }
+
 bool move(SSL* s, int from, int mt, int expected, int to) {
   if (s->statem.hand_state != from || mt != expected) return false;
   s->statem.hand_state = to;
   return true;
 }
 
-}  // namespace
-
-extern "C" {
-
-WRITE_TRAN tolv_statem_client_write_transition(SSL* s) {
+WRITE_TRAN client_write_transition(SSL* s) {
   TOLV_STATEM* st = &s->statem;
   switch (st->hand_state) {
     case HS_BEFORE:
@@ -143,15 +148,7 @@ WRITE_TRAN tolv_statem_client_write_transition(SSL* s) {
   }
 }
 
-WORK_STATE tolv_statem_client_pre_work(SSL* s, WORK_STATE wst) { return pre_work(s, wst); }
-
-int tolv_statem_client_construct_message(SSL* s, WPACKET*, confunc_f* confunc, int* mt) {
-  return construct(s, confunc, mt);
-}
-
-WORK_STATE tolv_statem_client_post_work(SSL* s, WORK_STATE wst) { return post_work(s, wst); }
-
-int tolv_statem_client_read_transition(SSL* s, int mt) {
+int client_read_transition(SSL* s, int mt) {
   if (move(s, HS_WRITE_CLIENT_HELLO, mt, mt_server_hello, HS_READ_SERVER_HELLO) ||
       move(s, HS_READ_SERVER_HELLO, mt, SSL3_MT_CHANGE_CIPHER_SPEC,
            HS_CLIENT_READ_CHANGE_CIPHER_SPEC) ||
@@ -161,17 +158,7 @@ int tolv_statem_client_read_transition(SSL* s, int mt) {
   return refuse(s);
 }
 
-MSG_PROCESS_RETURN tolv_statem_client_process_message(SSL* s, PACKET* pkt) {
-  return process(s, pkt);
-}
-
-std::size_t tolv_statem_client_max_message_size(SSL* s) { return side_of(s).max_message_size; }
-
-WORK_STATE tolv_statem_client_post_process_message(SSL*, WORK_STATE) {
-  return WORK_FINISHED_CONTINUE;
-}
-
-WRITE_TRAN tolv_statem_server_write_transition(SSL* s) {
+WRITE_TRAN server_write_transition(SSL* s) {
   TOLV_STATEM* st = &s->statem;
   switch (st->hand_state) {
     case HS_BEFORE:
@@ -195,15 +182,7 @@ WRITE_TRAN tolv_statem_server_write_transition(SSL* s) {
   }
 }
 
-WORK_STATE tolv_statem_server_pre_work(SSL* s, WORK_STATE wst) { return pre_work(s, wst); }
-
-int tolv_statem_server_construct_message(SSL* s, WPACKET*, confunc_f* confunc, int* mt) {
-  return construct(s, confunc, mt);
-}
-
-WORK_STATE tolv_statem_server_post_work(SSL* s, WORK_STATE wst) { return post_work(s, wst); }
-
-int tolv_statem_server_read_transition(SSL* s, int mt) {
+int server_read_transition(SSL* s, int mt) {
   if (move(s, HS_BEFORE, mt, mt_client_hello, HS_READ_CLIENT_HELLO) ||
       move(s, HS_SERVER_WRITE_FINISHED, mt, SSL3_MT_CHANGE_CIPHER_SPEC,
            HS_SERVER_READ_CHANGE_CIPHER_SPEC) ||
@@ -213,14 +192,18 @@ int tolv_statem_server_read_transition(SSL* s, int mt) {
   return refuse(s);
 }
 
-MSG_PROCESS_RETURN tolv_statem_server_process_message(SSL* s, PACKET* pkt) {
-  return process(s, pkt);
+}  // namespace
+
+// The driver takes the test role in place of the library's: both sides
+// share every hook but their transitions.
+bool statem_role_hooks_of(SSL* s, int, statem_role_hooks* hooks) {
+  hooks->write_transition = s->server ? server_write_transition : client_write_transition;
+  hooks->pre_work = pre_work;
+  hooks->construct_message = construct_message;
+  hooks->post_work = post_work;
+  hooks->read_transition = s->server ? server_read_transition : client_read_transition;
+  hooks->process_message = process;
+  hooks->max_message_size = max_message_size;
+  hooks->post_process_message = post_process_message;
+  return true;
 }
-
-std::size_t tolv_statem_server_max_message_size(SSL* s) { return side_of(s).max_message_size; }
-
-WORK_STATE tolv_statem_server_post_process_message(SSL*, WORK_STATE) {
-  return WORK_FINISHED_CONTINUE;
-}
-
-}  // extern "C"

@@ -63,6 +63,21 @@ class ClientHelloTest : public ClientTest {
     return f;
   }
 
+  // The types of a well-formed extension block, in order.
+  static std::vector<unsigned int> extension_types(const bytes& block) {
+    std::vector<unsigned int> types;
+    PACKET pkt, all, body;
+    PACKET_buf_init(&pkt, block.data(), block.size());
+    EXPECT_TRUE(PACKET_get_length_prefixed_2(&pkt, &all));
+    EXPECT_EQ(PACKET_remaining(&pkt), 0u);
+    unsigned int type = 0;
+    while (PACKET_get_net_2(&all, &type) && PACKET_get_length_prefixed_2(&all, &body)) {
+      types.push_back(type);
+    }
+    EXPECT_EQ(PACKET_remaining(&all), 0u);
+    return types;
+  }
+
   static bytes tail(const bytes& b, std::size_t n) { return bytes(b.end() - n, b.end()); }
 
   BUF_MEM* buf_ = nullptr;
@@ -71,7 +86,6 @@ class ClientHelloTest : public ClientTest {
 
 TEST_F(ClientHelloTest, Tls12Offer) {
   max_version(0x303);
-
   ASSERT_TRUE(build());
   const hello_fields f = fields();
   EXPECT_EQ(f.version, 0x303u);
@@ -80,8 +94,9 @@ TEST_F(ClientHelloTest, Tls12Offer) {
   EXPECT_EQ(f.suites.size() % 2, 0u);
   EXPECT_EQ(tail(f.suites, 2), (bytes{0x00, 0xFF}));
   EXPECT_EQ(f.compression, (bytes{0}));
-  EXPECT_EQ(f.extensions, (bytes{0, 0}));
-
+  // The TLS 1.2 extensions of the defaults, in table order; none of TLS 1.3
+  // (supported_versions, key_share, psk_key_exchange_modes).
+  EXPECT_EQ(extension_types(f.extensions), (std::vector<unsigned int>{11, 10, 35, 22, 23, 13}));
   // A new handshake gets a new session.
   ASSERT_NE(s()->session, nullptr);
 }
@@ -100,8 +115,9 @@ TEST_F(ClientHelloTest, LegacySessionIdOfTls13) {
   EXPECT_EQ(again.random, first.random);
   EXPECT_EQ(again.session_id, first.session_id);
 
-  // Without compatibility mode: no id, and a fresh random.
-  s()->hello_retry_request = 0;
+  // Without compatibility mode, on the connection made ready for another
+  // handshake: no id, and a fresh random.
+  ASSERT_EQ(SSL_clear(s()), 1);
   SSL_clear_options(s(), SSL_OP_ENABLE_MIDDLEBOX_COMPAT);
   ASSERT_TRUE(build());
   const hello_fields plain = fields();

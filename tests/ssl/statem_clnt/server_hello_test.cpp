@@ -50,7 +50,6 @@ class ServerHelloTest : public ClientTest {
  protected:
   void TearDown() override {
     BUF_MEM_free(hello_buf_);
-
     ClientTest::TearDown();
   }
 
@@ -134,8 +133,6 @@ TEST_F(ServerHelloTest, Tls12FullHandshakeWithoutExtensionBlock) {
   EXPECT_EQ(bytes(s()->s3->server_random, s()->s3->server_random + 32), sh.random);
   EXPECT_EQ(bytes(s()->session->session_id, s()->session->session_id + 32), sh.session_id);
   EXPECT_EQ(s()->session->ssl_version, 0x303);
-
-
 }
 
 TEST_F(ServerHelloTest, Tls12Resumption) {
@@ -323,10 +320,13 @@ TEST_F(ServerHelloTest, FailureTable) {
   }
 }
 
+// A key share belongs to a TLS 1.3 ServerHello only.
 TEST_F(ServerHelloTest, ExtensionOfTheWrongContext) {
   hello_sent();
-
-  EXPECT_EQ(process(server_hello{}.body()), MSG_PROCESS_ERROR);
+  server_hello sh;
+  sh.extensions = {0x00, 0x33, 0x00, 0x02, 0x00, 0x1D};
+  sh.no_ext = false;
+  EXPECT_EQ(process(sh.body()), MSG_PROCESS_ERROR);
   expect_fatal(SSL_AD_ILLEGAL_PARAMETER, SSL_R_BAD_EXTENSION);
 }
 
@@ -410,9 +410,10 @@ TEST_F(ServerHelloTest, HelloRetryRequestNeedsItsExtensionBlock) {
   expect_fatal(SSL_AD_DECODE_ERROR, SSL_R_BAD_LENGTH);
 }
 
+// Our key share stands and no cookie is asked for.
 TEST_F(ServerHelloTest, HelloRetryRequestThatChangesNothing) {
   hello_sent();
-  s()->s3->tmp.pkey = EVP_PKEY_new();
+  ASSERT_NE(s()->s3->tmp.pkey, nullptr);
   EXPECT_EQ(process(hello_retry_request().body()), MSG_PROCESS_ERROR);
   EXPECT_EQ(s()->hello_retry_request, 1);
   expect_fatal(SSL_AD_ILLEGAL_PARAMETER, SSL_R_NO_CHANGE_FOLLOWING_HRR);
@@ -420,15 +421,15 @@ TEST_F(ServerHelloTest, HelloRetryRequestThatChangesNothing) {
 
 TEST_F(ServerHelloTest, HelloRetryRequestWithACookie) {
   hello_sent();
-  s()->s3->tmp.pkey = EVP_PKEY_new();
-
   server_hello sh = hello_retry_request();
   sh.extensions.insert(sh.extensions.end(), cookie_ext.begin(), cookie_ext.end());
   EXPECT_EQ(process(sh.body()), MSG_PROCESS_FINISHED_READING);
   expect_no_failure();
   EXPECT_EQ(s()->hello_retry_request, 1);
   EXPECT_EQ(s()->s3->tmp.new_cipher, ssl3_get_cipher_by_char(clnt_test::suite_tls13_aes128));
-
+  // The cookie goes back in the second ClientHello.
+  EXPECT_EQ(bytes(s()->ext.tls13_cookie, s()->ext.tls13_cookie + s()->ext.tls13_cookie_len),
+            (bytes{1, 2, 3, 4}));
   // The version is chosen by the final ServerHello.
   EXPECT_FALSE(SSL_IS_TLS13(s()));
   // The second ClientHello follows.

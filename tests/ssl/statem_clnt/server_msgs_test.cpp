@@ -21,6 +21,9 @@ struct message_case {
 class ServerMessageFailureTest : public ClientMsgTest,
                                  public ::testing::WithParamInterface<message_case> {};
 
+// A case is shown by its name: printed as bytes, its padding would be read.
+void PrintTo(const message_case& c, std::ostream* os) { *os << c.name; }
+
 TEST_P(ServerMessageFailureTest, EndsWithAlertAndReason) {
   const message_case& p = GetParam();
   use_suite(0x00, 0x8C);

@@ -94,6 +94,9 @@ struct suite_case {
   int prime_bits = 0;
 };
 
+// A case is shown by its name: printed as bytes, its padding would be read.
+void PrintTo(const suite_case& c, std::ostream* os) { *os << c.c.name; }
+
 bytes modp2048() {
   BIGNUM* p = BN_get_rfc3526_prime_2048(nullptr);
   bytes out = bn_bytes(p);
