@@ -16,9 +16,8 @@ struct statem_role_hooks {
   WORK_STATE (*post_process_message)(SSL* s, WORK_STATE wst);
 };
 
-// The hooks of the connection's role; false, after the fatal path without
-// an alert, while that role is not part of the library.
-bool statem_role_hooks_of(SSL* s, int func, statem_role_hooks* hooks);
+// The hooks of the connection's role.
+void statem_role_hooks_of(SSL* s, statem_role_hooks* hooks);
 
 // The connection's information callback, else its context's; null for none.
 SSL_info_cb statem_info_callback(const SSL* s);

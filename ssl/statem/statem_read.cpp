@@ -115,7 +115,7 @@ bool post_process(SSL* s, const statem_role_hooks& role, SUB_STATE_RETURN* ret) 
 SUB_STATE_RETURN read_state_machine(SSL* s) {
   TOLV_STATEM* st = &s->statem;
   statem_role_hooks role;
-  if (!statem_role_hooks_of(s, SSL_F_READ_STATE_MACHINE, &role)) return SUB_STATE_ERROR;
+  statem_role_hooks_of(s, &role);
   const SSL_info_cb cb = statem_info_callback(s);
   if (st->read_state_first_init) {
     s->first_packet = 1;

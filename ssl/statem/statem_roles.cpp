@@ -1,16 +1,13 @@
 // The hooks of the client and server roles, chosen by the connection's role
 // each time a sub-machine is entered.
-#include "ssl/ssl_later.h"
 #include "ssl/statem/statem_clnt_local.h"
 #include "ssl/statem/statem_driver.h"
 #include "ssl/statem/statem_srvr_local.h"
 
 namespace {
 
-constexpr const char* source_path = "ssl/statem/statem_roles";
-
-// Field by field: a record of the weak addresses as one initializer would
-// land in writable data on the platform.
+// Field by field: a record of function addresses as one initializer would
+// land in writable data on the platform (it is relocated at load time).
 void fill_client_hooks(statem_role_hooks* h) {
   h->write_transition = tolv_statem_client_write_transition;
   h->pre_work = tolv_statem_client_pre_work;
@@ -33,21 +30,13 @@ void fill_server_hooks(statem_role_hooks* h) {
   h->post_process_message = tolv_statem_server_post_process_message;
 }
 
-bool complete(const statem_role_hooks& h) {
-  return h.write_transition != nullptr && h.pre_work != nullptr && h.construct_message != nullptr &&
-         h.post_work != nullptr && h.read_transition != nullptr && h.process_message != nullptr &&
-         h.max_message_size != nullptr && h.post_process_message != nullptr;
-}
 
 }  // namespace
 
-bool statem_role_hooks_of(SSL* s, int func, statem_role_hooks* hooks) {
+void statem_role_hooks_of(SSL* s, statem_role_hooks* hooks) {
   if (s->server) {
     fill_server_hooks(hooks);
   } else {
     fill_client_hooks(hooks);
   }
-  if (complete(*hooks)) return true;
-  statem_fatal_error(s, SSL_AD_NO_ALERT, func, ERR_R_DISABLED, source_path, __LINE__);
-  return false;
 }

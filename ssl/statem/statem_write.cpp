@@ -91,7 +91,7 @@ bool work_ended(SSL* s, WORK_STATE work, SUB_STATE_RETURN* ret) {
 SUB_STATE_RETURN write_state_machine(SSL* s) {
   TOLV_STATEM* st = &s->statem;
   statem_role_hooks role;
-  if (!statem_role_hooks_of(s, SSL_F_WRITE_STATE_MACHINE, &role)) return SUB_STATE_ERROR;
+  statem_role_hooks_of(s, &role);
   const SSL_info_cb cb = statem_info_callback(s);
   SUB_STATE_RETURN ret = SUB_STATE_ERROR;
 

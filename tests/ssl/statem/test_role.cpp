@@ -196,7 +196,7 @@ int server_read_transition(SSL* s, int mt) {
 
 // The driver takes the test role in place of the library's: both sides
 // share every hook but their transitions.
-bool statem_role_hooks_of(SSL* s, int, statem_role_hooks* hooks) {
+void statem_role_hooks_of(SSL* s, statem_role_hooks* hooks) {
   hooks->write_transition = s->server ? server_write_transition : client_write_transition;
   hooks->pre_work = pre_work;
   hooks->construct_message = construct_message;
@@ -205,5 +205,4 @@ bool statem_role_hooks_of(SSL* s, int, statem_role_hooks* hooks) {
   hooks->process_message = process;
   hooks->max_message_size = max_message_size;
   hooks->post_process_message = post_process_message;
-  return true;
 }
