@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -100,6 +101,12 @@ const Case kCases[] = {
      "ECDHE-PSK-AES256-CBC-SHA:@SECLEVEL=0", nullptr, "ECDHE-PSK-AES256-CBC-SHA"},
 };
 
+// gnutls-cli 3.7 crashes after an (EC)DHE-PSK handshake below TLS 1.3, in
+// printing the session's details: our own GnuTLS client plays it there.
+bool gnutls_cli_crashes(const Case& c) {
+  return c.version < kTls13 && std::strstr(c.gnutls_priority, "DHE-PSK") != nullptr;
+}
+
 class TlsGnutls : public qz_test::SocketApplicationTest {
  protected:
   void SetUp() override {
@@ -124,6 +131,8 @@ class TlsGnutls : public qz_test::SocketApplicationTest {
     if (c.suites != nullptr) EXPECT_EQ(SSL_CTX_set_ciphersuites(ctx, c.suites), 1);
     SSL_CTX_set_options(ctx, c.options);
     if (server) {
+      // DHE-PSK takes the group that fits the suite's strength.
+      EXPECT_EQ(SSL_CTX_ctrl(ctx, SSL_CTRL_SET_DH_AUTO, 1, nullptr), 1);
       SSL_CTX_set_psk_server_callback(ctx, server_psk);
     } else {
       SSL_CTX_set_psk_client_callback(ctx, client_psk);
@@ -198,10 +207,19 @@ TEST_F(TlsGnutls, GnutlsCliAgainstOurServer) {
     BIO_ADDR_free(where);
 
     qz_test::PeerProcess client;
-    ASSERT_TRUE(client.start({"gnutls-cli", "127.0.0.1", "-p", std::to_string(port),
-                              "--pskusername", kUser, "--pskkey", kKeyHex, "--priority",
-                              c.gnutls_priority},
-                             true));
+    if (gnutls_cli_crashes(c)) {
+#ifdef QZ_GNUTLS_CLIENT
+      ASSERT_TRUE(client.start(
+          {QZ_GNUTLS_CLIENT, std::to_string(port), c.gnutls_priority, kUser, kKeyHex}, true));
+#else
+      QZ_REQUIRE_PEER(false, "the GnuTLS client of the tests (libgnutls28-dev)");
+#endif
+    } else {
+      ASSERT_TRUE(client.start({"gnutls-cli", "127.0.0.1", "-p", std::to_string(port),
+                                "--pskusername", kUser, "--pskkey", kKeyHex, "--priority",
+                                c.gnutls_priority},
+                               true));
+    }
     const int fd = BIO_accept_ex(listener, nullptr, 0);
     ASSERT_GE(fd, 0);
     SSL_CTX* ctx = context(c, true);
@@ -223,7 +241,11 @@ TEST_F(TlsGnutls, GnutlsCliAgainstOurServer) {
       std::this_thread::sleep_for(10ms);
     }
     EXPECT_NE(client.output().find(answer), std::string::npos) << client.output();
+    // At the end of its input the peer sends close_notify and waits for ours.
     client.close_input();
+    EXPECT_EQ(SSL_read(s, line, sizeof line), 0);
+    EXPECT_EQ(SSL_get_error(s, 0), SSL_ERROR_ZERO_RETURN);
+    EXPECT_EQ(SSL_shutdown(s), 1);
     EXPECT_EQ(client.wait(5s), 0) << client.output();
     SSL_free(s);
     SSL_CTX_free(ctx);
