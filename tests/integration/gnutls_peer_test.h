@@ -61,6 +61,21 @@ inline bool gnutls_cli_crashes(int version, const std::string& priority) {
   return version < kTls13 && priority.find("DHE-PSK") != std::string::npos;
 }
 
+// One handshake of a matrix: the peer's priority string, ours, and the
+// suite both must agree on; arguments the peer takes on top, and whether
+// the extended master secret is expected (-1: either).
+struct TlsCase {
+  const char* name;
+  int version;
+  const char* gnutls_priority;
+  const char* ciphers;  // ours below TLS 1.3
+  const char* suites;   // ours in TLS 1.3
+  const char* negotiated;
+  unsigned long options = 0;
+  std::vector<std::string> peer_arguments = {};
+  int extended_master_secret = -1;
+};
+
 class GnutlsPeerTest : public SocketApplicationTest {
  protected:
   void SetUp() override {
@@ -193,6 +208,57 @@ class GnutlsPeerTest : public SocketApplicationTest {
     EXPECT_EQ(SSL_get_error(s, 0), SSL_ERROR_ZERO_RETURN);
     EXPECT_EQ(SSL_shutdown(s), 1);
     EXPECT_EQ(client.wait(5s), 0) << client.output();
+  }
+
+  // Our client against gnutls-serv: the case's version and suite, a line
+  // echoed.
+  void our_client_against_gnutls_serv(const TlsCase& c) {
+    const int port = free_loopback_port();
+    PeerProcess server;
+    std::vector<std::string> more = {"-a"};
+    more.insert(more.end(), c.peer_arguments.begin(), c.peer_arguments.end());
+    ASSERT_TRUE(start_server(server, port, c.gnutls_priority, more)) << server.output();
+    SSL_CTX* ctx = context(false, c.version, c.ciphers, c.suites, c.options);
+    SSL* s = SSL_new(ctx);
+    const int fd = connect_to(port);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(SSL_set_fd(s, fd), 1);
+    ASSERT_EQ(SSL_connect(s), 1) << first_error() << "\n" << server.output();
+    check_negotiated(s, c);
+    echo_line(s, "hello from quorza\n");
+    EXPECT_EQ(SSL_shutdown(s), 0);
+    SSL_free(s);
+    SSL_CTX_free(ctx);
+    BIO_closesocket(fd);
+  }
+
+  // gnutls-cli against our server: the case's version and suite, a line
+  // each way, close_notify both ways.
+  void gnutls_cli_against_our_server(const TlsCase& c) {
+    int port = 0;
+    const int listener = listen_loopback(&port);
+    PeerProcess client;
+    start_client(client, port, c.version, c.gnutls_priority, c.peer_arguments);
+    const int fd = BIO_accept_ex(listener, nullptr, 0);
+    ASSERT_GE(fd, 0);
+    SSL_CTX* ctx = context(true, c.version, c.ciphers, c.suites, c.options);
+    SSL* s = SSL_new(ctx);
+    ASSERT_EQ(SSL_set_fd(s, fd), 1);
+    ASSERT_EQ(SSL_accept(s), 1) << first_error() << "\n" << client.output();
+    check_negotiated(s, c);
+    talk_and_close(s, client);
+    SSL_free(s);
+    SSL_CTX_free(ctx);
+    BIO_closesocket(fd);
+    BIO_closesocket(listener);
+  }
+
+  static void check_negotiated(SSL* s, const TlsCase& c) {
+    EXPECT_EQ(SSL_version(s), c.version);
+    EXPECT_STREQ(SSL_CIPHER_get_name(SSL_get_current_cipher(s)), c.negotiated);
+    if (c.extended_master_secret >= 0) {
+      EXPECT_EQ(SSL_ctrl(s, SSL_CTRL_GET_EXTMS_SUPPORT, 0, nullptr), c.extended_master_secret);
+    }
   }
 
   static std::string first_error() {

@@ -9,19 +9,7 @@ namespace {
 
 using namespace qz_test;
 
-// One handshake of the matrix: the peer's priority string, ours, and the
-// suite both must agree on.
-struct Case {
-  const char* name;
-  int version;
-  const char* gnutls_priority;
-  const char* ciphers;  // ours below TLS 1.3
-  const char* suites;   // ours in TLS 1.3
-  const char* negotiated;
-  unsigned long options = 0;
-};
-
-const Case kCases[] = {
+const TlsCase kCases[] = {
     {"TLS 1.3 ECDHE-PSK AES-128-GCM", kTls13,
      "NORMAL:-VERS-ALL:+VERS-TLS1.3:-KX-ALL:+ECDHE-PSK:-CIPHER-ALL:+AES-128-GCM", nullptr,
      "TLS_AES_128_GCM_SHA256", "TLS_AES_128_GCM_SHA256"},
@@ -56,57 +44,19 @@ const Case kCases[] = {
      "ECDHE-PSK-AES256-CBC-SHA:@SECLEVEL=0", nullptr, "ECDHE-PSK-AES256-CBC-SHA"},
 };
 
-class TlsGnutls : public GnutlsPeerTest {
- protected:
-  SSL_CTX* context(const Case& c, bool server) {
-    return GnutlsPeerTest::context(server, c.version, c.ciphers, c.suites, c.options);
-  }
-};
+class TlsGnutls : public GnutlsPeerTest {};
 
 TEST_F(TlsGnutls, OurClientAgainstGnutlsServ) {
-  for (const Case& c : kCases) {
+  for (const TlsCase& c : kCases) {
     SCOPED_TRACE(c.name);
-    const int port = free_loopback_port();
-    PeerProcess server;
-    ASSERT_TRUE(start_server(server, port, std::string(c.gnutls_priority) + ":+ANON-ECDH",
-                             {"-a"}))
-        << server.output();
-    SSL_CTX* ctx = context(c, false);
-    SSL* s = SSL_new(ctx);
-    const int fd = connect_to(port);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(SSL_set_fd(s, fd), 1);
-    ASSERT_EQ(SSL_connect(s), 1) << first_error() << "\n" << server.output();
-    EXPECT_EQ(SSL_version(s), c.version);
-    EXPECT_STREQ(SSL_CIPHER_get_name(SSL_get_current_cipher(s)), c.negotiated);
-    echo_line(s, "hello from quorza\n");
-    EXPECT_EQ(SSL_shutdown(s), 0);
-    SSL_free(s);
-    SSL_CTX_free(ctx);
-    BIO_closesocket(fd);
+    our_client_against_gnutls_serv(c);
   }
 }
 
 TEST_F(TlsGnutls, GnutlsCliAgainstOurServer) {
-  for (const Case& c : kCases) {
+  for (const TlsCase& c : kCases) {
     SCOPED_TRACE(c.name);
-    int port = 0;
-    const int listener = listen_loopback(&port);
-    PeerProcess client;
-    start_client(client, port, c.version, c.gnutls_priority);
-    const int fd = BIO_accept_ex(listener, nullptr, 0);
-    ASSERT_GE(fd, 0);
-    SSL_CTX* ctx = context(c, true);
-    SSL* s = SSL_new(ctx);
-    ASSERT_EQ(SSL_set_fd(s, fd), 1);
-    ASSERT_EQ(SSL_accept(s), 1) << first_error() << "\n" << client.output();
-    EXPECT_EQ(SSL_version(s), c.version);
-    EXPECT_STREQ(SSL_CIPHER_get_name(SSL_get_current_cipher(s)), c.negotiated);
-    talk_and_close(s, client);
-    SSL_free(s);
-    SSL_CTX_free(ctx);
-    BIO_closesocket(fd);
-    BIO_closesocket(listener);
+    gnutls_cli_against_our_server(c);
   }
 }
 
