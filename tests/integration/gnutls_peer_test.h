@@ -121,9 +121,9 @@ class GnutlsPeerTest : public SocketApplicationTest {
   // gnutls-serv on a free port with our PSK file and `priority`, echoing.
   bool start_server(PeerProcess& server, int port, const std::string& priority,
                     const std::vector<std::string>& more = {}) {
-    std::vector<std::string> arguments = {"gnutls-serv", "-p", std::to_string(port), "--echo",
-                                          "--pskpasswd", folder_ + "/psk.txt", "--priority",
-                                          priority};
+    std::vector<std::string> arguments = {"gnutls-serv", "-p",          std::to_string(port),
+                                          "--echo",      "--pskpasswd", folder_ + "/psk.txt",
+                                          "--priority",  priority};
     arguments.insert(arguments.end(), more.begin(), more.end());
     return server.start(arguments) && wait_for_port(port, 2s);
   }
@@ -158,17 +158,16 @@ class GnutlsPeerTest : public SocketApplicationTest {
     if (gnutls_cli_crashes(version, priority)) {
 #ifdef QZ_GNUTLS_CLIENT
       ASSERT_TRUE(more.empty()) << "our GnuTLS client takes no further arguments";
-      ASSERT_TRUE(
-          client.start({QZ_GNUTLS_CLIENT, std::to_string(port), priority, kPskUser, kPskKeyHex},
-                       true));
+      ASSERT_TRUE(client.start(
+          {QZ_GNUTLS_CLIENT, std::to_string(port), priority, kPskUser, kPskKeyHex}, true));
 #else
       QZ_REQUIRE_PEER(false, "the GnuTLS client of the tests (libgnutls28-dev)");
 #endif
       return;
     }
-    std::vector<std::string> arguments = {"gnutls-cli", "127.0.0.1",  "-p",
-                                          std::to_string(port), "--pskusername", kPskUser,
-                                          "--pskkey",   kPskKeyHex,   "--priority", priority};
+    std::vector<std::string> arguments = {
+        "gnutls-cli", "127.0.0.1", "-p",       std::to_string(port), "--pskusername",
+        kPskUser,     "--pskkey",  kPskKeyHex, "--priority",         priority};
     arguments.insert(arguments.end(), more.begin(), more.end());
     ASSERT_TRUE(client.start(arguments, true));
   }
