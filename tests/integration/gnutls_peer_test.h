@@ -161,7 +161,7 @@ class GnutlsPeerTest : public SocketApplicationTest {
       ASSERT_TRUE(client.start(
           {QZ_GNUTLS_CLIENT, std::to_string(port), priority, kPskUser, kPskKeyHex}, true));
 #else
-      QZ_REQUIRE_PEER(false, "the GnuTLS client of the tests (libgnutls28-dev)");
+      require_own_peer("the GnuTLS client of the tests (libgnutls28-dev)");
 #endif
       return;
     }
@@ -171,6 +171,20 @@ class GnutlsPeerTest : public SocketApplicationTest {
     arguments.insert(arguments.end(), more.begin(), more.end());
     ASSERT_TRUE(client.start(arguments, true));
   }
+
+  // A peer program built with the tests is there on the host (a missing
+  // one fails under CI); the ppc tree builds none.
+  static void require_own_peer(const std::string& peer) {
+#ifdef __powerpc__
+    GTEST_SKIP() << peer << " is a host program, not built in the ppc tree";
+#else
+    QZ_REQUIRE_PEER(false, peer);
+#endif
+  }
+
+  // Whether the peer started (a test that goes on otherwise would wait for
+  // it).
+  bool peer_running() const { return !HasFatalFailure() && !IsSkipped(); }
 
   // Writes a line and reads the echo back.
   static void echo_line(SSL* s, const std::string& line) {
@@ -238,6 +252,7 @@ class GnutlsPeerTest : public SocketApplicationTest {
     const int listener = listen_loopback(&port);
     PeerProcess client;
     start_client(client, port, c.version, c.gnutls_priority, c.peer_arguments);
+    if (!peer_running()) return;
     const int fd = BIO_accept_ex(listener, nullptr, 0);
     ASSERT_GE(fd, 0);
     SSL_CTX* ctx = context(true, c.version, c.ciphers, c.suites, c.options);

@@ -96,6 +96,7 @@ TEST_F(Tls12GnutlsSessions, GnutlsCliResumesAtOurServer) {
     std::vector<std::string> more = {"-r"};
     more.insert(more.end(), r.client_arguments.begin(), r.client_arguments.end());
     start_client(client, port, kTls12, kPriority, more);
+    if (!peer_running()) return;
     for (int round = 0; round < 2; ++round) {
       const int fd = BIO_accept_ex(listener, nullptr, 0);
       ASSERT_GE(fd, 0);
@@ -144,6 +145,7 @@ TEST_F(Tls12GnutlsSessions, GnutlsCliRenegotiatesWithOurServer) {
     const int listener = listen_loopback(&port);
     PeerProcess client;
     start_client(client, port, kTls12, r.priority, {"-e"});
+    if (!peer_running()) return;
     const int fd = BIO_accept_ex(listener, nullptr, 0);
     ASSERT_GE(fd, 0);
     SSL_CTX* ctx = tls12(true, r.our_options);
@@ -195,6 +197,7 @@ TEST_F(Tls12GnutlsSessions, OurServerAsksGnutlsCliToRenegotiate) {
   const int listener = listen_loopback(&port);
   PeerProcess client;
   start_client(client, port, kTls12, kPriority);
+  if (!peer_running()) return;
   const int fd = BIO_accept_ex(listener, nullptr, 0);
   ASSERT_GE(fd, 0);
   SSL_CTX* ctx = tls12(true);
@@ -273,6 +276,7 @@ TEST_F(Tls12GnutlsSessions, FallbackSignalBothWays) {
     const int listener = listen_loopback(&port);
     PeerProcess client;
     start_client(client, port, kTls11, std::string(kTls11Priority) + ":%FALLBACK_SCSV");
+    if (!peer_running()) return;
     const int fd = BIO_accept_ex(listener, nullptr, 0);
     ASSERT_GE(fd, 0);
     SSL_CTX* ctx = context(true, kTls11, "PSK-AES128-CBC-SHA:@SECLEVEL=0", nullptr, 0);
@@ -314,6 +318,7 @@ TEST_F(Tls12GnutlsSessions, ServerNameBothWays) {
     const int listener = listen_loopback(&port);
     PeerProcess client;
     start_client(client, port, kTls12, kPriority, {"--sni-hostname=service.example"});
+    if (!peer_running()) return;
     const int fd = BIO_accept_ex(listener, nullptr, 0);
     ASSERT_GE(fd, 0);
     SSL_CTX* ctx = tls12(true);
@@ -383,6 +388,8 @@ TEST_F(Tls12GnutlsSessions, ApplicationProtocolsBothWays) {
     PeerProcess client;
     start_client(client, port, kTls12, kPriority,
                  {"--alpn=spdy/2", std::string("--alpn=") + offered});
+    if (!peer_running()) return;
+    if (!peer_running()) return;
     const int fd = BIO_accept_ex(listener, nullptr, 0);
     ASSERT_GE(fd, 0);
     SSL_CTX* ctx = tls12(true);
