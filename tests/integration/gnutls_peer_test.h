@@ -63,7 +63,8 @@ inline bool gnutls_cli_crashes(int version, const std::string& priority) {
 
 // One handshake of a matrix: the peer's priority string, ours, and the
 // suite both must agree on; arguments the peer takes on top, and whether
-// the extended master secret is expected (-1: either).
+// the extended master secret and encrypt-then-MAC are expected (-1:
+// either; the latter as gnutls-cli reports it).
 struct TlsCase {
   const char* name;
   int version;
@@ -74,6 +75,7 @@ struct TlsCase {
   unsigned long options = 0;
   std::vector<std::string> peer_arguments = {};
   int extended_master_secret = -1;
+  int encrypt_then_mac = -1;
 };
 
 class GnutlsPeerTest : public SocketApplicationTest {
@@ -261,6 +263,10 @@ class GnutlsPeerTest : public SocketApplicationTest {
     ASSERT_EQ(SSL_accept(s), 1) << first_error() << "\n" << client.output();
     check_negotiated(s, c);
     talk_and_close(s, client);
+    if (c.encrypt_then_mac >= 0 && !gnutls_cli_crashes(c.version, c.gnutls_priority)) {
+      EXPECT_EQ(client.output().find(" EtM,") != std::string::npos, c.encrypt_then_mac == 1)
+          << client.output();
+    }
     SSL_free(s);
     SSL_CTX_free(ctx);
     BIO_closesocket(fd);
