@@ -160,18 +160,23 @@ bool after_certificate(SSL* s, int mt, int from) {
   return true;
 }
 
-bool server_hello_followup(SSL* s, int mt) {
+// After the client's Finished, and after ServerHello in a resumption: the
+// server's ticket, if announced, then its ChangeCipherSpec.
+bool ticket_or_ccs(SSL* s, int mt) {
   TOLV_STATEM* st = &s->statem;
-  if (s->hit) {
-    if (s->ext.ticket_expected) {
-      if (mt != mt_new_session_ticket) return false;
-      st->hand_state = HS_READ_SESSION_TICKET;
-      return true;
-    }
-    if (mt != mt_change_cipher_spec) return false;
-    st->hand_state = HS_CLIENT_READ_CHANGE_CIPHER_SPEC;
+  if (s->ext.ticket_expected) {
+    if (mt != mt_new_session_ticket) return false;
+    st->hand_state = HS_READ_SESSION_TICKET;
     return true;
   }
+  if (mt != mt_change_cipher_spec) return false;
+  st->hand_state = HS_CLIENT_READ_CHANGE_CIPHER_SPEC;
+  return true;
+}
+
+bool server_hello_followup(SSL* s, int mt) {
+  TOLV_STATEM* st = &s->statem;
+  if (s->hit) return ticket_or_ccs(s, mt);
   if (SSL_IS_DTLS(s) && mt == mt_hello_verify_request) {
     st->hand_state = HS_READ_HELLO_VERIFY_REQUEST;
     return true;
@@ -189,20 +194,6 @@ bool server_hello_followup(SSL* s, int mt) {
   }
   // No certificate: on as if it and its status had come.
   return after_certificate(s, mt, HS_READ_CERTIFICATE_STATUS);
-}
-
-// After the client's Finished: the server's ticket, if announced, then its
-// ChangeCipherSpec.
-bool ticket_or_ccs(SSL* s, int mt) {
-  TOLV_STATEM* st = &s->statem;
-  if (s->ext.ticket_expected) {
-    if (mt != mt_new_session_ticket) return false;
-    st->hand_state = HS_READ_SESSION_TICKET;
-    return true;
-  }
-  if (mt != mt_change_cipher_spec) return false;
-  st->hand_state = HS_CLIENT_READ_CHANGE_CIPHER_SPEC;
-  return true;
 }
 
 bool classic_read_transition(SSL* s, int mt) {
