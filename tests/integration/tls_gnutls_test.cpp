@@ -1,8 +1,8 @@
 // Our client against gnutls-serv and our server against gnutls-cli on
-// loopback, with the key exchanges that need no certificate (pre-shared
-// keys, SRP, anonymous): each version, key exchange and suite completes in
-// each role and a line travels both ways. Through the interface, over the
-// stand-in's socket library.
+// loopback, with pre-shared keys and anonymous key exchange: each version
+// from TLS 1.0 to 1.3 completes in each role and a line travels both ways.
+// The fuller matrices below TLS 1.3 are in tls12_*_test.cpp. Through the
+// interface, over the stand-in's socket library.
 #include "integration/gnutls_peer_test.h"
 
 namespace {
