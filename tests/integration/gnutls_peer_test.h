@@ -174,15 +174,9 @@ class GnutlsPeerTest : public SocketApplicationTest {
     ASSERT_TRUE(client.start(arguments, true));
   }
 
-  // A peer program built with the tests is there on the host (a missing
-  // one fails under CI); the ppc tree builds none.
-  static void require_own_peer(const std::string& peer) {
-#ifdef __powerpc__
-    GTEST_SKIP() << peer << " is a host program, not built in the ppc tree";
-#else
-    QZ_REQUIRE_PEER(false, peer);
-#endif
-  }
+  // A peer program the tests build was not built (its library is missing):
+  // a failure under CI.
+  static void require_own_peer(const std::string& peer) { QZ_REQUIRE_PEER(false, peer); }
 
   // Whether the peer started (a test that goes on otherwise would wait for
   // it).
