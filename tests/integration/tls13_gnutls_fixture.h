@@ -93,12 +93,13 @@ class Tls13GnutlsTest : public SocketApplicationTest {
     SocketApplicationTest::TearDown();
   }
 
-  // A context of TLS 1.3 only with the pre-shared key of the peer.
-  SSL_CTX* context(bool server) {
+  // A context of one version (TLS 1.3 unless said) with the pre-shared
+  // key of the peer.
+  SSL_CTX* context(bool server, int version = kTls13Version) {
     SSL_CTX* ctx = SSL_CTX_new(server ? TLS_server_method() : TLS_client_method());
     EXPECT_NE(ctx, nullptr);
-    EXPECT_EQ(SSL_CTX_ctrl(ctx, SSL_CTRL_SET_MIN_PROTO_VERSION, kTls13Version, nullptr), 1);
-    EXPECT_EQ(SSL_CTX_ctrl(ctx, SSL_CTRL_SET_MAX_PROTO_VERSION, kTls13Version, nullptr), 1);
+    EXPECT_EQ(SSL_CTX_ctrl(ctx, SSL_CTRL_SET_MIN_PROTO_VERSION, version, nullptr), 1);
+    EXPECT_EQ(SSL_CTX_ctrl(ctx, SSL_CTRL_SET_MAX_PROTO_VERSION, version, nullptr), 1);
     SSL_CTX_set_msg_callback(ctx, note_message);
     if (server) {
       SSL_CTX_set_psk_server_callback(ctx, tls13_server_psk);
@@ -203,6 +204,22 @@ class Tls13GnutlsTest : public SocketApplicationTest {
     }
     if (client.output().find(answer) == std::string::npos) {
       return ::testing::AssertionFailure() << "peer did not show the answer:\n" << client.output();
+    }
+    return ::testing::AssertionSuccess();
+  }
+
+  // The peer's input ends: it sends close_notify, our side reads the end
+  // of the data and answers with its own.
+  static ::testing::AssertionResult closes(SSL* s, PeerProcess& client) {
+    client.close_input();
+    char buffer[64];
+    const int n = SSL_read(s, buffer, sizeof buffer);
+    if (n != 0 || SSL_get_error(s, n) != SSL_ERROR_ZERO_RETURN) {
+      return ::testing::AssertionFailure() << "SSL_read " << n << ": " << first_error();
+    }
+    SSL_shutdown(s);
+    if (client.wait(std::chrono::seconds(5)) != 0) {
+      return ::testing::AssertionFailure() << "peer failed:\n" << client.output();
     }
     return ::testing::AssertionSuccess();
   }

@@ -136,8 +136,7 @@ TEST_F(Tls13GnutlsHandshake, GnutlsCliAgainstOurServer) {
     EXPECT_EQ(SSL_accept(s), 1) << first_error() << "\n" << client.output();
     expect_agreed(c, s);
     EXPECT_TRUE(exchanges(s, client, "hello from gnutls\n"));
-    client.close_input();
-    EXPECT_EQ(client.wait(5s), 0) << client.output();
+    EXPECT_TRUE(closes(s, client));
     SSL_free(s);
     SSL_CTX_free(ctx);
     BIO_closesocket(fd);
