@@ -53,10 +53,13 @@ inline unsigned int tls13_server_psk(SSL*, const char* identity, unsigned char* 
 }
 
 // What the message callback saw of one connection: whether a
-// HelloRetryRequest went by and how many change_cipher_spec records.
+// HelloRetryRequest went by, how many change_cipher_spec records and
+// KeyUpdate messages each way.
 struct SeenMessages {
   int retry_requests = 0;
   int change_cipher_specs = 0;
+  int key_updates_sent = 0;
+  int key_updates_received = 0;
 };
 
 inline SeenMessages& seen_messages() {
@@ -64,7 +67,8 @@ inline SeenMessages& seen_messages() {
   return seen;
 }
 
-inline void note_message(int, int, int content_type, const void* buf, size_t len, SSL*, void*) {
+inline void note_message(int write_p, int, int content_type, const void* buf, size_t len, SSL*,
+                         void*) {
   // A ServerHello whose random is the fixed value of a retry request.
   static const unsigned char kRetryRandom[32] = {
       0xcf, 0x21, 0xad, 0x74, 0xe5, 0x9a, 0x61, 0x11, 0xbe, 0x1d, 0x8c, 0x02, 0x1e, 0x65, 0xb8, 0x91,
@@ -73,6 +77,9 @@ inline void note_message(int, int, int content_type, const void* buf, size_t len
   if (content_type == 20) ++seen_messages().change_cipher_specs;
   if (content_type == 22 && len >= 38 && m[0] == 2 && std::memcmp(m + 6, kRetryRandom, 32) == 0) {
     ++seen_messages().retry_requests;
+  }
+  if (content_type == 22 && len >= 1 && m[0] == 24) {
+    ++(write_p != 0 ? seen_messages().key_updates_sent : seen_messages().key_updates_received);
   }
 }
 
