@@ -144,4 +144,81 @@ TEST_F(Tls13GnutlsHandshake, GnutlsCliAgainstOurServer) {
   }
 }
 
+// A stateless first answer: a HelloRetryRequest with our cookie, which
+// gnutls-cli returns in its second ClientHello. GnuTLS takes no retry
+// request without a group in it, so ours asks for a share of P-256 too.
+constexpr unsigned char kCookie[] = "quorza cookie 7";
+
+int make_cookie(SSL*, unsigned char* cookie, size_t* size) {
+  std::memcpy(cookie, kCookie, sizeof kCookie);
+  *size = sizeof kCookie;
+  return 1;
+}
+
+int check_cookie(SSL*, const unsigned char* cookie, size_t size) {
+  return size == sizeof kCookie && std::memcmp(cookie, kCookie, size) == 0 ? 1 : 0;
+}
+
+TEST_F(Tls13GnutlsHandshake, GnutlsCliReturnsOurStatelessCookie) {
+  int port = 0;
+  const int listener = listen_on(port);
+  ASSERT_GE(listener, 0);
+  PeerProcess client;
+  ASSERT_TRUE(start_client(client, port,
+                           std::string(qz_test::kTls13Priority) + kOnly + "X25519:+GROUP-SECP256R1",
+                           {"--single-key-share"}));
+  const int fd = BIO_accept_ex(listener, nullptr, 0);
+  ASSERT_GE(fd, 0);
+  SSL_CTX* ctx = context(true);
+  SSL_CTX_set_stateless_cookie_generate_cb(ctx, make_cookie);
+  SSL_CTX_set_stateless_cookie_verify_cb(ctx, check_cookie);
+  ASSERT_EQ(SSL_CTX_ctrl(ctx, SSL_CTRL_SET_GROUPS_LIST, 0, const_cast<char*>("P-256")), 1);
+  SSL* s = SSL_new(ctx);
+  ASSERT_EQ(SSL_set_fd(s, fd), 1);
+  EXPECT_EQ(SSL_accept_stateless(s), 0) << first_error() << "\n" << client.output();
+  EXPECT_EQ(SSL_accept_stateless(s), 1) << first_error() << "\n" << client.output();
+  EXPECT_EQ(SSL_accept(s), 1) << first_error() << "\n" << client.output();
+  EXPECT_EQ(seen_messages().retry_requests, 1);
+  EXPECT_TRUE(exchanges(s, client, "hello from gnutls\n"));
+  EXPECT_TRUE(closes(s, client));
+  SSL_free(s);
+  SSL_CTX_free(ctx);
+  BIO_closesocket(fd);
+  BIO_closesocket(listener);
+}
+
+// Holds our server back once the client's Finished is in, long enough for
+// a client that leaves at once to have closed before our tickets go out.
+void pause_after_finished(int write_p, int, int content_type, const void* buf, size_t len, SSL*,
+                          void*) {
+  if (write_p == 0 && content_type == 22 && len > 0 && static_cast<const unsigned char*>(buf)[0] == 20) {
+    std::this_thread::sleep_for(300ms);
+  }
+}
+
+TEST_F(Tls13GnutlsHandshake, ClientLeavingAfterItsFinishedLeavesOurHandshakeGood) {
+  int port = 0;
+  const int listener = listen_on(port);
+  ASSERT_GE(listener, 0);
+  PeerProcess client;
+  ASSERT_TRUE(client.start({"gnutls-cli", "127.0.0.1", "-p", std::to_string(port),
+                            "--pskusername", qz_test::kTls13User, "--pskkey",
+                            qz_test::kTls13KeyHex, "--priority",
+                            std::string(qz_test::kTls13Priority) + kOnly + "X25519"}));
+  const int fd = BIO_accept_ex(listener, nullptr, 0);
+  ASSERT_GE(fd, 0);
+  SSL_CTX* ctx = context(true);
+  ASSERT_EQ(SSL_CTX_set_num_tickets(ctx, 4), 1);
+  SSL* s = SSL_new(ctx);
+  SSL_set_msg_callback(s, pause_after_finished);
+  ASSERT_EQ(SSL_set_fd(s, fd), 1);
+  EXPECT_EQ(SSL_accept(s), 1) << first_error() << "\n" << client.output();
+  EXPECT_EQ(ERR_peek_error(), 0u) << first_error();
+  EXPECT_EQ(client.wait(5s), 0) << client.output();
+  SSL_free(s);
+  SSL_CTX_free(ctx);
+  BIO_closesocket(fd);
+  BIO_closesocket(listener);
+}
+
 }  // namespace
