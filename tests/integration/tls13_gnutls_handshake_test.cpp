@@ -187,12 +187,16 @@ TEST_F(Tls13GnutlsHandshake, GnutlsCliReturnsOurStatelessCookie) {
   BIO_closesocket(listener);
 }
 
-// Holds our server back once the client's Finished is in, long enough for
-// a client that leaves at once to have closed before our tickets go out.
-void pause_after_finished(int write_p, int, int content_type, const void* buf, size_t len, SSL*,
-                          void*) {
-  if (write_p == 0 && content_type == 22 && len > 0 && static_cast<const unsigned char*>(buf)[0] == 20) {
-    std::this_thread::sleep_for(300ms);
+// Our server, once the client's Finished is in, ends the client: its
+// socket is gone before our tickets go out.
+PeerProcess* leaving_client = nullptr;
+
+void end_client_after_finished(int write_p, int, int content_type, const void* buf, size_t len,
+                               SSL*, void*) {
+  if (write_p == 0 && content_type == 22 && len > 0 &&
+      static_cast<const unsigned char*>(buf)[0] == 20 && leaving_client != nullptr) {
+    leaving_client->stop();
+    std::this_thread::sleep_for(50ms);
   }
 }
 
@@ -201,20 +205,17 @@ TEST_F(Tls13GnutlsHandshake, ClientLeavingAfterItsFinishedLeavesOurHandshakeGood
   const int listener = listen_on(port);
   ASSERT_GE(listener, 0);
   PeerProcess client;
-  ASSERT_TRUE(client.start({"gnutls-cli", "127.0.0.1", "-p", std::to_string(port),
-                            "--pskusername", qz_test::kTls13User, "--pskkey",
-                            qz_test::kTls13KeyHex, "--priority",
-                            std::string(qz_test::kTls13Priority) + kOnly + "X25519"}));
+  ASSERT_TRUE(start_client(client, port, std::string(qz_test::kTls13Priority) + kOnly + "X25519"));
   const int fd = BIO_accept_ex(listener, nullptr, 0);
   ASSERT_GE(fd, 0);
   SSL_CTX* ctx = context(true);
-  ASSERT_EQ(SSL_CTX_set_num_tickets(ctx, 4), 1);
   SSL* s = SSL_new(ctx);
-  SSL_set_msg_callback(s, pause_after_finished);
+  leaving_client = &client;
+  SSL_set_msg_callback(s, end_client_after_finished);
   ASSERT_EQ(SSL_set_fd(s, fd), 1);
-  EXPECT_EQ(SSL_accept(s), 1) << first_error() << "\n" << client.output();
+  EXPECT_EQ(SSL_accept(s), 1) << first_error();
+  leaving_client = nullptr;
   EXPECT_EQ(ERR_peek_error(), 0u) << first_error();
-  EXPECT_EQ(client.wait(5s), 0) << client.output();
   SSL_free(s);
   SSL_CTX_free(ctx);
   BIO_closesocket(fd);
