@@ -25,7 +25,8 @@ inline constexpr char kTls13User[] = "alice";
 inline constexpr char kTls13KeyHex[] = "5c0e27a9b4d18f63e2a07b95c13d4e8f";
 inline constexpr int kTls13Version = 0x0304;
 // The peer's priority for TLS 1.3 with a pre-shared key; cases add to it.
-inline constexpr char kTls13Priority[] = "NORMAL:-VERS-ALL:+VERS-TLS1.3:-KX-ALL:+ECDHE-PSK:+DHE-PSK";
+inline constexpr char kTls13Priority[] =
+    "NORMAL:-VERS-ALL:+VERS-TLS1.3:-KX-ALL:+ECDHE-PSK:+DHE-PSK";
 
 inline std::vector<unsigned char> tls13_key() {
   std::vector<unsigned char> key;
@@ -70,9 +71,10 @@ inline SeenMessages& seen_messages() {
 inline void note_message(int write_p, int, int content_type, const void* buf, size_t len, SSL*,
                          void*) {
   // A ServerHello whose random is the fixed value of a retry request.
-  static const unsigned char kRetryRandom[32] = {
-      0xcf, 0x21, 0xad, 0x74, 0xe5, 0x9a, 0x61, 0x11, 0xbe, 0x1d, 0x8c, 0x02, 0x1e, 0x65, 0xb8, 0x91,
-      0xc2, 0xa2, 0x11, 0x16, 0x7a, 0xbb, 0x8c, 0x5e, 0x07, 0x9e, 0x09, 0xe2, 0xc8, 0xa8, 0x33, 0x9c};
+  static const unsigned char kRetryRandom[32] = {0xcf, 0x21, 0xad, 0x74, 0xe5, 0x9a, 0x61, 0x11,
+                                                 0xbe, 0x1d, 0x8c, 0x02, 0x1e, 0x65, 0xb8, 0x91,
+                                                 0xc2, 0xa2, 0x11, 0x16, 0x7a, 0xbb, 0x8c, 0x5e,
+                                                 0x07, 0x9e, 0x09, 0xe2, 0xc8, 0xa8, 0x33, 0x9c};
   const auto* m = static_cast<const unsigned char*>(buf);
   if (content_type == 20) ++seen_messages().change_cipher_specs;
   if (content_type == 22 && len >= 38 && m[0] == 2 && std::memcmp(m + 6, kRetryRandom, 32) == 0) {
@@ -121,9 +123,9 @@ class Tls13GnutlsTest : public SocketApplicationTest {
                     const std::vector<std::string>& extra = {},
                     const std::vector<std::string>& environment = {}) {
     port = free_loopback_port();
-    std::vector<std::string> arguments = {"gnutls-serv", "-p", std::to_string(port), "--echo",
-                                          "--pskpasswd", folder_ + "/psk.txt", "--priority",
-                                          priority};
+    std::vector<std::string> arguments = {"gnutls-serv", "-p",          std::to_string(port),
+                                          "--echo",      "--pskpasswd", folder_ + "/psk.txt",
+                                          "--priority",  priority};
     arguments.insert(arguments.end(), extra.begin(), extra.end());
     return server.start(arguments, false, environment) &&
            wait_for_port(port, std::chrono::seconds(2));
@@ -161,17 +163,16 @@ class Tls13GnutlsTest : public SocketApplicationTest {
   bool start_client(PeerProcess& client, int port, const std::string& priority,
                     const std::vector<std::string>& extra = {},
                     const std::vector<std::string>& environment = {}) {
-    std::vector<std::string> arguments = {"gnutls-cli", "127.0.0.1", "-p", std::to_string(port),
-                                          "--pskusername", kTls13User, "--pskkey", kTls13KeyHex,
-                                          "--priority", priority};
+    std::vector<std::string> arguments = {
+        "gnutls-cli", "127.0.0.1", "-p",         std::to_string(port), "--pskusername",
+        kTls13User,   "--pskkey",  kTls13KeyHex, "--priority",         priority};
     arguments.insert(arguments.end(), extra.begin(), extra.end());
     return client.start(arguments, true, environment);
   }
 
   // A line to the echoing peer and the same line back.
   static ::testing::AssertionResult echoes(SSL* s, const std::string& line) {
-    if (SSL_write(s, line.data(), static_cast<int>(line.size())) !=
-        static_cast<int>(line.size())) {
+    if (SSL_write(s, line.data(), static_cast<int>(line.size())) != static_cast<int>(line.size())) {
       return ::testing::AssertionFailure() << "SSL_write: " << first_error();
     }
     std::string echoed;

@@ -20,10 +20,10 @@ struct Case {
   const char* name;
   std::string peer_priority;  // after the common TLS 1.3 priority
   const char* suite;
-  int key_bits;          // of the agreed group; 0 without one
+  int key_bits;                  // of the agreed group; 0 without one
   const char* groups = nullptr;  // ours
   unsigned roles = kBothRoles;
-  bool retry = false;    // a HelloRetryRequest is expected
+  bool retry = false;  // a HelloRetryRequest is expected
   unsigned long set_options = 0;
   unsigned long clear_options = 0;
   std::size_t padding = 0;
@@ -41,15 +41,25 @@ const Case kCases[] = {
     {"X448", kOnly + "X448", kAes128Gcm, 448, "X448"},
     {"key alone", ":-KX-ALL:+PSK", kAes128Gcm, 0, nullptr, kBothRoles, false,
      SSL_OP_ALLOW_NO_DHE_KEX},
-    {"ChaCha20-Poly1305", kOnly + "X25519:-CIPHER-ALL:+CHACHA20-POLY1305", "TLS_CHACHA20_POLY1305_SHA256", 253},
+    {"ChaCha20-Poly1305", kOnly + "X25519:-CIPHER-ALL:+CHACHA20-POLY1305",
+     "TLS_CHACHA20_POLY1305_SHA256", 253},
     {"AES-128-CCM", kOnly + "X25519:-CIPHER-ALL:+AES-128-CCM", "TLS_AES_128_CCM_SHA256", 253},
     {"AES-128-CCM-8", kOnly + "X25519:-CIPHER-ALL:+AES-128-CCM-8", "TLS_AES_128_CCM_8_SHA256", 253},
     // Our client shares X25519 only; the peer takes P-256 alone.
     {"retry asked by the peer", kOnly + "SECP256R1", kAes128Gcm, 256, "X25519:P-256", kOurClient,
      true},
     // The peer shares its first group only; ours takes the second.
-    {"retry asked by us", kOnly + "X25519:+GROUP-SECP256R1", kAes128Gcm, 256, "P-256", kOurServer,
-     true, 0, 0, 0, {"--single-key-share"}},
+    {"retry asked by us",
+     kOnly + "X25519:+GROUP-SECP256R1",
+     kAes128Gcm,
+     256,
+     "P-256",
+     kOurServer,
+     true,
+     0,
+     0,
+     0,
+     {"--single-key-share"}},
     {"middlebox compatibility off", kOnly + "X25519", kAes128Gcm, 253, nullptr, kBothRoles, false,
      0, SSL_OP_ENABLE_MIDDLEBOX_COMPAT},
     {"records padded to 512", kOnly + "X25519", kAes128Gcm, 253, nullptr, kBothRoles, false, 0, 0,
@@ -99,8 +109,8 @@ TEST_F(Tls13GnutlsHandshake, OurClientAgainstGnutlsServ) {
     seen_messages() = {};
     PeerProcess server;
     int port = 0;
-    ASSERT_TRUE(start_server(server, port, qz_test::kTls13Priority + c.peer_priority,
-                             c.peer_arguments))
+    ASSERT_TRUE(
+        start_server(server, port, qz_test::kTls13Priority + c.peer_priority, c.peer_arguments))
         << server.output();
     SSL_CTX* ctx = context_for(c, false);
     SSL* s = SSL_new(ctx);
@@ -126,8 +136,8 @@ TEST_F(Tls13GnutlsHandshake, GnutlsCliAgainstOurServer) {
     const int listener = listen_on(port);
     ASSERT_GE(listener, 0);
     PeerProcess client;
-    ASSERT_TRUE(start_client(client, port, qz_test::kTls13Priority + c.peer_priority,
-                             c.peer_arguments));
+    ASSERT_TRUE(
+        start_client(client, port, qz_test::kTls13Priority + c.peer_priority, c.peer_arguments));
     const int fd = BIO_accept_ex(listener, nullptr, 0);
     ASSERT_GE(fd, 0);
     SSL_CTX* ctx = context_for(c, true);

@@ -26,12 +26,17 @@ struct Version {
 };
 
 const Version kVersions[] = {
-    {"TLS 1.3", qz_test::kTls13Version,
-     std::string(qz_test::kTls13Priority) + ":-GROUP-ALL:+GROUP-X25519", nullptr,
-     {"CLIENT_HANDSHAKE_TRAFFIC_SECRET", "SERVER_HANDSHAKE_TRAFFIC_SECRET", "CLIENT_TRAFFIC_SECRET_0",
-      "SERVER_TRAFFIC_SECRET_0", "EXPORTER_SECRET"}},
-    {"TLS 1.2", 0x0303, "NORMAL:-VERS-ALL:+VERS-TLS1.2:-KX-ALL:+PSK:-CIPHER-ALL:+AES-128-GCM",
-     "PSK-AES128-GCM-SHA256", {"CLIENT_RANDOM"}},
+    {"TLS 1.3",
+     qz_test::kTls13Version,
+     std::string(qz_test::kTls13Priority) + ":-GROUP-ALL:+GROUP-X25519",
+     nullptr,
+     {"CLIENT_HANDSHAKE_TRAFFIC_SECRET", "SERVER_HANDSHAKE_TRAFFIC_SECRET",
+      "CLIENT_TRAFFIC_SECRET_0", "SERVER_TRAFFIC_SECRET_0", "EXPORTER_SECRET"}},
+    {"TLS 1.2",
+     0x0303,
+     "NORMAL:-VERS-ALL:+VERS-TLS1.2:-KX-ALL:+PSK:-CIPHER-ALL:+AES-128-GCM",
+     "PSK-AES128-GCM-SHA256",
+     {"CLIENT_RANDOM"}},
 };
 
 std::vector<std::string>& our_key_log() {
@@ -52,7 +57,8 @@ std::string hex(const unsigned char* bytes, std::size_t size) {
 }
 
 // The peer's lines of the labels we write, in a set as ours.
-std::set<std::string> peer_key_log(const std::string& path, const std::vector<std::string>& labels) {
+std::set<std::string> peer_key_log(const std::string& path,
+                                   const std::vector<std::string>& labels) {
   std::set<std::string> lines;
   std::ifstream file(path);
   for (std::string line; std::getline(file, line);) {
@@ -73,7 +79,8 @@ std::vector<std::string> tstclnt_exports(const std::string& output) {
       continue;
     }
     std::string block;
-    while (std::getline(in, line) && line.find_first_not_of(" 0123456789abcdef:") == std::string::npos &&
+    while (std::getline(in, line) &&
+           line.find_first_not_of(" 0123456789abcdef:") == std::string::npos &&
            line.find(':') != std::string::npos) {
       for (char c : line) {
         if (c != ' ' && c != ':') block += c;
@@ -97,9 +104,9 @@ class Tls13GnutlsSecrets : public qz_test::Tls13GnutlsTest {
   static std::string exported(SSL* s, const char* context, std::size_t context_size,
                               bool use_context) {
     unsigned char out[kExportSize];
-    const int done = SSL_export_keying_material(
-        s, out, sizeof out, kLabel, std::strlen(kLabel),
-        reinterpret_cast<const unsigned char*>(context), context_size, use_context ? 1 : 0);
+    const int done = SSL_export_keying_material(s, out, sizeof out, kLabel, std::strlen(kLabel),
+                                                reinterpret_cast<const unsigned char*>(context),
+                                                context_size, use_context ? 1 : 0);
     EXPECT_EQ(done, 1) << first_error();
     return hex(out, sizeof out);
   }
@@ -133,7 +140,8 @@ TEST_F(Tls13GnutlsSecrets, OurClientAndGnutlsServ) {
     EXPECT_TRUE(echoes(s, "hello from quorza\n"));
     const std::string material = exported(s, nullptr, 0, false);
     EXPECT_NE(server.output().find("Key material: " + material), std::string::npos)
-        << material << "\n" << server.output();
+        << material << "\n"
+        << server.output();
     SSL_shutdown(s);
     SSL_free(s);
     SSL_CTX_free(ctx);
@@ -163,7 +171,8 @@ TEST_F(Tls13GnutlsSecrets, GnutlsCliAndOurServer) {
     const std::string material = exported(s, nullptr, 0, false);
     EXPECT_TRUE(closes(s, client));
     EXPECT_NE(client.output().find("Key material: " + material), std::string::npos)
-        << material << "\n" << client.output();
+        << material << "\n"
+        << client.output();
     expect_same_key_log(v, log);
     SSL_free(s);
     SSL_CTX_free(ctx);
@@ -188,13 +197,12 @@ TEST_F(Tls13GnutlsSecrets, TstclntExportsAgainstOurServer) {
   ASSERT_GE(listener, 0);
   const std::string size = std::to_string(kExportSize);
   PeerProcess client;
-  ASSERT_TRUE(client.start({"stdbuf", "-o0", "tstclnt", "-d", database, "-h", "127.0.0.1", "-p",
-                            std::to_string(port), "-V", "tls1.3:tls1.3", "-z",
-                            std::string("0x") + qz_test::kTls13KeyHex + ":" + qz_test::kTls13User,
-                            "-x",
-                            std::string(kLabel) + ":" + size + "," + kLabel + ":" + size +
-                                ":0x00ff10"},
-                           true));
+  ASSERT_TRUE(
+      client.start({"stdbuf", "-o0", "tstclnt", "-d", database, "-h", "127.0.0.1", "-p",
+                    std::to_string(port), "-V", "tls1.3:tls1.3", "-z",
+                    std::string("0x") + qz_test::kTls13KeyHex + ":" + qz_test::kTls13User, "-x",
+                    std::string(kLabel) + ":" + size + "," + kLabel + ":" + size + ":0x00ff10"},
+                   true));
   const int fd = BIO_accept_ex(listener, nullptr, 0);
   ASSERT_GE(fd, 0);
   SSL_CTX* ctx = context_for(kVersions[0], true);
