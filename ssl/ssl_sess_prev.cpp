@@ -7,6 +7,7 @@
 #include "ssl/session_local.h"
 #include "ssl/ssl_later.h"
 #include "ssl/statem/extensions_local.h"
+#include "ssl/statem/extensions_srvr_local.h"
 #include "ssl/statem/statem_clienthello.h"
 #include "ssl/t1_lib_local.h"
 
@@ -18,8 +19,20 @@ void fatal(SSL* s, int alert, int reason) {
   ssl_fatal(s, alert, SSL_F_SSL_GET_PREV_SESSION, reason, source_path);
 }
 
+bool parse_early(SSL* s, CLIENTHELLO_MSG* hello, std::size_t idx) {
+  return tls_parse_extension(s, idx, SSL_EXT_CLIENT_HELLO, hello->pre_proc_exts, nullptr, 0) != 0;
+}
+
 // The TLS 1.3 candidate: the PSK handler sets it as the current session.
+// A stateless server learns from the cookie (which needs the key share's
+// group) that a HelloRetryRequest went before, and the binder covers it:
+// those come first.
 bool parse_psk_extensions(SSL* s, CLIENTHELLO_MSG* hello) {
+  if ((s->s3->flags & srvr_ext::flag_stateless) != 0 &&
+      (!parse_early(s, hello, TLSEXT_IDX_supported_groups) ||
+       !parse_early(s, hello, TLSEXT_IDX_key_share) || !parse_early(s, hello, TLSEXT_IDX_cookie))) {
+    return false;
+  }
   return tls_parse_extension(s, TLSEXT_IDX_psk_kex_modes, SSL_EXT_CLIENT_HELLO,
                              hello->pre_proc_exts, nullptr, 0) &&
          tls_parse_extension(s, TLSEXT_IDX_psk, SSL_EXT_CLIENT_HELLO, hello->pre_proc_exts,
