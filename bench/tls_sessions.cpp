@@ -15,12 +15,15 @@
 // vs_gnutls is the median ratio with its lowest and highest repeat.
 //
 // GnuTLS (and nettle below it) choose their CPU path when they are loaded:
-// its portable path is a second run of this program with
-// NETTLE_FAT_OVERRIDE=none GNUTLS_CPUID_OVERRIDE=0x1.
+// for its portable path the program runs itself a second time with
+// NETTLE_FAT_OVERRIDE=none GNUTLS_CPUID_OVERRIDE=0x1 (not when only listing).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -236,9 +239,28 @@ void idle(benchmark::State& state, const row& r, bool hooks) {
   }
 }
 
+// The same run again with GnuTLS on its portable path, unless this is that
+// run or the arguments only list the benchmarks.
+void run_again_on_the_portable_path(char** argv) {
+  if (std::getenv("NETTLE_FAT_OVERRIDE") != nullptr) return;
+  for (char** arg = argv; *arg != nullptr; ++arg) {
+    if (std::strncmp(*arg, "--benchmark_list_tests", 22) == 0) return;
+  }
+  std::printf(
+      "\nGnuTLS on its portable path (NETTLE_FAT_OVERRIDE=none GNUTLS_CPUID_OVERRIDE=0x1):\n");
+  std::fflush(stdout);
+  setenv("NETTLE_FAT_OVERRIDE", "none", 1);
+  setenv("GNUTLS_CPUID_OVERRIDE", "0x1", 1);
+  execv("/proc/self/exe", argv);
+  std::perror("execv");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Initialize takes its flags out of argv: the second run gets them all.
+  std::vector<char*> arguments(argv, argv + argc);
+  arguments.push_back(nullptr);
   const opener_for_benchmark opener;
   const bool hooks = CRYPTO_set_mem_functions(heap_count::allocate, heap_count::reallocate,
                                               heap_count::release) == 1;
@@ -266,5 +288,6 @@ int main(int argc, char** argv) {
   }
   const int rc = bench::run_with_legend();
   gnutls_global_deinit();
+  if (rc == 0) run_again_on_the_portable_path(arguments.data());
   return rc;
 }
