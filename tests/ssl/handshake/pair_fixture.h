@@ -113,6 +113,34 @@ class PairTest : public qz_test::OpenerTest {
     return false;
   }
 
+  // A client and a server of the two contexts, joined; the client offers
+  // the session when one is given.
+  struct Pair {
+    ssl_ptr client;
+    ssl_ptr server;
+  };
+  static Pair pair(SSL_CTX* client_ctx, SSL_CTX* server_ctx, SSL_SESSION* session = nullptr) {
+    Pair p{ssl_ptr(SSL_new(client_ctx)), ssl_ptr(SSL_new(server_ctx))};
+    if (session != nullptr) EXPECT_EQ(SSL_set_session(p.client.get(), session), 1);
+    join(p.client.get(), p.server.get());
+    return p;
+  }
+
+  // The client's session after a handshake, a message each way (which
+  // takes a TLS 1.3 server's tickets) and an orderly close (a connection
+  // dropped without one spoils its session); null when the handshake failed.
+  static SSL_SESSION* first_session(SSL_CTX* client_ctx, SSL_CTX* server_ctx) {
+    Pair p = pair(client_ctx, server_ctx);
+    if (!handshake(p.client.get(), p.server.get())) {
+      ADD_FAILURE() << errors();
+      return nullptr;
+    }
+    exchange(p.client.get(), p.server.get());
+    SSL_shutdown(p.client.get());
+    SSL_shutdown(p.server.get());
+    return SSL_get1_session(p.client.get());
+  }
+
   // One message each way; the client's read also takes the tickets.
   static void exchange(SSL* client, SSL* server) {
     ASSERT_EQ(SSL_write(client, "ping", 4), 4);
