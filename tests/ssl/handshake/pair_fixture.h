@@ -86,11 +86,16 @@ class PairTest : public qz_test::OpenerTest {
     return ctx;
   }
 
-  // Joins the two with a BIO pair.
-  static void join(SSL* client, SSL* server) {
+  // Joins the two with a BIO pair; through_nbio puts the filter that
+  // splits and refuses reads and writes at random in front of each end.
+  static void join(SSL* client, SSL* server, bool through_nbio = false) {
     BIO* a = nullptr;
     BIO* b = nullptr;
     ASSERT_EQ(BIO_new_bio_pair(&a, 0, &b, 0), 1);
+    if (through_nbio) {
+      a = BIO_push(BIO_new(BIO_f_nbio_test()), a);
+      b = BIO_push(BIO_new(BIO_f_nbio_test()), b);
+    }
     SSL_set_bio(client, a, a);
     SSL_set_bio(server, b, b);
     SSL_set_connect_state(client);
@@ -99,7 +104,7 @@ class PairTest : public qz_test::OpenerTest {
 
   // Runs both handshakes until both are done or one fails.
   static bool handshake(SSL* client, SSL* server) {
-    for (int round = 0; round < 200; ++round) {
+    for (int round = 0; round < 2000; ++round) {
       const int rc = SSL_do_handshake(client);
       const int rs = SSL_do_handshake(server);
       if (rc == 1 && rs == 1) return true;
@@ -141,15 +146,29 @@ class PairTest : public qz_test::OpenerTest {
     return SSL_get1_session(p.client.get());
   }
 
+  // Repeats an SSL_read or SSL_write while it only asks to be called
+  // again; its last result.
+  template <typename Op>
+  static int retried(SSL* s, Op op) {
+    int n = -1;
+    for (int round = 0; round < 200; ++round) {
+      n = op();
+      if (n > 0) break;
+      const int e = SSL_get_error(s, n);
+      if (e != SSL_ERROR_WANT_READ && e != SSL_ERROR_WANT_WRITE) break;
+    }
+    return n;
+  }
+
   // One message each way; the client's read also takes the tickets.
   static void exchange(SSL* client, SSL* server) {
-    ASSERT_EQ(SSL_write(client, "ping", 4), 4);
     char buf[16] = {};
-    const int n = SSL_read(server, buf, sizeof buf);
+    ASSERT_EQ(retried(client, [&] { return SSL_write(client, "ping", 4); }), 4) << errors();
+    const int n = retried(server, [&] { return SSL_read(server, buf, sizeof buf); });
     ASSERT_EQ(n, 4) << SSL_get_error(server, n) << " " << errors();
     EXPECT_EQ(std::string(buf, 4), "ping");
-    ASSERT_EQ(SSL_write(server, "pong", 4), 4);
-    ASSERT_EQ(SSL_read(client, buf, sizeof buf), 4);
+    ASSERT_EQ(retried(server, [&] { return SSL_write(server, "pong", 4); }), 4) << errors();
+    ASSERT_EQ(retried(client, [&] { return SSL_read(client, buf, sizeof buf); }), 4) << errors();
     EXPECT_EQ(std::string(buf, 4), "pong");
   }
 };

@@ -59,14 +59,17 @@ class PskPair : public PairTest {
   }
 };
 
+// Each case runs over the plain pair and through the filter that splits
+// and refuses reads and writes at random.
 TEST_F(PskPair, EveryVersionAndKeyExchangeCompletesAndResumes) {
+  for (const bool nbio : {false, true})
   for (const Case& c : kCases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(std::string(c.name) + (nbio ? " through nbio" : ""));
     ctx_ptr client_ctx = context(c, false);
     ctx_ptr server_ctx = context(c, true);
     ssl_ptr client(SSL_new(client_ctx.get()));
     ssl_ptr server(SSL_new(server_ctx.get()));
-    join(client.get(), server.get());
+    join(client.get(), server.get(), nbio);
     ASSERT_TRUE(handshake(client.get(), server.get())) << errors();
     EXPECT_EQ(SSL_version(client.get()), c.version);
     EXPECT_EQ(SSL_version(server.get()), c.version);
@@ -82,7 +85,7 @@ TEST_F(PskPair, EveryVersionAndKeyExchangeCompletesAndResumes) {
     ssl_ptr again_server(SSL_new(server_ctx.get()));
     ASSERT_EQ(SSL_set_session(again.get(), session), 1);
     SSL_SESSION_free(session);
-    join(again.get(), again_server.get());
+    join(again.get(), again_server.get(), nbio);
     ASSERT_TRUE(handshake(again.get(), again_server.get()))
         << errors();
     EXPECT_EQ(SSL_session_reused(again.get()), 1);
