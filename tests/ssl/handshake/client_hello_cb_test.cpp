@@ -6,9 +6,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "tolvane/crypto.h"
-
 #include "tests/ssl/handshake/pair_fixture.h"
+#include "tolvane/crypto.h"
 
 namespace {
 
@@ -81,7 +80,8 @@ TEST_F(ClientHelloCb, PausesTheHandshakeAndRunsAgainOnTheSameHello) {
 }
 
 TEST_F(ClientHelloCb, FailureSendsTheCallbacksAlert) {
-  for (const Config& c : {kTls13Psk, Config{kTls12, "PSK-AES128-GCM-SHA256", nullptr, nullptr, 0}}) {
+  for (const Config& c :
+       {kTls13Psk, Config{kTls12, "PSK-AES128-GCM-SHA256", nullptr, nullptr, 0}}) {
     SCOPED_TRACE(c.version);
     ctx_ptr client_ctx = context(c, false);
     ctx_ptr server_ctx = context(c, true);
@@ -95,8 +95,7 @@ TEST_F(ClientHelloCb, FailureSendsTheCallbacksAlert) {
     EXPECT_EQ(ERR_GET_REASON(ERR_peek_error()), SSL_R_CALLBACK_FAILED) << errors();
     ERR_clear_error();
     ASSERT_EQ(SSL_do_handshake(client.get()), -1);
-    EXPECT_EQ(ERR_GET_REASON(ERR_peek_error()),
-              SSL_AD_REASON_OFFSET + SSL_AD_UNRECOGNIZED_NAME)
+    EXPECT_EQ(ERR_GET_REASON(ERR_peek_error()), SSL_AD_REASON_OFFSET + SSL_AD_UNRECOGNIZED_NAME)
         << errors();
     ERR_clear_error();
   }

@@ -63,36 +63,35 @@ class PskPair : public PairTest {
 // and refuses reads and writes at random.
 TEST_F(PskPair, EveryVersionAndKeyExchangeCompletesAndResumes) {
   for (const bool nbio : {false, true})
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(std::string(c.name) + (nbio ? " through nbio" : ""));
-    ctx_ptr client_ctx = context(c, false);
-    ctx_ptr server_ctx = context(c, true);
-    ssl_ptr client(SSL_new(client_ctx.get()));
-    ssl_ptr server(SSL_new(server_ctx.get()));
-    join(client.get(), server.get(), nbio);
-    ASSERT_TRUE(handshake(client.get(), server.get())) << errors();
-    EXPECT_EQ(SSL_version(client.get()), c.version);
-    EXPECT_EQ(SSL_version(server.get()), c.version);
-    EXPECT_STREQ(SSL_CIPHER_get_name(SSL_get_current_cipher(client.get())), c.negotiated);
-    EXPECT_STREQ(SSL_CIPHER_get_name(SSL_get_current_cipher(server.get())), c.negotiated);
-    exchange(client.get(), server.get());
-    // A TLS 1.3 handshake on an external key resumes that key's session.
-    EXPECT_EQ(SSL_session_reused(client.get()), c.version == kTls13 ? 1 : 0);
+    for (const Case& c : kCases) {
+      SCOPED_TRACE(std::string(c.name) + (nbio ? " through nbio" : ""));
+      ctx_ptr client_ctx = context(c, false);
+      ctx_ptr server_ctx = context(c, true);
+      ssl_ptr client(SSL_new(client_ctx.get()));
+      ssl_ptr server(SSL_new(server_ctx.get()));
+      join(client.get(), server.get(), nbio);
+      ASSERT_TRUE(handshake(client.get(), server.get())) << errors();
+      EXPECT_EQ(SSL_version(client.get()), c.version);
+      EXPECT_EQ(SSL_version(server.get()), c.version);
+      EXPECT_STREQ(SSL_CIPHER_get_name(SSL_get_current_cipher(client.get())), c.negotiated);
+      EXPECT_STREQ(SSL_CIPHER_get_name(SSL_get_current_cipher(server.get())), c.negotiated);
+      exchange(client.get(), server.get());
+      // A TLS 1.3 handshake on an external key resumes that key's session.
+      EXPECT_EQ(SSL_session_reused(client.get()), c.version == kTls13 ? 1 : 0);
 
-    SSL_SESSION* session = SSL_get1_session(client.get());
-    ASSERT_NE(session, nullptr);
-    ssl_ptr again(SSL_new(client_ctx.get()));
-    ssl_ptr again_server(SSL_new(server_ctx.get()));
-    ASSERT_EQ(SSL_set_session(again.get(), session), 1);
-    SSL_SESSION_free(session);
-    join(again.get(), again_server.get(), nbio);
-    ASSERT_TRUE(handshake(again.get(), again_server.get()))
-        << errors();
-    EXPECT_EQ(SSL_session_reused(again.get()), 1);
-    EXPECT_EQ(SSL_session_reused(again_server.get()), 1);
-    exchange(again.get(), again_server.get());
-    ERR_clear_error();
-  }
+      SSL_SESSION* session = SSL_get1_session(client.get());
+      ASSERT_NE(session, nullptr);
+      ssl_ptr again(SSL_new(client_ctx.get()));
+      ssl_ptr again_server(SSL_new(server_ctx.get()));
+      ASSERT_EQ(SSL_set_session(again.get(), session), 1);
+      SSL_SESSION_free(session);
+      join(again.get(), again_server.get(), nbio);
+      ASSERT_TRUE(handshake(again.get(), again_server.get())) << errors();
+      EXPECT_EQ(SSL_session_reused(again.get()), 1);
+      EXPECT_EQ(SSL_session_reused(again_server.get()), 1);
+      exchange(again.get(), again_server.get());
+      ERR_clear_error();
+    }
 }
 
 }  // namespace

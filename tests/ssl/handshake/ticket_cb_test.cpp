@@ -32,8 +32,8 @@ struct TicketKeys {
 };
 TicketKeys* keys;
 
-int ticket_key(SSL*, unsigned char* name, unsigned char* iv, EVP_CIPHER_CTX* cipher,
-               HMAC_CTX* hmac, int enc) {
+int ticket_key(SSL*, unsigned char* name, unsigned char* iv, EVP_CIPHER_CTX* cipher, HMAC_CTX* hmac,
+               int enc) {
   if (enc == 1) {
     ++keys->seals;
     if (keys->seal <= 0) return keys->seal;
@@ -96,10 +96,13 @@ TEST_F(TicketCb, TicketKeyAnswersDecideResumptionAndRenewal) {
     int seals;  // during the second handshake
   };
   const Case cases[] = {
-      {kTls12Psk, 1, true, true, 0},  {kTls12Psk, 2, true, true, 1},
-      {kTls12Psk, 0, true, false, 1}, {kTls12Psk, -1, false, false, 0},
+      {kTls12Psk, 1, true, true, 0},
+      {kTls12Psk, 2, true, true, 1},
+      {kTls12Psk, 0, true, false, 1},
+      {kTls12Psk, -1, false, false, 0},
       // The external key still resumes its session; a resumption earns one ticket.
-      {kTls13Psk, 1, true, true, 0},  {kTls13Psk, 2, true, true, 1},
+      {kTls13Psk, 1, true, true, 0},
+      {kTls13Psk, 2, true, true, 1},
       {kTls13Psk, 0, true, true, 1},
   };
   for (const Case& c : cases) {
@@ -228,8 +231,8 @@ int not_resumable(SSL*, int is_forward_secure) {
 
 TEST_F(TicketCb, NotResumableSessionIsNeitherTicketedNorCached) {
   // Only a DHE or ECDHE key exchange counts as forward secure, not ECDHE-PSK.
-  for (const char* ciphers : {"PSK-AES128-GCM-SHA256", "ECDHE-PSK-AES128-CBC-SHA256",
-                              "AECDH-AES128-SHA:@SECLEVEL=0"}) {
+  for (const char* ciphers :
+       {"PSK-AES128-GCM-SHA256", "ECDHE-PSK-AES128-CBC-SHA256", "AECDH-AES128-SHA:@SECLEVEL=0"}) {
     SCOPED_TRACE(ciphers);
     const Config c{kTls12, ciphers, nullptr, nullptr, 0};
     client_ctx_ = context(c, false);
