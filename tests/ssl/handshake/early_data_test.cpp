@@ -91,6 +91,7 @@ TEST_F(EarlyData, RefusedByTheCallbackOrOnASecondUse) {
     EXPECT_EQ(SSL_get_early_data_status(p.client.get()), SSL_EARLY_DATA_REJECTED);
     EXPECT_EQ(SSL_get_early_data_status(p.server.get()), SSL_EARLY_DATA_REJECTED);
     exchange(p.client.get(), p.server.get());
+    close(p);
   }
   allow = 1;
   {
@@ -100,6 +101,23 @@ TEST_F(EarlyData, RefusedByTheCallbackOrOnASecondUse) {
     EXPECT_EQ(SSL_get_early_data_status(p.client.get()), SSL_EARLY_DATA_REJECTED);
     EXPECT_EQ(SSL_get_early_data_status(p.server.get()), SSL_EARLY_DATA_REJECTED);
     exchange(p.client.get(), p.server.get());
+  }
+}
+
+// Without anti-replay protection the server takes the same ticket's early
+// data again.
+TEST_F(EarlyData, ReplayAcceptedWithoutAntiReplay) {
+  SSL_SESSION_free(session_);
+  SSL_CTX_set_options(server_ctx_.get(), SSL_OP_NO_ANTI_REPLAY);
+  session_ = first_session(client_ctx_.get(), server_ctx_.get());
+  ASSERT_NE(session_, nullptr);
+  for (int use = 1; use <= 2; ++use) {
+    SCOPED_TRACE(use);
+    Pair p = pair(client_ctx_.get(), server_ctx_.get(), session_);
+    EXPECT_EQ(early_round(p), kEarly);
+    EXPECT_EQ(SSL_get_early_data_status(p.server.get()), SSL_EARLY_DATA_ACCEPTED);
+    exchange(p.client.get(), p.server.get());
+    close(p);
   }
 }
 

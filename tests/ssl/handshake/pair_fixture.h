@@ -132,8 +132,8 @@ class PairTest : public qz_test::OpenerTest {
   }
 
   // The client's session after a handshake, a message each way (which
-  // takes a TLS 1.3 server's tickets) and an orderly close (a connection
-  // dropped without one spoils its session); null when the handshake failed.
+  // takes a TLS 1.3 server's tickets) and an orderly close; null when the
+  // handshake failed.
   static SSL_SESSION* first_session(SSL_CTX* client_ctx, SSL_CTX* server_ctx) {
     Pair p = pair(client_ctx, server_ctx);
     if (!handshake(p.client.get(), p.server.get())) {
@@ -141,9 +141,15 @@ class PairTest : public qz_test::OpenerTest {
       return nullptr;
     }
     exchange(p.client.get(), p.server.get());
+    close(p);
+    return SSL_get1_session(p.client.get());
+  }
+
+  // An orderly close of both ends: a connection dropped without one
+  // spoils its session.
+  static void close(Pair& p) {
     SSL_shutdown(p.client.get());
     SSL_shutdown(p.server.get());
-    return SSL_get1_session(p.client.get());
   }
 
   // Repeats an SSL_read or SSL_write while it only asks to be called
