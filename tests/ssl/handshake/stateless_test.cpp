@@ -1,6 +1,6 @@
 // A stateless TLS 1.3 server between our client and our server: the first
 // ClientHello earns a HelloRetryRequest with a cookie, and the second one
-// brings the cookie back.
+// brings the cookie back and completes the handshake.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -93,9 +93,12 @@ TEST_F(Stateless, HelloRetryRequestCarriesACookieTheClientReturns) {
       EXPECT_EQ(ERR_peek_error(), 0u) << errors();
       EXPECT_EQ(seen.hellos, 1);
     }
-    SSL_accept_stateless(p.server.get());
-    ERR_clear_error();
+    // The second hello passes the cookie check; the handshake goes on from it.
+    ASSERT_EQ(SSL_accept_stateless(p.server.get()), 1) << errors();
+    EXPECT_EQ(log_.checked, 1);
     EXPECT_EQ(seen.hellos, 2);
+    ASSERT_TRUE(handshake(p.client.get(), p.server.get())) << errors();
+    close(p);
     // A 2-byte length, the server's 15 bytes of fields, the SHA-256
     // transcript hash, our application cookie with its length, the MAC.
     ASSERT_EQ(seen.cookie.size(), 2 + 15 + 32 + 1 + sizeof kCookie + 32);
