@@ -58,7 +58,8 @@ int32 socket_listen(SocketIFace*, int32 s, int32 backlog) {
   return ::listen(socket->fd, backlog) == 0 ? 0 : socket_failure(errno);
 }
 
-// The new socket starts blocking, whatever the listening one is.
+// The new socket starts blocking, whatever the listening one is, and takes
+// the listening one's timeouts.
 int32 socket_accept(SocketIFace*, int32 s, SockAddr* addr, int32* addrlen) {
   SocketRef listener = find_socket(s);
   if (listener == nullptr) {
@@ -72,7 +73,12 @@ int32 socket_accept(SocketIFace*, int32 s, SockAddr* addr, int32* addrlen) {
                        SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd >= 0) {
       store_platform_address(peer, peer_length, addr, addrlen);
-      return add_socket(fd);
+      const int32 accepted = add_socket(fd);
+      if (SocketRef socket = find_socket(accepted)) {
+        socket->set_send_timeout(listener->send_timeout());
+        socket->set_receive_timeout(listener->receive_timeout());
+      }
+      return accepted;
     }
     if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
       return socket_failure(errno);

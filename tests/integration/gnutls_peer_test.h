@@ -113,13 +113,6 @@ class GnutlsPeerTest : public SocketApplicationTest {
     return ctx;
   }
 
-  static BIO_ADDR* loopback(int port) {
-    const unsigned char address[4] = {127, 0, 0, 1};
-    BIO_ADDR* where = BIO_ADDR_new();
-    BIO_ADDR_rawmake(where, 2, address, 4, htons(static_cast<uint16_t>(port)));
-    return where;
-  }
-
   // gnutls-serv on a free port with our PSK file and `priority`, echoing.
   bool start_server(PeerProcess& server, int port, const std::string& priority,
                     const std::vector<std::string>& more = {}) {
@@ -128,29 +121,6 @@ class GnutlsPeerTest : public SocketApplicationTest {
                                           "--priority",  priority};
     arguments.insert(arguments.end(), more.begin(), more.end());
     return server.start(arguments) && wait_for_port(port, 2s);
-  }
-
-  // Our socket connected to 127.0.0.1 at `port`, or -1.
-  int connect_to(int port) {
-    const int fd = BIO_socket(2, 1, 0, 0);
-    BIO_ADDR* where = loopback(port);
-    const int connected = BIO_connect(fd, where, 0);
-    BIO_ADDR_free(where);
-    if (connected == 1) return fd;
-    BIO_closesocket(fd);
-    return -1;
-  }
-
-  // A listening socket of ours on a free port of 127.0.0.1.
-  int listen_loopback(int* port) {
-    BIO_ADDR* where = loopback(0);
-    const int listener = BIO_socket(2, 1, 0, 0);
-    EXPECT_EQ(BIO_listen(listener, where, BIO_SOCK_REUSEADDR), 1);
-    BIO_SOCK_INFO info{where};
-    EXPECT_EQ(BIO_sock_info(listener, BIO_SOCK_INFO_ADDRESS, &info), 1);
-    *port = ntohs(BIO_ADDR_rawport(where));
-    BIO_ADDR_free(where);
-    return listener;
   }
 
   // gnutls-cli (or our GnuTLS client where gnutls-cli crashes) towards our
@@ -229,7 +199,7 @@ class GnutlsPeerTest : public SocketApplicationTest {
     ASSERT_TRUE(start_server(server, port, c.gnutls_priority, more)) << server.output();
     SSL_CTX* ctx = context(false, c.version, c.ciphers, c.suites, c.options);
     SSL* s = SSL_new(ctx);
-    const int fd = connect_to(port);
+    const int fd = connect_loopback(port);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(SSL_set_fd(s, fd), 1);
     ASSERT_EQ(SSL_connect(s), 1) << first_error() << "\n" << server.output();

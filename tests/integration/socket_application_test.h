@@ -3,6 +3,8 @@
 // does: the stand-in's bsdsocket.library, opened for the test.
 #pragma once
 
+#include <arpa/inet.h>
+
 #include "frame/task_context.h"
 #include "integration/application_test.h"
 #include "platform/socket.h"
@@ -27,6 +29,57 @@ class SocketApplicationTest : public ApplicationTest {
     exec_->DropInterface(exec_, reinterpret_cast<Interface*>(sockets_));
     exec_->CloseLibrary(exec_, socket_base_);
     ApplicationTest::TearDown();
+  }
+
+  // Bounds every blocking call on the socket, so that a peer that went away
+  // ends the test instead of hanging it; a listening socket passes the
+  // bounds on to the sockets it accepts.
+  void bound_in_time(int s, uint32 seconds = 10) {
+    const TimeVal limit{seconds, 0};
+    for (int32 option : {SO_RCVTIMEO_PLATFORM, SO_SNDTIMEO_PLATFORM}) {
+      EXPECT_EQ(sockets_->setsockopt(sockets_, s, SOL_SOCKET_PLATFORM, option, &limit, sizeof limit),
+                0);
+    }
+  }
+
+  static BIO_ADDR* loopback_address(int port) {
+    const unsigned char address[4] = {127, 0, 0, 1};
+    BIO_ADDR* where = BIO_ADDR_new();
+    BIO_ADDR_rawmake(where, 2, address, 4, htons(static_cast<uint16_t>(port)));
+    return where;
+  }
+
+  // A socket of ours connected to 127.0.0.1 at the port, bounded in time;
+  // -1 when the connection fails.
+  int connect_loopback(int port) {
+    const int fd = BIO_socket(2, 1, 0, 0);
+    BIO_ADDR* where = loopback_address(port);
+    const int connected = fd >= 0 ? BIO_connect(fd, where, 0) : 0;
+    BIO_ADDR_free(where);
+    if (connected != 1) {
+      if (fd >= 0) BIO_closesocket(fd);
+      return -1;
+    }
+    bound_in_time(fd);
+    return fd;
+  }
+
+  // Our listening socket on a free port of 127.0.0.1, bounded in time, and
+  // so are the sockets it accepts; -1 on failure.
+  int listen_loopback(int* port) {
+    BIO_ADDR* where = loopback_address(0);
+    const int listener = BIO_socket(2, 1, 0, 0);
+    BIO_SOCK_INFO info{where};
+    const bool ok = listener >= 0 && BIO_listen(listener, where, BIO_SOCK_REUSEADDR) == 1 &&
+                    BIO_sock_info(listener, BIO_SOCK_INFO_ADDRESS, &info) == 1;
+    *port = ntohs(BIO_ADDR_rawport(where));
+    BIO_ADDR_free(where);
+    if (!ok) {
+      if (listener >= 0) BIO_closesocket(listener);
+      return -1;
+    }
+    bound_in_time(listener);
+    return listener;
   }
 
   Library* socket_base_ = nullptr;

@@ -27,7 +27,7 @@ class Tls12GnutlsSessions : public GnutlsPeerTest {
   // Our client's connection to `port` with a handshake done, or null.
   SSL* connect_ssl(SSL_CTX* ctx, int port, SSL_SESSION* resume = nullptr) {
     SSL* s = SSL_new(ctx);
-    fd_ = connect_to(port);
+    fd_ = connect_loopback(port);
     EXPECT_GE(fd_, 0);
     EXPECT_EQ(SSL_set_fd(s, fd_), 1);
     if (resume != nullptr) EXPECT_EQ(SSL_set_session(s, resume), 1);

@@ -59,7 +59,7 @@ TEST_F(Tls12GnutlsSrp, OurClientAgainstGnutlsServ) {
     ASSERT_EQ(SSL_CTX_set_srp_username(ctx, const_cast<char*>(kUser)), 1);
     ASSERT_EQ(SSL_CTX_set_srp_password(ctx, const_cast<char*>(password)), 1);
     SSL* s = SSL_new(ctx);
-    const int fd = connect_to(port);
+    const int fd = connect_loopback(port);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(SSL_set_fd(s, fd), 1);
     if (password == kPassword) {

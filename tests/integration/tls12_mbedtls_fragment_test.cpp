@@ -77,7 +77,7 @@ TEST_F(Tls12MbedtlsFragment, OurClientGetsTheLengthItAsksFor) {
     SSL_CTX* ctx = context(false, kTls12, "PSK-AES128-GCM-SHA256", nullptr, 0);
     ASSERT_EQ(SSL_CTX_set_tlsext_max_fragment_length(ctx, static_cast<uint8_t>(code)), 1);
     SSL* s = SSL_new(ctx);
-    const int fd = connect_to(port);
+    const int fd = connect_loopback(port);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(SSL_set_fd(s, fd), 1);
     ASSERT_EQ(SSL_connect(s), 1) << first_error() << "\n" << server.output();

@@ -131,33 +131,6 @@ class Tls13GnutlsTest : public SocketApplicationTest {
            wait_for_port(port, std::chrono::seconds(2));
   }
 
-  // A socket of ours connected to the port.
-  static int connect_to(int port) {
-    const int fd = BIO_socket(2, 1, 0, 0);
-    BIO_ADDR* where = loopback(port);
-    const int connected = BIO_connect(fd, where, 0);
-    BIO_ADDR_free(where);
-    if (connected == 1) return fd;
-    BIO_closesocket(fd);
-    return -1;
-  }
-
-  // Our listening socket on a free port.
-  static int listen_on(int& port) {
-    BIO_ADDR* where = loopback(0);
-    const int listener = BIO_socket(2, 1, 0, 0);
-    BIO_SOCK_INFO info{where};
-    if (BIO_listen(listener, where, BIO_SOCK_REUSEADDR) != 1 ||
-        BIO_sock_info(listener, BIO_SOCK_INFO_ADDRESS, &info) != 1) {
-      BIO_ADDR_free(where);
-      BIO_closesocket(listener);
-      return -1;
-    }
-    port = ntohs(BIO_ADDR_rawport(where));
-    BIO_ADDR_free(where);
-    return listener;
-  }
-
   // gnutls-cli against our port with the key; it sends what the test
   // writes to its input.
   bool start_client(PeerProcess& client, int port, const std::string& priority,
@@ -230,13 +203,6 @@ class Tls13GnutlsTest : public SocketApplicationTest {
       return ::testing::AssertionFailure() << "peer failed:\n" << client.output();
     }
     return ::testing::AssertionSuccess();
-  }
-
-  static BIO_ADDR* loopback(int port) {
-    const unsigned char address[4] = {127, 0, 0, 1};
-    BIO_ADDR* where = BIO_ADDR_new();
-    BIO_ADDR_rawmake(where, 2, address, 4, htons(static_cast<uint16_t>(port)));
-    return where;
   }
 
   static std::string first_error() {

@@ -114,7 +114,7 @@ TEST_F(Tls13GnutlsHandshake, OurClientAgainstGnutlsServ) {
         << server.output();
     SSL_CTX* ctx = context_for(c, false);
     SSL* s = SSL_new(ctx);
-    const int fd = connect_to(port);
+    const int fd = connect_loopback(port);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(SSL_set_fd(s, fd), 1);
     EXPECT_EQ(SSL_connect(s), 1) << first_error() << "\n" << server.output();
@@ -133,7 +133,7 @@ TEST_F(Tls13GnutlsHandshake, GnutlsCliAgainstOurServer) {
     SCOPED_TRACE(c.name);
     seen_messages() = {};
     int port = 0;
-    const int listener = listen_on(port);
+    const int listener = listen_loopback(&port);
     ASSERT_GE(listener, 0);
     PeerProcess client;
     ASSERT_TRUE(
@@ -171,7 +171,7 @@ int check_cookie(SSL*, const unsigned char* cookie, size_t size) {
 
 TEST_F(Tls13GnutlsHandshake, GnutlsCliReturnsOurStatelessCookie) {
   int port = 0;
-  const int listener = listen_on(port);
+  const int listener = listen_loopback(&port);
   ASSERT_GE(listener, 0);
   PeerProcess client;
   ASSERT_TRUE(start_client(client, port,
@@ -212,7 +212,7 @@ void end_client_after_finished(int write_p, int, int content_type, const void* b
 
 TEST_F(Tls13GnutlsHandshake, ClientLeavingAfterItsFinishedLeavesOurHandshakeGood) {
   int port = 0;
-  const int listener = listen_on(port);
+  const int listener = listen_loopback(&port);
   ASSERT_GE(listener, 0);
   PeerProcess client;
   ASSERT_TRUE(start_client(client, port, std::string(qz_test::kTls13Priority) + kOnly + "X25519"));

@@ -133,7 +133,7 @@ TEST_F(Tls13GnutlsSecrets, OurClientAndGnutlsServ) {
         << server.output();
     SSL_CTX* ctx = context_for(v, false);
     SSL* s = SSL_new(ctx);
-    const int fd = connect_to(port);
+    const int fd = connect_loopback(port);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(SSL_set_fd(s, fd), 1);
     ASSERT_EQ(SSL_connect(s), 1) << first_error() << "\n" << server.output();
@@ -156,7 +156,7 @@ TEST_F(Tls13GnutlsSecrets, GnutlsCliAndOurServer) {
     SCOPED_TRACE(v.name);
     const std::string log = folder_ + "/cli-" + std::to_string(v.version) + ".log";
     int port = 0;
-    const int listener = listen_on(port);
+    const int listener = listen_loopback(&port);
     ASSERT_GE(listener, 0);
     PeerProcess client;
     ASSERT_TRUE(start_client(client, port, v.peer_priority, peer_export_arguments(),
@@ -193,7 +193,7 @@ TEST_F(Tls13GnutlsSecrets, TstclntExportsAgainstOurServer) {
   ASSERT_EQ(certutil.wait(5s), 0) << certutil.output();
 
   int port = 0;
-  const int listener = listen_on(port);
+  const int listener = listen_loopback(&port);
   ASSERT_GE(listener, 0);
   const std::string size = std::to_string(kExportSize);
   PeerProcess client;

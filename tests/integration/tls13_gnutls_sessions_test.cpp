@@ -38,7 +38,7 @@ class Tls13GnutlsSessions : public qz_test::Tls13GnutlsTest {
                               bool session_only, int expect_early_status) {
     SSL* s = SSL_new(ctx);
     if (session_only) SSL_set_psk_client_callback(s, nullptr);
-    const int fd = connect_to(port);
+    const int fd = connect_loopback(port);
     EXPECT_GE(fd, 0);
     EXPECT_EQ(SSL_set_fd(s, fd), 1);
     if (resume != nullptr) EXPECT_EQ(SSL_set_session(s, resume), 1);
@@ -139,7 +139,7 @@ TEST_F(Tls13GnutlsSessions, OurClientsEarlyDataAcceptedAndRejected) {
 
 TEST_F(Tls13GnutlsSessions, GnutlsCliResumesWithOurTicket) {
   int port = 0;
-  const int listener = listen_on(port);
+  const int listener = listen_loopback(&port);
   ASSERT_GE(listener, 0);
   PeerProcess client;
   ASSERT_TRUE(start_client(client, port, kPriority, {"--resume", "--waitresumption"}));
@@ -161,7 +161,7 @@ TEST_F(Tls13GnutlsSessions, GnutlsClisEarlyDataAcceptedAndRejected) {
   for (const bool accept : {true, false}) {
     SCOPED_TRACE(accept ? "accepted" : "rejected");
     int port = 0;
-    const int listener = listen_on(port);
+    const int listener = listen_loopback(&port);
     ASSERT_GE(listener, 0);
     PeerProcess client;
     ASSERT_TRUE(start_client(client, port, kPriority,
@@ -186,7 +186,7 @@ TEST_F(Tls13GnutlsSessions, OurClientUpdatesKeys) {
   ASSERT_TRUE(start_server(server, port, kPriority)) << server.output();
   SSL_CTX* ctx = context(false);
   SSL* s = SSL_new(ctx);
-  const int fd = connect_to(port);
+  const int fd = connect_loopback(port);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(SSL_set_fd(s, fd), 1);
   ASSERT_EQ(SSL_connect(s), 1) << first_error() << "\n" << server.output();
@@ -207,7 +207,7 @@ TEST_F(Tls13GnutlsSessions, OurClientUpdatesKeys) {
 // (^rekey^); then we update ours asking for the peer's.
 TEST_F(Tls13GnutlsSessions, GnutlsCliUpdatesKeys) {
   int port = 0;
-  const int listener = listen_on(port);
+  const int listener = listen_loopback(&port);
   ASSERT_GE(listener, 0);
   PeerProcess client;
   ASSERT_TRUE(start_client(client, port, kPriority, {"--inline-commands"}));

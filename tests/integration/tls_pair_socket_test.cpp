@@ -80,24 +80,12 @@ class TlsPairSocket : public qz_test::SocketApplicationTest {
     return ctx;
   }
 
-  static BIO_ADDR* loopback(int port) {
-    const unsigned char address[4] = {127, 0, 0, 1};
-    BIO_ADDR* where = BIO_ADDR_new();
-    BIO_ADDR_rawmake(where, 2, address, 4, htons(static_cast<uint16_t>(port)));
-    return where;
-  }
-
   // A connected pair of non-blocking loopback sockets.
-  static bool connected(int& client_fd, int& server_fd) {
-    BIO_ADDR* where = loopback(0);
-    const int listener = BIO_socket(2, 1, 0, 0);
-    bool ok = listener >= 0 && BIO_listen(listener, where, BIO_SOCK_REUSEADDR) == 1;
-    BIO_SOCK_INFO info{where};
-    ok = ok && BIO_sock_info(listener, BIO_SOCK_INFO_ADDRESS, &info) == 1;
-    client_fd = BIO_socket(2, 1, 0, 0);
-    ok = ok && client_fd >= 0 && BIO_connect(client_fd, where, 0) == 1;
-    server_fd = ok ? BIO_accept_ex(listener, nullptr, 0) : -1;
-    BIO_ADDR_free(where);
+  bool connected(int& client_fd, int& server_fd) {
+    int port = 0;
+    const int listener = listen_loopback(&port);
+    client_fd = listener >= 0 ? connect_loopback(port) : -1;
+    server_fd = client_fd >= 0 ? BIO_accept_ex(listener, nullptr, 0) : -1;
     if (listener >= 0) BIO_closesocket(listener);
     return server_fd >= 0 && BIO_socket_nbio(client_fd, 1) == 1 &&
            BIO_socket_nbio(server_fd, 1) == 1;
