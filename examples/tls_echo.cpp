@@ -74,20 +74,25 @@ bool socket_pair(int32* client, int32* server) {
   const int32 listener = ISocket->socket(ISocket, PF_INET_PLATFORM, SOCK_STREAM_PLATFORM, 0);
   int32 length = sizeof address;
   if (listener < 0 ||
-      ISocket->bind(ISocket, listener, reinterpret_cast<SockAddr*>(&address), sizeof address) != 0 ||
+      ISocket->bind(ISocket, listener, reinterpret_cast<SockAddr*>(&address), sizeof address) !=
+          0 ||
       ISocket->listen(ISocket, listener, 1) != 0 ||
-      ISocket->getsockname(ISocket, listener, reinterpret_cast<SockAddr*>(&address), &length) != 0) {
+      ISocket->getsockname(ISocket, listener, reinterpret_cast<SockAddr*>(&address), &length) !=
+          0) {
     return false;
   }
   *client = ISocket->socket(ISocket, PF_INET_PLATFORM, SOCK_STREAM_PLATFORM, 0);
-  const bool ok =
-      *client >= 0 &&
-      ISocket->connect(ISocket, *client, reinterpret_cast<SockAddr*>(&address), sizeof address) == 0 &&
-      (*server = ISocket->accept(ISocket, listener, nullptr, nullptr)) >= 0;
+  const bool ok = *client >= 0 &&
+                  ISocket->connect(ISocket, *client, reinterpret_cast<SockAddr*>(&address),
+                                   sizeof address) == 0 &&
+                  (*server = ISocket->accept(ISocket, listener, nullptr, nullptr)) >= 0;
   ISocket->CloseSocket(ISocket, listener);
   int32 on = 1;
-  return ok && ISocket->IoctlSocket(ISocket, *client, FIONBIO_PLATFORM, reinterpret_cast<char*>(&on)) == 0 &&
-         ISocket->IoctlSocket(ISocket, *server, FIONBIO_PLATFORM, reinterpret_cast<char*>(&on)) == 0;
+  return ok &&
+         ISocket->IoctlSocket(ISocket, *client, FIONBIO_PLATFORM, reinterpret_cast<char*>(&on)) ==
+             0 &&
+         ISocket->IoctlSocket(ISocket, *server, FIONBIO_PLATFORM, reinterpret_cast<char*>(&on)) ==
+             0;
 }
 
 // Waits until one of the two sockets can be read, for at most five seconds.
@@ -96,7 +101,8 @@ bool wait_for_either(int32 a, int32 b) {
   read.fds_bits[a / 32] |= 1u << (a % 32);
   read.fds_bits[b / 32] |= 1u << (b % 32);
   TimeVal timeout{5, 0};
-  return ISocket->WaitSelect(ISocket, (a > b ? a : b) + 1, &read, nullptr, nullptr, &timeout, nullptr) > 0;
+  return ISocket->WaitSelect(ISocket, (a > b ? a : b) + 1, &read, nullptr, nullptr, &timeout,
+                             nullptr) > 0;
 }
 
 bool waiting(SSL* s, int result) {
@@ -108,10 +114,12 @@ bool handshake(SSL* client, SSL* server, int32 client_fd, int32 server_fd) {
   int client_done = 0;
   int server_done = 0;
   while (client_done != 1 || server_done != 1) {
-    if (client_done != 1 && (client_done = SSL_connect(client)) != 1 && !waiting(client, client_done)) {
+    if (client_done != 1 && (client_done = SSL_connect(client)) != 1 &&
+        !waiting(client, client_done)) {
       return failed("SSL_connect");
     }
-    if (server_done != 1 && (server_done = SSL_accept(server)) != 1 && !waiting(server, server_done)) {
+    if (server_done != 1 && (server_done = SSL_accept(server)) != 1 &&
+        !waiting(server, server_done)) {
       return failed("SSL_accept");
     }
     if ((client_done != 1 || server_done != 1) && !wait_for_either(client_fd, server_fd)) {
@@ -187,8 +195,10 @@ int main() {
     std::fprintf(stderr, "cannot open quorza_v111e.library 4 and bsdsocket.library 4\n");
     return 20;
   }
-  IQuorza = reinterpret_cast<QuorzaIFace*>(IExec->GetInterface(IExec, QuorzaBase, "main", 1, nullptr));
-  ISocket = reinterpret_cast<SocketIFace*>(IExec->GetInterface(IExec, socket_base, "main", 1, nullptr));
+  IQuorza =
+      reinterpret_cast<QuorzaIFace*>(IExec->GetInterface(IExec, QuorzaBase, "main", 1, nullptr));
+  ISocket =
+      reinterpret_cast<SocketIFace*>(IExec->GetInterface(IExec, socket_base, "main", 1, nullptr));
   if (IQuorza == nullptr || ISocket == nullptr) {
     std::fprintf(stderr, "no interface \"main\"\n");
     return 20;

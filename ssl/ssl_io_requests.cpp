@@ -5,8 +5,8 @@
 
 #include "ssl/record/record_local.h"
 #include "ssl/s3_local.h"
-#include "ssl/statem/statem_local.h"
 #include "ssl/ssl_later.h"
+#include "ssl/statem/statem_local.h"
 #include "ssl/statem/statem_srvr_local.h"
 
 namespace {

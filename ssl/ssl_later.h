@@ -61,7 +61,6 @@ void DTLS_RECORD_LAYER_clear(RECORD_LAYER* rl) QZ_SSL_LATER;
 
 // The SRTP profiles a DTLS client offers.
 STACK_OF(SRTP_PROTECTION_PROFILE) * SSL_get_srtp_profiles(SSL* s) QZ_SSL_LATER;
-
 }
 
 #undef QZ_SSL_LATER

@@ -32,7 +32,6 @@ typedef struct sigalg_lookup_st SIGALG_LOOKUP;
 struct wpacket_st;
 typedef struct wpacket_st WPACKET;
 
-
 // ---- Method records ----
 
 struct ssl3_enc_method {

@@ -6,10 +6,10 @@
 #include "ssl/statem/custom_ext_local.h"
 #include "ssl/statem/extensions_clnt.h"
 #include "ssl/statem/extensions_clnt_local.h"
+#include "ssl/statem/statem_clnt_msg.h"
 #include "ssl/wpacket.h"
 #include "tolvane/ocsp.h"
 #include "tolvane/x509.h"
-#include "ssl/statem/statem_clnt_msg.h"
 
 using namespace ext_clnt;
 

@@ -12,9 +12,9 @@
 #include "ssl/ssl_cipher_local.h"
 #include "ssl/ssl_later.h"
 #include "ssl/statem/extensions_local.h"
+#include "ssl/statem/statem_srvr_local.h"
 #include "ssl/t1_groups_local.h"
 #include "tolvane/err.h"
-#include "ssl/statem/statem_srvr_local.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // responder ids and request extensions, and the server's promise of a
 // status (or, on TLS 1.3, the status itself in the Certificate entry).
 #include "ssl/statem/extensions_srvr_local.h"
+#include "ssl/statem/statem_srvr_msg.h"
 #include "tolvane/ocsp.h"
 #include "tolvane/x509.h"
-#include "ssl/statem/statem_srvr_msg.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 #include "ssl/s3_local.h"
 #include "ssl/ssl_later.h"
 #include "ssl/statem/statem_clnt_msg.h"
+#include "ssl/statem/statem_lib_cert.h"
 #include "ssl/t1_enc_local.h"
 #include "ssl/t1_lib_local.h"
 #include "ssl/t1_sigalgs_local.h"
 #include "tolvane/engine.h"
 #include "tolvane/err.h"
-#include "ssl/statem/statem_lib_cert.h"
 
 namespace {
 

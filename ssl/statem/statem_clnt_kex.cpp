@@ -241,8 +241,7 @@ bool gost_write_blob(SSL* s, WPACKET* pkt, EVP_PKEY_CTX* pctx, unsigned char* pm
   constexpr int func = SSL_F_TLS_CONSTRUCT_CKE_GOST;
   unsigned char ukm[EVP_MAX_MD_SIZE];
   unsigned int ukmlen = 0;
-  if (EVP_PKEY_encrypt_init(pctx) <= 0 ||
-      RAND_bytes(pms, static_cast<int>(gost_pms_len)) <= 0 ||
+  if (EVP_PKEY_encrypt_init(pctx) <= 0 || RAND_bytes(pms, static_cast<int>(gost_pms_len)) <= 0 ||
       !gost_ukm(s, ukm, &ukmlen)) {
     fatal(s, SSL_AD_INTERNAL_ERROR, func, ERR_R_INTERNAL_ERROR);
     return false;

@@ -6,9 +6,9 @@
 #include "ssl/ssl_cipher_local.h"
 #include "ssl/ssl_later.h"
 #include "ssl/statem/statem_clnt_local.h"
-#include "tolvane/bio.h"
 #include "ssl/statem/statem_clnt_msg.h"
 #include "ssl/statem/statem_lib_cert.h"
+#include "tolvane/bio.h"
 
 namespace {
 

@@ -8,13 +8,13 @@
 #include "ssl/session_local.h"
 #include "ssl/ssl_ciph_ctx.h"
 #include "ssl/ssl_cipher_local.h"
+#include "ssl/ssl_ct_local.h"
 #include "ssl/ssl_later.h"
 #include "ssl/statem/extensions_raw.h"
 #include "ssl/statem/statem_clnt_msg.h"
+#include "ssl/statem/statem_lib_cert.h"
 #include "tolvane/err.h"
 #include "tolvane/x509.h"
-#include "ssl/statem/statem_lib_cert.h"
-#include "ssl/ssl_ct_local.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include "ssl/ssl_later.h"
 #include "ssl/statem/extensions_raw.h"
 #include "ssl/statem/statem_clnt_msg.h"
+#include "ssl/statem/statem_lib_cert.h"
 #include "ssl/t1_sigalgs_local.h"
 #include "ssl/tls_srp_local.h"
-#include "ssl/statem/statem_lib_cert.h"
 
 namespace {
 

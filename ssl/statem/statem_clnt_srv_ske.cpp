@@ -8,6 +8,7 @@
 #include "ssl/ssl_cipher_local.h"
 #include "ssl/ssl_later.h"
 #include "ssl/statem/statem_clnt_msg.h"
+#include "ssl/statem/statem_lib_cert.h"
 #include "ssl/t1_groups_local.h"
 #include "ssl/t1_sigalgs_local.h"
 #include "ssl/tls_srp_local.h"
@@ -16,7 +17,6 @@
 #include "tolvane/evp.h"
 #include "tolvane/rsa.h"
 #include "tolvane/x509.h"
-#include "ssl/statem/statem_lib_cert.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include "ssl/ssl_cipher_local.h"
 #include "ssl/ssl_later.h"
 #include "ssl/statem/statem_clnt_local.h"
+#include "ssl/statem/statem_clnt_msg.h"
+#include "ssl/statem/statem_lib_cert.h"
 #include "ssl/t1_enc_local.h"
 #include "ssl/tls13_enc_local.h"
-#include "ssl/statem/statem_lib_cert.h"
-#include "ssl/statem/statem_clnt_msg.h"
 
 namespace {
 

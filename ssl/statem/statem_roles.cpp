@@ -30,7 +30,6 @@ void fill_server_hooks(statem_role_hooks* h) {
   h->post_process_message = tolv_statem_server_post_process_message;
 }
 
-
 }  // namespace
 
 void statem_role_hooks_of(SSL* s, statem_role_hooks* hooks) {

@@ -7,12 +7,12 @@
 #include "ssl/session_local.h"
 #include "ssl/ssl_later.h"
 #include "ssl/statem/extensions_raw.h"
+#include "ssl/statem/statem_lib_cert.h"
 #include "ssl/statem/statem_record.h"
 #include "ssl/statem/statem_srvr_msg.h"
 #include "ssl/t1_enc_local.h"
 #include "tolvane/crypto.h"
 #include "tolvane/x509.h"
-#include "ssl/statem/statem_lib_cert.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 // after parsing.
 #include "ssl/s3_local.h"
 #include "ssl/ssl_later.h"
-#include "ssl/statem/statem_srvr_local.h"
-#include "ssl/statem/statem_srvr_values.h"
 #include "ssl/statem/statem_lib_cert.h"
+#include "ssl/statem/statem_srvr_local.h"
 #include "ssl/statem/statem_srvr_msg.h"
+#include "ssl/statem/statem_srvr_values.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include "ssl/ssl_ciph_ctx.h"
 #include "ssl/ssl_cipher_local.h"
 #include "ssl/ssl_later.h"
+#include "ssl/statem/statem_lib_cert.h"
 #include "ssl/statem/statem_srvr_local.h"
 #include "ssl/statem/statem_srvr_values.h"
 #include "ssl/statem/statem_version_local.h"
 #include "ssl/t1_sigalgs_local.h"
-#include "ssl/statem/statem_lib_cert.h"
 
 namespace {
 
@@ -155,9 +155,7 @@ bool compression_listed(const CLIENTHELLO_MSG* hello, unsigned int id) {
   return false;
 }
 
-bool compression_allowed(SSL* s) {
-  return ssl_allow_compression(s) != 0;
-}
+bool compression_allowed(SSL* s) { return ssl_allow_compression(s) != 0; }
 
 const SSL_COMP* context_compression(SSL* s, unsigned int id) {
   STACK_OF(SSL_COMP)* methods = s->ctx->comp_methods;

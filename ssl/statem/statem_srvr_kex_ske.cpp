@@ -9,6 +9,7 @@
 #include "ssl/s3_local.h"
 #include "ssl/ssl_cipher_local.h"
 #include "ssl/ssl_later.h"
+#include "ssl/statem/statem_lib_cert.h"
 #include "ssl/statem/statem_srvr_msg.h"
 #include "ssl/t1_groups_local.h"
 #include "ssl/t1_lib_local.h"
@@ -17,7 +18,6 @@
 #include "tolvane/dh.h"
 #include "tolvane/evp.h"
 #include "tolvane/rsa.h"
-#include "ssl/statem/statem_lib_cert.h"
 
 namespace {
 

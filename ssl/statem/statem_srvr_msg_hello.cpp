@@ -8,11 +8,11 @@
 #include "ssl/session_local.h"
 #include "ssl/ssl_cipher_local.h"
 #include "ssl/ssl_later.h"
+#include "ssl/statem/statem_lib_cert.h"
 #include "ssl/statem/statem_srvr_msg.h"
 #include "ssl/t1_enc_local.h"
 #include "ssl/t1_sigalgs_local.h"
 #include "tolvane/rand.h"
-#include "ssl/statem/statem_lib_cert.h"
 
 namespace {
 

@@ -37,8 +37,8 @@ class SocketApplicationTest : public ApplicationTest {
   void bound_in_time(int s, uint32 seconds = 10) {
     const TimeVal limit{seconds, 0};
     for (int32 option : {SO_RCVTIMEO_PLATFORM, SO_SNDTIMEO_PLATFORM}) {
-      EXPECT_EQ(sockets_->setsockopt(sockets_, s, SOL_SOCKET_PLATFORM, option, &limit, sizeof limit),
-                0);
+      EXPECT_EQ(
+          sockets_->setsockopt(sockets_, s, SOL_SOCKET_PLATFORM, option, &limit, sizeof limit), 0);
     }
   }
 

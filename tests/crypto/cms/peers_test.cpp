@@ -366,17 +366,17 @@ TEST_F(CmsPeers, WeReadPythonModelKeyAgreement) {
     const int len = i2d_X509(cert.get(), &der);
     x509_test::write_bytes(dir + "recipient.der", bytes(der, der + len));
     CRYPTO_free(der, __FILE__, __LINE__);
-    const std::string program =
-        "CONTENT = b'" + content.substr(0, content.size() - 1) + "\\n'\n"
-        "open('" + dir + "kari.der', 'wb').write(envelope('kari', kari_recipient('" + dir +
-        "recipient.der'), 'v2'))\nprint('written')\n";
+    const std::string program = "CONTENT = b'" + content.substr(0, content.size() - 1) +
+                                "\\n'\n"
+                                "open('" +
+                                dir + "kari.der', 'wb').write(envelope('kari', kari_recipient('" +
+                                dir + "recipient.der'), 'v2'))\nprint('written')\n";
     ASSERT_EQ(python(dir, program), "written\n");
     cms_ptr theirs = decode(x509_test::read_bytes(dir + "kari.der"));
     ASSERT_NE(theirs, nullptr);
     for (X509* with_cert : {cert.get(), static_cast<X509*>(nullptr)}) {
       auto out = new_mem();
-      EXPECT_EQ(CMS_decrypt(theirs.get(), key.get(), with_cert, nullptr, out.get(), CMS_BINARY),
-                1)
+      EXPECT_EQ(CMS_decrypt(theirs.get(), key.get(), with_cert, nullptr, out.get(), CMS_BINARY), 1)
           << ERR_error_string(ERR_peek_error(), nullptr);
       EXPECT_EQ(text_of(out.get()), content);
     }

@@ -160,7 +160,6 @@ TEST_F(WorkTest, TicketForAClosedClientIsGivenUp) {
   task_context_cleanup_taglist(opener().interface(), nullptr);
 }
 
-
 TEST_F(WorkTest, HandshakeProperEndsBeforeTheFirstTls13Ticket) {
   on(0x304, 0x13, 0x01);
   auto pre = [this](int state) {

@@ -39,23 +39,37 @@ TEST_F(ConstructTest, EmptyExtensionsAndTheirConditions) {
   const row rows[] = {
       {"ems always", tls_construct_ctos_ems, [](SSL*) {}, 1, {0, 23, 0, 0}},
       {"etm", tls_construct_ctos_etm, [](SSL*) {}, 1, {0, 22, 0, 0}},
-      {"etm switched off", tls_construct_ctos_etm,
-       [](SSL* c) { c->options |= SSL_OP_NO_ENCRYPT_THEN_MAC; }, not_sent, {}},
+      {"etm switched off",
+       tls_construct_ctos_etm,
+       [](SSL* c) { c->options |= SSL_OP_NO_ENCRYPT_THEN_MAC; },
+       not_sent,
+       {}},
       {"pha only when enabled", tls_construct_ctos_post_handshake_auth, [](SSL*) {}, not_sent, {}},
-      {"pha", tls_construct_ctos_post_handshake_auth, [](SSL* c) { c->pha_enabled = 1; }, 1,
+      {"pha",
+       tls_construct_ctos_post_handshake_auth,
+       [](SSL* c) { c->pha_enabled = 1; },
+       1,
        {0, 49, 0, 0}},
       {"sct without CT", tls_construct_ctos_sct, [](SSL*) {}, not_sent, {}},
-      {"sct", tls_construct_ctos_sct,
-       [](SSL* c) { SSL_enable_ct(c, SSL_CT_VALIDATION_PERMISSIVE); }, 1, {0, 18, 0, 0}},
+      {"sct",
+       tls_construct_ctos_sct,
+       [](SSL* c) { SSL_enable_ct(c, SSL_CT_VALIDATION_PERMISSIVE); },
+       1,
+       {0, 18, 0, 0}},
       {"npn without callback", tls_construct_ctos_npn, [](SSL*) {}, not_sent, {}},
-      {"npn", tls_construct_ctos_npn,
+      {"npn",
+       tls_construct_ctos_npn,
        [](SSL* c) {
          c->ctx->npn_select_cb = [](SSL*, unsigned char**, unsigned char*, const unsigned char*,
                                     unsigned int, void*) { return 0; };
        },
-       1, {0x33, 0x74, 0, 0}},
-      {"no renegotiation_info in a first handshake", tls_construct_ctos_renegotiate, [](SSL*) {},
-       not_sent, {}},
+       1,
+       {0x33, 0x74, 0, 0}},
+      {"no renegotiation_info in a first handshake",
+       tls_construct_ctos_renegotiate,
+       [](SSL*) {},
+       not_sent,
+       {}},
       {"renegotiation_info", tls_construct_ctos_renegotiate,
        [](SSL* c) {
          c->renegotiate = 1;
@@ -64,8 +78,11 @@ TEST_F(ConstructTest, EmptyExtensionsAndTheirConditions) {
        },
        1, cat({0xff, 0x01, 0, 13, 12}, bytes(12, 0xCF))},
       {"no max_fragment_length", tls_construct_ctos_maxfragmentlen, [](SSL*) {}, not_sent, {}},
-      {"max_fragment_length", tls_construct_ctos_maxfragmentlen,
-       [](SSL* c) { c->ext.max_fragment_len_mode = 3; }, 1, {0, 1, 0, 1, 3}},
+      {"max_fragment_length",
+       tls_construct_ctos_maxfragmentlen,
+       [](SSL* c) { c->ext.max_fragment_len_mode = 3; },
+       1,
+       {0, 1, 0, 1, 3}},
       {"no server_name", tls_construct_ctos_server_name, [](SSL*) {}, not_sent, {}},
       {"server_name", tls_construct_ctos_server_name,
        [](SSL* c) { c->ext.hostname = CRYPTO_strdup("a.example", "test", 0); }, 1,
@@ -74,23 +91,35 @@ TEST_F(ConstructTest, EmptyExtensionsAndTheirConditions) {
        [](SSL* c) { c->srp_ctx.login = CRYPTO_strdup("bob", "test", 0); }, 1,
        cat({0, 12, 0, 4, 3}, text("bob"))},
       {"psk modes", tls_construct_ctos_psk_kex_modes, [](SSL*) {}, 1, {0, 45, 0, 2, 1, 1}},
-      {"psk modes without (EC)DHE too", tls_construct_ctos_psk_kex_modes,
-       [](SSL* c) { c->options |= SSL_OP_ALLOW_NO_DHE_KEX; }, 1, {0, 45, 0, 3, 2, 1, 0}},
-      {"versions down to TLS 1.0", tls_construct_ctos_supported_versions,
-       [](SSL* c) { c->min_proto_version = 0x301; }, 1,
+      {"psk modes without (EC)DHE too",
+       tls_construct_ctos_psk_kex_modes,
+       [](SSL* c) { c->options |= SSL_OP_ALLOW_NO_DHE_KEX; },
+       1,
+       {0, 45, 0, 3, 2, 1, 0}},
+      {"versions down to TLS 1.0",
+       tls_construct_ctos_supported_versions,
+       [](SSL* c) { c->min_proto_version = 0x301; },
+       1,
        {0, 43, 0, 9, 8, 3, 4, 3, 3, 3, 2, 3, 1}},
-      {"no versions below TLS 1.3", tls_construct_ctos_supported_versions,
-       [](SSL* c) { c->max_proto_version = 0x303; }, not_sent, {}},
-      {"alpn", tls_construct_ctos_alpn,
-       [](SSL* c) { ASSERT_EQ(SSL_set_alpn_protos(c, (const unsigned char*)"\x02h2", 3), 0); }, 1,
+      {"no versions below TLS 1.3",
+       tls_construct_ctos_supported_versions,
+       [](SSL* c) { c->max_proto_version = 0x303; },
+       not_sent,
+       {}},
+      {"alpn",
+       tls_construct_ctos_alpn,
+       [](SSL* c) { ASSERT_EQ(SSL_set_alpn_protos(c, (const unsigned char*)"\x02h2", 3), 0); },
+       1,
        {0, 16, 0, 5, 0, 3, 2, 'h', '2'}},
-      {"no alpn in a renegotiation", tls_construct_ctos_alpn,
+      {"no alpn in a renegotiation",
+       tls_construct_ctos_alpn,
        [](SSL* c) {
          ASSERT_EQ(SSL_set_alpn_protos(c, (const unsigned char*)"\x02h2", 3), 0);
          c->s3->tmp.finish_md_len = 12;
          c->s3->tmp.peer_finish_md_len = 12;
        },
-       not_sent, {}},
+       not_sent,
+       {}},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -163,8 +192,7 @@ TEST_F(ConstructTest, SessionTicketOffers) {
   s->session->ssl_version = 0x303;
   s->session->ext.tick = static_cast<unsigned char*>(CRYPTO_memdup("TKT", 3, "test", 0));
   s->session->ext.ticklen = 3;
-  EXPECT_EQ(construct(tls_construct_ctos_session_ticket).out,
-            (bytes{0, 35, 0, 3, 'T', 'K', 'T'}));
+  EXPECT_EQ(construct(tls_construct_ctos_session_ticket).out, (bytes{0, 35, 0, 3, 'T', 'K', 'T'}));
 
   // The application's data goes into the session of a new handshake.
   s->new_session = 1;
@@ -247,11 +275,10 @@ TEST_F(ConstructTest, TicketAgeIsObfuscatedAndUnderestimated) {
     ticket_session(5, r.age, r.age_add);
     const built b = construct(tls_construct_ctos_psk);
     ASSERT_EQ(b.result, 1);
-    const bytes head = cat(cat({0, 41, 0, 48, 0, 11, 0, 5}, bytes(5, 0x7C)),
-                           {static_cast<unsigned char>(r.sent >> 24),
-                            static_cast<unsigned char>(r.sent >> 16),
-                            static_cast<unsigned char>(r.sent >> 8),
-                            static_cast<unsigned char>(r.sent), 0, 33, 32});
+    const bytes head = cat(
+        cat({0, 41, 0, 48, 0, 11, 0, 5}, bytes(5, 0x7C)),
+        {static_cast<unsigned char>(r.sent >> 24), static_cast<unsigned char>(r.sent >> 16),
+         static_cast<unsigned char>(r.sent >> 8), static_cast<unsigned char>(r.sent), 0, 33, 32});
     ASSERT_EQ(b.out.size(), head.size() + 32);
     EXPECT_EQ(bytes(b.out.begin(), b.out.begin() + head.size()), head);
     EXPECT_EQ(s->ext.tick_identity, 1);

@@ -77,5 +77,4 @@ class ClientTest : public ssl_test::ConnectionTest {
   }
 };
 
-
 }  // namespace clnt_test
