@@ -47,8 +47,15 @@ constexpr unsigned int contexts[] = {
     SSL_EXT_TLS1_3_CERTIFICATE_REQUEST,  SSL_EXT_TLS1_2_SERVER_HELLO,
 };
 
+// The server's first protocol; an empty list leaves the choice to us.
 int select_first(SSL*, unsigned char** out, unsigned char* outlen, const unsigned char* in,
-                 unsigned int, void*) {
+                 unsigned int inlen, void*) {
+  static unsigned char own[] = {'h', '2'};
+  if (inlen == 0) {
+    *out = own;
+    *outlen = sizeof own;
+    return 0;
+  }
   *out = const_cast<unsigned char*>(in + 1);
   *outlen = in[0];
   return 0;

@@ -1,6 +1,7 @@
 // The client's processing of ServerHello and HelloRetryRequest after its
 // own ClientHello: versions, session ids, suites, compression, resumption,
 // and the failure table.
+#include <algorithm>
 #include <cstring>
 
 #include "ssl/record/record_local.h"
@@ -109,7 +110,7 @@ class ServerHelloTest : public ClientTest {
     ASSERT_NE(sess, nullptr);
     sess->ssl_version = version;
     sess->session_id_length = static_cast<unsigned>(id.size());
-    std::memcpy(sess->session_id, id.data(), id.size());
+    std::copy(id.begin(), id.end(), sess->session_id);
     sess->cipher = ssl3_get_cipher_by_char(suite);
     sess->master_key_length = 48;
     ASSERT_EQ(SSL_set_session(s(), sess), 1);
@@ -182,7 +183,7 @@ TEST_F(ServerHelloTest, Tls12ResumptionRefused) {
     SSL_set_bio(s(), BIO_new(BIO_s_mem()), BIO_new(BIO_s_mem()));
     BUF_MEM_free(hello_buf_);
     offer_session(c.session_version, id, c.session_suite);
-    std::memcpy(s()->session->sid_ctx, c.sid_ctx.data(), c.sid_ctx.size());
+    std::copy(c.sid_ctx.begin(), c.sid_ctx.end(), s()->session->sid_ctx);
     s()->session->sid_ctx_length = static_cast<unsigned>(c.sid_ctx.size());
     hello_sent();
     server_hello sh;
