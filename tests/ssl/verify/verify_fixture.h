@@ -20,7 +20,6 @@ namespace ssl_verify_test {
 
 // Verification results.
 inline constexpr int v_ok = 0;
-inline constexpr int v_unable_to_get_issuer_cert = 2;
 inline constexpr int v_cert_has_expired = 10;
 inline constexpr int v_unable_to_get_issuer_cert_locally = 20;
 inline constexpr int v_invalid_purpose = 26;
