@@ -23,8 +23,8 @@ struct client_view {
   std::vector<std::size_t> chain_indexes;
 };
 
-int client_add(SSL*, unsigned int, unsigned int, const unsigned char** out, size_t* outlen,
-               X509*, size_t, int*, void* arg) {
+int client_add(SSL*, unsigned int, unsigned int, const unsigned char** out, size_t* outlen, X509*,
+               size_t, int*, void* arg) {
   const auto* view = static_cast<const client_view*>(arg);
   *out = reinterpret_cast<const unsigned char*>(view->sent.data());
   *outlen = view->sent.size();
@@ -48,9 +48,9 @@ class ServerinfoHandshakeTest : public pair_test::PairTest {
     ssl_test::pkey_ptr key = ssl_test::certtool_key("rsa");
     EXPECT_EQ(SSL_CTX_use_certificate(ctx.get(), leaf.get()), 1);
     EXPECT_EQ(SSL_CTX_use_PrivateKey(ctx.get(), key.get()), 1);
-    EXPECT_EQ(SSL_CTX_ctrl(ctx.get(), SSL_CTRL_CHAIN_CERT, 1,
-                           ssl_test::certtool_cert("rsa", "ca").get()),
-              1);
+    EXPECT_EQ(
+        SSL_CTX_ctrl(ctx.get(), SSL_CTRL_CHAIN_CERT, 1, ssl_test::certtool_cert("rsa", "ca").get()),
+        1);
     EXPECT_EQ(SSL_CTX_use_serverinfo_ex(ctx.get(), version, info.data(), info.size()), 1);
     return ctx;
   }
