@@ -108,6 +108,21 @@ TEST_F(ServerinfoTest, RefusedBuffersAndRegistrations) {
   EXPECT_EQ(SSL_CTX_use_serverinfo(ctx_.get(), twice.data(), twice.size()), 0);
 }
 
+TEST_F(ServerinfoTest, Context0x1d0RegistersLikeVersion1) {
+  const bytes info = {0, 0, 0x01, 0xd0, 0x03, 0xe8, 0x00, 0x00,
+                      0, 0, 0x04, 0x80, 0x03, 0xe9, 0x00, 0x00};
+  ASSERT_EQ(SSL_CTX_use_serverinfo_ex(ctx_.get(), SSL_SERVERINFOV2, info.data(), info.size()), 1);
+  const custom_ext_methods* exts = &ctx_->cert->custext;
+  const custom_ext_method* legacy = custom_ext_find(exts, ENDPOINT_SERVER, 1000, nullptr);
+  ASSERT_NE(legacy, nullptr);
+  EXPECT_EQ(legacy->role, ENDPOINT_SERVER);
+  EXPECT_EQ(legacy->context, ssl_serverinfov1_context);
+  const custom_ext_method* other = custom_ext_find(exts, ENDPOINT_SERVER, 1001, nullptr);
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(other->role, ENDPOINT_BOTH);
+  EXPECT_EQ(other->context, 0x480u);
+}
+
 // One PEM block of the name and payload.
 std::string pem_block(const std::string& name, const bytes& payload) {
   BIO* out = BIO_new(BIO_s_mem());
