@@ -3,7 +3,9 @@
 // the installation of a whole slot at once.
 #include <functional>
 
+#include "crypto/ec/ec_local.h"
 #include "tests/ssl/load/load_fixture.h"
+#include "tolvane/ec.h"
 #include "tolvane/rsa.h"
 
 namespace load_test {
@@ -80,6 +82,20 @@ TEST_F(LoadTest, NullObjectsAreRefusedUnderTheirOperation) {
     EXPECT_TRUE(raised(r.func, ERR_R_PASSED_NULL_PARAMETER));
     ERR_clear_error();
   }
+}
+
+TEST_F(LoadTest, EcCertificateWhoseKeyCannotSignIsRefused) {
+  x509_ptr cert = certtool_cert("ecdsa");
+  auto* group = const_cast<EC_GROUP*>(
+      EC_KEY_get0_group(EVP_PKEY_get0_EC_KEY(X509_get0_pubkey(cert.get()))));
+  const EC_METHOD* method = group->method;
+  EC_METHOD no_sign = *method;
+  no_sign.flags |= EC_FLAGS_NO_SIGN;
+  group->method = &no_sign;
+  EXPECT_EQ(SSL_CTX_use_certificate(ctx_.get(), cert.get()), 0);
+  EXPECT_TRUE(raised(SSL_F_SSL_SET_CERT, SSL_R_ECC_CERT_NOT_FOR_SIGNING));
+  EXPECT_EQ(ctx_slot(SSL_PKEY_ECC).x509, nullptr);
+  group->method = method;
 }
 
 TEST_F(LoadTest, LeafBelowTheSecurityLevelIsRefusedAndTheSlotKept) {
