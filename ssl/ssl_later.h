@@ -18,10 +18,6 @@ void ssl_ctx_apply_system_config(SSL_CTX* ctx) QZ_SSL_LATER;
 // DANE state of a duplicated connection.
 int ssl_dane_dup(SSL* to, SSL* from) QZ_SSL_LATER;
 
-// Installing the client certificate an application hands over.
-int SSL_use_certificate(SSL* s, X509* x) QZ_SSL_LATER;
-int SSL_use_PrivateKey(SSL* s, EVP_PKEY* pkey) QZ_SSL_LATER;
-
 // Protocol state of the DTLS method records.
 int dtls1_new(SSL* s) QZ_SSL_LATER;
 int dtls1_clear(SSL* s) QZ_SSL_LATER;
