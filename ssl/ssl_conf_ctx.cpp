@@ -4,7 +4,6 @@
 
 #include "crypto/err/err_raise.h"
 #include "ssl/ssl_conf_local.h"
-#include "ssl/ssl_later.h"
 
 namespace {
 
@@ -36,24 +35,16 @@ bool load_missing_keys(SSL_CONF_CTX* cctx) {
   return true;
 }
 
-bool hand_over_ca_names(SSL_CONF_CTX* cctx) {
+void hand_over_ca_names(SSL_CONF_CTX* cctx) {
   STACK_OF(X509_NAME)* names = cctx->canames;
   cctx->canames = nullptr;
-  if (cctx->ssl != nullptr || cctx->ctx != nullptr) {
-    if (cctx->ssl != nullptr ? SSL_set0_CA_list == nullptr : SSL_CTX_set0_CA_list == nullptr) {
-      free_ca_names(names);
-      ssl_raise_absent(0, source_path);
-      return false;
-    }
-    if (cctx->ssl != nullptr) {
-      SSL_set0_CA_list(cctx->ssl, names);
-    } else {
-      SSL_CTX_set0_CA_list(cctx->ctx, names);
-    }
-    return true;
+  if (cctx->ssl != nullptr) {
+    SSL_set0_CA_list(cctx->ssl, names);
+  } else if (cctx->ctx != nullptr) {
+    SSL_CTX_set0_CA_list(cctx->ctx, names);
+  } else {
+    free_ca_names(names);
   }
-  free_ca_names(names);
-  return true;
 }
 
 }  // namespace
@@ -118,6 +109,6 @@ extern "C" void SSL_CONF_CTX_set_ssl_ctx(SSL_CONF_CTX* cctx, SSL_CTX* ctx) {
 extern "C" int SSL_CONF_CTX_finish(SSL_CONF_CTX* cctx) {
   const bool bound = cctx->ctx != nullptr || cctx->ssl != nullptr;
   if ((cctx->flags & SSL_CONF_REQUIRE_KEY) != 0 && bound && !load_missing_keys(cctx)) return 0;
-  if (cctx->canames != nullptr && !hand_over_ca_names(cctx)) return 0;
+  if (cctx->canames != nullptr) hand_over_ca_names(cctx);
   return 1;
 }

@@ -1,23 +1,12 @@
 // Actions of the commands whose value names a file or directory:
 // certificates and keys, server info, the chain and verification stores,
 // CA names and DH parameters.
-#include "crypto/err/err_raise.h"
 #include "ssl/ssl_conf_local.h"
-#include "ssl/ssl_later.h"
 #include "tolvane/pem.h"
 
 namespace {
 
 constexpr const char* source_path = "ssl/ssl_conf_files";
-constexpr int pem_file_type = 1;
-
-// False, with the error raised, when the loading family is not linked.
-template <typename F>
-bool linked(F* f) {
-  if (f != nullptr) return true;
-  ssl_raise_absent(0, source_path);
-  return false;
-}
 
 CERT* bound_holder(const SSL_CONF_CTX* cctx) {
   if (cctx->ctx != nullptr) return cctx->ctx->cert;
@@ -54,14 +43,8 @@ bool ca_names_ready(SSL_CONF_CTX* cctx) {
 int ssl_conf_cmd_certificate(SSL_CONF_CTX* cctx, const char* value) {
   CERT* c = bound_holder(cctx);
   if (c == nullptr) return 1;
-  int rv = 0;
-  if (cctx->ctx != nullptr) {
-    if (!linked(SSL_CTX_use_certificate_chain_file)) return 0;
-    rv = SSL_CTX_use_certificate_chain_file(cctx->ctx, value);
-  } else {
-    if (!linked(SSL_use_certificate_chain_file)) return 0;
-    rv = SSL_use_certificate_chain_file(cctx->ssl, value);
-  }
+  const int rv = cctx->ctx != nullptr ? SSL_CTX_use_certificate_chain_file(cctx->ctx, value)
+                                      : SSL_use_certificate_chain_file(cctx->ssl, value);
   if (rv <= 0) return 0;
   if ((cctx->flags & SSL_CONF_REQUIRE_KEY) != 0 && !remember_certificate_file(cctx, c, value)) {
     return 0;
@@ -71,21 +54,14 @@ int ssl_conf_cmd_certificate(SSL_CONF_CTX* cctx, const char* value) {
 
 int ssl_conf_cmd_private_key(SSL_CONF_CTX* cctx, const char* value) {
   if ((cctx->flags & SSL_CONF_ALLOW_CERTIFICATE) == 0) return -2;
-  if (cctx->ctx != nullptr) {
-    if (!linked(SSL_CTX_use_PrivateKey_file)) return 0;
-    return SSL_CTX_use_PrivateKey_file(cctx->ctx, value, pem_file_type) > 0;
-  }
-  if (cctx->ssl != nullptr) {
-    if (!linked(SSL_use_PrivateKey_file)) return 0;
-    return SSL_use_PrivateKey_file(cctx->ssl, value, pem_file_type) > 0;
-  }
+  if (cctx->ctx != nullptr) return SSL_CTX_use_PrivateKey_file(cctx->ctx, value, SSL_FILETYPE_PEM) > 0;
+  if (cctx->ssl != nullptr) return SSL_use_PrivateKey_file(cctx->ssl, value, SSL_FILETYPE_PEM) > 0;
   return 1;
 }
 
 int ssl_conf_cmd_serverinfo_file(SSL_CONF_CTX* cctx, const char* value) {
   // Server info belongs to contexts only.
   if (cctx->ctx == nullptr) return 1;
-  if (!linked(SSL_CTX_use_serverinfo_file)) return 0;
   return SSL_CTX_use_serverinfo_file(cctx->ctx, value) > 0;
 }
 
@@ -106,12 +82,12 @@ int ssl_conf_cmd_verify_ca_file(SSL_CONF_CTX* cctx, const char* value) {
 }
 
 int ssl_conf_cmd_request_ca_file(SSL_CONF_CTX* cctx, const char* value) {
-  if (!ca_names_ready(cctx) || !linked(SSL_add_file_cert_subjects_to_stack)) return 0;
+  if (!ca_names_ready(cctx)) return 0;
   return SSL_add_file_cert_subjects_to_stack(cctx->canames, value);
 }
 
 int ssl_conf_cmd_request_ca_path(SSL_CONF_CTX* cctx, const char* value) {
-  if (!ca_names_ready(cctx) || !linked(SSL_add_dir_cert_subjects_to_stack)) return 0;
+  if (!ca_names_ready(cctx)) return 0;
   return SSL_add_dir_cert_subjects_to_stack(cctx->canames, value);
 }
 

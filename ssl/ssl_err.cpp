@@ -64,6 +64,14 @@ constexpr ERR_STRING_DATA function_texts[] = {
     {ssl_function(SSL_F_SSL_SET_CIPHER_LIST), "SSL_set_cipher_list"},
     {ssl_function(SSL_F_SSL_CACHE_CIPHERLIST), "ssl_cache_cipherlist"},
     {ssl_function(SSL_F_SSL_CHECK_SRVR_ECC_CERT_AND_ALG), "ssl_check_srvr_ecc_cert_and_alg"},
+    // Peer verification, chain building and CA-name lists.
+    {ssl_function(SSL_F_SSL_VERIFY_CERT_CHAIN), "ssl_verify_cert_chain"},
+    {ssl_function(SSL_F_SSL_LOAD_CLIENT_CA_FILE), "SSL_load_client_CA_file"},
+    {ssl_function(SSL_F_SSL_ADD_DIR_CERT_SUBJECTS_TO_STACK), "SSL_add_dir_cert_subjects_to_stack"},
+    {ssl_function(SSL_F_SSL_ADD_FILE_CERT_SUBJECTS_TO_STACK),
+     "SSL_add_file_cert_subjects_to_stack"},
+    {ssl_function(SSL_F_SSL_BUILD_CERT_CHAIN), "ssl_build_cert_chain"},
+    {ssl_function(SSL_F_SSL_DUP_CA_LIST), "SSL_dup_CA_list"},
     // Groups and protocol versions.
     // Sessions and the session cache.
     // TLS services.
@@ -351,6 +359,32 @@ constexpr ERR_STRING_DATA function_texts[] = {
     // Configuration commands and sections.
     {ssl_function(SSL_F_SSL_CONF_CMD), "SSL_CONF_cmd"},
     {ssl_function(SSL_F_SSL_DO_CONFIG), "ssl_do_config"},
+    // Loading certificates, keys and server info.
+    {ssl_function(SSL_F_SSL_CTX_USE_CERTIFICATE), "SSL_CTX_use_certificate"},
+    {ssl_function(SSL_F_SSL_CTX_USE_CERTIFICATE_ASN1), "SSL_CTX_use_certificate_ASN1"},
+    {ssl_function(SSL_F_SSL_CTX_USE_CERTIFICATE_FILE), "SSL_CTX_use_certificate_file"},
+    {ssl_function(SSL_F_SSL_CTX_USE_PRIVATEKEY), "SSL_CTX_use_PrivateKey"},
+    {ssl_function(SSL_F_SSL_CTX_USE_PRIVATEKEY_ASN1), "SSL_CTX_use_PrivateKey_ASN1"},
+    {ssl_function(SSL_F_SSL_CTX_USE_PRIVATEKEY_FILE), "SSL_CTX_use_PrivateKey_file"},
+    {ssl_function(SSL_F_SSL_CTX_USE_RSAPRIVATEKEY), "SSL_CTX_use_RSAPrivateKey"},
+    {ssl_function(SSL_F_SSL_CTX_USE_RSAPRIVATEKEY_ASN1), "SSL_CTX_use_RSAPrivateKey_ASN1"},
+    {ssl_function(SSL_F_SSL_CTX_USE_RSAPRIVATEKEY_FILE), "SSL_CTX_use_RSAPrivateKey_file"},
+    {ssl_function(SSL_F_SSL_SET_CERT), "ssl_set_cert"},
+    {ssl_function(SSL_F_SSL_SET_PKEY), "ssl_set_pkey"},
+    {ssl_function(SSL_F_SSL_USE_CERTIFICATE), "SSL_use_certificate"},
+    {ssl_function(SSL_F_SSL_USE_CERTIFICATE_ASN1), "SSL_use_certificate_ASN1"},
+    {ssl_function(SSL_F_SSL_USE_CERTIFICATE_FILE), "SSL_use_certificate_file"},
+    {ssl_function(SSL_F_SSL_USE_PRIVATEKEY), "SSL_use_PrivateKey"},
+    {ssl_function(SSL_F_SSL_USE_PRIVATEKEY_ASN1), "SSL_use_PrivateKey_ASN1"},
+    {ssl_function(SSL_F_SSL_USE_PRIVATEKEY_FILE), "SSL_use_PrivateKey_file"},
+    {ssl_function(SSL_F_SSL_USE_RSAPRIVATEKEY), "SSL_use_RSAPrivateKey"},
+    {ssl_function(SSL_F_SSL_USE_RSAPRIVATEKEY_ASN1), "SSL_use_RSAPrivateKey_ASN1"},
+    {ssl_function(SSL_F_SSL_USE_RSAPRIVATEKEY_FILE), "SSL_use_RSAPrivateKey_file"},
+    {ssl_function(SSL_F_USE_CERTIFICATE_CHAIN_FILE), "use_certificate_chain_file"},
+    {ssl_function(SSL_F_SSL_CTX_USE_SERVERINFO), "SSL_CTX_use_serverinfo"},
+    {ssl_function(SSL_F_SSL_CTX_USE_SERVERINFO_FILE), "SSL_CTX_use_serverinfo_file"},
+    {ssl_function(SSL_F_SSL_CTX_USE_SERVERINFO_EX), "SSL_CTX_use_serverinfo_ex"},
+    {ssl_function(SSL_F_SSL_SET_CERT_AND_KEY), "ssl_set_cert_and_key"},
     {0, nullptr},
 };
 
@@ -386,6 +420,9 @@ constexpr ERR_STRING_DATA reason_texts[] = {
     {ssl_reason(SSL_R_NO_CIPHERS_SPECIFIED), "no ciphers specified"},
     {ssl_reason(SSL_R_BAD_PACKET), "bad packet"},
     {ssl_reason(SSL_R_ECC_CERT_NOT_FOR_SIGNING), "ecc cert not for signing"},
+    // Peer verification, chain building and CA-name lists.
+    {ssl_reason(SSL_R_NO_CERTIFICATE_SET), "no certificate set"},
+    {ssl_reason(SSL_R_PATH_TOO_LONG), "path too long"},
     // Sessions and the session cache.
     {ssl_reason(SSL_R_BAD_LENGTH), "bad length"},
     {ssl_reason(SSL_R_CIPHER_CODE_WRONG_LENGTH), "cipher code wrong length"},
@@ -600,6 +637,16 @@ constexpr ERR_STRING_DATA reason_texts[] = {
     {ssl_reason(SSL_R_BAD_VALUE), "bad value"},
     {ssl_reason(SSL_R_INVALID_NULL_CMD_NAME), "invalid null cmd name"},
     {ssl_reason(SSL_R_UNKNOWN_CMD_NAME), "unknown cmd name"},
+    // Loading certificates, keys and server info.
+    {ssl_reason(SSL_R_BAD_SSL_FILETYPE), "bad ssl filetype"},
+    {ssl_reason(SSL_R_X509_LIB), "x509 lib"},
+    {ssl_reason(SSL_R_PRIVATE_KEY_MISMATCH), "private key mismatch"},
+    {ssl_reason(SSL_R_NOT_REPLACING_CERTIFICATE), "not replacing certificate"},
+    {ssl_reason(SSL_R_MISSING_PARAMETERS), "missing parameters"},
+    {ssl_reason(SSL_R_INVALID_SERVERINFO_DATA), "invalid serverinfo data"},
+    {ssl_reason(SSL_R_NO_PEM_EXTENSIONS), "no pem extensions"},
+    {ssl_reason(SSL_R_PEM_NAME_BAD_PREFIX), "pem name bad prefix"},
+    {ssl_reason(SSL_R_PEM_NAME_TOO_SHORT), "pem name too short"},
     {0, nullptr},
 };
 

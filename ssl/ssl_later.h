@@ -15,14 +15,6 @@ extern "C" {
 // DANE state of a duplicated connection.
 int ssl_dane_dup(SSL* to, SSL* from) QZ_SSL_LATER;
 
-// Peer chain verification, building the chain a holder sends for its
-// current key, and installing the client certificate an application hands
-// over.
-int ssl_verify_cert_chain(SSL* s, STACK_OF(X509) * sk) QZ_SSL_LATER;
-int ssl_build_cert_chain(SSL* s, SSL_CTX* ctx, int flags) QZ_SSL_LATER;
-int SSL_use_certificate(SSL* s, X509* x) QZ_SSL_LATER;
-int SSL_use_PrivateKey(SSL* s, EVP_PKEY* pkey) QZ_SSL_LATER;
-
 // Protocol state of the DTLS method records.
 int dtls1_new(SSL* s) QZ_SSL_LATER;
 int dtls1_clear(SSL* s) QZ_SSL_LATER;
@@ -58,19 +50,6 @@ void DTLS_RECORD_LAYER_clear(RECORD_LAYER* rl) QZ_SSL_LATER;
 
 // The SRTP profiles a DTLS client offers.
 STACK_OF(SRTP_PROTECTION_PROFILE) * SSL_get_srtp_profiles(SSL* s) QZ_SSL_LATER;
-
-// conf:
-// Loading of certificates, keys and server info, and the CA-name lists, for
-// the configuration commands.
-int SSL_CTX_use_certificate_chain_file(SSL_CTX* ctx, const char* file) QZ_SSL_LATER;
-int SSL_use_certificate_chain_file(SSL* ssl, const char* file) QZ_SSL_LATER;
-int SSL_CTX_use_PrivateKey_file(SSL_CTX* ctx, const char* file, int type) QZ_SSL_LATER;
-int SSL_use_PrivateKey_file(SSL* ssl, const char* file, int type) QZ_SSL_LATER;
-int SSL_CTX_use_serverinfo_file(SSL_CTX* ctx, const char* file) QZ_SSL_LATER;
-int SSL_add_file_cert_subjects_to_stack(STACK_OF(X509_NAME) * stack, const char* file) QZ_SSL_LATER;
-int SSL_add_dir_cert_subjects_to_stack(STACK_OF(X509_NAME) * stack, const char* dir) QZ_SSL_LATER;
-void SSL_set0_CA_list(SSL* s, STACK_OF(X509_NAME) * name_list) QZ_SSL_LATER;
-void SSL_CTX_set0_CA_list(SSL_CTX* ctx, STACK_OF(X509_NAME) * name_list) QZ_SSL_LATER;
 }
 
 #undef QZ_SSL_LATER

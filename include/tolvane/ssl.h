@@ -799,6 +799,55 @@ void* SSL_get0_security_ex_data(const SSL* s);
 #define SSL_R_BAD_PACKET 240
 #define SSL_R_ECC_CERT_NOT_FOR_SIGNING 318
 
+/* ---- Peer verification, chain building and CA-name lists ---- */
+
+/* Flags of SSL_CTRL_BUILD_CERT_CHAIN. */
+#define SSL_BUILD_CHAIN_FLAG_UNTRUSTED 0x1    /* the current chain as untrusted helpers */
+#define SSL_BUILD_CHAIN_FLAG_NO_ROOT 0x2      /* a self-signed last certificate is left out */
+#define SSL_BUILD_CHAIN_FLAG_CHECK 0x4        /* only from the certificates already there */
+#define SSL_BUILD_CHAIN_FLAG_IGNORE_ERROR 0x8 /* a failed verification still builds: 2 */
+#define SSL_BUILD_CHAIN_FLAG_CLEAR_ERROR 0x10 /* with IGNORE_ERROR: the queue is emptied */
+
+/* The names of the certificate_authorities extension; a connection's own
+ * list when set, else its context's. */
+const STACK_OF(X509_NAME)* SSL_CTX_get0_CA_list(const SSL_CTX* ctx);
+const STACK_OF(X509_NAME)* SSL_get0_CA_list(const SSL* s);
+/* The names the peer sent; null before the TLS state exists. */
+const STACK_OF(X509_NAME)* SSL_get0_peer_CA_list(const SSL* s);
+/* The names a server asks client certificates for; on a client the names
+ * the server sent. */
+STACK_OF(X509_NAME)* SSL_CTX_get_client_CA_list(const SSL_CTX* ctx);
+STACK_OF(X509_NAME)* SSL_get_client_ca_names(const SSL* s);
+/* The list and its names are taken over; the old list is freed. */
+void SSL_CTX_set0_CA_list(SSL_CTX* ctx, STACK_OF(X509_NAME)* name_list);
+void SSL_set0_CA_list(SSL* s, STACK_OF(X509_NAME)* name_list);
+void SSL_CTX_set_client_CA_list(SSL_CTX* ctx, STACK_OF(X509_NAME)* name_list);
+void SSL_set_client_CA_list(SSL* s, STACK_OF(X509_NAME)* name_list);
+/* A copy of the certificate's subject is appended; 1, or 0. */
+int SSL_CTX_add1_to_CA_list(SSL_CTX* ctx, const X509* x);
+int SSL_add1_to_CA_list(SSL* s, const X509* x);
+int SSL_CTX_add_client_CA(SSL_CTX* ctx, X509* x);
+int SSL_add_client_CA(SSL* s, X509* x);
+/* A list of copies of every name. */
+STACK_OF(X509_NAME)* SSL_dup_CA_list(const STACK_OF(X509_NAME)* sk);
+/* The subjects of the certificates of a PEM file, each once; null for a
+ * file without certificates or a damaged one. */
+STACK_OF(X509_NAME)* SSL_load_client_CA_file(const char* file);
+/* Adds the subjects the list lacks; 1, or 0 with the list as it was. */
+int SSL_add_file_cert_subjects_to_stack(STACK_OF(X509_NAME)* stack, const char* file);
+/* The same for every file of a directory; this platform cannot list one. */
+int SSL_add_dir_cert_subjects_to_stack(STACK_OF(X509_NAME)* stack, const char* dir);
+
+#define SSL_F_SSL_VERIFY_CERT_CHAIN 207
+#define SSL_F_SSL_LOAD_CLIENT_CA_FILE 185
+#define SSL_F_SSL_ADD_DIR_CERT_SUBJECTS_TO_STACK 215
+#define SSL_F_SSL_ADD_FILE_CERT_SUBJECTS_TO_STACK 216
+#define SSL_F_SSL_BUILD_CERT_CHAIN 332
+#define SSL_F_SSL_DUP_CA_LIST 408
+
+#define SSL_R_NO_CERTIFICATE_SET 179
+#define SSL_R_PATH_TOO_LONG 270
+
 /* ---- TLS services: tickets, chain checks, maximum fragment length ---- */
 
 /* Results of reading a session ticket (the status argument of the ticket
@@ -1603,6 +1652,85 @@ int SSL_get_servername_type(const SSL* s);
 #define SSL_R_BAD_VALUE 384
 #define SSL_R_INVALID_NULL_CMD_NAME 385
 #define SSL_R_UNKNOWN_CMD_NAME 386
+
+/* ---- Loading certificates, keys and server info ---- */
+
+#define SSL_FILETYPE_PEM 1
+#define SSL_FILETYPE_ASN1 2
+
+#define SSL_SERVERINFOV1 1
+#define SSL_SERVERINFOV2 2
+
+/* 1 installed (the slot of the key type becomes current), 0 failed. */
+int SSL_use_certificate(SSL* ssl, X509* x);
+int SSL_use_certificate_ASN1(SSL* ssl, const unsigned char* d, int len);
+int SSL_use_certificate_file(SSL* ssl, const char* file, int type);
+int SSL_use_PrivateKey(SSL* ssl, EVP_PKEY* pkey);
+int SSL_use_PrivateKey_ASN1(int pk, SSL* ssl, const unsigned char* d, long len);
+int SSL_use_PrivateKey_file(SSL* ssl, const char* file, int type);
+int SSL_use_RSAPrivateKey(SSL* ssl, RSA* rsa);
+int SSL_use_RSAPrivateKey_ASN1(SSL* ssl, const unsigned char* d, long len);
+int SSL_use_RSAPrivateKey_file(SSL* ssl, const char* file, int type);
+int SSL_use_certificate_chain_file(SSL* ssl, const char* file);
+int SSL_use_cert_and_key(SSL* ssl, X509* x509, EVP_PKEY* privatekey, STACK_OF(X509) * chain,
+                         int override);
+
+int SSL_CTX_use_certificate(SSL_CTX* ctx, X509* x);
+int SSL_CTX_use_certificate_ASN1(SSL_CTX* ctx, int len, const unsigned char* d);
+int SSL_CTX_use_certificate_file(SSL_CTX* ctx, const char* file, int type);
+int SSL_CTX_use_PrivateKey(SSL_CTX* ctx, EVP_PKEY* pkey);
+int SSL_CTX_use_PrivateKey_ASN1(int pk, SSL_CTX* ctx, const unsigned char* d, long len);
+int SSL_CTX_use_PrivateKey_file(SSL_CTX* ctx, const char* file, int type);
+int SSL_CTX_use_RSAPrivateKey(SSL_CTX* ctx, RSA* rsa);
+int SSL_CTX_use_RSAPrivateKey_ASN1(SSL_CTX* ctx, const unsigned char* d, long len);
+int SSL_CTX_use_RSAPrivateKey_file(SSL_CTX* ctx, const char* file, int type);
+int SSL_CTX_use_certificate_chain_file(SSL_CTX* ctx, const char* file);
+int SSL_CTX_use_cert_and_key(SSL_CTX* ctx, X509* x509, EVP_PKEY* privatekey,
+                             STACK_OF(X509) * chain, int override);
+
+/* Serverinfo of the current slot: whole extensions (SSL_SERVERINFOV1:
+ * type, length, data; SSL_SERVERINFOV2: a 4-byte context first), sent by
+ * the server as they are. */
+int SSL_CTX_use_serverinfo(SSL_CTX* ctx, const unsigned char* serverinfo, size_t serverinfo_length);
+int SSL_CTX_use_serverinfo_ex(SSL_CTX* ctx, unsigned int version, const unsigned char* serverinfo,
+                              size_t serverinfo_length);
+int SSL_CTX_use_serverinfo_file(SSL_CTX* ctx, const char* file);
+
+#define SSL_F_SSL_CTX_USE_CERTIFICATE 171
+#define SSL_F_SSL_CTX_USE_CERTIFICATE_ASN1 172
+#define SSL_F_SSL_CTX_USE_CERTIFICATE_FILE 173
+#define SSL_F_SSL_CTX_USE_PRIVATEKEY 174
+#define SSL_F_SSL_CTX_USE_PRIVATEKEY_ASN1 175
+#define SSL_F_SSL_CTX_USE_PRIVATEKEY_FILE 176
+#define SSL_F_SSL_CTX_USE_RSAPRIVATEKEY 177
+#define SSL_F_SSL_CTX_USE_RSAPRIVATEKEY_ASN1 178
+#define SSL_F_SSL_CTX_USE_RSAPRIVATEKEY_FILE 179
+#define SSL_F_SSL_SET_CERT 191
+#define SSL_F_SSL_SET_PKEY 193
+#define SSL_F_SSL_USE_CERTIFICATE 198
+#define SSL_F_SSL_USE_CERTIFICATE_ASN1 199
+#define SSL_F_SSL_USE_CERTIFICATE_FILE 200
+#define SSL_F_SSL_USE_PRIVATEKEY 201
+#define SSL_F_SSL_USE_PRIVATEKEY_ASN1 202
+#define SSL_F_SSL_USE_PRIVATEKEY_FILE 203
+#define SSL_F_SSL_USE_RSAPRIVATEKEY 204
+#define SSL_F_SSL_USE_RSAPRIVATEKEY_ASN1 205
+#define SSL_F_SSL_USE_RSAPRIVATEKEY_FILE 206
+#define SSL_F_USE_CERTIFICATE_CHAIN_FILE 220
+#define SSL_F_SSL_CTX_USE_SERVERINFO 336
+#define SSL_F_SSL_CTX_USE_SERVERINFO_FILE 337
+#define SSL_F_SSL_CTX_USE_SERVERINFO_EX 543
+#define SSL_F_SSL_SET_CERT_AND_KEY 621
+
+#define SSL_R_BAD_SSL_FILETYPE 124
+#define SSL_R_X509_LIB 268
+#define SSL_R_PRIVATE_KEY_MISMATCH 288
+#define SSL_R_NOT_REPLACING_CERTIFICATE 289
+#define SSL_R_MISSING_PARAMETERS 290
+#define SSL_R_INVALID_SERVERINFO_DATA 388
+#define SSL_R_NO_PEM_EXTENSIONS 389
+#define SSL_R_PEM_NAME_BAD_PREFIX 391
+#define SSL_R_PEM_NAME_TOO_SHORT 392
 
 #ifdef __cplusplus
 }
