@@ -9,9 +9,8 @@
 #include "ssl/cert_local.h"
 #include "ssl/ssl_conf_local.h"
 #include "tests/crypto/conf/conf_fixture.h"
-#include "tests/ssl/certtool_credentials.h"
+#include "tests/ssl/certtool_pem.h"
 #include "tests/ssl/ssl_test_support.h"
-#include "tolvane/pem.h"
 
 namespace {
 
@@ -19,6 +18,8 @@ using conf_test::newest_error;
 using conf_test::raised;
 using ssl_test::ctx_ptr;
 using ssl_test::ssl_ptr;
+using ssl_test::cert_pem;
+using ssl_test::key_pem;
 
 struct conf_free {
   void operator()(SSL_CONF_CTX* c) const { SSL_CONF_CTX_free(c); }
@@ -385,14 +386,7 @@ TEST_F(ConfCmdTest, CertificateCommandsNeedThePermission) {
 }
 
 TEST_F(ConfCmdTest, StoresAndDhParametersFromFiles) {
-  const ssl_test::x509_ptr ca = ssl_test::certtool_cert("ecdsa", "ca");
-  ASSERT_NE(ca, nullptr);
-  BIO* mem = BIO_new(BIO_s_mem());
-  ASSERT_EQ(PEM_write_bio_X509(mem, ca.get()), 1);
-  char* pem = nullptr;
-  const long len = BIO_get_mem_data(mem, &pem);
-  put("ca.pem", std::string(pem, static_cast<std::size_t>(len)));
-  BIO_free(mem);
+  put("ca.pem", cert_pem("ecdsa", "ca"));
   put("dh.pem",
       "-----BEGIN DH PARAMETERS-----\n"
       "MIGHAoGBALsrWt44U1ojqTy88o0wfjysBE51V6Vtarjm2+5BslQK/RtlndHde3gx\n"
@@ -420,6 +414,88 @@ TEST_F(ConfCmdTest, StoresAndDhParametersFromFiles) {
     EXPECT_EQ(ctx_->cert->dh_tmp, before) << bad;
   }
   ERR_clear_error();
+}
+
+TEST_F(ConfCmdTest, CertificatesKeysAndTheKeyLoadedAtFinish) {
+  const std::string cert = cert_pem("ecdsa", "leaf");
+  const std::string key = key_pem("ecdsa");
+  put("leaf.pem", cert);
+  put("key.pem", key);
+  put("both.pem", cert + key);
+  const unsigned int certs = file | server | SSL_CONF_ALLOW_CERTIFICATE;
+  const CERT_PKEY& slot = ctx_->cert->pkeys[SSL_PKEY_ECC];
+
+  conf_ptr plain = bound(certs);
+  EXPECT_EQ(SSL_CONF_cmd(plain.get(), "Certificate", "QZCONF:absent.pem"), 0);
+  ERR_clear_error();
+  EXPECT_EQ(SSL_CONF_cmd(plain.get(), "Certificate", "QZCONF:both.pem"), 2);
+  EXPECT_NE(slot.x509, nullptr);
+  EXPECT_EQ(plain->cert_filename[SSL_PKEY_ECC], nullptr);  // remembered only when asked
+  ASSERT_EQ(SSL_CONF_CTX_finish(plain.get()), 1);
+  EXPECT_EQ(slot.privatekey, nullptr);
+  EXPECT_EQ(SSL_CONF_cmd(plain.get(), "PrivateKey", "QZCONF:key.pem"), 2);
+  EXPECT_NE(slot.privatekey, nullptr);
+
+  // Asked to, the finishing step loads the missing key from the
+  // certificate's own file, and fails when that file has none.
+  ctx_.reset(SSL_CTX_new(TLS_method()));
+  const CERT_PKEY& fresh = ctx_->cert->pkeys[SSL_PKEY_ECC];
+  conf_ptr keyed = bound(certs | SSL_CONF_REQUIRE_KEY);
+  EXPECT_EQ(SSL_CONF_cmd(keyed.get(), "Certificate", "QZCONF:leaf.pem"), 2);
+  EXPECT_EQ(SSL_CONF_cmd(keyed.get(), "Certificate", "QZCONF:both.pem"), 2);
+  EXPECT_STREQ(keyed->cert_filename[SSL_PKEY_ECC], "QZCONF:both.pem");
+  EXPECT_EQ(fresh.privatekey, nullptr);
+  ASSERT_EQ(SSL_CONF_CTX_finish(keyed.get()), 1);
+  EXPECT_NE(fresh.privatekey, nullptr);
+
+  ssl_ptr s(SSL_new(ctx_.get()));
+  ASSERT_EQ(SSL_use_certificate(s.get(), nullptr), 0);
+  ERR_clear_error();
+  conf_ptr on_conn(SSL_CONF_CTX_new());
+  SSL_CONF_CTX_set_flags(on_conn.get(), certs | SSL_CONF_REQUIRE_KEY);
+  SSL_CONF_CTX_set_ssl(on_conn.get(), s.get());
+  SSL_certs_clear(s.get());
+  EXPECT_EQ(SSL_CONF_cmd(on_conn.get(), "Certificate", "QZCONF:leaf.pem"), 2);
+  EXPECT_EQ(SSL_CONF_CTX_finish(on_conn.get()), 0);
+  EXPECT_EQ(s->cert->pkeys[SSL_PKEY_ECC].privatekey, nullptr);
+  ERR_clear_error();
+
+  // Server info is read for contexts only.
+  EXPECT_EQ(SSL_CONF_cmd(on_conn.get(), "ServerInfoFile", "QZCONF:absent.pem"), 2);
+  EXPECT_EQ(SSL_CONF_cmd(keyed.get(), "ServerInfoFile", "QZCONF:absent.pem"), 0);
+  ERR_clear_error();
+}
+
+TEST_F(ConfCmdTest, CaNamesAreHandedOverAtFinish) {
+  put("ca.pem", cert_pem("ecdsa", "ca") + cert_pem("rsa", "leaf"));
+  const unsigned int certs = file | server | SSL_CONF_ALLOW_CERTIFICATE;
+  conf_ptr cctx = bound(certs);
+  EXPECT_EQ(SSL_CONF_cmd(cctx.get(), "RequestCAFile", "QZCONF:ca.pem"), 2);
+  EXPECT_EQ(SSL_CONF_cmd(cctx.get(), "ClientCAFile", "QZCONF:ca.pem"), 2);  // no duplicates
+  EXPECT_EQ(SSL_CONF_cmd(cctx.get(), "RequestCAFile", "QZCONF:absent.pem"), 0);
+  EXPECT_EQ(SSL_CONF_cmd(cctx.get(), "RequestCAPath", "QZCONF:"), 0);  // no directory reading
+  ERR_clear_error();
+  EXPECT_EQ(sk_X509_NAME_num(SSL_CTX_get0_CA_list(ctx_.get())), 0);
+  ASSERT_EQ(SSL_CONF_CTX_finish(cctx.get()), 1);
+  EXPECT_EQ(sk_X509_NAME_num(SSL_CTX_get0_CA_list(ctx_.get())), 2);
+  EXPECT_EQ(cctx->canames, nullptr);
+
+  ssl_ptr s(SSL_new(ctx_.get()));
+  conf_ptr on_conn(SSL_CONF_CTX_new());
+  SSL_CONF_CTX_set_flags(on_conn.get(), certs);
+  SSL_CONF_CTX_set_ssl(on_conn.get(), s.get());
+  EXPECT_EQ(SSL_CONF_cmd(on_conn.get(), "RequestCAFile", "QZCONF:ca.pem"), 2);
+  ASSERT_EQ(SSL_CONF_CTX_finish(on_conn.get()), 1);
+  EXPECT_EQ(sk_X509_NAME_num(SSL_get0_CA_list(s.get())), 2);
+
+  // Gathered without an object, the names are dropped at finish (and at
+  // free when never finished).
+  for (bool finish : {true, false}) {
+    conf_ptr unbound(SSL_CONF_CTX_new());
+    SSL_CONF_CTX_set_flags(unbound.get(), certs);
+    EXPECT_EQ(SSL_CONF_cmd(unbound.get(), "RequestCAFile", "QZCONF:ca.pem"), 2);
+    if (finish) EXPECT_EQ(SSL_CONF_CTX_finish(unbound.get()), 1);
+  }
 }
 
 }  // namespace

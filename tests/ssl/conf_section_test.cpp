@@ -7,6 +7,7 @@
 #include "ssl/cert_local.h"
 #include "ssl/ssl_mcnf.h"
 #include "tests/crypto/conf/conf_fixture.h"
+#include "tests/ssl/certtool_pem.h"
 #include "tests/ssl/ssl_test_support.h"
 
 namespace {
@@ -117,6 +118,18 @@ TEST_F(ConfSectionTest, TheSystemSectionLoadsNoCertificates) {
   EXPECT_EQ(newest_error(), config_error(SSL_R_UNKNOWN_COMMAND,
                                          "section=system_default, cmd=VerifyCAFile, "
                                          "arg=QZCONF:ca.pem"));
+}
+
+TEST_F(ConfSectionTest, ApplicationSectionsLoadCertificateAndKey) {
+  put("both.pem", ssl_test::cert_pem("ecdsa", "leaf") + ssl_test::key_pem("ecdsa"));
+  load_sections("[ssl_sect]\ncerts = cert_cmds\n[cert_cmds]\nCertificate = QZCONF:both.pem\n");
+  ctx_ptr ctx(SSL_CTX_new(TLS_server_method()));
+  ASSERT_NE(ctx, nullptr);
+  ASSERT_EQ(SSL_CTX_config(ctx.get(), "certs"), 1);
+  // The key comes from the certificate's file at the end of the section.
+  EXPECT_NE(ctx->cert->pkeys[SSL_PKEY_ECC].x509, nullptr);
+  EXPECT_NE(ctx->cert->pkeys[SSL_PKEY_ECC].privatekey, nullptr);
+  EXPECT_EQ(SSL_CTX_check_private_key(ctx.get()), 1);
 }
 
 }  // namespace
