@@ -54,7 +54,9 @@ int ssl_conf_cmd_certificate(SSL_CONF_CTX* cctx, const char* value) {
 
 int ssl_conf_cmd_private_key(SSL_CONF_CTX* cctx, const char* value) {
   if ((cctx->flags & SSL_CONF_ALLOW_CERTIFICATE) == 0) return -2;
-  if (cctx->ctx != nullptr) return SSL_CTX_use_PrivateKey_file(cctx->ctx, value, SSL_FILETYPE_PEM) > 0;
+  if (cctx->ctx != nullptr) {
+    return SSL_CTX_use_PrivateKey_file(cctx->ctx, value, SSL_FILETYPE_PEM) > 0;
+  }
   if (cctx->ssl != nullptr) return SSL_use_PrivateKey_file(cctx->ssl, value, SSL_FILETYPE_PEM) > 0;
   return 1;
 }

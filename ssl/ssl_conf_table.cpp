@@ -1,8 +1,8 @@
 // The configuration commands in lookup order: 22 switches, then the commands
 // that take a value.
-#include "ssl/ssl_conf_local.h"
-
 #include <array>
+
+#include "ssl/ssl_conf_local.h"
 
 namespace {
 

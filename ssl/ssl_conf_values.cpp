@@ -20,8 +20,8 @@ int list_ctrl(const SSL_CONF_CTX* cctx, int cmd, const char* value) {
 }
 
 bool is_automatic_curve(const SSL_CONF_CTX* cctx, const char* value) {
-  if ((cctx->flags & SSL_CONF_FROM_FILE) != 0 &&
-      (tolv_equal_ignoring_case(value, "+automatic") || tolv_equal_ignoring_case(value, "automatic"))) {
+  if ((cctx->flags & SSL_CONF_FROM_FILE) != 0 && (tolv_equal_ignoring_case(value, "+automatic") ||
+                                                  tolv_equal_ignoring_case(value, "automatic"))) {
     return true;
   }
   return (cctx->flags & SSL_CONF_FROM_CMDLINE) != 0 && std::strcmp(value, "auto") == 0;

@@ -16,10 +16,10 @@ namespace {
 
 using conf_test::newest_error;
 using conf_test::raised;
-using ssl_test::ctx_ptr;
-using ssl_test::ssl_ptr;
 using ssl_test::cert_pem;
+using ssl_test::ctx_ptr;
 using ssl_test::key_pem;
+using ssl_test::ssl_ptr;
 
 struct conf_free {
   void operator()(SSL_CONF_CTX* c) const { SSL_CONF_CTX_free(c); }
@@ -68,18 +68,18 @@ TEST_F(ConfCmdTest, NamesByOriginAndPrefix) {
     const char* cmd;
     int expected;
   } cases[] = {
-      {file, nullptr, "cipherstring", 2},   // file names ignore case
-      {file, nullptr, "cipher", -2},        // a command-line name only
+      {file, nullptr, "cipherstring", 2},  // file names ignore case
+      {file, nullptr, "cipher", -2},       // a command-line name only
       {cmdline, nullptr, "-cipher", 2},
-      {cmdline, nullptr, "cipher", -2},     // the "-" is needed without a prefix
+      {cmdline, nullptr, "cipher", -2},  // the "-" is needed without a prefix
       {cmdline, nullptr, "-", -2},
-      {cmdline, nullptr, "-Cipher", -2},    // command-line names are exact
+      {cmdline, nullptr, "-Cipher", -2},  // command-line names are exact
       {cmdline, nullptr, "-CipherString", -2},
       {file, "Server.", "server.Options", 2},
-      {file, "Server.", "Server.", -2},     // nothing after the prefix
+      {file, "Server.", "Server.", -2},  // nothing after the prefix
       {file, "Server.", "Options", -2},
       {cmdline, "--", "--cipher", 2},
-      {cmdline, "s_", "S_cipher", -2},      // a command-line prefix is exact
+      {cmdline, "s_", "S_cipher", -2},  // a command-line prefix is exact
       {file | cmdline, nullptr, "-cipher", 2},
   };
   for (const auto& c : cases) {
@@ -112,16 +112,26 @@ TEST_F(ConfCmdTest, SwitchesSetAndClearTheirBits) {
     std::uint32_t bits;
     bool set;
   } cases[] = {
-      {"-no_ssl3", 0x2000000, true},         {"-no_tls1", 0x4000000, true},
-      {"-no_tls1_1", 0x10000000, true},      {"-no_tls1_2", 0x8000000, true},
-      {"-no_tls1_3", 0x20000000, true},      {"-bugs", 0x80000854, true},
-      {"-no_comp", 0x20000, true},           {"-comp", 0x20000, false},
-      {"-no_ticket", 0x4000, true},          {"-serverpref", 0x400000, true},
-      {"-legacy_renegotiation", 0x40000, true}, {"-legacy_server_connect", 0x4, true},
-      {"-no_renegotiation", 0x40000000, true}, {"-no_resumption_on_reneg", 0x10000, true},
-      {"-no_legacy_server_connect", 0x4, false}, {"-allow_no_dhe_kex", 0x400, true},
-      {"-prioritize_chacha", 0x200000, true}, {"-no_middlebox", 0x100000, false},
-      {"-anti_replay", 0x1000000, false},    {"-no_anti_replay", 0x1000000, true},
+      {"-no_ssl3", 0x2000000, true},
+      {"-no_tls1", 0x4000000, true},
+      {"-no_tls1_1", 0x10000000, true},
+      {"-no_tls1_2", 0x8000000, true},
+      {"-no_tls1_3", 0x20000000, true},
+      {"-bugs", 0x80000854, true},
+      {"-no_comp", 0x20000, true},
+      {"-comp", 0x20000, false},
+      {"-no_ticket", 0x4000, true},
+      {"-serverpref", 0x400000, true},
+      {"-legacy_renegotiation", 0x40000, true},
+      {"-legacy_server_connect", 0x4, true},
+      {"-no_renegotiation", 0x40000000, true},
+      {"-no_resumption_on_reneg", 0x10000, true},
+      {"-no_legacy_server_connect", 0x4, false},
+      {"-allow_no_dhe_kex", 0x400, true},
+      {"-prioritize_chacha", 0x200000, true},
+      {"-no_middlebox", 0x100000, false},
+      {"-anti_replay", 0x1000000, false},
+      {"-no_anti_replay", 0x1000000, true},
   };
   for (const auto& c : cases) {
     ctx_->options = c.set ? 0 : 0xFFFFFFFF;
@@ -185,10 +195,14 @@ TEST_F(ConfCmdTest, VerifyModeWords) {
     int mode;
     int expected;
   } cases[] = {
-      {"Peer", client, 1, 2},           {"Peer", server, 0, 0},
-      {"Require", server, 3, 2},        {"Request,Once", server, 5, 2},
-      {"RequirePostHandshake", server, 0xB, 2}, {"RequestPostHandshake", server, 9, 2},
-      {"Require,-Request", server, 2, 2},       {"Require", client, 0, 0},
+      {"Peer", client, 1, 2},
+      {"Peer", server, 0, 0},
+      {"Require", server, 3, 2},
+      {"Request,Once", server, 5, 2},
+      {"RequirePostHandshake", server, 0xB, 2},
+      {"RequestPostHandshake", server, 9, 2},
+      {"Require,-Request", server, 2, 2},
+      {"Require", client, 0, 0},
   };
   for (const auto& c : cases) {
     ctx_->verify_mode = 0;
@@ -330,14 +344,10 @@ TEST_F(ConfCmdTest, ArgumentVectors) {
     int expected;
     int left;
   } cases[] = {
-      {{"-no_tls1", "x"}, 2, 1, 1},
-      {{"-cipher", "HIGH"}, 2, 2, 0},
-      {{"-cipher"}, 1, -3, 1},
-      {{"-cipher", "NOSUCHSUITE"}, 2, -1, 2},
-      {{"-unknown", "x"}, 2, 0, 2},
-      {{"plain", "x"}, 2, 0, 2},
-      {{"-cipher", "HIGH"}, 0, 0, 0},
-      {{nullptr}, 1, 0, 1},
+      {{"-no_tls1", "x"}, 2, 1, 1},   {{"-cipher", "HIGH"}, 2, 2, 0},
+      {{"-cipher"}, 1, -3, 1},        {{"-cipher", "NOSUCHSUITE"}, 2, -1, 2},
+      {{"-unknown", "x"}, 2, 0, 2},   {{"plain", "x"}, 2, 0, 2},
+      {{"-cipher", "HIGH"}, 0, 0, 0}, {{nullptr}, 1, 0, 1},
   };
   for (const auto& c : cases) {
     std::vector<char*> argv;
@@ -366,10 +376,14 @@ TEST_F(ConfCmdTest, ValueKinds) {
     const char* cmd;
     int kind;
   } cases[] = {
-      {plain.get(), "-cipher", SSL_CONF_TYPE_STRING}, {plain.get(), "-no_tls1", SSL_CONF_TYPE_NONE},
-      {plain.get(), "-cert", SSL_CONF_TYPE_UNKNOWN},  {certs.get(), "-cert", SSL_CONF_TYPE_FILE},
-      {certs.get(), "-chainCApath", SSL_CONF_TYPE_DIR}, {certs.get(), "-dhparam", SSL_CONF_TYPE_FILE},
-      {plain.get(), "cipher", SSL_CONF_TYPE_UNKNOWN}, {plain.get(), nullptr, SSL_CONF_TYPE_UNKNOWN},
+      {plain.get(), "-cipher", SSL_CONF_TYPE_STRING},
+      {plain.get(), "-no_tls1", SSL_CONF_TYPE_NONE},
+      {plain.get(), "-cert", SSL_CONF_TYPE_UNKNOWN},
+      {certs.get(), "-cert", SSL_CONF_TYPE_FILE},
+      {certs.get(), "-chainCApath", SSL_CONF_TYPE_DIR},
+      {certs.get(), "-dhparam", SSL_CONF_TYPE_FILE},
+      {plain.get(), "cipher", SSL_CONF_TYPE_UNKNOWN},
+      {plain.get(), nullptr, SSL_CONF_TYPE_UNKNOWN},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(SSL_CONF_cmd_value_type(c.cctx, c.cmd), c.kind) << (c.cmd ? c.cmd : "null");
@@ -378,7 +392,8 @@ TEST_F(ConfCmdTest, ValueKinds) {
 
 TEST_F(ConfCmdTest, CertificateCommandsNeedThePermission) {
   conf_ptr cctx = bound(file | server);
-  for (const char* cmd : {"Certificate", "PrivateKey", "VerifyCAFile", "ClientCAFile", "DHParameters"}) {
+  for (const char* cmd :
+       {"Certificate", "PrivateKey", "VerifyCAFile", "ClientCAFile", "DHParameters"}) {
     EXPECT_EQ(SSL_CONF_cmd(cctx.get(), cmd, "QZCONF:any.pem"), -2) << cmd;
   }
   // The key loader itself refuses a state without the permission.
