@@ -108,7 +108,7 @@ extern "C" int SSL_CONF_cmd(SSL_CONF_CTX* cctx, const char* cmd, const char* val
 }
 
 extern "C" int SSL_CONF_cmd_argv(SSL_CONF_CTX* cctx, int* pargc, char*** pargv) {
-  if (pargc != nullptr && *pargc == 0) return 0;
+  if (pargc != nullptr && *pargc <= 0) return 0;
   const char* arg = (*pargv)[0];
   if (arg == nullptr) return 0;
   const char* value = nullptr;

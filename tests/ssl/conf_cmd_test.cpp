@@ -347,7 +347,8 @@ TEST_F(ConfCmdTest, ArgumentVectors) {
       {{"-no_tls1", "x"}, 2, 1, 1},   {{"-cipher", "HIGH"}, 2, 2, 0},
       {{"-cipher"}, 1, -3, 1},        {{"-cipher", "NOSUCHSUITE"}, 2, -1, 2},
       {{"-unknown", "x"}, 2, 0, 2},   {{"plain", "x"}, 2, 0, 2},
-      {{"-cipher", "HIGH"}, 0, 0, 0}, {{nullptr}, 1, 0, 1},
+      {{"-cipher", "HIGH"}, 0, 0, 0},
+      {{"-cipher", "HIGH"}, -1, 0, -1}, {{nullptr}, 1, 0, 1},
   };
   for (const auto& c : cases) {
     std::vector<char*> argv;
