@@ -15,9 +15,10 @@ struct kind_slot {
 };
 
 TEST_F(LoadTest, MatchingPairGoesToTheSlotOfItsKeyTypeAndBecomesCurrent) {
-  for (const kind_slot k : {kind_slot{"rsa", SSL_PKEY_RSA}, kind_slot{"rsa-pss", SSL_PKEY_RSA_PSS_SIGN},
-                            kind_slot{"dsa", SSL_PKEY_DSA_SIGN}, kind_slot{"ecdsa", SSL_PKEY_ECC},
-                            kind_slot{"ed25519", SSL_PKEY_ED25519}}) {
+  for (const kind_slot k :
+       {kind_slot{"rsa", SSL_PKEY_RSA}, kind_slot{"rsa-pss", SSL_PKEY_RSA_PSS_SIGN},
+        kind_slot{"dsa", SSL_PKEY_DSA_SIGN}, kind_slot{"ecdsa", SSL_PKEY_ECC},
+        kind_slot{"ed25519", SSL_PKEY_ED25519}}) {
     SCOPED_TRACE(k.kind);
     x509_ptr cert = certtool_cert(k.kind);
     pkey_ptr key = certtool_key(k.kind);
@@ -175,7 +176,7 @@ class CertAndKeyTest : public LoadTest {
 
   x509_ptr leaf_, ca_;
   pkey_ptr key_;
-  STACK_OF(X509)* chain_ = nullptr;
+  STACK_OF(X509) * chain_ = nullptr;
 };
 
 TEST_F(CertAndKeyTest, WithoutOverrideASlotHoldingOnlyAChainIsLeftAlone) {

@@ -23,8 +23,8 @@ struct client_view {
   std::vector<std::size_t> chain_indexes;
 };
 
-int client_add(SSL*, unsigned int, unsigned int, const unsigned char** out, size_t* outlen,
-               X509*, size_t, int*, void* arg) {
+int client_add(SSL*, unsigned int, unsigned int, const unsigned char** out, size_t* outlen, X509*,
+               size_t, int*, void* arg) {
   const auto* view = static_cast<const client_view*>(arg);
   *out = reinterpret_cast<const unsigned char*>(view->sent.data());
   *outlen = view->sent.size();
@@ -43,25 +43,32 @@ class ServerinfoHandshakeTest : public pair_test::PairTest {
  protected:
   // A server with the RSA leaf, its CA as chain, and the serverinfo.
   ctx_ptr server(const Config& c, unsigned int version, const std::vector<unsigned char>& info) {
-    ctx_ptr ctx = context(c, true);
+    ctx_ptr ctx = certificate_context(c, true);
     ssl_test::x509_ptr leaf = ssl_test::certtool_cert("rsa");
     ssl_test::pkey_ptr key = ssl_test::certtool_key("rsa");
     EXPECT_EQ(SSL_CTX_use_certificate(ctx.get(), leaf.get()), 1);
     EXPECT_EQ(SSL_CTX_use_PrivateKey(ctx.get(), key.get()), 1);
-    EXPECT_EQ(SSL_CTX_ctrl(ctx.get(), SSL_CTRL_CHAIN_CERT, 1,
-                           ssl_test::certtool_cert("rsa", "ca").get()),
-              1);
+    EXPECT_EQ(
+        SSL_CTX_ctrl(ctx.get(), SSL_CTRL_CHAIN_CERT, 1, ssl_test::certtool_cert("rsa", "ca").get()),
+        1);
     EXPECT_EQ(SSL_CTX_use_serverinfo_ex(ctx.get(), version, info.data(), info.size()), 1);
     return ctx;
   }
   ctx_ptr client(const Config& c, unsigned int context, client_view* view) {
-    ctx_ptr ctx = context_of(c);
+    ctx_ptr ctx = certificate_context(c, false);
     EXPECT_EQ(SSL_CTX_add_custom_ext(ctx.get(), kType, context, client_add, nullptr, view,
                                      client_parse, view),
               1);
     return ctx;
   }
-  static ctx_ptr context_of(const Config& c) { return context(c, false); }
+  // The pair's context without its PSK callbacks, which TLS 1.3 would
+  // use in place of the certificate.
+  static ctx_ptr certificate_context(const Config& c, bool server) {
+    ctx_ptr ctx = context(c, server);
+    SSL_CTX_set_psk_server_callback(ctx.get(), nullptr);
+    SSL_CTX_set_psk_client_callback(ctx.get(), nullptr);
+    return ctx;
+  }
 
   void SetUp() override {
     PairTest::SetUp();
@@ -100,6 +107,7 @@ TEST_F(ServerinfoHandshakeTest, ClientCopyThatIsNotEmptyGetsDecodeError) {
   ctx_ptr client_ctx = client(tls12, SSL_EXT_CLIENT_HELLO | SSL_EXT_TLS1_2_SERVER_HELLO, &view);
   Pair p = pair(client_ctx.get(), server_ctx.get());
   EXPECT_FALSE(handshake(p.client.get(), p.server.get()));
+  EXPECT_LE(SSL_do_handshake(p.client.get()), 0);  // reads the server's alert
   bool alerted = false;
   while (const unsigned long e = ERR_get_error()) {
     alerted |= ERR_GET_REASON(e) == SSL_AD_REASON_OFFSET + SSL_AD_DECODE_ERROR;

@@ -124,8 +124,8 @@ TEST_F(ServerinfoTest, FileOfBothVersionsBecomesOneVersion2Buffer) {
   put("info.pem", pem_block("SERVERINFO FOR SCT", {0x00, 0x12, 0x00, 0x02, 'h', 'i'}) +
                       pem_block("SERVERINFOV2 FOR X", {0, 0, 0x04, 0x80, 0x07, 0xd0, 0, 0}));
   ASSERT_EQ(SSL_CTX_use_serverinfo_file(ctx_.get(), "QZLOAD:info.pem"), 1);
-  EXPECT_EQ(stored(current()), text({0, 0, 0x01, 0xd0, 0x00, 0x12, 0x00, 0x02, 'h', 'i', 0, 0,
-                                     0x04, 0x80, 0x07, 0xd0, 0, 0}));
+  EXPECT_EQ(stored(current()), text({0, 0, 0x01, 0xd0, 0x00, 0x12, 0x00, 0x02, 'h', 'i', 0, 0, 0x04,
+                                     0x80, 0x07, 0xd0, 0, 0}));
   EXPECT_EQ(ERR_peek_error(), 0u);
 }
 
