@@ -4,6 +4,7 @@
 #include "ssl/session_local.h"
 #include "ssl/ssl_ciph_ctx.h"
 #include "ssl/ssl_later.h"
+#include "ssl/ssl_mcnf.h"
 #include "tolvane/ct.h"
 #include "tolvane/engine.h"
 #include "tolvane/rand.h"
@@ -104,7 +105,8 @@ extern "C" SSL_CTX* SSL_CTX_new(const SSL_METHOD* meth) {
                   SSL_OP_LEGACY_SERVER_CONNECT;
   ret->max_early_data = 0;
   ret->num_tickets = 2;
-  if (ssl_ctx_apply_system_config != nullptr) ssl_ctx_apply_system_config(ret);
+  // A system section that is missing or fails leaves the defaults.
+  ssl_ctx_apply_system_config(ret);
   return ret;
 
 err:

@@ -356,6 +356,9 @@ constexpr ERR_STRING_DATA function_texts[] = {
      "tolv_statem_server_write_transition"},
     {ssl_function(SSL_F_TOLV_STATEM_SERVER_PRE_WORK), "tolv_statem_server_pre_work"},
     {ssl_function(SSL_F_SSL_CHECK_SRP_EXT_CLIENTHELLO), "ssl_check_srp_ext_ClientHello"},
+    // Configuration commands and sections.
+    {ssl_function(SSL_F_SSL_CONF_CMD), "SSL_CONF_cmd"},
+    {ssl_function(SSL_F_SSL_DO_CONFIG), "ssl_do_config"},
     // Loading certificates, keys and server info.
     {ssl_function(SSL_F_SSL_CTX_USE_CERTIFICATE), "SSL_CTX_use_certificate"},
     {ssl_function(SSL_F_SSL_CTX_USE_CERTIFICATE_ASN1), "SSL_CTX_use_certificate_ASN1"},
@@ -628,6 +631,12 @@ constexpr ERR_STRING_DATA reason_texts[] = {
      "required compression algorithm missing"},
     {ssl_reason(SSL_R_SCSV_RECEIVED_WHEN_RENEGOTIATING), "scsv received when renegotiating"},
     {ssl_reason(SSL_R_CERT_CB_ERROR), "cert cb error"},
+    // Configuration commands and sections.
+    {ssl_reason(SSL_R_INVALID_CONFIGURATION_NAME), "invalid configuration name"},
+    {ssl_reason(SSL_R_UNKNOWN_COMMAND), "unknown command"},
+    {ssl_reason(SSL_R_BAD_VALUE), "bad value"},
+    {ssl_reason(SSL_R_INVALID_NULL_CMD_NAME), "invalid null cmd name"},
+    {ssl_reason(SSL_R_UNKNOWN_CMD_NAME), "unknown cmd name"},
     // Loading certificates, keys and server info.
     {ssl_reason(SSL_R_BAD_SSL_FILETYPE), "bad ssl filetype"},
     {ssl_reason(SSL_R_X509_LIB), "x509 lib"},

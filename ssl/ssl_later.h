@@ -12,9 +12,6 @@
 #define QZ_SSL_LATER __attribute__((weak, visibility("hidden")))
 
 extern "C" {
-// The system-wide TLS configuration.
-void ssl_ctx_apply_system_config(SSL_CTX* ctx) QZ_SSL_LATER;
-
 // DANE state of a duplicated connection.
 int ssl_dane_dup(SSL* to, SSL* from) QZ_SSL_LATER;
 

@@ -196,6 +196,47 @@ int TOLVANE_init_ssl(uint64_t opts, const TOLVANE_INIT_SETTINGS* settings);
 int ERR_load_SSL_strings(void);
 void SSL_add_ssl_module(void);
 
+/* ---- Configuration commands ---- */
+
+typedef struct ssl_conf_ctx_st SSL_CONF_CTX;
+
+/* Where the commands come from, the role of the bound object and what they
+ * may do. */
+#define SSL_CONF_FROM_CMDLINE 0x1U
+#define SSL_CONF_FROM_FILE 0x2U
+#define SSL_CONF_ROLE_CLIENT 0x4U
+#define SSL_CONF_ROLE_SERVER 0x8U
+#define SSL_CONF_SHOW_ERRORS 0x10U
+#define SSL_CONF_ALLOW_CERTIFICATE 0x20U
+#define SSL_CONF_REQUIRE_KEY 0x40U
+
+/* Value kinds of a command. */
+#define SSL_CONF_TYPE_UNKNOWN 0
+#define SSL_CONF_TYPE_STRING 1
+#define SSL_CONF_TYPE_FILE 2
+#define SSL_CONF_TYPE_DIR 3
+#define SSL_CONF_TYPE_NONE 4
+
+SSL_CONF_CTX* SSL_CONF_CTX_new(void);
+void SSL_CONF_CTX_free(SSL_CONF_CTX* cctx);
+unsigned int SSL_CONF_CTX_set_flags(SSL_CONF_CTX* cctx, unsigned int flags);
+unsigned int SSL_CONF_CTX_clear_flags(SSL_CONF_CTX* cctx, unsigned int flags);
+int SSL_CONF_CTX_set1_prefix(SSL_CONF_CTX* cctx, const char* pre);
+void SSL_CONF_CTX_set_ssl(SSL_CONF_CTX* cctx, SSL* ssl);
+void SSL_CONF_CTX_set_ssl_ctx(SSL_CONF_CTX* cctx, SSL_CTX* ctx);
+/* 2 applied with its value, 1 switch applied, 0 bad value, -2 not
+ * recognised, -3 value missing. */
+int SSL_CONF_cmd(SSL_CONF_CTX* cctx, const char* cmd, const char* value);
+/* The arguments used (1 or 2), 0 none of ours, -1 failure, -3 value
+ * missing; moves the vector and count past what it used. */
+int SSL_CONF_cmd_argv(SSL_CONF_CTX* cctx, int* pargc, char*** pargv);
+int SSL_CONF_cmd_value_type(SSL_CONF_CTX* cctx, const char* cmd);
+int SSL_CONF_CTX_finish(SSL_CONF_CTX* cctx);
+
+/* The commands of a section of the "ssl_conf" module. */
+int SSL_config(SSL* s, const char* name);
+int SSL_CTX_config(SSL_CTX* ctx, const char* name);
+
 const SSL_METHOD* TLS_method(void);
 const SSL_METHOD* TLS_server_method(void);
 const SSL_METHOD* TLS_client_method(void);
@@ -1603,6 +1644,14 @@ int SSL_get_servername_type(const SSL* s);
 #define SSL_R_REQUIRED_COMPRESSION_ALGORITHM_MISSING 342
 #define SSL_R_SCSV_RECEIVED_WHEN_RENEGOTIATING 345
 #define SSL_R_CERT_CB_ERROR 377
+/* Configuration commands and sections. */
+#define SSL_F_SSL_CONF_CMD 334
+#define SSL_F_SSL_DO_CONFIG 391
+#define SSL_R_INVALID_CONFIGURATION_NAME 113
+#define SSL_R_UNKNOWN_COMMAND 139
+#define SSL_R_BAD_VALUE 384
+#define SSL_R_INVALID_NULL_CMD_NAME 385
+#define SSL_R_UNKNOWN_CMD_NAME 386
 
 /* ---- Loading certificates, keys and server info ---- */
 
