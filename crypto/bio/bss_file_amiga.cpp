@@ -194,7 +194,11 @@ extern "C" BIO* BIO_new_file(const char* filename, const char* mode) {
   BPTR file = open_file(filename, mode);
   if (file == 0) {
     raise_open_failure(filename, mode);
-    int reason = dos()->IoErr(dos()) == ERROR_OBJECT_NOT_FOUND ? BIO_R_NO_SUCH_FILE : ERR_R_SYS_LIB;
+    // A missing folder or assign on the way means the file is not there
+    // either, as a missing file does.
+    const int32 dos_error = dos()->IoErr(dos());
+    const bool missing = dos_error == ERROR_OBJECT_NOT_FOUND || dos_error == ERROR_DIR_NOT_FOUND;
+    int reason = missing ? BIO_R_NO_SUCH_FILE : ERR_R_SYS_LIB;
     err_raise(ERR_LIB_BIO, BIO_F_BIO_NEW_FILE, reason, source_path);
     return nullptr;
   }
