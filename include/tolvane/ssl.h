@@ -1555,6 +1555,85 @@ int SSL_get_servername_type(const SSL* s);
 #define SSL_R_SCSV_RECEIVED_WHEN_RENEGOTIATING 345
 #define SSL_R_CERT_CB_ERROR 377
 
+/* ---- Loading certificates, keys and server info ---- */
+
+#define SSL_FILETYPE_PEM 1
+#define SSL_FILETYPE_ASN1 2
+
+#define SSL_SERVERINFOV1 1
+#define SSL_SERVERINFOV2 2
+
+/* 1 installed (the slot of the key type becomes current), 0 failed. */
+int SSL_use_certificate(SSL* ssl, X509* x);
+int SSL_use_certificate_ASN1(SSL* ssl, const unsigned char* d, int len);
+int SSL_use_certificate_file(SSL* ssl, const char* file, int type);
+int SSL_use_PrivateKey(SSL* ssl, EVP_PKEY* pkey);
+int SSL_use_PrivateKey_ASN1(int pk, SSL* ssl, const unsigned char* d, long len);
+int SSL_use_PrivateKey_file(SSL* ssl, const char* file, int type);
+int SSL_use_RSAPrivateKey(SSL* ssl, RSA* rsa);
+int SSL_use_RSAPrivateKey_ASN1(SSL* ssl, const unsigned char* d, long len);
+int SSL_use_RSAPrivateKey_file(SSL* ssl, const char* file, int type);
+int SSL_use_certificate_chain_file(SSL* ssl, const char* file);
+int SSL_use_cert_and_key(SSL* ssl, X509* x509, EVP_PKEY* privatekey, STACK_OF(X509) * chain,
+                         int override);
+
+int SSL_CTX_use_certificate(SSL_CTX* ctx, X509* x);
+int SSL_CTX_use_certificate_ASN1(SSL_CTX* ctx, int len, const unsigned char* d);
+int SSL_CTX_use_certificate_file(SSL_CTX* ctx, const char* file, int type);
+int SSL_CTX_use_PrivateKey(SSL_CTX* ctx, EVP_PKEY* pkey);
+int SSL_CTX_use_PrivateKey_ASN1(int pk, SSL_CTX* ctx, const unsigned char* d, long len);
+int SSL_CTX_use_PrivateKey_file(SSL_CTX* ctx, const char* file, int type);
+int SSL_CTX_use_RSAPrivateKey(SSL_CTX* ctx, RSA* rsa);
+int SSL_CTX_use_RSAPrivateKey_ASN1(SSL_CTX* ctx, const unsigned char* d, long len);
+int SSL_CTX_use_RSAPrivateKey_file(SSL_CTX* ctx, const char* file, int type);
+int SSL_CTX_use_certificate_chain_file(SSL_CTX* ctx, const char* file);
+int SSL_CTX_use_cert_and_key(SSL_CTX* ctx, X509* x509, EVP_PKEY* privatekey,
+                             STACK_OF(X509) * chain, int override);
+
+/* Serverinfo of the current slot: whole extensions (SSL_SERVERINFOV1:
+ * type, length, data; SSL_SERVERINFOV2: a 4-byte context first), sent by
+ * the server as they are. */
+int SSL_CTX_use_serverinfo(SSL_CTX* ctx, const unsigned char* serverinfo, size_t serverinfo_length);
+int SSL_CTX_use_serverinfo_ex(SSL_CTX* ctx, unsigned int version, const unsigned char* serverinfo,
+                              size_t serverinfo_length);
+int SSL_CTX_use_serverinfo_file(SSL_CTX* ctx, const char* file);
+
+#define SSL_F_SSL_CTX_USE_CERTIFICATE 171
+#define SSL_F_SSL_CTX_USE_CERTIFICATE_ASN1 172
+#define SSL_F_SSL_CTX_USE_CERTIFICATE_FILE 173
+#define SSL_F_SSL_CTX_USE_PRIVATEKEY 174
+#define SSL_F_SSL_CTX_USE_PRIVATEKEY_ASN1 175
+#define SSL_F_SSL_CTX_USE_PRIVATEKEY_FILE 176
+#define SSL_F_SSL_CTX_USE_RSAPRIVATEKEY 177
+#define SSL_F_SSL_CTX_USE_RSAPRIVATEKEY_ASN1 178
+#define SSL_F_SSL_CTX_USE_RSAPRIVATEKEY_FILE 179
+#define SSL_F_SSL_SET_CERT 191
+#define SSL_F_SSL_SET_PKEY 193
+#define SSL_F_SSL_USE_CERTIFICATE 198
+#define SSL_F_SSL_USE_CERTIFICATE_ASN1 199
+#define SSL_F_SSL_USE_CERTIFICATE_FILE 200
+#define SSL_F_SSL_USE_PRIVATEKEY 201
+#define SSL_F_SSL_USE_PRIVATEKEY_ASN1 202
+#define SSL_F_SSL_USE_PRIVATEKEY_FILE 203
+#define SSL_F_SSL_USE_RSAPRIVATEKEY 204
+#define SSL_F_SSL_USE_RSAPRIVATEKEY_ASN1 205
+#define SSL_F_SSL_USE_RSAPRIVATEKEY_FILE 206
+#define SSL_F_USE_CERTIFICATE_CHAIN_FILE 220
+#define SSL_F_SSL_CTX_USE_SERVERINFO 336
+#define SSL_F_SSL_CTX_USE_SERVERINFO_FILE 337
+#define SSL_F_SSL_CTX_USE_SERVERINFO_EX 543
+#define SSL_F_SSL_SET_CERT_AND_KEY 621
+
+#define SSL_R_BAD_SSL_FILETYPE 124
+#define SSL_R_X509_LIB 268
+#define SSL_R_PRIVATE_KEY_MISMATCH 288
+#define SSL_R_NOT_REPLACING_CERTIFICATE 289
+#define SSL_R_MISSING_PARAMETERS 290
+#define SSL_R_INVALID_SERVERINFO_DATA 388
+#define SSL_R_NO_PEM_EXTENSIONS 389
+#define SSL_R_PEM_NAME_BAD_PREFIX 391
+#define SSL_R_PEM_NAME_TOO_SHORT 392
+
 #ifdef __cplusplus
 }
 #endif

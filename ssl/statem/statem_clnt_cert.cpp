@@ -47,11 +47,7 @@ int install_returned(SSL* s, int answer, X509* x509, EVP_PKEY* pkey) {
               SSL_R_BAD_DATA_RETURNED_BY_CALLBACK, source_path);
     return 0;
   }
-  if (SSL_use_certificate == nullptr || SSL_use_PrivateKey == nullptr ||
-      !SSL_use_certificate(s, x509) || !SSL_use_PrivateKey(s, pkey)) {
-    return 0;
-  }
-  return 1;
+  return SSL_use_certificate(s, x509) && SSL_use_PrivateKey(s, pkey) ? 1 : 0;
 }
 
 // The holder's certificate callback and the current certificate.
