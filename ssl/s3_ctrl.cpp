@@ -7,7 +7,7 @@
 #include "crypto/err/err_raise.h"
 #include "ssl/s3_local.h"
 #include "ssl/ssl_cipher_local.h"
-#include "ssl/ssl_later.h"
+#include "ssl/ssl_verify_local.h"
 #include "ssl/t1_groups_local.h"
 #include "ssl/t1_sigalgs_local.h"
 #include "tolvane/ec.h"
@@ -20,11 +20,6 @@ constexpr std::size_t max_host_name = 255;
 constexpr std::size_t max_srp_user = 255;
 constexpr long ticket_keys_length = 80;
 constexpr std::uint32_t kSRP = 0x20;
-
-long from_absent_family(int func) {
-  ssl_raise_absent(func, source_path);
-  return 0;
-}
 
 // The built-in client-password callback: a fresh copy of the password the
 // context was given.
@@ -219,8 +214,6 @@ long shared_ctrl(SSL* s, SSL_CTX* ctx, CERT* cert, std::uint16_t** groups, std::
     case SSL_CTRL_SET_CLIENT_CERT_TYPES:
       return set_cert_types(cert, static_cast<const unsigned char*>(parg), larg);
     case SSL_CTRL_BUILD_CERT_CHAIN:
-      // Chain building comes with the verification side of the holder.
-      if (ssl_build_cert_chain == nullptr) return from_absent_family(func);
       return ssl_build_cert_chain(s, ctx, static_cast<int>(larg));
     case SSL_CTRL_SET_VERIFY_CERT_STORE:
     case SSL_CTRL_SET_CHAIN_CERT_STORE:

@@ -64,6 +64,14 @@ constexpr ERR_STRING_DATA function_texts[] = {
     {ssl_function(SSL_F_SSL_SET_CIPHER_LIST), "SSL_set_cipher_list"},
     {ssl_function(SSL_F_SSL_CACHE_CIPHERLIST), "ssl_cache_cipherlist"},
     {ssl_function(SSL_F_SSL_CHECK_SRVR_ECC_CERT_AND_ALG), "ssl_check_srvr_ecc_cert_and_alg"},
+    // Peer verification, chain building and CA-name lists.
+    {ssl_function(SSL_F_SSL_VERIFY_CERT_CHAIN), "ssl_verify_cert_chain"},
+    {ssl_function(SSL_F_SSL_LOAD_CLIENT_CA_FILE), "SSL_load_client_CA_file"},
+    {ssl_function(SSL_F_SSL_ADD_DIR_CERT_SUBJECTS_TO_STACK), "SSL_add_dir_cert_subjects_to_stack"},
+    {ssl_function(SSL_F_SSL_ADD_FILE_CERT_SUBJECTS_TO_STACK),
+     "SSL_add_file_cert_subjects_to_stack"},
+    {ssl_function(SSL_F_SSL_BUILD_CERT_CHAIN), "ssl_build_cert_chain"},
+    {ssl_function(SSL_F_SSL_DUP_CA_LIST), "SSL_dup_CA_list"},
     // Groups and protocol versions.
     // Sessions and the session cache.
     // TLS services.
@@ -409,6 +417,9 @@ constexpr ERR_STRING_DATA reason_texts[] = {
     {ssl_reason(SSL_R_NO_CIPHERS_SPECIFIED), "no ciphers specified"},
     {ssl_reason(SSL_R_BAD_PACKET), "bad packet"},
     {ssl_reason(SSL_R_ECC_CERT_NOT_FOR_SIGNING), "ecc cert not for signing"},
+    // Peer verification, chain building and CA-name lists.
+    {ssl_reason(SSL_R_NO_CERTIFICATE_SET), "no certificate set"},
+    {ssl_reason(SSL_R_PATH_TOO_LONG), "path too long"},
     // Sessions and the session cache.
     {ssl_reason(SSL_R_BAD_LENGTH), "bad length"},
     {ssl_reason(SSL_R_CIPHER_CODE_WRONG_LENGTH), "cipher code wrong length"},

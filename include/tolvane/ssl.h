@@ -758,6 +758,55 @@ void* SSL_get0_security_ex_data(const SSL* s);
 #define SSL_R_BAD_PACKET 240
 #define SSL_R_ECC_CERT_NOT_FOR_SIGNING 318
 
+/* ---- Peer verification, chain building and CA-name lists ---- */
+
+/* Flags of SSL_CTRL_BUILD_CERT_CHAIN. */
+#define SSL_BUILD_CHAIN_FLAG_UNTRUSTED 0x1    /* the current chain as untrusted helpers */
+#define SSL_BUILD_CHAIN_FLAG_NO_ROOT 0x2      /* a self-signed last certificate is left out */
+#define SSL_BUILD_CHAIN_FLAG_CHECK 0x4        /* only from the certificates already there */
+#define SSL_BUILD_CHAIN_FLAG_IGNORE_ERROR 0x8 /* a failed verification still builds: 2 */
+#define SSL_BUILD_CHAIN_FLAG_CLEAR_ERROR 0x10 /* with IGNORE_ERROR: the queue is emptied */
+
+/* The names of the certificate_authorities extension; a connection's own
+ * list when set, else its context's. */
+const STACK_OF(X509_NAME)* SSL_CTX_get0_CA_list(const SSL_CTX* ctx);
+const STACK_OF(X509_NAME)* SSL_get0_CA_list(const SSL* s);
+/* The names the peer sent; null before the TLS state exists. */
+const STACK_OF(X509_NAME)* SSL_get0_peer_CA_list(const SSL* s);
+/* The names a server asks client certificates for; on a client the names
+ * the server sent. */
+STACK_OF(X509_NAME)* SSL_CTX_get_client_CA_list(const SSL_CTX* ctx);
+STACK_OF(X509_NAME)* SSL_get_client_ca_names(const SSL* s);
+/* The list and its names are taken over; the old list is freed. */
+void SSL_CTX_set0_CA_list(SSL_CTX* ctx, STACK_OF(X509_NAME)* name_list);
+void SSL_set0_CA_list(SSL* s, STACK_OF(X509_NAME)* name_list);
+void SSL_CTX_set_client_CA_list(SSL_CTX* ctx, STACK_OF(X509_NAME)* name_list);
+void SSL_set_client_CA_list(SSL* s, STACK_OF(X509_NAME)* name_list);
+/* A copy of the certificate's subject is appended; 1, or 0. */
+int SSL_CTX_add1_to_CA_list(SSL_CTX* ctx, const X509* x);
+int SSL_add1_to_CA_list(SSL* s, const X509* x);
+int SSL_CTX_add_client_CA(SSL_CTX* ctx, X509* x);
+int SSL_add_client_CA(SSL* s, X509* x);
+/* A list of copies of every name. */
+STACK_OF(X509_NAME)* SSL_dup_CA_list(const STACK_OF(X509_NAME)* sk);
+/* The subjects of the certificates of a PEM file, each once; null for a
+ * file without certificates or a damaged one. */
+STACK_OF(X509_NAME)* SSL_load_client_CA_file(const char* file);
+/* Adds the subjects the list lacks; 1, or 0 with the list as it was. */
+int SSL_add_file_cert_subjects_to_stack(STACK_OF(X509_NAME)* stack, const char* file);
+/* The same for every file of a directory; this platform cannot list one. */
+int SSL_add_dir_cert_subjects_to_stack(STACK_OF(X509_NAME)* stack, const char* dir);
+
+#define SSL_F_SSL_VERIFY_CERT_CHAIN 207
+#define SSL_F_SSL_LOAD_CLIENT_CA_FILE 185
+#define SSL_F_SSL_ADD_DIR_CERT_SUBJECTS_TO_STACK 215
+#define SSL_F_SSL_ADD_FILE_CERT_SUBJECTS_TO_STACK 216
+#define SSL_F_SSL_BUILD_CERT_CHAIN 332
+#define SSL_F_SSL_DUP_CA_LIST 408
+
+#define SSL_R_NO_CERTIFICATE_SET 179
+#define SSL_R_PATH_TOO_LONG 270
+
 /* ---- TLS services: tickets, chain checks, maximum fragment length ---- */
 
 /* Results of reading a session ticket (the status argument of the ticket

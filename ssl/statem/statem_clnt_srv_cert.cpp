@@ -10,6 +10,7 @@
 #include "ssl/ssl_cipher_local.h"
 #include "ssl/ssl_ct_local.h"
 #include "ssl/ssl_later.h"
+#include "ssl/ssl_verify_local.h"
 #include "ssl/statem/extensions_raw.h"
 #include "ssl/statem/statem_clnt_msg.h"
 #include "ssl/statem/statem_lib_cert.h"
@@ -98,10 +99,6 @@ bool read_certificate_list(SSL* s, PACKET* pkt, STACK_OF(X509) * sk) {
 // Chain verification: a failure is fatal only when a verify bit is set.
 bool chain_accepted(SSL* s, STACK_OF(X509) * sk) {
   constexpr int func = SSL_F_TLS_PROCESS_SERVER_CERTIFICATE;
-  if (ssl_verify_cert_chain == nullptr) {
-    fatal(s, SSL_AD_INTERNAL_ERROR, func, ERR_R_DISABLED);
-    return false;
-  }
   const int verified = ssl_verify_cert_chain(s, sk);
   if (s->verify_mode != 0 && verified <= 0) {
     fatal(s, ssl_verify_error_to_alert(s->verify_result), func, SSL_R_CERTIFICATE_VERIFY_FAILED);

@@ -5,13 +5,15 @@
 #include "ssl/packet_local.h"
 #include "ssl/s3_local.h"
 #include "ssl/session_local.h"
-#include "ssl/ssl_later.h"
+#include "ssl/ssl_verify_local.h"
+#include "ssl/statem/extensions_local.h"
 #include "ssl/statem/extensions_raw.h"
 #include "ssl/statem/statem_lib_cert.h"
 #include "ssl/statem/statem_record.h"
 #include "ssl/statem/statem_srvr_msg.h"
 #include "ssl/t1_enc_local.h"
 #include "tolvane/crypto.h"
+#include "tolvane/err.h"
 #include "tolvane/x509.h"
 
 namespace {
@@ -95,10 +97,6 @@ bool read_chain(SSL* s, PACKET* list, STACK_OF(X509) * chain) {
 }
 
 bool check_chain(SSL* s, STACK_OF(X509) * chain) {
-  if (ssl_verify_cert_chain == nullptr) {
-    fatal(s, SSL_AD_INTERNAL_ERROR, ERR_R_DISABLED, __LINE__);
-    return false;
-  }
   const int result = ssl_verify_cert_chain(s, chain);
   if (result <= 0) {
     fatal(s, ssl_verify_error_to_alert(s->verify_result), SSL_R_CERTIFICATE_VERIFY_FAILED,
