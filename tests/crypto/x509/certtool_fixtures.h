@@ -70,6 +70,10 @@ inline const std::vector<special_leaf>& special_leaves() {
       {"email-only", "rsa", "rsa --bits 2048",
        "cn = \"leaf.example\"\ndns_name = \"leaf.example\"\nserial = 6\nexpiration_days = 365\n"
        "signing_key\nemail_protection_key\n"},
+      // For RSA key exchange, which some peers allow only with keyEncipherment.
+      {"rsa-encipherment", "rsa", "rsa --bits 2048",
+       "cn = \"leaf.example\"\ndns_name = \"leaf.example\"\nserial = 10\nexpiration_days = 365\n"
+       "signing_key\nencryption_key\ntls_www_server\ntls_www_client\n"},
       {"intermediate", "rsa", "rsa --bits 2048",
        "cn = \"Quorza Test Intermediate\"\norganization = \"Quorza Tests\"\nserial = 8\n"
        "expiration_days = 3650\nca\ncert_signing_key\npath_len = 0\n"},
@@ -119,7 +123,7 @@ inline const std::string& fixture_dir() {
     // Other test programs may be making the same fixtures right now.
     const qz_test::file_lock lock(program.parent_path().string() + "/x509_certtool.lock");
     // The marker names the set, so that a tree with an older one remakes it.
-    if (std::ifstream(d + "done-2").good()) return d;
+    if (std::ifstream(d + "done-3").good()) return d;
     if (!run_quiet("mkdir -p " + d)) return std::string();
     write_text(d + "ca.tmpl", ca_template);
     write_text(d + "leaf.tmpl", leaf_template);
@@ -159,7 +163,7 @@ inline const std::string& fixture_dir() {
           run_quiet("certtool -k --infile " + p + "-key.pem --outder --outfile " + p + "-key.der");
       if (!ok) return std::string();
     }
-    write_text(d + "done-2", "");
+    write_text(d + "done-3", "");
     return d;
   }();
   return dir;
