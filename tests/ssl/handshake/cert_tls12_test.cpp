@@ -17,6 +17,7 @@ using namespace cert_test;
 enum class Extra { none, psk, srp };
 
 struct CertSuite {
+  friend void PrintTo(const CertSuite& c, std::ostream* os) { *os << c.name; }
   const char* name;
   int version;
   const char* cipher;

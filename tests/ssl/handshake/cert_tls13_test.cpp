@@ -13,6 +13,7 @@ namespace {
 using namespace cert_test;
 
 struct Tls13Kind {
+  friend void PrintTo(const Tls13Kind& k, std::ostream* os) { *os << k.kind; }
   const char* kind;
   int key_type;        // of the leaf
   int signature_type;  // of the CertificateVerify
@@ -48,6 +49,10 @@ TEST_P(CertTls13, BothSidesAuthenticate) {
     STACK_OF(X509)* verified = SSL_get0_verified_chain(s);
     ASSERT_NE(verified, nullptr);
     EXPECT_EQ(sk_X509_num(verified), 2);
+    // Each side sends the chain built from its store, the CA included;
+    // the client's view of it starts at the leaf, the server's leaves the
+    // leaf out.
+    EXPECT_EQ(sk_X509_num(SSL_get_peer_cert_chain(s)), s == p.client.get() ? 2 : 1);
   }
   exchange(p.client.get(), p.server.get());
 }
