@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/ssl/handshake/cert_fixture.h"
 
@@ -134,6 +135,44 @@ TEST_P(CertClient, FailingHolderCallbackIsFatal) {
   EXPECT_FALSE(handshake(p.client.get(), p.server.get()));
   EXPECT_EQ(client_alerts.descriptions, std::vector<int>{SSL_AD_INTERNAL_ERROR});
   ERR_clear_error();
+}
+
+// The names of the CAs the server accepts reach the client's callback
+// with the request; a TLS 1.3 client's own list reaches the server with
+// its hello.
+std::vector<std::string> names_seen;
+
+std::vector<std::string> name_texts(const STACK_OF(X509_NAME) * names) {
+  std::vector<std::string> texts;
+  for (int i = 0; i < sk_X509_NAME_num(names); ++i) {
+    char text[256] = {};
+    X509_NAME_oneline(sk_X509_NAME_value(names, i), text, sizeof text);
+    texts.emplace_back(text);
+  }
+  return texts;
+}
+
+int note_ca_names(SSL* s, X509** x509, EVP_PKEY** pkey) {
+  names_seen = name_texts(SSL_get_client_ca_names(s));
+  return application_callback(s, x509, pkey);
+}
+
+TEST_P(CertClient, CaNamesTravelBothWays) {
+  const x509_ptr ecdsa_ca = ssl_test::certtool_cert("ecdsa", "ca");
+  const x509_ptr intermediate = ssl_test::certtool_special_cert("intermediate");
+  ASSERT_EQ(SSL_CTX_add_client_CA(server_ctx_.get(), intermediate.get()), 1);
+  ASSERT_EQ(SSL_CTX_add_client_CA(server_ctx_.get(), ecdsa_ca.get()), 1);
+  ASSERT_EQ(SSL_CTX_add1_to_CA_list(client_ctx_.get(), intermediate.get()), 1);
+  SSL_CTX_set_client_cert_cb(client_ctx_.get(), note_ca_names);
+  names_seen.clear();
+  Pair p = pair(client_ctx_.get(), server_ctx_.get());
+  ASSERT_TRUE(handshake(p.client.get(), p.server.get())) << errors();
+  EXPECT_EQ(names_seen, (std::vector<std::string>{"/O=Quorza Tests/CN=Quorza Test Intermediate",
+                                                  "/O=Quorza Tests/CN=Quorza Test CA"}));
+  EXPECT_EQ(name_texts(SSL_get0_peer_CA_list(p.server.get())),
+            GetParam() == kTls13
+                ? std::vector<std::string>{"/O=Quorza Tests/CN=Quorza Test Intermediate"}
+                : std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, CertClient, ::testing::Values(kTls12, kTls13),
