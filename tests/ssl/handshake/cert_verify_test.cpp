@@ -198,3 +198,67 @@ TEST_F(CertChain, ChainIsBuiltFromTheServersStore) {
 }
 
 }  // namespace
+
+// The application's say over verification: a verify callback may let an
+// expired leaf through (the result still names the expiry); an
+// application verification callback replaces path validation, and its
+// refusal without a code is sent as certificate_unknown.
+class CertVerifyCallbacks : public CertPairTest {
+ protected:
+  void SetUp() override {
+    CertPairTest::SetUp();
+    client_ctx_ = cert_context(false, kTls13);
+    server_ctx_ = cert_context(true, kTls13);
+    use_special(server_ctx_.get(), "expired");
+    trust(client_ctx_.get(), "rsa");
+  }
+  void TearDown() override {
+    client_ctx_.reset();
+    server_ctx_.reset();
+    CertPairTest::TearDown();
+  }
+  ctx_ptr client_ctx_;
+  ctx_ptr server_ctx_;
+};
+
+TEST_F(CertVerifyCallbacks, VerifyCallbackOverridesExpiry) {
+  SSL_CTX_set_verify(client_ctx_.get(), SSL_VERIFY_PEER, [](int ok, X509_STORE_CTX* ctx) {
+    return ok != 0 || X509_STORE_CTX_get_error(ctx) == x509_vfy_code::cert_has_expired ? 1 : 0;
+  });
+  Pair p = host_checked_pair(client_ctx_.get(), server_ctx_.get());
+  ASSERT_TRUE(handshake(p.client.get(), p.server.get())) << errors();
+  EXPECT_EQ(SSL_get_verify_result(p.client.get()), x509_vfy_code::cert_has_expired);
+  exchange(p.client.get(), p.server.get());
+}
+
+TEST_F(CertVerifyCallbacks, ApplicationVerificationReplacesTheChecks) {
+  struct Verdict {
+    int answer;
+    int error;  // set in the verification context before answering
+    bool completes;
+    long verify_result;
+    int alert;
+  };
+  for (const Verdict& v : {
+           Verdict{1, 0, true, kVerified, 0},
+           Verdict{0, 0, false, kVerified, 46},
+           Verdict{0, x509_vfy_code::cert_revoked, false, x509_vfy_code::cert_revoked, 44},
+       }) {
+    SCOPED_TRACE(std::to_string(v.answer) + " " + std::to_string(v.error));
+    SSL_CTX_set_cert_verify_callback(
+        client_ctx_.get(),
+        [](X509_STORE_CTX* ctx, void* arg) {
+          const auto* verdict = static_cast<const Verdict*>(arg);
+          X509_STORE_CTX_set_error(ctx, verdict->error);
+          return verdict->answer;
+        },
+        const_cast<Verdict*>(&v));
+    Pair p = host_checked_pair(client_ctx_.get(), server_ctx_.get());
+    SentAlerts alerts;
+    record_alerts(p.client.get(), &alerts);
+    EXPECT_EQ(handshake(p.client.get(), p.server.get()), v.completes) << errors();
+    EXPECT_EQ(SSL_get_verify_result(p.client.get()), v.verify_result);
+    EXPECT_EQ(alerts.descriptions, v.completes ? std::vector<int>{} : std::vector<int>{v.alert});
+    ERR_clear_error();
+  }
+}
