@@ -229,4 +229,68 @@ TEST_F(CertPostHandshake, RefusedWithoutTheClientsOffer) {
   }
 }
 
+// TLS 1.2: a server that did not ask for a certificate asks in a
+// renegotiation; the client's certificate is there once the data that
+// carries the new handshake has gone both ways.
+class CertRenegotiation : public CertPairTest {
+ protected:
+  static bool wants_more(SSL* s, int r) {
+    const int e = SSL_get_error(s, r);
+    return e == SSL_ERROR_WANT_READ || e == SSL_ERROR_WANT_WRITE;
+  }
+  // A write on one side and a read on the other, stepped in turn (either
+  // may have to complete a handshake the other drives).
+  static bool carried(SSL* from, SSL* to) {
+    bool written = false;
+    bool read = false;
+    char buf[8];
+    for (int round = 0; round < 200 && !(written && read); ++round) {
+      if (!written) {
+        const int n = SSL_write(from, "data", 4);
+        if (n == 4) written = true;
+        else if (!wants_more(from, n)) return false;
+      }
+      if (!read) {
+        const int n = SSL_read(to, buf, sizeof buf);
+        if (n > 0) read = true;
+        else if (!wants_more(to, n)) return false;
+      }
+    }
+    return written && read;
+  }
+};
+
+TEST_F(CertRenegotiation, ServerAsksForTheCertificateLater) {
+  ctx_ptr client_ctx = cert_context(false, kTls12);
+  ctx_ptr server_ctx = cert_context(true, kTls12);
+  use_kind(server_ctx.get(), "rsa");
+  trust(client_ctx.get(), "rsa");
+  use_kind(client_ctx.get(), "ecdsa-p384");
+  trust(server_ctx.get(), "ecdsa-p384", SSL_VERIFY_NONE);
+  // The client offers its session again: a verifying server needs a
+  // context to judge it by, and must not resume it (the session has no
+  // client certificate).
+  static const unsigned char kContext[] = "cert-renegotiation";
+  ASSERT_EQ(SSL_CTX_set_session_id_context(server_ctx.get(), kContext, sizeof kContext), 1);
+  SSL_CTX_set_options(server_ctx.get(), SSL_OP_NO_SESSION_RESUMPTION_ON_RENEGOTIATION);
+  Pair p = host_checked_pair(client_ctx.get(), server_ctx.get());
+  ASSERT_TRUE(handshake(p.client.get(), p.server.get())) << errors();
+  EXPECT_EQ(SSL_get_peer_certificate(p.server.get()), nullptr);
+
+  SSL_set_verify(p.server.get(), kInsist, nullptr);
+  ASSERT_EQ(SSL_renegotiate(p.server.get()), 1) << errors();
+  // The HelloRequest goes out; the client answers with its next read.
+  ASSERT_EQ(SSL_do_handshake(p.server.get()), 1) << errors();
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_TRUE(carried(p.server.get(), p.client.get())) << errors();
+    ASSERT_TRUE(carried(p.client.get(), p.server.get())) << errors();
+  }
+  EXPECT_EQ(SSL_renegotiate_pending(p.server.get()), 0);
+  const x509_ptr expected = ssl_test::certtool_cert("ecdsa-p384");
+  const x509_ptr peer(SSL_get_peer_certificate(p.server.get()));
+  ASSERT_NE(peer, nullptr) << errors();
+  EXPECT_EQ(X509_cmp(peer.get(), expected.get()), 0);
+  EXPECT_EQ(SSL_get_verify_result(p.server.get()), kVerified);
+}
+
 }  // namespace
