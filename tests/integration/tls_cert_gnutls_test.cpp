@@ -49,8 +49,8 @@ const CertCase kCases[] = {
      "DHE-RSA-AES128-GCM-SHA256", "DHE-RSA-AES128-GCM-SHA256"},
     {"TLS 1.2 RSA", kTls12, "rsa", "NORMAL:-VERS-ALL:+VERS-TLS1.2:-KX-ALL:+RSA",
      "AES128-GCM-SHA256", "AES128-GCM-SHA256", "rsa-encipherment"},
-    {"TLS 1.1 ECDHE-RSA", kTls11, "rsa", "NORMAL:-VERS-ALL:+VERS-TLS1.1",
-     "ECDHE-RSA-AES128-SHA", "ECDHE-RSA-AES128-SHA"},
+    {"TLS 1.1 ECDHE-RSA", kTls11, "rsa", "NORMAL:-VERS-ALL:+VERS-TLS1.1", "ECDHE-RSA-AES128-SHA",
+     "ECDHE-RSA-AES128-SHA"},
     {"TLS 1.0 ECDHE-ECDSA", kTls10, "ecdsa", "NORMAL:-VERS-ALL:+VERS-TLS1.0",
      "ECDHE-ECDSA-AES128-SHA", "ECDHE-ECDSA-AES128-SHA"},
 };
@@ -62,7 +62,9 @@ class TlsCertGnutls : public GnutlsPeerTest {
     QZ_REQUIRE_PEER(!x509_test::fixture_dir().empty(), "certtool");
   }
 
-  static std::string pem(const std::string& name) { return x509_test::fixture_dir() + name + ".pem"; }
+  static std::string pem(const std::string& name) {
+    return x509_test::fixture_dir() + name + ".pem";
+  }
 
   static X509* cert(const std::string& name) {
     const x509_test::bytes der = x509_test::read_bytes(x509_test::fixture_dir() + name + ".der");
@@ -196,9 +198,9 @@ TEST_F(TlsCertGnutls, ClientCertificatesBothWays) {
     {
       const int port = free_loopback_port();
       PeerProcess server;
-      ASSERT_TRUE(start_cert_server(server, port, c,
-                                    {"--require-client-cert", "--verify-client-cert",
-                                     "--x509cafile", pem("ed25519-ca")}))
+      ASSERT_TRUE(start_cert_server(
+          server, port, c,
+          {"--require-client-cert", "--verify-client-cert", "--x509cafile", pem("ed25519-ca")}))
           << server.output();
       SSL_CTX* ctx =
           cert_context(false, c.version, c.ciphers, "ed25519-leaf", c.kind, SSL_VERIFY_PEER);
@@ -214,9 +216,9 @@ TEST_F(TlsCertGnutls, ClientCertificatesBothWays) {
     int port = 0;
     const int listener = listen_loopback(&port);
     PeerProcess client;
-    start_cert_client(client, port, c,
-                      {"--x509certfile", pem("ed25519-leaf"), "--x509keyfile",
-                       pem("ed25519-leaf-key")});
+    start_cert_client(
+        client, port, c,
+        {"--x509certfile", pem("ed25519-leaf"), "--x509keyfile", pem("ed25519-leaf-key")});
     if (!peer_running()) return;
     const int fd = BIO_accept_ex(listener, nullptr, 0);
     ASSERT_GE(fd, 0);
@@ -242,8 +244,8 @@ TEST_F(TlsCertGnutls, PostHandshakeAuthenticationOfGnutlsCli) {
   const int listener = listen_loopback(&port);
   PeerProcess client;
   start_cert_client(client, port, c,
-                    {"--post-handshake-auth", "--x509certfile", pem("ecdsa-leaf"),
-                     "--x509keyfile", pem("ecdsa-leaf-key")});
+                    {"--post-handshake-auth", "--x509certfile", pem("ecdsa-leaf"), "--x509keyfile",
+                     pem("ecdsa-leaf-key")});
   if (!peer_running()) return;
   const int fd = BIO_accept_ex(listener, nullptr, 0);
   ASSERT_GE(fd, 0);
@@ -278,9 +280,9 @@ TEST_F(TlsCertGnutls, OurClientRefusesWhatDoesNotVerify) {
     SCOPED_TRACE(r.cert);
     const int port = free_loopback_port();
     PeerProcess server;
-    ASSERT_TRUE(start_server(server, port, kTls13Priority,
-                             {"--x509certfile", d + r.cert + ".pem", "--x509keyfile",
-                              d + r.key + ".pem"}))
+    ASSERT_TRUE(
+        start_server(server, port, kTls13Priority,
+                     {"--x509certfile", d + r.cert + ".pem", "--x509keyfile", d + r.key + ".pem"}))
         << server.output();
     SSL_CTX* ctx = cert_context(false, kTls13, nullptr, "", "rsa", SSL_VERIFY_PEER);
     int fd = -1;

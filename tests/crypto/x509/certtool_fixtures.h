@@ -149,16 +149,17 @@ inline const std::string& fixture_dir() {
     }
     for (const auto& l : special_leaves()) {
       const std::string p = d + l.name;
-      const std::string issuer = d + l.issuer + (std::string(l.issuer) == "intermediate" ? "" : "-ca");
+      const std::string issuer =
+          d + l.issuer + (std::string(l.issuer) == "intermediate" ? "" : "-ca");
       const std::string issuer_key =
           d + l.issuer + (std::string(l.issuer) == "intermediate" ? "-key" : "-ca-key");
       write_text(p + ".tmpl", l.leaf_template);
       const bool ok =
-          run_quiet("certtool --generate-privkey --key-type " + std::string(l.key_type) + " --outfile " + p +
-                    "-key.pem") &&
-          run_quiet("certtool --generate-certificate --load-privkey " + p + "-key.pem --load-ca-certificate " +
-                    issuer + ".pem --load-ca-privkey " + issuer_key + ".pem --template " + p + ".tmpl --outfile " +
-                    p + ".pem") &&
+          run_quiet("certtool --generate-privkey --key-type " + std::string(l.key_type) +
+                    " --outfile " + p + "-key.pem") &&
+          run_quiet("certtool --generate-certificate --load-privkey " + p +
+                    "-key.pem --load-ca-certificate " + issuer + ".pem --load-ca-privkey " +
+                    issuer_key + ".pem --template " + p + ".tmpl --outfile " + p + ".pem") &&
           run_quiet("certtool -i --infile " + p + ".pem --outder --outfile " + p + ".der") &&
           run_quiet("certtool -k --infile " + p + "-key.pem --outder --outfile " + p + "-key.der");
       if (!ok) return std::string();

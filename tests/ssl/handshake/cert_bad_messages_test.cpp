@@ -26,7 +26,9 @@ void put3(Bytes& b, std::size_t at, std::size_t v) {
   b.at(at + 1) = static_cast<unsigned char>(v >> 8);
   b.at(at + 2) = static_cast<unsigned char>(v);
 }
-std::size_t get2(const Bytes& b, std::size_t at) { return std::size_t{b.at(at)} << 8 | b.at(at + 1); }
+std::size_t get2(const Bytes& b, std::size_t at) {
+  return std::size_t{b.at(at)} << 8 | b.at(at + 1);
+}
 void put2(Bytes& b, std::size_t at, std::size_t v) {
   b.at(at) = static_cast<unsigned char>(v >> 8);
   b.at(at + 1) = static_cast<unsigned char>(v);
@@ -57,11 +59,13 @@ struct Case {
 };
 
 const Case kCases[] = {
-    {"server Certificate: empty list", false, kCertificate, [](Bytes& b) { b = {0, 0, 0}; },
+    {"server Certificate: empty list", false, kCertificate,
+     [](Bytes& b) {
+       b = {0, 0, 0};
+     },
      SSL_R_LENGTH_MISMATCH, SSL_AD_DECODE_ERROR},
     {"server Certificate: entry longer than the list", false, kCertificate,
-     [](Bytes& b) { put3(b, 3, get3(b, 3) + 1); }, SSL_R_CERT_LENGTH_MISMATCH,
-     SSL_AD_DECODE_ERROR},
+     [](Bytes& b) { put3(b, 3, get3(b, 3) + 1); }, SSL_R_CERT_LENGTH_MISMATCH, SSL_AD_DECODE_ERROR},
     {"server Certificate: entry that is no certificate", false, kCertificate,
      [](Bytes& b) { b.at(6) = 0x31; }, ERR_R_ASN1_LIB, SSL_AD_BAD_CERTIFICATE},
     {"server Certificate: a byte after the certificate in its entry", false, kCertificate,
@@ -91,8 +95,10 @@ const Case kCases[] = {
     {"CertificateVerify: signature shorter than its length", true, kCertificateVerify,
      [](Bytes& b) { b.pop_back(); }, SSL_R_LENGTH_MISMATCH, SSL_AD_DECODE_ERROR},
     {"CertificateVerify: empty signature", true, kCertificateVerify,
-     [](Bytes& b) { b = {b.at(0), b.at(1), 0, 0}; }, SSL_R_WRONG_SIGNATURE_SIZE,
-     SSL_AD_DECODE_ERROR},
+     [](Bytes& b) {
+       b = {b.at(0), b.at(1), 0, 0};
+     },
+     SSL_R_WRONG_SIGNATURE_SIZE, SSL_AD_DECODE_ERROR},
     {"CertificateVerify: an RSA scheme for the ECDSA key", true, kCertificateVerify,
      [](Bytes& b) { put2(b, 0, 0x0401); }, SSL_R_WRONG_SIGNATURE_TYPE, SSL_AD_ILLEGAL_PARAMETER},
 };

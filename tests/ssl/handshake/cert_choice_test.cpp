@@ -32,9 +32,9 @@ class CertChoice : public CertPairTest {
     client_ctx_ = cert_context(false, version, 0, ciphers);
     for (const char* kind : {"rsa", "ecdsa", "ed25519"}) trust(client_ctx_.get(), kind);
     if (sigalgs != nullptr) {
-      ASSERT_EQ(SSL_CTX_ctrl(client_ctx_.get(), SSL_CTRL_SET_SIGALGS_LIST, 0,
-                             const_cast<char*>(sigalgs)),
-                1);
+      ASSERT_EQ(
+          SSL_CTX_ctrl(client_ctx_.get(), SSL_CTRL_SET_SIGALGS_LIST, 0, const_cast<char*>(sigalgs)),
+          1);
     }
   }
   // The key type of the certificate the client received; NID_undef when

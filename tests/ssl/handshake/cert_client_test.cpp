@@ -247,13 +247,17 @@ class CertRenegotiation : public CertPairTest {
     for (int round = 0; round < 200 && !(written && read); ++round) {
       if (!written) {
         const int n = SSL_write(from, "data", 4);
-        if (n == 4) written = true;
-        else if (!wants_more(from, n)) return false;
+        if (n == 4)
+          written = true;
+        else if (!wants_more(from, n))
+          return false;
       }
       if (!read) {
         const int n = SSL_read(to, buf, sizeof buf);
-        if (n > 0) read = true;
-        else if (!wants_more(to, n)) return false;
+        if (n > 0)
+          read = true;
+        else if (!wants_more(to, n))
+          return false;
       }
     }
     return written && read;

@@ -55,8 +55,8 @@ class CertPairTest : public PairTest {
     ctx_ptr ctx(SSL_CTX_new(server ? TLS_server_method() : TLS_client_method()));
     EXPECT_NE(ctx, nullptr);
     EXPECT_EQ(SSL_CTX_ctrl(ctx.get(), SSL_CTRL_SET_MIN_PROTO_VERSION, min, nullptr), 1);
-    EXPECT_EQ(SSL_CTX_ctrl(ctx.get(), SSL_CTRL_SET_MAX_PROTO_VERSION, max == 0 ? min : max, nullptr),
-              1);
+    EXPECT_EQ(
+        SSL_CTX_ctrl(ctx.get(), SSL_CTRL_SET_MAX_PROTO_VERSION, max == 0 ? min : max, nullptr), 1);
     if (ciphers != nullptr) EXPECT_EQ(SSL_CTX_set_cipher_list(ctx.get(), ciphers), 1);
     if (suites != nullptr) EXPECT_EQ(SSL_CTX_set_ciphersuites(ctx.get(), suites), 1);
     return ctx;

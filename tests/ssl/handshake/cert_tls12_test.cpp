@@ -52,8 +52,7 @@ class CertTls12 : public CertPairTest, public ::testing::WithParamInterface<Cert
 
 TEST_P(CertTls12, ServerAuthenticatesWithTheSuitesCertificate) {
   const CertSuite& c = GetParam();
-  const std::string ciphers =
-      std::string(c.cipher) + (c.extra == Extra::srp ? ":@SECLEVEL=0" : "");
+  const std::string ciphers = std::string(c.cipher) + (c.extra == Extra::srp ? ":@SECLEVEL=0" : "");
   ctx_ptr client_ctx = cert_context(false, c.version, 0, ciphers.c_str());
   ctx_ptr server_ctx = cert_context(true, c.version, 0, ciphers.c_str());
   ASSERT_EQ(SSL_CTX_ctrl(server_ctx.get(), SSL_CTRL_SET_DH_AUTO, 1, nullptr), 1);
@@ -96,20 +95,18 @@ INSTANTIATE_TEST_SUITE_P(
                   Extra::none, EVP_PKEY_X25519},
         CertSuite{"ecdhe_rsa_pss_key", kTls12, "ECDHE-RSA-AES128-GCM-SHA256", "rsa-pss",
                   Extra::none, EVP_PKEY_X25519},
-        CertSuite{"ecdhe_ed25519", kTls12, "ECDHE-ECDSA-CHACHA20-POLY1305", "ed25519",
-                  Extra::none, EVP_PKEY_X25519},
+        CertSuite{"ecdhe_ed25519", kTls12, "ECDHE-ECDSA-CHACHA20-POLY1305", "ed25519", Extra::none,
+                  EVP_PKEY_X25519},
         CertSuite{"dhe_rsa_auto", kTls12, "DHE-RSA-AES128-GCM-SHA256", "rsa", Extra::none,
                   EVP_PKEY_DH},
-        CertSuite{"dhe_dss", kTls12, "DHE-DSS-AES128-GCM-SHA256", "dsa", Extra::none,
-                  EVP_PKEY_DH},
+        CertSuite{"dhe_dss", kTls12, "DHE-DSS-AES128-GCM-SHA256", "dsa", Extra::none, EVP_PKEY_DH},
         CertSuite{"plain_rsa", kTls12, "AES128-GCM-SHA256", "rsa"},
         CertSuite{"rsa_psk", kTls12, "RSA-PSK-AES128-GCM-SHA256", "rsa", Extra::psk},
         CertSuite{"srp_rsa", kTls12, "SRP-RSA-AES-128-CBC-SHA", "rsa", Extra::srp},
         CertSuite{"srp_dss", kTls12, "SRP-DSS-AES-128-CBC-SHA", "dsa", Extra::srp},
         CertSuite{"tls11_ecdhe_ecdsa", kTls11, "ECDHE-ECDSA-AES128-SHA", "ecdsa", Extra::none,
                   EVP_PKEY_X25519},
-        CertSuite{"tls10_dhe_rsa", kTls10, "DHE-RSA-AES128-SHA", "rsa", Extra::none,
-                  EVP_PKEY_DH},
+        CertSuite{"tls10_dhe_rsa", kTls10, "DHE-RSA-AES128-SHA", "rsa", Extra::none, EVP_PKEY_DH},
         CertSuite{"tls10_plain_rsa", kTls10, "AES256-SHA", "rsa"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -48,9 +48,9 @@ class CertVerifyFailure : public CertPairTest, public ::testing::WithParamInterf
     SSL_CTX* verifying = f.client_side ? client_ctx_.get() : server_ctx_.get();
     const pkey_ptr key = f.special != nullptr ? ssl_test::certtool_special_key(f.special)
                                               : ssl_test::certtool_key("rsa");
-    const x509_ptr cert = f.bad_signature           ? badly_signed_leaf()
-                          : f.special != nullptr    ? ssl_test::certtool_special_cert(f.special)
-                                                    : ssl_test::certtool_cert("rsa");
+    const x509_ptr cert = f.bad_signature        ? badly_signed_leaf()
+                          : f.special != nullptr ? ssl_test::certtool_special_cert(f.special)
+                                                 : ssl_test::certtool_cert("rsa");
     use(presenting, cert, key);
     if (!f.client_side) use_kind(server_ctx_.get(), "rsa");
     trust(verifying, f.trusted,
