@@ -49,6 +49,8 @@ const CertCase kCases[] = {
      "DHE-RSA-AES128-GCM-SHA256", "DHE-RSA-AES128-GCM-SHA256"},
     {"TLS 1.2 RSA", kTls12, "rsa", "NORMAL:-VERS-ALL:+VERS-TLS1.2:-KX-ALL:+RSA",
      "AES128-GCM-SHA256", "AES128-GCM-SHA256", "rsa-encipherment"},
+    {"TLS 1.2 ECDHE-RSA with an RSA-PSS key", kTls12, "rsa-pss", kTls12Priority,
+     "ECDHE-RSA-AES128-GCM-SHA256", "ECDHE-RSA-AES128-GCM-SHA256"},
     {"TLS 1.1 ECDHE-RSA", kTls11, "rsa", "NORMAL:-VERS-ALL:+VERS-TLS1.1", "ECDHE-RSA-AES128-SHA",
      "ECDHE-RSA-AES128-SHA"},
     {"TLS 1.0 ECDHE-ECDSA", kTls10, "ecdsa", "NORMAL:-VERS-ALL:+VERS-TLS1.0",
