@@ -11,26 +11,15 @@ constexpr const char* source_path = "ssl/ssl_load_files";
 
 void raise(int func, int reason) { err_raise(ERR_LIB_SSL, func, reason, source_path); }
 
-// Function codes of one file form, for the connection and the context.
-struct file_form {
-  int conn_func;
-  int ctx_func;
-  int func(const ssl_load_owner& o) const { return o.s != nullptr ? conn_func : ctx_func; }
-};
+// The function code of the owner's form of an operation.
+int func_of(const ssl_load_owner& o, int conn_func, int ctx_func) {
+  return o.s != nullptr ? conn_func : ctx_func;
+}
 
-constexpr file_form certificate_form{SSL_F_SSL_USE_CERTIFICATE_FILE,
-                                     SSL_F_SSL_CTX_USE_CERTIFICATE_FILE};
-constexpr file_form private_key_form{SSL_F_SSL_USE_PRIVATEKEY_FILE,
-                                     SSL_F_SSL_CTX_USE_PRIVATEKEY_FILE};
-constexpr file_form rsa_key_form{SSL_F_SSL_USE_RSAPRIVATEKEY_FILE,
-                                 SSL_F_SSL_CTX_USE_RSAPRIVATEKEY_FILE};
-
-// Reads one object of the file in the type's form; null with the form's
-// error raised. The reader gets the opened BIO and whether it is PEM.
+// Reads one object of the file in the type's form; null with the error
+// raised under func. The reader gets the opened BIO and whether it is PEM.
 template <typename T, typename Read>
-T* read_object(const ssl_load_owner& o, const char* file, int type, const file_form& form,
-               Read read) {
-  const int func = form.func(o);
+T* read_object(const char* file, int type, int func, Read read) {
   BIO* in = ssl_load_open_file(file, func);
   if (in == nullptr) return nullptr;
   T* object = nullptr;
@@ -44,21 +33,25 @@ T* read_object(const ssl_load_owner& o, const char* file, int type, const file_f
 }
 
 X509* read_certificate(const ssl_load_owner& o, const char* file, int type) {
-  return read_object<X509>(o, file, type, certificate_form, [&o](BIO* in, bool pem) {
+  const int func = func_of(o, SSL_F_SSL_USE_CERTIFICATE_FILE, SSL_F_SSL_CTX_USE_CERTIFICATE_FILE);
+  return read_object<X509>(file, type, func, [&o](BIO* in, bool pem) {
     return pem ? PEM_read_bio_X509(in, nullptr, o.passwd_cb(), o.passwd_arg())
                : d2i_X509_bio(in, nullptr);
   });
 }
 
 EVP_PKEY* read_private_key(const ssl_load_owner& o, const char* file, int type) {
-  return read_object<EVP_PKEY>(o, file, type, private_key_form, [&o](BIO* in, bool pem) {
+  const int func = func_of(o, SSL_F_SSL_USE_PRIVATEKEY_FILE, SSL_F_SSL_CTX_USE_PRIVATEKEY_FILE);
+  return read_object<EVP_PKEY>(file, type, func, [&o](BIO* in, bool pem) {
     return pem ? PEM_read_bio_PrivateKey(in, nullptr, o.passwd_cb(), o.passwd_arg())
                : d2i_PrivateKey_bio(in, nullptr);
   });
 }
 
 RSA* read_rsa_key(const ssl_load_owner& o, const char* file, int type) {
-  return read_object<RSA>(o, file, type, rsa_key_form, [&o](BIO* in, bool pem) {
+  const int func =
+      func_of(o, SSL_F_SSL_USE_RSAPRIVATEKEY_FILE, SSL_F_SSL_CTX_USE_RSAPRIVATEKEY_FILE);
+  return read_object<RSA>(file, type, func, [&o](BIO* in, bool pem) {
     return pem ? PEM_read_bio_RSAPrivateKey(in, nullptr, o.passwd_cb(), o.passwd_arg())
                : d2i_RSAPrivateKey_bio(in, nullptr);
   });

@@ -152,8 +152,8 @@ int SSL_use_cert_and_key(SSL* ssl, X509* x509, EVP_PKEY* privatekey, STACK_OF(X5
   return ssl_set_cert_and_key(ssl, nullptr, x509, privatekey, chain, override);
 }
 
-int SSL_CTX_use_cert_and_key(SSL_CTX* ctx, X509* x509, EVP_PKEY* privatekey,
-                             STACK_OF(X509) * chain, int override) {
+int SSL_CTX_use_cert_and_key(SSL_CTX* ctx, X509* x509, EVP_PKEY* privatekey, STACK_OF(X509) * chain,
+                             int override) {
   return ssl_set_cert_and_key(nullptr, ctx, x509, privatekey, chain, override);
 }
 

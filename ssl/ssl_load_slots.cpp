@@ -120,13 +120,12 @@ int ssl_set_pkey(CERT* c, EVP_PKEY* pkey) {
   }
   CERT_PKEY* cpk = &c->pkeys[i];
   if (cpk->x509 != nullptr) {
-    EVP_PKEY* pktmp = X509_get_pubkey(cpk->x509);
+    EVP_PKEY* pktmp = X509_get0_pubkey(cpk->x509);
     if (pktmp == nullptr) {
       raise(SSL_F_SSL_SET_PKEY, ERR_R_MALLOC_FAILURE);
       return 0;
     }
     EVP_PKEY_copy_parameters(pktmp, pkey);
-    EVP_PKEY_free(pktmp);
     ERR_clear_error();
     // A key that does not belong to the slot's certificate drops it and
     // is refused; the comparison's error stays on the queue.

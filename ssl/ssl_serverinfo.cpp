@@ -62,8 +62,8 @@ int serverinfoex_srv_add_cb(SSL* s, unsigned int ext_type, unsigned int context,
   return found;
 }
 
-int serverinfo_srv_add_cb(SSL* s, unsigned int ext_type, const unsigned char** out,
-                          size_t* outlen, int* al, void* arg) {
+int serverinfo_srv_add_cb(SSL* s, unsigned int ext_type, const unsigned char** out, size_t* outlen,
+                          int* al, void* arg) {
   return serverinfoex_srv_add_cb(s, ext_type, 0, out, outlen, nullptr, 0, al, arg);
 }
 

@@ -13,8 +13,8 @@ namespace {
 
 constexpr const char* source_path = "ssl/ssl_serverinfo_file";
 
-constexpr std::string_view v1_prefix = "SERVERINFO FOR ";
-constexpr std::string_view v2_prefix = "SERVERINFOV2 FOR ";
+constexpr char v1_name_prefix[] = "SERVERINFO FOR ";
+constexpr char v2_name_prefix[] = "SERVERINFOV2 FOR ";
 
 void raise(int reason) {
   err_raise(ERR_LIB_SSL, SSL_F_SSL_CTX_USE_SERVERINFO_FILE, reason, source_path);
@@ -41,6 +41,8 @@ struct pem_block {
 // The serverinfo version the block's name announces, or 0 with the error.
 unsigned int version_of(const char* name) {
   const std::string_view n(name);
+  const std::string_view v1_prefix(v1_name_prefix);
+  const std::string_view v2_prefix(v2_name_prefix);
   if (n.size() < v1_prefix.size()) {
     raise(SSL_R_PEM_NAME_TOO_SHORT);
     return 0;
