@@ -23,4 +23,17 @@ inline pkey_ptr certtool_key(const std::string& kind, const std::string& what = 
   return pkey_ptr(d2i_AutoPrivateKey(nullptr, &p, static_cast<long>(der.size())));
 }
 
+// A certificate of x509_test::special_leaves() and its key.
+inline x509_ptr certtool_special_cert(const std::string& name) {
+  const x509_test::bytes der = x509_test::special_fixture(name);
+  const unsigned char* p = der.data();
+  return x509_ptr(d2i_X509(nullptr, &p, static_cast<long>(der.size())));
+}
+
+inline pkey_ptr certtool_special_key(const std::string& name) {
+  const x509_test::bytes der = x509_test::special_fixture(name, "key");
+  const unsigned char* p = der.data();
+  return pkey_ptr(d2i_AutoPrivateKey(nullptr, &p, static_cast<long>(der.size())));
+}
+
 }  // namespace ssl_test

@@ -1,6 +1,7 @@
 // Certificates made by GnuTLS's certtool from templates, once per build
 // tree (in x509_certtool/ beside the test program): for each key type a
-// self-signed CA and a leaf it signed, with their keys, as DER.
+// self-signed CA and a leaf it signed, with their keys, as DER; beside
+// them the odd certificates of special_leaves().
 #pragma once
 
 #include <gtest/gtest.h>
@@ -31,6 +32,56 @@ inline const std::vector<key_kind>& key_kinds() {
       {"dsa", "dsa --bits 2048"},
   };
   return kinds;
+}
+
+// Further kinds, made the same way, for the signature kinds of TLS.
+inline const std::vector<key_kind>& tls_key_kinds() {
+  static const std::vector<key_kind> kinds = {
+      {"ecdsa-p384", "ecdsa --curve secp384r1"},
+      {"ecdsa-p521", "ecdsa --curve secp521r1"},
+      {"ed448", "ed448"},
+  };
+  return kinds;
+}
+
+// A leaf out of the ordinary: made under the CA of a key kind (or under
+// the intermediate, whose issuer is the RSA CA) from its own template.
+struct special_leaf {
+  const char* name;
+  const char* issuer;  // a key kind, or "intermediate"
+  const char* key_type;
+  const char* leaf_template;
+};
+
+inline const std::vector<special_leaf>& special_leaves() {
+  static const std::vector<special_leaf> leaves = {
+      {"expired", "rsa", "rsa --bits 2048",
+       "cn = \"leaf.example\"\ndns_name = \"leaf.example\"\nserial = 3\n"
+       "activation_date = \"2010-01-01 00:00:00\"\nexpiration_date = \"2011-01-01 00:00:00\"\n"
+       "signing_key\ntls_www_server\ntls_www_client\n"},
+      {"not-yet-valid", "rsa", "rsa --bits 2048",
+       "cn = \"leaf.example\"\ndns_name = \"leaf.example\"\nserial = 4\n"
+       "activation_date = \"2090-01-01 00:00:00\"\nexpiration_date = \"2091-01-01 00:00:00\"\n"
+       "signing_key\ntls_www_server\ntls_www_client\n"},
+      {"wrong-host", "rsa", "rsa --bits 2048",
+       "cn = \"other.example\"\ndns_name = \"other.example\"\nserial = 5\nexpiration_days = 365\n"
+       "signing_key\ntls_www_server\ntls_www_client\n"},
+      // For e-mail only: neither a TLS server nor a TLS client.
+      {"email-only", "rsa", "rsa --bits 2048",
+       "cn = \"leaf.example\"\ndns_name = \"leaf.example\"\nserial = 6\nexpiration_days = 365\n"
+       "signing_key\nemail_protection_key\n"},
+      // For RSA key exchange, which some peers allow only with keyEncipherment.
+      {"rsa-encipherment", "rsa", "rsa --bits 2048",
+       "cn = \"leaf.example\"\ndns_name = \"leaf.example\"\nserial = 10\nexpiration_days = 365\n"
+       "signing_key\nencryption_key\ntls_www_server\ntls_www_client\n"},
+      {"intermediate", "rsa", "rsa --bits 2048",
+       "cn = \"Quorza Test Intermediate\"\norganization = \"Quorza Tests\"\nserial = 8\n"
+       "expiration_days = 3650\nca\ncert_signing_key\npath_len = 0\n"},
+      {"chained", "intermediate", "rsa --bits 2048",
+       "cn = \"leaf.example\"\ndns_name = \"leaf.example\"\nserial = 9\nexpiration_days = 365\n"
+       "signing_key\ntls_www_server\ntls_www_client\n"},
+  };
+  return leaves;
 }
 
 inline const char* const ca_template =
@@ -71,11 +122,14 @@ inline const std::string& fixture_dir() {
     const std::string d = (program.parent_path() / "x509_certtool").string() + "/";
     // Other test programs may be making the same fixtures right now.
     const qz_test::file_lock lock(program.parent_path().string() + "/x509_certtool.lock");
-    if (std::ifstream(d + "done").good()) return d;
+    // The marker names the set, so that a tree with an older one remakes it.
+    if (std::ifstream(d + "done-3").good()) return d;
     if (!run_quiet("mkdir -p " + d)) return std::string();
     write_text(d + "ca.tmpl", ca_template);
     write_text(d + "leaf.tmpl", leaf_template);
-    for (const auto& k : key_kinds()) {
+    std::vector<key_kind> every_kind = key_kinds();
+    every_kind.insert(every_kind.end(), tls_key_kinds().begin(), tls_key_kinds().end());
+    for (const auto& k : every_kind) {
       const std::string p = d + k.name;
       const bool ok =
           run_quiet("certtool --generate-privkey --key-type " + std::string(k.certtool_type) + " --outfile " + p +
@@ -93,7 +147,24 @@ inline const std::string& fixture_dir() {
           run_quiet("certtool -k --infile " + p + "-leaf-key.pem --outder --outfile " + p + "-leaf-key.der");
       if (!ok) return std::string();
     }
-    write_text(d + "done", "");
+    for (const auto& l : special_leaves()) {
+      const std::string p = d + l.name;
+      const std::string issuer =
+          d + l.issuer + (std::string(l.issuer) == "intermediate" ? "" : "-ca");
+      const std::string issuer_key =
+          d + l.issuer + (std::string(l.issuer) == "intermediate" ? "-key" : "-ca-key");
+      write_text(p + ".tmpl", l.leaf_template);
+      const bool ok =
+          run_quiet("certtool --generate-privkey --key-type " + std::string(l.key_type) +
+                    " --outfile " + p + "-key.pem") &&
+          run_quiet("certtool --generate-certificate --load-privkey " + p +
+                    "-key.pem --load-ca-certificate " + issuer + ".pem --load-ca-privkey " +
+                    issuer_key + ".pem --template " + p + ".tmpl --outfile " + p + ".pem") &&
+          run_quiet("certtool -i --infile " + p + ".pem --outder --outfile " + p + ".der") &&
+          run_quiet("certtool -k --infile " + p + "-key.pem --outder --outfile " + p + "-key.der");
+      if (!ok) return std::string();
+    }
+    write_text(d + "done-3", "");
     return d;
   }();
   return dir;
@@ -101,6 +172,11 @@ inline const std::string& fixture_dir() {
 
 inline bytes fixture(const std::string& kind, const std::string& what) {
   return read_bytes(fixture_dir() + kind + "-" + what + ".der");
+}
+
+// A certificate of special_leaves() ("key" for its key).
+inline bytes special_fixture(const std::string& name, const std::string& what = "") {
+  return read_bytes(fixture_dir() + name + (what.empty() ? "" : "-" + what) + ".der");
 }
 
 // certtool's verdict on a certificate of ours under the kind's CA.
