@@ -44,6 +44,13 @@ TEST_F(FileBioTest, MissingFileGivesSystemErrorAndNoSuchFile) {
   EXPECT_STREQ(data, "FOpenFromMode('QZFILE:absent','r')");
   EXPECT_EQ(ERR_get_error(), ERR_PACK(ERR_LIB_BIO, BIO_F_BIO_NEW_FILE, BIO_R_NO_SUCH_FILE));
 
+  // A missing folder or an unknown assign on the way is a missing file too.
+  for (const char* path : {"QZFILE:no-folder/absent", "QZNOASSIGN:absent"}) {
+    EXPECT_EQ(BIO_new_file(path, "r"), nullptr) << path;
+    EXPECT_EQ(ERR_get_error(), ERR_PACK(ERR_LIB_SYS, SYS_F_FOPEN, 2)) << path;
+    EXPECT_EQ(ERR_get_error(), ERR_PACK(ERR_LIB_BIO, BIO_F_BIO_NEW_FILE, BIO_R_NO_SUCH_FILE)) << path;
+  }
+
   EXPECT_EQ(BIO_new_file("QZFILE:", "x"), nullptr);
   EXPECT_EQ(ERR_GET_LIB(ERR_get_error()), ERR_LIB_SYS);
   EXPECT_EQ(ERR_GET_LIB(ERR_get_error()), ERR_LIB_BIO);
