@@ -43,8 +43,8 @@ class ConfCmdTest : public conf_test::ConfTest {
     ConfTest::SetUp();
     ctx_.reset(SSL_CTX_new(TLS_method()));
     ASSERT_NE(ctx_, nullptr);
-    // Start-up's reading of an absent default configuration file.
-    ERR_clear_error();
+    // An absent default configuration file leaves nothing on the queue.
+    ASSERT_EQ(ERR_peek_error(), 0u);
   }
   void TearDown() override {
     ctx_.reset();
