@@ -349,6 +349,11 @@ constexpr ERR_STRING_DATA function_texts[] = {
     {ssl_function(SSL_F_TOLV_STATEM_SERVER_PRE_WORK), "tolv_statem_server_pre_work"},
     {ssl_function(SSL_F_SSL_CHECK_SRP_EXT_CLIENTHELLO), "ssl_check_srp_ext_ClientHello"},
     {0, nullptr},
+    // DANE.
+    {ssl_function(SSL_F_DANE_CTX_ENABLE), "dane_ctx_enable"},
+    {ssl_function(SSL_F_DANE_MTYPE_SET), "dane_mtype_set"},
+    {ssl_function(SSL_F_DANE_TLSA_ADD), "dane_tlsa_add"},
+    {ssl_function(SSL_F_SSL_DANE_ENABLE), "SSL_dane_enable"},
 };
 
 constexpr ERR_STRING_DATA reason_texts[] = {
@@ -592,6 +597,20 @@ constexpr ERR_STRING_DATA reason_texts[] = {
     {ssl_reason(SSL_R_SCSV_RECEIVED_WHEN_RENEGOTIATING), "scsv received when renegotiating"},
     {ssl_reason(SSL_R_CERT_CB_ERROR), "cert cb error"},
     {0, nullptr},
+    // DANE.
+    {ssl_reason(SSL_R_CONTEXT_NOT_DANE_ENABLED), "context not dane enabled"},
+    {ssl_reason(SSL_R_DANE_ALREADY_ENABLED), "dane already enabled"},
+    {ssl_reason(SSL_R_DANE_CANNOT_OVERRIDE_MTYPE_FULL), "dane cannot override mtype full"},
+    {ssl_reason(SSL_R_DANE_NOT_ENABLED), "dane not enabled"},
+    {ssl_reason(SSL_R_DANE_TLSA_BAD_CERTIFICATE), "dane tlsa bad certificate"},
+    {ssl_reason(SSL_R_DANE_TLSA_BAD_CERTIFICATE_USAGE), "dane tlsa bad certificate usage"},
+    {ssl_reason(SSL_R_DANE_TLSA_BAD_DATA_LENGTH), "dane tlsa bad data length"},
+    {ssl_reason(SSL_R_DANE_TLSA_BAD_DIGEST_LENGTH), "dane tlsa bad digest length"},
+    {ssl_reason(SSL_R_DANE_TLSA_BAD_MATCHING_TYPE), "dane tlsa bad matching type"},
+    {ssl_reason(SSL_R_DANE_TLSA_BAD_PUBLIC_KEY), "dane tlsa bad public key"},
+    {ssl_reason(SSL_R_DANE_TLSA_BAD_SELECTOR), "dane tlsa bad selector"},
+    {ssl_reason(SSL_R_DANE_TLSA_NULL_DATA), "dane tlsa null data"},
+    {ssl_reason(SSL_R_ERROR_SETTING_TLSA_BASE_DOMAIN), "error setting tlsa base domain"},
 };
 
 }  // namespace

@@ -15,9 +15,6 @@ extern "C" {
 // The system-wide TLS configuration.
 void ssl_ctx_apply_system_config(SSL_CTX* ctx) QZ_SSL_LATER;
 
-// DANE state of a duplicated connection.
-int ssl_dane_dup(SSL* to, SSL* from) QZ_SSL_LATER;
-
 // Peer chain verification, building the chain a holder sends for its
 // current key, and installing the client certificate an application hands
 // over.
