@@ -70,9 +70,8 @@ long ssl_bio_callback_ctrl(BIO* b, int cmd, BIO_info_cb* fp) {
 }
 
 constexpr BIO_METHOD ssl_filter_method = {
-    BIO_TYPE_SSL, "ssl",        ssl_bio_write, nullptr,     ssl_bio_read,
-    nullptr,      ssl_bio_puts, nullptr,       bio_ssl_ctrl, bio_ssl_new,
-    bio_ssl_free, ssl_bio_callback_ctrl,
+    BIO_TYPE_SSL, "ssl",   ssl_bio_write, nullptr,     ssl_bio_read, nullptr,
+    ssl_bio_puts, nullptr, bio_ssl_ctrl,  bio_ssl_new, bio_ssl_free, ssl_bio_callback_ctrl,
 };
 
 }  // namespace

@@ -30,7 +30,8 @@ std::uint32_t sort_key(const ssl_dane_st* dane, const danetls_record* t) {
 // 0 when the digest fits, else the reason.
 int check_digest(const ssl_dane_st* dane, std::uint8_t mtype, std::size_t dlen) {
   const dane_ctx_st* dctx = dane->dctx;
-  if (mtype > dctx->mdmax || dctx->mdevp[mtype] == nullptr) return SSL_R_DANE_TLSA_BAD_MATCHING_TYPE;
+  if (mtype > dctx->mdmax || dctx->mdevp[mtype] == nullptr)
+    return SSL_R_DANE_TLSA_BAD_MATCHING_TYPE;
   if (dlen != static_cast<std::size_t>(EVP_MD_size(dctx->mdevp[mtype]))) {
     return SSL_R_DANE_TLSA_BAD_DIGEST_LENGTH;
   }
@@ -93,7 +94,8 @@ int dane_tlsa_add(ssl_dane_st* dane, std::uint8_t usage, std::uint8_t selector, 
     return 0;
   }
 
-  auto* t = static_cast<danetls_record*>(CRYPTO_zalloc(sizeof(danetls_record), source_path, __LINE__));
+  auto* t =
+      static_cast<danetls_record*>(CRYPTO_zalloc(sizeof(danetls_record), source_path, __LINE__));
   if (t == nullptr) {
     raise(ERR_R_MALLOC_FAILURE);
     return -1;

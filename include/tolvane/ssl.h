@@ -1569,13 +1569,13 @@ int SSL_dane_enable(SSL* s, const char* basedomain);
 unsigned long SSL_dane_set_flags(SSL* s, unsigned long flags);
 unsigned long SSL_dane_clear_flags(SSL* s, unsigned long flags);
 /* 1 added, 0 a malformed or refused record, -1 DANE off or no memory. */
-int SSL_dane_tlsa_add(SSL* s, uint8_t usage, uint8_t selector, uint8_t mtype, const unsigned char* data,
-                      size_t dlen);
+int SSL_dane_tlsa_add(SSL* s, uint8_t usage, uint8_t selector, uint8_t mtype,
+                      const unsigned char* data, size_t dlen);
 SSL_DANE* SSL_get0_dane(SSL* s);
 /* The depth of the match after a successful verification, else -1. */
 int SSL_get0_dane_authority(SSL* s, X509** mcert, EVP_PKEY** mspki);
-int SSL_get0_dane_tlsa(SSL* s, uint8_t* usage, uint8_t* selector, uint8_t* mtype, const unsigned char** data,
-                       size_t* dlen);
+int SSL_get0_dane_tlsa(SSL* s, uint8_t* usage, uint8_t* selector, uint8_t* mtype,
+                       const unsigned char** data, size_t* dlen);
 
 #define BIO_C_SET_SSL 109
 #define BIO_C_GET_SSL 110
@@ -1586,7 +1586,8 @@ int SSL_get0_dane_tlsa(SSL* s, uint8_t* usage, uint8_t* selector, uint8_t* mtype
 #define BIO_set_ssl(b, ssl, c) BIO_ctrl(b, BIO_C_SET_SSL, c, (char*)(ssl))
 #define BIO_get_ssl(b, sslp) BIO_ctrl(b, BIO_C_GET_SSL, 0, (char*)(sslp))
 #define BIO_set_ssl_mode(b, client) BIO_ctrl(b, BIO_C_SSL_MODE, client, NULL)
-#define BIO_set_ssl_renegotiate_bytes(b, num) BIO_ctrl(b, BIO_C_SET_SSL_RENEGOTIATE_BYTES, num, NULL)
+#define BIO_set_ssl_renegotiate_bytes(b, num) \
+  BIO_ctrl(b, BIO_C_SET_SSL_RENEGOTIATE_BYTES, num, NULL)
 #define BIO_get_num_renegotiates(b) BIO_ctrl(b, BIO_C_GET_SSL_NUM_RENEGOTIATES, 0, NULL)
 #define BIO_set_ssl_renegotiate_timeout(b, seconds) \
   BIO_ctrl(b, BIO_C_SET_SSL_RENEGOTIATE_TIMEOUT, seconds, NULL)

@@ -201,7 +201,8 @@ TEST_F(DaneRecordsTest, ADuplicateHasTheRecordsFlagsAndAnchors) {
   const SSL_DANE* dane = SSL_get0_dane(copy.get());
   ASSERT_EQ(qz_dane::record_count(dane), 2);
   EXPECT_EQ(qz_dane::record_at(dane, 0)->data[0], 7);
-  EXPECT_NE(qz_dane::record_at(dane, 0)->data, qz_dane::record_at(SSL_get0_dane(s_.get()), 0)->data);
+  EXPECT_NE(qz_dane::record_at(dane, 0)->data,
+            qz_dane::record_at(SSL_get0_dane(s_.get()), 0)->data);
   EXPECT_EQ(sk_X509_num(dane->certs), 1);
   EXPECT_EQ(dane->flags, DANE_FLAG_NO_DANE_EE_NAMECHECKS);
   EXPECT_EQ(dane->dctx, &ctx_->dane);

@@ -72,8 +72,10 @@ class BioSslTest : public PairTest {
     for (int round = 0; round < 400 && got < size; ++round) {
       if (written < size) {
         const int n = BIO_write(from, data.data() + written, static_cast<int>(size - written));
-        if (n > 0) written += static_cast<std::size_t>(n);
-        else ASSERT_TRUE(BIO_should_retry(from)) << errors();
+        if (n > 0)
+          written += static_cast<std::size_t>(n);
+        else
+          ASSERT_TRUE(BIO_should_retry(from)) << errors();
       }
       char buf[2048];
       const int n = BIO_read(to, buf, sizeof buf);
@@ -147,11 +149,11 @@ TEST_F(BioSslTest, RenegotiationStartsWhenThePeriodHasPassed) {
 TEST_F(BioSslTest, WithoutAConnectionOnlyAttachingIsAccepted) {
   BIO* filter = BIO_new(BIO_f_ssl());
   ASSERT_NE(filter, nullptr);
-  for (const int cmd : {BIO_CTRL_RESET, BIO_CTRL_INFO, BIO_CTRL_PUSH, BIO_CTRL_GET_CLOSE,
-                        BIO_CTRL_SET_CLOSE, BIO_CTRL_PENDING, BIO_CTRL_FLUSH, BIO_CTRL_WPENDING,
-                        BIO_C_DO_STATE_MACHINE, BIO_C_GET_SSL, BIO_C_SSL_MODE,
-                        BIO_C_SET_SSL_RENEGOTIATE_BYTES, BIO_C_GET_SSL_NUM_RENEGOTIATES,
-                        BIO_C_SET_SSL_RENEGOTIATE_TIMEOUT, 200}) {
+  for (const int cmd :
+       {BIO_CTRL_RESET, BIO_CTRL_INFO, BIO_CTRL_PUSH, BIO_CTRL_GET_CLOSE, BIO_CTRL_SET_CLOSE,
+        BIO_CTRL_PENDING, BIO_CTRL_FLUSH, BIO_CTRL_WPENDING, BIO_C_DO_STATE_MACHINE, BIO_C_GET_SSL,
+        BIO_C_SSL_MODE, BIO_C_SET_SSL_RENEGOTIATE_BYTES, BIO_C_GET_SSL_NUM_RENEGOTIATES,
+        BIO_C_SET_SSL_RENEGOTIATE_TIMEOUT, 200}) {
     EXPECT_EQ(BIO_ctrl(filter, cmd, 1000, nullptr), 0) << cmd;
   }
   char buf[4];
