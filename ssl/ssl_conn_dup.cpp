@@ -6,7 +6,6 @@
 #include "crypto/err/err_raise.h"
 #include "ssl/cert_local.h"
 #include "ssl/ssl_dane_local.h"
-#include "ssl/ssl_later.h"
 
 namespace {
 
