@@ -144,6 +144,20 @@ TEST_F(DaneRecordsTest, TheMatchingTypeTableCanBeExtendedAndTypesDisabled) {
   EXPECT_EQ(order(), (std::vector<key>{{3, 1, 4}, {3, 1, 2}}));
 }
 
+TEST_F(DaneRecordsTest, AContextWithoutDaneGetsItsTableFromTheFirstMatchingType) {
+  ASSERT_EQ(SSL_CTX_dane_mtype_set(ctx_.get(), nullptr, 0, 0), 1);
+  EXPECT_EQ(ctx_->dane.mdmax, 0);  // still not DANE-enabled
+  ASSERT_EQ(SSL_CTX_dane_mtype_set(ctx_.get(), EVP_sha384(), 3, 4), 1);
+  EXPECT_EQ(ctx_->dane.mdmax, 3);
+  for (int mtype = 0; mtype < 3; ++mtype) {
+    EXPECT_EQ(ctx_->dane.mdevp[mtype], nullptr) << mtype;
+    EXPECT_EQ(ctx_->dane.mdord[mtype], 0) << mtype;
+  }
+  ASSERT_EQ(SSL_dane_enable(s_.get(), "dane.example"), 1);
+  EXPECT_EQ(add(3, 1, 1, bytes(32)), 0);
+  EXPECT_EQ(add(3, 1, 3, bytes(48)), 1);
+}
+
 TEST_F(DaneRecordsTest, OnlyDaneTrustAnchorsGivenInFullAreKeptDecoded) {
   QZ_REQUIRE_PEER(have_fixtures(), "certtool and danetool");
   enable();
