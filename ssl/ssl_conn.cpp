@@ -6,6 +6,7 @@
 #include "ssl/cert_local.h"
 #include "ssl/record/record_local.h"
 #include "ssl/session_local.h"
+#include "ssl/ssl_dane_local.h"
 #include "ssl/ssl_later.h"
 #include "ssl/statem/statem_local.h"
 #include "ssl/statem/statem_srvr_local.h"
@@ -116,14 +117,6 @@ void run_method_free(SSL* s) {
   if (s->method != nullptr && s->method->ssl_free != nullptr) s->method->ssl_free(s);
 }
 
-void clear_dane_match(SSL* s) {
-  s->dane.mdpth = -1;
-  s->dane.pdpth = -1;
-  X509_free(s->dane.mcert);
-  s->dane.mcert = nullptr;
-  s->dane.mtlsa = nullptr;
-}
-
 // Drops a session that was established and not closed cleanly from the
 // session cache.
 void drop_unclosed_session(SSL* s) {
@@ -207,19 +200,7 @@ extern "C" void SSL_free(SSL* s) {
   CRYPTO_atomic_add(&s->references, -1, &i, s->lock);
   if (i > 0) return;
   X509_VERIFY_PARAM_free(s->param);
-  if (s->dane.trecs != nullptr) {
-    for (int n = 0; n < qz_dane::record_count(&s->dane); ++n) {
-      danetls_record* t = qz_dane::record_at(&s->dane, n);
-      CRYPTO_free(t->data, source_path, __LINE__);
-      EVP_PKEY_free(t->spki);
-      CRYPTO_free(t, source_path, __LINE__);
-    }
-    TOLVANE_sk_free(s->dane.trecs);
-  }
-  sk_X509_pop_free(s->dane.certs, X509_free);
-  s->dane.trecs = nullptr;
-  s->dane.certs = nullptr;
-  clear_dane_match(s);
+  dane_final(&s->dane);
   CRYPTO_free_ex_data(CRYPTO_EX_INDEX_SSL, s, &s->ex_data);
   ssl_free_wbio_buffer(s);
   BIO_free_all(s->wbio);
@@ -305,7 +286,7 @@ extern "C" int SSL_clear(SSL* s) {
   s->key_update = -1;
   EVP_MD_CTX_free(s->pha_dgst);
   s->pha_dgst = nullptr;
-  clear_dane_match(s);
+  dane_reset_match(&s->dane);
   X509_VERIFY_PARAM_move_peername(s->param, nullptr);
   CRYPTO_free(s->shared_sigalgs, source_path, __LINE__);
   s->shared_sigalgs = nullptr;

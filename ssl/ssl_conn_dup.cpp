@@ -5,7 +5,7 @@
 
 #include "crypto/err/err_raise.h"
 #include "ssl/cert_local.h"
-#include "ssl/ssl_later.h"
+#include "ssl/ssl_dane_local.h"
 
 namespace {
 
@@ -29,10 +29,6 @@ bool copy_settings(SSL* ret, SSL* s) {
     }
   }
   if (qz_dane::enabled(&s->dane)) {
-    if (ssl_dane_dup == nullptr) {
-      ssl_raise_absent(SSL_F_SSL_DANE_DUP, source_path);
-      return false;
-    }
     if (!ssl_dane_dup(ret, s)) return false;
   }
   ret->version = s->version;

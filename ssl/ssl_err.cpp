@@ -386,6 +386,11 @@ constexpr ERR_STRING_DATA function_texts[] = {
     {ssl_function(SSL_F_SSL_CTX_USE_SERVERINFO_EX), "SSL_CTX_use_serverinfo_ex"},
     {ssl_function(SSL_F_SSL_SET_CERT_AND_KEY), "ssl_set_cert_and_key"},
     {0, nullptr},
+    // DANE.
+    {ssl_function(SSL_F_DANE_CTX_ENABLE), "dane_ctx_enable"},
+    {ssl_function(SSL_F_DANE_MTYPE_SET), "dane_mtype_set"},
+    {ssl_function(SSL_F_DANE_TLSA_ADD), "dane_tlsa_add"},
+    {ssl_function(SSL_F_SSL_DANE_ENABLE), "SSL_dane_enable"},
 };
 
 constexpr ERR_STRING_DATA reason_texts[] = {
@@ -648,6 +653,20 @@ constexpr ERR_STRING_DATA reason_texts[] = {
     {ssl_reason(SSL_R_PEM_NAME_BAD_PREFIX), "pem name bad prefix"},
     {ssl_reason(SSL_R_PEM_NAME_TOO_SHORT), "pem name too short"},
     {0, nullptr},
+    // DANE.
+    {ssl_reason(SSL_R_CONTEXT_NOT_DANE_ENABLED), "context not dane enabled"},
+    {ssl_reason(SSL_R_DANE_ALREADY_ENABLED), "dane already enabled"},
+    {ssl_reason(SSL_R_DANE_CANNOT_OVERRIDE_MTYPE_FULL), "dane cannot override mtype full"},
+    {ssl_reason(SSL_R_DANE_NOT_ENABLED), "dane not enabled"},
+    {ssl_reason(SSL_R_DANE_TLSA_BAD_CERTIFICATE), "dane tlsa bad certificate"},
+    {ssl_reason(SSL_R_DANE_TLSA_BAD_CERTIFICATE_USAGE), "dane tlsa bad certificate usage"},
+    {ssl_reason(SSL_R_DANE_TLSA_BAD_DATA_LENGTH), "dane tlsa bad data length"},
+    {ssl_reason(SSL_R_DANE_TLSA_BAD_DIGEST_LENGTH), "dane tlsa bad digest length"},
+    {ssl_reason(SSL_R_DANE_TLSA_BAD_MATCHING_TYPE), "dane tlsa bad matching type"},
+    {ssl_reason(SSL_R_DANE_TLSA_BAD_PUBLIC_KEY), "dane tlsa bad public key"},
+    {ssl_reason(SSL_R_DANE_TLSA_BAD_SELECTOR), "dane tlsa bad selector"},
+    {ssl_reason(SSL_R_DANE_TLSA_NULL_DATA), "dane tlsa null data"},
+    {ssl_reason(SSL_R_ERROR_SETTING_TLSA_BASE_DOMAIN), "error setting tlsa base domain"},
 };
 
 }  // namespace

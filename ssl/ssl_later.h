@@ -12,8 +12,6 @@
 #define QZ_SSL_LATER __attribute__((weak, visibility("hidden")))
 
 extern "C" {
-// DANE state of a duplicated connection.
-int ssl_dane_dup(SSL* to, SSL* from) QZ_SSL_LATER;
 
 // Protocol state of the DTLS method records.
 int dtls1_new(SSL* s) QZ_SSL_LATER;

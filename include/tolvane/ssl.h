@@ -1732,6 +1732,71 @@ int SSL_CTX_use_serverinfo_file(SSL_CTX* ctx, const char* file);
 #define SSL_R_PEM_NAME_BAD_PREFIX 391
 #define SSL_R_PEM_NAME_TOO_SHORT 392
 
+/* ---- DANE (TLSA records) and the TLS filter BIO ---- */
+typedef struct ssl_dane_st SSL_DANE;
+
+/* No host-name check after a DANE-EE match. */
+#define DANE_FLAG_NO_DANE_EE_NAMECHECKS 0x1UL
+
+int SSL_CTX_dane_enable(SSL_CTX* ctx);
+int SSL_CTX_dane_mtype_set(SSL_CTX* ctx, const EVP_MD* md, uint8_t mtype, uint8_t ord);
+unsigned long SSL_CTX_dane_set_flags(SSL_CTX* ctx, unsigned long flags);
+unsigned long SSL_CTX_dane_clear_flags(SSL_CTX* ctx, unsigned long flags);
+int SSL_dane_enable(SSL* s, const char* basedomain);
+unsigned long SSL_dane_set_flags(SSL* s, unsigned long flags);
+unsigned long SSL_dane_clear_flags(SSL* s, unsigned long flags);
+/* 1 added, 0 a malformed or refused record, -1 DANE off or no memory. */
+int SSL_dane_tlsa_add(SSL* s, uint8_t usage, uint8_t selector, uint8_t mtype,
+                      const unsigned char* data, size_t dlen);
+SSL_DANE* SSL_get0_dane(SSL* s);
+/* The depth of the match after a successful verification, else -1. */
+int SSL_get0_dane_authority(SSL* s, X509** mcert, EVP_PKEY** mspki);
+int SSL_get0_dane_tlsa(SSL* s, uint8_t* usage, uint8_t* selector, uint8_t* mtype,
+                       const unsigned char** data, size_t* dlen);
+
+#define BIO_C_SET_SSL 109
+#define BIO_C_GET_SSL 110
+#define BIO_C_SSL_MODE 119
+#define BIO_C_SET_SSL_RENEGOTIATE_BYTES 125
+#define BIO_C_GET_SSL_NUM_RENEGOTIATES 126
+#define BIO_C_SET_SSL_RENEGOTIATE_TIMEOUT 127
+#define BIO_set_ssl(b, ssl, c) BIO_ctrl(b, BIO_C_SET_SSL, c, (char*)(ssl))
+#define BIO_get_ssl(b, sslp) BIO_ctrl(b, BIO_C_GET_SSL, 0, (char*)(sslp))
+#define BIO_set_ssl_mode(b, client) BIO_ctrl(b, BIO_C_SSL_MODE, client, NULL)
+#define BIO_set_ssl_renegotiate_bytes(b, num) \
+  BIO_ctrl(b, BIO_C_SET_SSL_RENEGOTIATE_BYTES, num, NULL)
+#define BIO_get_num_renegotiates(b) BIO_ctrl(b, BIO_C_GET_SSL_NUM_RENEGOTIATES, 0, NULL)
+#define BIO_set_ssl_renegotiate_timeout(b, seconds) \
+  BIO_ctrl(b, BIO_C_SET_SSL_RENEGOTIATE_TIMEOUT, seconds, NULL)
+#define BIO_f_ssl BIO_ssl_filter_method
+
+const BIO_METHOD* BIO_ssl_filter_method(void);
+/* A filter owning a new connection, client role when client is non-zero. */
+BIO* BIO_new_ssl(SSL_CTX* ctx, int client);
+BIO* BIO_new_ssl_connect(SSL_CTX* ctx);
+BIO* BIO_new_buffer_ssl_connect(SSL_CTX* ctx);
+int BIO_ssl_copy_session_id(BIO* to, BIO* from);
+void BIO_ssl_shutdown(BIO* ssl_bio);
+
+#define SSL_F_DANE_CTX_ENABLE 347
+#define SSL_F_DANE_MTYPE_SET 393
+#define SSL_F_DANE_TLSA_ADD 394
+#define SSL_F_SSL_DANE_ENABLE 395
+
+#define SSL_R_CONTEXT_NOT_DANE_ENABLED 167
+#define SSL_R_DANE_ALREADY_ENABLED 172
+#define SSL_R_DANE_CANNOT_OVERRIDE_MTYPE_FULL 173
+#define SSL_R_DANE_NOT_ENABLED 175
+#define SSL_R_DANE_TLSA_BAD_CERTIFICATE 180
+#define SSL_R_DANE_TLSA_BAD_CERTIFICATE_USAGE 184
+#define SSL_R_DANE_TLSA_BAD_DATA_LENGTH 189
+#define SSL_R_DANE_TLSA_BAD_DIGEST_LENGTH 192
+#define SSL_R_DANE_TLSA_BAD_MATCHING_TYPE 200
+#define SSL_R_DANE_TLSA_BAD_PUBLIC_KEY 201
+#define SSL_R_DANE_TLSA_BAD_SELECTOR 202
+#define SSL_R_DANE_TLSA_NULL_DATA 203
+#define SSL_R_ERROR_SETTING_TLSA_BASE_DOMAIN 204
+
 #ifdef __cplusplus
 }
 #endif
