@@ -12,7 +12,6 @@
 #define QZ_SSL_LATER __attribute__((weak, visibility("hidden")))
 
 extern "C" {
-
 // Protocol state of the DTLS method records.
 int dtls1_new(SSL* s) QZ_SSL_LATER;
 int dtls1_clear(SSL* s) QZ_SSL_LATER;
