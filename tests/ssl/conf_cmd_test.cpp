@@ -249,7 +249,7 @@ TEST_F(ConfCmdTest, PaddingAndTicketCountsFailOutsideTheirRange) {
   const struct {
     const char* cmd;
     const char* value;
-    long stored;
+    std::uint64_t stored;
     int expected;
   } cases[] = {
       {"RecordPadding", "512", 512, 2},
@@ -273,7 +273,7 @@ TEST_F(ConfCmdTest, PaddingAndTicketCountsFailOutsideTheirRange) {
     ctx_->num_tickets = 7;
     conf_ptr cctx = bound(file | server);
     EXPECT_EQ(SSL_CONF_cmd(cctx.get(), c.cmd, c.value), c.expected) << c.cmd << " " << c.value;
-    const long stored = c.cmd[0] == 'R' ? ctx_->block_padding : ctx_->num_tickets;
+    const std::uint64_t stored = c.cmd[0] == 'R' ? ctx_->block_padding : ctx_->num_tickets;
     EXPECT_EQ(stored, c.stored) << c.cmd << " " << c.value;
   }
   conf_ptr client_only = bound(file | client);
