@@ -2,6 +2,7 @@
 // the actions of the valued commands on a bound context or connection.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
