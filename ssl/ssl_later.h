@@ -58,9 +58,6 @@ void dtls1_clear_sent_buffer(SSL* s) QZ_SSL_LATER;
 
 // The DTLS record layer, for the record reader.
 void DTLS_RECORD_LAYER_clear(RECORD_LAYER* rl) QZ_SSL_LATER;
-
-// The SRTP profiles a DTLS client offers.
-STACK_OF(SRTP_PROTECTION_PROFILE) * SSL_get_srtp_profiles(SSL* s) QZ_SSL_LATER;
 }
 
 #undef QZ_SSL_LATER
