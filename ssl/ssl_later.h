@@ -54,9 +54,6 @@ void dtls1_start_timer(SSL* s) QZ_SSL_LATER;
 void dtls1_stop_timer(SSL* s) QZ_SSL_LATER;
 void dtls1_clear_received_buffer(SSL* s) QZ_SSL_LATER;
 void dtls1_clear_sent_buffer(SSL* s) QZ_SSL_LATER;
-
-// The SRTP profiles a DTLS client offers.
-STACK_OF(SRTP_PROTECTION_PROFILE) * SSL_get_srtp_profiles(SSL* s) QZ_SSL_LATER;
 }
 
 #undef QZ_SSL_LATER
