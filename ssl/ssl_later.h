@@ -34,13 +34,6 @@ long dtls1_default_timeout(void) QZ_SSL_LATER;
 int dtls1_shutdown(SSL* s) QZ_SSL_LATER;
 long dtls1_ctrl(SSL* s, int cmd, long larg, void* parg) QZ_SSL_LATER;
 
-// DTLS application data, records and alerts.
-int dtls1_read_bytes(SSL* s, int type, int* recvd_type, unsigned char* buf, std::size_t len,
-                     int peek, std::size_t* readbytes) QZ_SSL_LATER;
-int dtls1_write_app_data_bytes(SSL* s, int type, const void* buf, std::size_t len,
-                               std::size_t* written) QZ_SSL_LATER;
-int dtls1_dispatch_alert(SSL* s) QZ_SSL_LATER;
-
 // The DTLS encryption records' message framing.
 int dtls1_set_handshake_header(SSL* s, WPACKET* pkt, int htype) QZ_SSL_LATER;
 int dtls1_close_construct_packet(SSL* s, WPACKET* pkt, int htype) QZ_SSL_LATER;
@@ -54,6 +47,12 @@ void dtls1_start_timer(SSL* s) QZ_SSL_LATER;
 void dtls1_stop_timer(SSL* s) QZ_SSL_LATER;
 void dtls1_clear_received_buffer(SSL* s) QZ_SSL_LATER;
 void dtls1_clear_sent_buffer(SSL* s) QZ_SSL_LATER;
+
+// dtls-rec:
+// What the DTLS reader asks of the handshake message layer: a read that
+// delivered nothing, and the resending of the last flight.
+int dtls1_read_failed(SSL* s, int code) QZ_SSL_LATER;
+int dtls1_retransmit_buffered_messages(SSL* s) QZ_SSL_LATER;
 }
 
 #undef QZ_SSL_LATER
