@@ -26,14 +26,6 @@ int ssl_build_cert_chain(SSL* s, SSL_CTX* ctx, int flags) QZ_SSL_LATER;
 int SSL_use_certificate(SSL* s, X509* x) QZ_SSL_LATER;
 int SSL_use_PrivateKey(SSL* s, EVP_PKEY* pkey) QZ_SSL_LATER;
 
-// Protocol state of the DTLS method records.
-int dtls1_new(SSL* s) QZ_SSL_LATER;
-int dtls1_clear(SSL* s) QZ_SSL_LATER;
-void dtls1_free(SSL* s) QZ_SSL_LATER;
-long dtls1_default_timeout(void) QZ_SSL_LATER;
-int dtls1_shutdown(SSL* s) QZ_SSL_LATER;
-long dtls1_ctrl(SSL* s, int cmd, long larg, void* parg) QZ_SSL_LATER;
-
 // DTLS application data, records and alerts.
 int dtls1_read_bytes(SSL* s, int type, int* recvd_type, unsigned char* buf, std::size_t len,
                      int peek, std::size_t* readbytes) QZ_SSL_LATER;
@@ -46,14 +38,19 @@ int dtls1_set_handshake_header(SSL* s, WPACKET* pkt, int htype) QZ_SSL_LATER;
 int dtls1_close_construct_packet(SSL* s, WPACKET* pkt, int htype) QZ_SSL_LATER;
 int dtls1_handshake_write(SSL* s) QZ_SSL_LATER;
 
-// The DTLS message I/O, ChangeCipherSpec and retransmission timer.
+// The DTLS message I/O and ChangeCipherSpec.
 int dtls_get_message(SSL* s, int* mt, std::size_t* len) QZ_SSL_LATER;
 int dtls1_do_write(SSL* s, int type) QZ_SSL_LATER;
 int dtls_construct_change_cipher_spec(SSL* s, WPACKET* pkt) QZ_SSL_LATER;
-void dtls1_start_timer(SSL* s) QZ_SSL_LATER;
-void dtls1_stop_timer(SSL* s) QZ_SSL_LATER;
-void dtls1_clear_received_buffer(SSL* s) QZ_SSL_LATER;
-void dtls1_clear_sent_buffer(SSL* s) QZ_SSL_LATER;
+
+// dtls-conn:
+// Release of a queued handshake message, resending the current flight, and
+// handing the ClientHello of the stateless listen to the record layer.
+struct hm_fragment_st;
+void dtls1_hm_fragment_free(hm_fragment_st* frag) QZ_SSL_LATER;
+int dtls1_retransmit_buffered_messages(SSL* s) QZ_SSL_LATER;
+int dtls_buffer_listen_record(SSL* s, std::size_t len, unsigned char* seq,
+                              std::size_t off) QZ_SSL_LATER;
 }
 
 #undef QZ_SSL_LATER
