@@ -26,33 +26,26 @@ int ssl_build_cert_chain(SSL* s, SSL_CTX* ctx, int flags) QZ_SSL_LATER;
 int SSL_use_certificate(SSL* s, X509* x) QZ_SSL_LATER;
 int SSL_use_PrivateKey(SSL* s, EVP_PKEY* pkey) QZ_SSL_LATER;
 
-// Protocol state of the DTLS method records.
-int dtls1_new(SSL* s) QZ_SSL_LATER;
-int dtls1_clear(SSL* s) QZ_SSL_LATER;
-void dtls1_free(SSL* s) QZ_SSL_LATER;
-long dtls1_default_timeout(void) QZ_SSL_LATER;
-int dtls1_shutdown(SSL* s) QZ_SSL_LATER;
-long dtls1_ctrl(SSL* s, int cmd, long larg, void* parg) QZ_SSL_LATER;
-
 // The DTLS encryption records' message framing.
 int dtls1_set_handshake_header(SSL* s, WPACKET* pkt, int htype) QZ_SSL_LATER;
 int dtls1_close_construct_packet(SSL* s, WPACKET* pkt, int htype) QZ_SSL_LATER;
 int dtls1_handshake_write(SSL* s) QZ_SSL_LATER;
 
-// The DTLS message I/O, ChangeCipherSpec and retransmission timer.
+// The DTLS message I/O and ChangeCipherSpec.
 int dtls_get_message(SSL* s, int* mt, std::size_t* len) QZ_SSL_LATER;
 int dtls1_do_write(SSL* s, int type) QZ_SSL_LATER;
 int dtls_construct_change_cipher_spec(SSL* s, WPACKET* pkt) QZ_SSL_LATER;
-void dtls1_start_timer(SSL* s) QZ_SSL_LATER;
-void dtls1_stop_timer(SSL* s) QZ_SSL_LATER;
-void dtls1_clear_received_buffer(SSL* s) QZ_SSL_LATER;
-void dtls1_clear_sent_buffer(SSL* s) QZ_SSL_LATER;
+
+// dtls-conn:
+// Release of a queued handshake message and resending the current flight.
+struct hm_fragment_st;
+void dtls1_hm_fragment_free(hm_fragment_st* frag) QZ_SSL_LATER;
+int dtls1_retransmit_buffered_messages(SSL* s) QZ_SSL_LATER;
 
 // dtls-rec:
 // What the DTLS reader asks of the handshake message layer: a read that
-// delivered nothing, and the resending of the last flight.
+// delivered nothing.
 int dtls1_read_failed(SSL* s, int code) QZ_SSL_LATER;
-int dtls1_retransmit_buffered_messages(SSL* s) QZ_SSL_LATER;
 }
 
 #undef QZ_SSL_LATER
