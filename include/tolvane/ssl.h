@@ -1555,24 +1555,6 @@ int SSL_get_servername_type(const SSL* s);
 #define SSL_R_SCSV_RECEIVED_WHEN_RENEGOTIATING 345
 #define SSL_R_CERT_CB_ERROR 377
 
-<<<<<<< HEAD
-/* The datagram record layer and its priority queue. */
-#define SSL_F_DO_DTLS1_WRITE 245
-#define SSL_F_DTLS1_BUFFER_RECORD 247
-#define SSL_F_DTLS1_PROCESS_RECORD 257
-#define SSL_F_DTLS1_READ_BYTES 258
-#define SSL_F_DTLS1_WRITE_APP_DATA_BYTES 268
-#define SSL_F_DTLS1_PROCESS_BUFFERED_RECORDS 424
-#define SSL_F_DTLS1_WRITE_BYTES 545
-#define SSL_F_PITEM_NEW 624
-#define SSL_F_PQUEUE_NEW 625
-#define SSL_F_DTLS_RECORD_LAYER_NEW 635
-#define SSL_R_EXCEEDS_MAX_FRAGMENT_SIZE 194
-#define SSL_R_SSL_HANDSHAKE_FAILURE 229
-#define SSL_R_DTLS_MESSAGE_TOO_BIG 334
-
-=======
->>>>>>> dtls-conn
 /* DTLS: the stateless cookie exchange, the retransmission timer policy, the
  * record payload under the current suite, and the SRTP profiles. */
 typedef unsigned int (*DTLS_timer_cb)(SSL* s, unsigned int timer_us);
@@ -1608,8 +1590,6 @@ SRTP_PROTECTION_PROFILE* SSL_get_selected_srtp_profile(SSL* s);
 #define SSL_R_FRAGMENTED_CLIENT_HELLO 401
 #define SSL_R_INVALID_SEQUENCE_NUMBER 402
 #define SSL_R_NO_VERIFY_COOKIE_CALLBACK 403
-<<<<<<< HEAD
-=======
 
 /* The datagram record layer and its priority queue. */
 #define SSL_F_DO_DTLS1_WRITE 245
@@ -1625,7 +1605,6 @@ SRTP_PROTECTION_PROFILE* SSL_get_selected_srtp_profile(SSL* s);
 #define SSL_R_EXCEEDS_MAX_FRAGMENT_SIZE 194
 #define SSL_R_SSL_HANDSHAKE_FAILURE 229
 #define SSL_R_DTLS_MESSAGE_TOO_BIG 334
->>>>>>> dtls-conn
 
 #ifdef __cplusplus
 }
