@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "ssl/record/record_dtls_local.h"
+#include "ssl/record/record_local.h"
 #include "ssl/session_local.h"
 
 namespace {
