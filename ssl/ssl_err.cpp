@@ -348,6 +348,17 @@ constexpr ERR_STRING_DATA function_texts[] = {
      "tolv_statem_server_write_transition"},
     {ssl_function(SSL_F_TOLV_STATEM_SERVER_PRE_WORK), "tolv_statem_server_pre_work"},
     {ssl_function(SSL_F_SSL_CHECK_SRP_EXT_CLIENTHELLO), "ssl_check_srp_ext_ClientHello"},
+    // The datagram record layer and its priority queue.
+    {ssl_function(SSL_F_DO_DTLS1_WRITE), "do_dtls1_write"},
+    {ssl_function(SSL_F_DTLS1_BUFFER_RECORD), "dtls1_buffer_record"},
+    {ssl_function(SSL_F_DTLS1_PROCESS_RECORD), "dtls1_process_record"},
+    {ssl_function(SSL_F_DTLS1_READ_BYTES), "dtls1_read_bytes"},
+    {ssl_function(SSL_F_DTLS1_WRITE_APP_DATA_BYTES), "dtls1_write_app_data_bytes"},
+    {ssl_function(SSL_F_DTLS1_PROCESS_BUFFERED_RECORDS), "dtls1_process_buffered_records"},
+    {ssl_function(SSL_F_DTLS1_WRITE_BYTES), "dtls1_write_bytes"},
+    {ssl_function(SSL_F_PITEM_NEW), "pitem_new"},
+    {ssl_function(SSL_F_PQUEUE_NEW), "pqueue_new"},
+    {ssl_function(SSL_F_DTLS_RECORD_LAYER_NEW), "DTLS_RECORD_LAYER_new"},
     {0, nullptr},
 };
 
@@ -591,6 +602,10 @@ constexpr ERR_STRING_DATA reason_texts[] = {
      "required compression algorithm missing"},
     {ssl_reason(SSL_R_SCSV_RECEIVED_WHEN_RENEGOTIATING), "scsv received when renegotiating"},
     {ssl_reason(SSL_R_CERT_CB_ERROR), "cert cb error"},
+    // The datagram record layer.
+    {ssl_reason(SSL_R_EXCEEDS_MAX_FRAGMENT_SIZE), "exceeds max fragment size"},
+    {ssl_reason(SSL_R_SSL_HANDSHAKE_FAILURE), "ssl handshake failure"},
+    {ssl_reason(SSL_R_DTLS_MESSAGE_TOO_BIG), "dtls message too big"},
     {0, nullptr},
 };
 

@@ -52,12 +52,8 @@ int dtls1_do_write(SSL* s, int type) QZ_SSL_LATER;
 int dtls_construct_change_cipher_spec(SSL* s, WPACKET* pkt) QZ_SSL_LATER;
 void dtls1_start_timer(SSL* s) QZ_SSL_LATER;
 void dtls1_stop_timer(SSL* s) QZ_SSL_LATER;
-void dtls1_reset_seq_numbers(SSL* s, int rw) QZ_SSL_LATER;
 void dtls1_clear_received_buffer(SSL* s) QZ_SSL_LATER;
 void dtls1_clear_sent_buffer(SSL* s) QZ_SSL_LATER;
-
-// The DTLS record layer, for the record reader.
-void DTLS_RECORD_LAYER_clear(RECORD_LAYER* rl) QZ_SSL_LATER;
 
 // The SRTP profiles a DTLS client offers.
 STACK_OF(SRTP_PROTECTION_PROFILE) * SSL_get_srtp_profiles(SSL* s) QZ_SSL_LATER;

@@ -2,6 +2,7 @@
 // and buffers of DTLS, the key changes, the end of the handshake proper and
 // the flushes that end a flight.
 #include "frame/task_context.h"
+#include "ssl/record/record_dtls.h"
 #include "ssl/s3_local.h"
 #include "ssl/session_local.h"
 #include "ssl/ssl_later.h"
@@ -70,14 +71,7 @@ WORK_STATE change_write_keys(SSL* s) {
     return WORK_FINISHED_CONTINUE;
   }
   if (!enc->change_cipher_state(s, SSL3_CHANGE_CIPHER_SERVER_WRITE)) return WORK_ERROR;
-  if (SSL_IS_DTLS(s)) {
-    if (dtls1_reset_seq_numbers == nullptr) {
-      ssl_fatal(s, SSL_AD_INTERNAL_ERROR, SSL_F_TOLV_STATEM_SERVER_POST_WORK, ERR_R_DISABLED,
-                source_path);
-      return WORK_ERROR;
-    }
-    dtls1_reset_seq_numbers(s, SSL3_CC_WRITE);
-  }
+  if (SSL_IS_DTLS(s)) dtls1_reset_seq_numbers(s, SSL3_CC_WRITE);
   return WORK_FINISHED_CONTINUE;
 }
 
