@@ -41,15 +41,7 @@ int dtls1_write_app_data_bytes(SSL* s, int type, const void* buf, std::size_t le
                                std::size_t* written) QZ_SSL_LATER;
 int dtls1_dispatch_alert(SSL* s) QZ_SSL_LATER;
 
-// The DTLS encryption records' message framing.
-int dtls1_set_handshake_header(SSL* s, WPACKET* pkt, int htype) QZ_SSL_LATER;
-int dtls1_close_construct_packet(SSL* s, WPACKET* pkt, int htype) QZ_SSL_LATER;
-int dtls1_handshake_write(SSL* s) QZ_SSL_LATER;
-
-// The DTLS message I/O, ChangeCipherSpec and retransmission timer.
-int dtls_get_message(SSL* s, int* mt, std::size_t* len) QZ_SSL_LATER;
-int dtls1_do_write(SSL* s, int type) QZ_SSL_LATER;
-int dtls_construct_change_cipher_spec(SSL* s, WPACKET* pkt) QZ_SSL_LATER;
+// The DTLS retransmission timer.
 void dtls1_start_timer(SSL* s) QZ_SSL_LATER;
 void dtls1_stop_timer(SSL* s) QZ_SSL_LATER;
 void dtls1_clear_received_buffer(SSL* s) QZ_SSL_LATER;
@@ -57,6 +49,14 @@ void dtls1_clear_sent_buffer(SSL* s) QZ_SSL_LATER;
 
 // The SRTP profiles a DTLS client offers.
 STACK_OF(SRTP_PROTECTION_PROFILE) * SSL_get_srtp_profiles(SSL* s) QZ_SSL_LATER;
+
+// dtls-frag: the DTLS handshake writer's records, path MTU and timer.
+int dtls1_write_bytes(SSL* s, int type, const void* buf, std::size_t len,
+                      std::size_t* written) QZ_SSL_LATER;
+int dtls1_query_mtu(SSL* s) QZ_SSL_LATER;
+std::size_t dtls1_min_mtu(SSL* s) QZ_SSL_LATER;
+int dtls1_is_timer_expired(SSL* s) QZ_SSL_LATER;
+int dtls1_handle_timeout(SSL* s) QZ_SSL_LATER;
 }
 
 #undef QZ_SSL_LATER
