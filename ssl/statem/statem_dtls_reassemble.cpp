@@ -32,6 +32,14 @@ bool fragment_fits(const SSL* s, const hm_header* h) {
   return h->frag_off + h->frag_len <= h->msg_len && h->msg_len <= dtls1_max_handshake_message_len(s);
 }
 
+// A fragment ending beyond its message, or of a message larger than any
+// acceptable, is malformed rather than merely early or late.
+bool refuse_unfit(SSL* s, const hm_header* h, int func) {
+  if (fragment_fits(s, h)) return false;
+  ssl_fatal(s, SSL_AD_ILLEGAL_PARAMETER, func, SSL_R_EXCESSIVE_MESSAGE_SIZE, source_path);
+  return true;
+}
+
 // Reads exactly len bytes of the current record's fragment body.
 bool read_body(SSL* s, unsigned char* dst, std::size_t len) {
   std::size_t readbytes = 0;
@@ -117,11 +125,7 @@ int dtls1_retrieve_buffered_fragment(SSL* s, std::size_t* len) {
 }
 
 int dtls1_preprocess_fragment(SSL* s, const hm_header* msg_hdr) {
-  if (!fragment_fits(s, msg_hdr)) {
-    ssl_fatal(s, SSL_AD_ILLEGAL_PARAMETER, SSL_F_DTLS1_PREPROCESS_FRAGMENT,
-              SSL_R_EXCESSIVE_MESSAGE_SIZE, source_path);
-    return 0;
-  }
+  if (refuse_unfit(s, msg_hdr, SSL_F_DTLS1_PREPROCESS_FRAGMENT)) return 0;
   hm_header& r = s->d1->r_msg_hdr;
   if (r.frag_off == 0) {
     // The first fragment of this message sizes the buffer.
@@ -144,7 +148,7 @@ int dtls1_preprocess_fragment(SSL* s, const hm_header* msg_hdr) {
 }
 
 int dtls1_reassemble_fragment(SSL* s, const hm_header* msg_hdr) {
-  if (!fragment_fits(s, msg_hdr)) return -1;
+  if (refuse_unfit(s, msg_hdr, SSL_F_DTLS_GET_REASSEMBLED_MESSAGE)) return -1;
   if (msg_hdr->frag_len == 0) return DTLS1_HM_FRAGMENT_RETRY;
 
   unsigned char key[8];
@@ -186,7 +190,11 @@ int dtls1_reassemble_fragment(SSL* s, const hm_header* msg_hdr) {
 }
 
 int dtls1_process_out_of_seq_message(SSL* s, const hm_header* msg_hdr) {
-  if (msg_hdr->frag_off + msg_hdr->frag_len > msg_hdr->msg_len) return 0;
+  if (msg_hdr->frag_off + msg_hdr->frag_len > msg_hdr->msg_len) {
+    ssl_fatal(s, SSL_AD_ILLEGAL_PARAMETER, SSL_F_DTLS_GET_REASSEMBLED_MESSAGE,
+              SSL_R_EXCESSIVE_MESSAGE_SIZE, source_path);
+    return 0;
+  }
   const bool whole = msg_hdr->frag_len == msg_hdr->msg_len;
   unsigned char key[8];
   // Only a whole copy makes a fragment redundant; pieces of a queued
@@ -200,7 +208,7 @@ int dtls1_process_out_of_seq_message(SSL* s, const hm_header* msg_hdr) {
   }
   if (!whole) return dtls1_reassemble_fragment(s, msg_hdr);
 
-  if (msg_hdr->frag_len > dtls1_max_handshake_message_len(s)) return 0;
+  if (refuse_unfit(s, msg_hdr, SSL_F_DTLS_GET_REASSEMBLED_MESSAGE)) return 0;
   hm_fragment* frag = dtls1_hm_fragment_new(msg_hdr->frag_len, 0);
   if (frag == nullptr) return 0;
   frag->msg_header = *msg_hdr;
