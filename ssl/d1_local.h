@@ -64,6 +64,12 @@ struct dtls1_state_st {
 };
 typedef struct dtls1_state_st DTLS1_STATE;
 
+// The datagram BIO written to, beneath the buffer a handshake pushes in
+// front of it.
+inline BIO* dtls1_datagram_wbio(const SSL* s) {
+  return s->bbio != nullptr && s->wbio == s->bbio ? BIO_next(s->bbio) : s->wbio;
+}
+
 extern "C" {
 // The DTLS method records' protocol operations.
 int dtls1_new(SSL* s);

@@ -359,6 +359,11 @@ constexpr ERR_STRING_DATA function_texts[] = {
     {ssl_function(SSL_F_PITEM_NEW), "pitem_new"},
     {ssl_function(SSL_F_PQUEUE_NEW), "pqueue_new"},
     {ssl_function(SSL_F_DTLS_RECORD_LAYER_NEW), "DTLS_RECORD_LAYER_new"},
+    // The DTLS connection: listen, timer and SRTP profiles.
+    {ssl_function(SSL_F_DTLSV1_LISTEN), "DTLSv1_listen"},
+    {ssl_function(SSL_F_DTLS1_CHECK_TIMEOUT_NUM), "dtls1_check_timeout_num"},
+    {ssl_function(SSL_F_SSL_CTX_MAKE_PROFILES), "ssl_ctx_make_profiles"},
+    {ssl_function(SSL_F_DTLS1_HANDLE_TIMEOUT), "dtls1_handle_timeout"},
     // DTLS handshake fragments, reassembly and retransmission.
     {ssl_function(SSL_F_DTLS1_HM_FRAGMENT_NEW), "dtls1_hm_fragment_new"},
     {ssl_function(SSL_F_DTLS_CONSTRUCT_CHANGE_CIPHER_SPEC), "dtls_construct_change_cipher_spec"},
@@ -613,6 +618,13 @@ constexpr ERR_STRING_DATA reason_texts[] = {
     {ssl_reason(SSL_R_EXCEEDS_MAX_FRAGMENT_SIZE), "exceeds max fragment size"},
     {ssl_reason(SSL_R_SSL_HANDSHAKE_FAILURE), "ssl handshake failure"},
     {ssl_reason(SSL_R_DTLS_MESSAGE_TOO_BIG), "dtls message too big"},
+    // The DTLS connection.
+    {ssl_reason(SSL_R_READ_TIMEOUT_EXPIRED), "read timeout expired"},
+    {ssl_reason(SSL_R_SRTP_COULD_NOT_ALLOCATE_PROFILES), "srtp could not allocate profiles"},
+    {ssl_reason(SSL_R_SRTP_UNKNOWN_PROTECTION_PROFILE), "srtp unknown protection profile"},
+    {ssl_reason(SSL_R_FRAGMENTED_CLIENT_HELLO), "fragmented client hello"},
+    {ssl_reason(SSL_R_INVALID_SEQUENCE_NUMBER), "invalid sequence number"},
+    {ssl_reason(SSL_R_NO_VERIFY_COOKIE_CALLBACK), "no verify cookie callback"},
     {0, nullptr},
 };
 

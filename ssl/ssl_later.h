@@ -25,38 +25,6 @@ int ssl_verify_cert_chain(SSL* s, STACK_OF(X509) * sk) QZ_SSL_LATER;
 int ssl_build_cert_chain(SSL* s, SSL_CTX* ctx, int flags) QZ_SSL_LATER;
 int SSL_use_certificate(SSL* s, X509* x) QZ_SSL_LATER;
 int SSL_use_PrivateKey(SSL* s, EVP_PKEY* pkey) QZ_SSL_LATER;
-
-// Protocol state of the DTLS method records.
-int dtls1_new(SSL* s) QZ_SSL_LATER;
-int dtls1_clear(SSL* s) QZ_SSL_LATER;
-void dtls1_free(SSL* s) QZ_SSL_LATER;
-long dtls1_default_timeout(void) QZ_SSL_LATER;
-int dtls1_shutdown(SSL* s) QZ_SSL_LATER;
-long dtls1_ctrl(SSL* s, int cmd, long larg, void* parg) QZ_SSL_LATER;
-
-// DTLS application data, records and alerts.
-int dtls1_read_bytes(SSL* s, int type, int* recvd_type, unsigned char* buf, std::size_t len,
-                     int peek, std::size_t* readbytes) QZ_SSL_LATER;
-int dtls1_write_app_data_bytes(SSL* s, int type, const void* buf, std::size_t len,
-                               std::size_t* written) QZ_SSL_LATER;
-int dtls1_dispatch_alert(SSL* s) QZ_SSL_LATER;
-
-// The DTLS retransmission timer.
-void dtls1_start_timer(SSL* s) QZ_SSL_LATER;
-void dtls1_stop_timer(SSL* s) QZ_SSL_LATER;
-void dtls1_clear_received_buffer(SSL* s) QZ_SSL_LATER;
-void dtls1_clear_sent_buffer(SSL* s) QZ_SSL_LATER;
-
-// The SRTP profiles a DTLS client offers.
-STACK_OF(SRTP_PROTECTION_PROFILE) * SSL_get_srtp_profiles(SSL* s) QZ_SSL_LATER;
-
-// dtls-frag: the DTLS handshake writer's records, path MTU and timer.
-int dtls1_write_bytes(SSL* s, int type, const void* buf, std::size_t len,
-                      std::size_t* written) QZ_SSL_LATER;
-int dtls1_query_mtu(SSL* s) QZ_SSL_LATER;
-std::size_t dtls1_min_mtu(SSL* s) QZ_SSL_LATER;
-int dtls1_is_timer_expired(SSL* s) QZ_SSL_LATER;
-int dtls1_handle_timeout(SSL* s) QZ_SSL_LATER;
 }
 
 #undef QZ_SSL_LATER

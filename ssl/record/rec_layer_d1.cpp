@@ -2,6 +2,8 @@
 // epochs and sequence numbers of both directions.
 #include <cstring>
 
+#include "ssl/d1_local.h"
+#include "ssl/d1_local.h"
 #include "ssl/record/record_dtls.h"
 #include "ssl/record/record_local.h"
 #include "ssl/ssl_later.h"
@@ -95,7 +97,7 @@ void dtls1_reset_seq_numbers(SSL* s, int rw) {
     d->bitmap = d->next_bitmap;
     std::memset(&d->next_bitmap, 0, sizeof(d->next_bitmap));
     // Handshake messages of the old epoch can no longer be completed.
-    if (dtls1_clear_received_buffer != nullptr) dtls1_clear_received_buffer(s);
+    dtls1_clear_received_buffer(s);
     RECORD_LAYER_reset_read_sequence(&s->rlayer);
   } else {
     std::memcpy(d->last_write_sequence, s->rlayer.write_sequence, sizeof(d->last_write_sequence));

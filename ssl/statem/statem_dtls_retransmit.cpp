@@ -108,10 +108,6 @@ extern "C" int dtls1_read_failed(SSL* s, int code) {
               source_path);
     return 0;
   }
-  if (dtls1_is_timer_expired == nullptr || dtls1_handle_timeout == nullptr) {
-    ssl_raise_absent(SSL_F_DTLS1_READ_FAILED, source_path);
-    return -1;
-  }
   if (!dtls1_is_timer_expired(s) || tolv_statem_in_error(s)) return code;
   // Outside a handshake the application asked for data: it reads again.
   if (!SSL_in_init_flag(s)) {

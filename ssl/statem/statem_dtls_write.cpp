@@ -7,14 +7,11 @@
 #include "ssl/d1_local.h"
 #include "ssl/record/record_dtls.h"
 #include "ssl/s3_local.h"
-#include "ssl/ssl_later.h"
 #include "ssl/statem/statem_dtls.h"
 #include "ssl/statem/statem_local.h"
 #include "tolvane/bio.h"
 
 namespace {
-
-constexpr const char* source_path = "ssl/statem/statem_dtls_write";
 
 constexpr int content_handshake = 22;
 constexpr std::size_t record_header_len = 13;
@@ -71,10 +68,6 @@ bool add_fragment_to_transcript(SSL* s, unsigned char* p, std::size_t written,
 
 extern "C" int dtls1_do_write(SSL* s, int type) {
   const bool handshake = type == content_handshake;
-  if (dtls1_query_mtu == nullptr || dtls1_min_mtu == nullptr || dtls1_write_bytes == nullptr) {
-    ssl_raise_absent(0, source_path);
-    return -1;
-  }
   if (!dtls1_query_mtu(s) || s->d1->mtu < dtls1_min_mtu(s)) return -1;
   if (handshake && s->init_off == 0 &&
       s->init_num != s->d1->w_msg_hdr.msg_len + DTLS1_HM_HEADER_LENGTH) {

@@ -1,6 +1,7 @@
 // The read sub-machine: one handshake message at a time from the record
 // layer, checked against the role's transitions and size limit, then
 // handed to the role's processing.
+#include "ssl/d1_local.h"
 #include "ssl/s3_local.h"
 #include "ssl/ssl_later.h"
 #include "ssl/statem/statem_driver.h"
@@ -17,7 +18,7 @@ void fatal(SSL* s, int al, int reason, int line) {
 }
 
 void stop_timer(SSL* s) {
-  if (SSL_IS_DTLS(s) && dtls1_stop_timer != nullptr) dtls1_stop_timer(s);
+  if (SSL_IS_DTLS(s)) dtls1_stop_timer(s);
 }
 
 // Reads the next header and checks it; false to return SUB_STATE_ERROR.

@@ -1,5 +1,6 @@
 // The write sub-machine: asks the role which message comes next, builds it
 // in the init buffer and sends it, with the role's work before and after.
+#include "ssl/d1_local.h"
 #include "ssl/ssl_later.h"
 #include "ssl/statem/statem_driver.h"
 #include "ssl/statem/statem_dtls.h"
@@ -117,9 +118,7 @@ SUB_STATE_RETURN write_state_machine(SSL* s) {
         break;
 
       case WRITE_STATE_SEND:
-        if (SSL_IS_DTLS(s) && st->use_timer && dtls1_start_timer != nullptr) {
-          dtls1_start_timer(s);
-        }
+        if (SSL_IS_DTLS(s) && st->use_timer) dtls1_start_timer(s);
         // Blocked or failed: the next call sends on from here.
         if (send_message(s) <= 0) return SUB_STATE_ERROR;
         st->write_state = WRITE_STATE_POST_WORK;
