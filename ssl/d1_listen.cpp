@@ -245,10 +245,6 @@ extern "C" int DTLSv1_listen(SSL* s, BIO_ADDR* client) {
   s->options |= SSL_OP_COOKIE_EXCHANGE;
   tolv_statem_set_hello_verify_done(s);
   if (client != nullptr && BIO_dgram_get_peer(rbio, client) <= 0) BIO_ADDR_clear(client);
-  if (dtls_buffer_listen_record == nullptr) {
-    ssl_raise_absent(SSL_F_DTLSV1_LISTEN, source_path);
-    return -1;
-  }
   if (!dtls_buffer_listen_record(s, hello.record_length, const_cast<unsigned char*>(hello.seq), 0)) {
     return -1;
   }

@@ -5,6 +5,7 @@
 #include "crypto/err/err_raise.h"
 #include "ssl/d1_local.h"
 #include "ssl/record/rec_write.h"
+#include "ssl/record/record_dtls.h"
 #include "ssl/record/record_local.h"
 #include "ssl/record/record_prot.h"
 #include "ssl/s3_local.h"

@@ -26,13 +26,6 @@ int ssl_build_cert_chain(SSL* s, SSL_CTX* ctx, int flags) QZ_SSL_LATER;
 int SSL_use_certificate(SSL* s, X509* x) QZ_SSL_LATER;
 int SSL_use_PrivateKey(SSL* s, EVP_PKEY* pkey) QZ_SSL_LATER;
 
-// DTLS application data, records and alerts.
-int dtls1_read_bytes(SSL* s, int type, int* recvd_type, unsigned char* buf, std::size_t len,
-                     int peek, std::size_t* readbytes) QZ_SSL_LATER;
-int dtls1_write_app_data_bytes(SSL* s, int type, const void* buf, std::size_t len,
-                               std::size_t* written) QZ_SSL_LATER;
-int dtls1_dispatch_alert(SSL* s) QZ_SSL_LATER;
-
 // The DTLS encryption records' message framing.
 int dtls1_set_handshake_header(SSL* s, WPACKET* pkt, int htype) QZ_SSL_LATER;
 int dtls1_close_construct_packet(SSL* s, WPACKET* pkt, int htype) QZ_SSL_LATER;
@@ -44,13 +37,15 @@ int dtls1_do_write(SSL* s, int type) QZ_SSL_LATER;
 int dtls_construct_change_cipher_spec(SSL* s, WPACKET* pkt) QZ_SSL_LATER;
 
 // dtls-conn:
-// Release of a queued handshake message, resending the current flight, and
-// handing the ClientHello of the stateless listen to the record layer.
+// Release of a queued handshake message and resending the current flight.
 struct hm_fragment_st;
 void dtls1_hm_fragment_free(hm_fragment_st* frag) QZ_SSL_LATER;
 int dtls1_retransmit_buffered_messages(SSL* s) QZ_SSL_LATER;
-int dtls_buffer_listen_record(SSL* s, std::size_t len, unsigned char* seq,
-                              std::size_t off) QZ_SSL_LATER;
+
+// dtls-rec:
+// What the DTLS reader asks of the handshake message layer: a read that
+// delivered nothing.
+int dtls1_read_failed(SSL* s, int code) QZ_SSL_LATER;
 }
 
 #undef QZ_SSL_LATER

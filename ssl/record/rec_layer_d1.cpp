@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "ssl/d1_local.h"
+#include "ssl/d1_local.h"
 #include "ssl/record/record_dtls.h"
 #include "ssl/record/record_local.h"
 #include "ssl/ssl_later.h"
