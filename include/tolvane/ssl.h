@@ -1606,6 +1606,14 @@ SRTP_PROTECTION_PROFILE* SSL_get_selected_srtp_profile(SSL* s);
 #define SSL_R_SSL_HANDSHAKE_FAILURE 229
 #define SSL_R_DTLS_MESSAGE_TOO_BIG 334
 
+/* DTLS handshake fragments, reassembly and retransmission. */
+#define SSL_F_DTLS1_HM_FRAGMENT_NEW 960
+#define SSL_F_DTLS_CONSTRUCT_CHANGE_CIPHER_SPEC 961
+#define SSL_F_DTLS1_RETRANSMIT_MESSAGE 962
+#define SSL_F_DTLS1_READ_FAILED 963
+#define SSL_F_DTLS_GET_REASSEMBLED_MESSAGE 964
+#define SSL_F_DTLS1_PREPROCESS_FRAGMENT 965
+
 #ifdef __cplusplus
 }
 #endif
