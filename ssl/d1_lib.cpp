@@ -6,7 +6,6 @@
 #include "ssl/pqueue.h"
 #include "ssl/record/record_dtls.h"
 #include "ssl/s3_local.h"
-#include "ssl/ssl_later.h"
 #include "ssl/statem/statem_dtls.h"
 #include "ssl/statem/statem_version_local.h"
 

@@ -44,6 +44,8 @@ extern "C" int dtls1_get_record(SSL* s) {
   RECORD_LAYER* rl = &s->rlayer;
   DTLS_RECORD_LAYER* d = rl->d;
   SSL3_RECORD* rr = &rl->rrec[0];
+  // A whole datagram is read at once: the buffer must exist to size the read.
+  if (rl->rbuf.buf == nullptr && !ssl3_setup_read_buffer(s)) return -1;
   for (;;) {
     if (!dtls1_process_buffered_records(s)) return -1;
     if (dtls1_retrieve_buffered_record(s, &d->processed_rcds)) return 1;

@@ -86,7 +86,8 @@ extern "C" int dtls1_read_bytes(SSL* s, int type, int* recvd_type, unsigned char
     if (dtls1_handle_timeout(s) > 0) continue;
     if (tolv_statem_in_error(s)) return -1;
 
-    if (rr->length == 0 || rl->rstate == SSL_ST_READ_BODY) {
+    // A record marked read (an alert taken) is used up whatever its length.
+    if (rr->length == 0 || rr->read || rl->rstate == SSL_ST_READ_BODY) {
       bool restart = false;
       const int ret = next_record(s, &restart);
       if (restart) continue;

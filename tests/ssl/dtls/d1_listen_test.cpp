@@ -3,6 +3,8 @@
 // one with a valid cookie, and every malformed datagram dropped with its
 // reason.
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "ssl/record/record_dtls.h"
@@ -135,6 +137,23 @@ TEST_F(DtlsListenTest, ClientHelloWithValidCookieStartsTheHandshake) {
   EXPECT_NE(s_->options & SSL_OP_COOKIE_EXCHANGE, 0u);
   EXPECT_EQ(s_->statem.hand_state, HS_READ_CLIENT_HELLO);
   EXPECT_EQ(s_->server, 1);
+}
+
+// First datagrams of gnutls-cli -u (DTLS 1.2, DTLS 1.0, PSK offering both),
+// with the fuzz target's method byte in front.
+TEST_F(DtlsListenTest, GnutlsClientHellosGetHelloVerifyRequests) {
+  for (const char* name : {"gnutls_client_hello_0", "gnutls_client_hello_1", "gnutls_client_hello_2"}) {
+    std::ifstream file(std::string(QZ_TESTS_DIR) + "/fuzz/seeds_dtls_listen/" + name,
+                       std::ios::binary);
+    bytes seed((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_GT(seed.size(), 14u) << name;
+    EXPECT_EQ(listen(bytes(seed.begin() + 1, seed.end())), 0) << name;
+    EXPECT_EQ(ERR_peek_error(), 0u) << name;
+    bytes out = sent();
+    ASSERT_EQ(out.size(), 13 + 12 + 3 + the_cookie.size()) << name;
+    // The record sequence number is the client's.
+    EXPECT_TRUE(std::equal(out.begin() + 3, out.begin() + 11, seed.begin() + 4)) << name;
+  }
 }
 
 TEST_F(DtlsListenTest, FirstFragmentOfALongerClientHelloIsEnough) {
