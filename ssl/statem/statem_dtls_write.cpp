@@ -123,9 +123,13 @@ extern "C" int dtls1_do_write(SSL* s, int type) {
 
     std::size_t written = 0;
     if (dtls1_write_bytes(s, type, p, len, &written) < 0) {
-      // The datagram was too large for the path: learn the MTU once more.
-      if (mtu_retry && BIO_ctrl(wbio, BIO_CTRL_DGRAM_MTU_EXCEEDED, 0, nullptr) > 0) {
-        if ((s->options & SSL_OP_NO_QUERY_MTU) != 0 || !dtls1_query_mtu(s)) return -1;
+      // The datagram was too large for the path: forget the MTU and ask
+      // for it once more.
+      if (mtu_retry &&
+          BIO_ctrl(dtls1_datagram_wbio(s), BIO_CTRL_DGRAM_MTU_EXCEEDED, 0, nullptr) > 0) {
+        if ((s->options & SSL_OP_NO_QUERY_MTU) != 0) return -1;
+        s->d1->mtu = 0;
+        if (!dtls1_query_mtu(s)) return -1;
         mtu_retry = false;
         continue;
       }

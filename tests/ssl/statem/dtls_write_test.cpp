@@ -44,6 +44,41 @@ bytes drain(BIO* b) {
   return out;
 }
 
+// A path that refuses datagrams above its MTU, says so through the
+// MTU-exceeded control and tells its MTU when asked.
+struct narrow_link {
+  std::size_t mtu = 600;
+  bool exceeded = false;
+  std::vector<bytes> sent;
+
+  static narrow_link* of(BIO* b) { return static_cast<narrow_link*>(BIO_get_data(b)); }
+  static int write(BIO* b, const char* buf, int len) {
+    narrow_link* link = of(b);
+    if (static_cast<std::size_t>(len) > link->mtu) {
+      link->exceeded = true;
+      return -1;
+    }
+    link->sent.emplace_back(buf, buf + len);
+    return len;
+  }
+  static long ctrl(BIO* b, int cmd, long, void*) {
+    narrow_link* link = of(b);
+    switch (cmd) {
+      case BIO_CTRL_FLUSH:
+        return 1;
+      case BIO_CTRL_DGRAM_MTU_EXCEEDED: {
+        const bool was = link->exceeded;
+        link->exceeded = false;
+        return was ? 1 : 0;
+      }
+      case BIO_CTRL_DGRAM_QUERY_MTU:
+        return static_cast<long>(link->mtu);
+      default:
+        return 0;
+    }
+  }
+};
+
 class DtlsWriteTest : public qz_test::OpenerTest {
  protected:
   void SetUp() override {
@@ -199,6 +234,48 @@ TEST_F(DtlsWriteTest, HelloVerifyRequestIsNotKept) {
   ASSERT_EQ(send(3, message_body(10)), 1);
   ASSERT_EQ(send(mt_certificate, message_body(10)), 1);
   EXPECT_EQ(pqueue_size(writer_->d1->sent_messages), 1u);
+}
+
+TEST_F(DtlsWriteTest, MtuExceededAsksForTheMtuOnce) {
+  BIO_METHOD* method = BIO_meth_new(BIO_TYPE_SOURCE_SINK | 0x7e, "narrow link");
+  ASSERT_NE(method, nullptr);
+  BIO_meth_set_write(method, narrow_link::write);
+  BIO_meth_set_ctrl(method, narrow_link::ctrl);
+  for (const bool queries_allowed : {true, false}) {
+    SCOPED_TRACE(queries_allowed);
+    narrow_link link;
+    writer_ = make(1000);
+    BIO* b = BIO_new(method);
+    ASSERT_NE(b, nullptr);
+    BIO_set_data(b, &link);
+    BIO_set_init(b, 1);
+    SSL_set0_wbio(writer_.get(), b);
+    if (queries_allowed) SSL_clear_options(writer_.get(), SSL_OP_NO_QUERY_MTU);
+
+    const bytes body = message_body(3000);
+    const int ret = send(mt_certificate, body);
+    if (!queries_allowed) {
+      EXPECT_EQ(ret, -1);
+      EXPECT_TRUE(link.sent.empty());
+      continue;
+    }
+    ASSERT_EQ(ret, 1);
+    EXPECT_EQ(writer_->d1->mtu, 600u);
+    bytes joined;
+    for (const auto& d : link.sent) {
+      EXPECT_LE(d.size(), 600u);
+      const auto recs = parse_records(d);
+      ASSERT_EQ(recs.size(), 1u);
+      joined.insert(joined.end(), recs[0].body.begin() + 12, recs[0].body.end());
+    }
+    EXPECT_EQ(link.sent.size(), 6u);
+    EXPECT_EQ(joined, body);
+    bytes whole = hm_header_bytes(mt_certificate, 3000, 0, 0, 3000);
+    whole.insert(whole.end(), body.begin(), body.end());
+    EXPECT_EQ(transcript(writer_.get()), whole);
+  }
+  writer_.reset();
+  BIO_meth_free(method);
 }
 
 // The records of a fragmented message, read back through the datagram
