@@ -278,6 +278,44 @@ TEST_F(DtlsWriteTest, MtuExceededAsksForTheMtuOnce) {
   BIO_meth_free(method);
 }
 
+// What a read that delivered nothing leads to: the flight is resent when
+// the timer has expired inside a handshake; outside one the application
+// is told to read again.
+TEST_F(DtlsWriteTest, ReadFailureResendsTheFlightOnExpiry) {
+  struct case_row {
+    const char* name;
+    int code;
+    bool expired;
+    int in_init;
+    int result;
+    bool resent;
+  };
+  const case_row cases[] = {
+      {"timer running", -1, false, 1, -1, false},
+      {"expired in a handshake", -1, true, 1, 1, true},
+      {"expired after it", 0, true, 0, 0, false},
+      {"a positive code", 1, true, 1, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    writer_ = make(1000);
+    SSL* s = writer_.get();
+    ASSERT_EQ(send(mt_client_key_exchange, message_body(100)), 1);
+    drain(s->wbio);
+    dtls1_start_timer(s);
+    // A deadline long past.
+    if (c.expired) s->d1->next_timeout = {1, 0};
+    s->statem.in_init = c.in_init;
+    ERR_clear_error();
+    EXPECT_EQ(dtls1_read_failed(s, c.code), c.result);
+    const auto recs = parse_records(drain(s->wbio));
+    EXPECT_EQ(std::count_if(recs.begin(), recs.end(), [](const wire_record& r) { return r.type == 22; }),
+              c.resent ? 1 : 0);
+    if (c.code > 0) EXPECT_EQ(ERR_GET_REASON(ERR_peek_error()), ERR_R_INTERNAL_ERROR);
+    if (c.expired && c.in_init == 0) EXPECT_TRUE(BIO_should_read(s->rbio));
+  }
+}
+
 // The records of a fragmented message, read back through the datagram
 // record reader in the order 2925, 0, 1950, 975, deliver it once.
 TEST_F(DtlsWriteTest, ShuffledFragmentsReadBackOnce) {
