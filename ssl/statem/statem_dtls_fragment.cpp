@@ -19,8 +19,7 @@ std::size_t get_u24(const unsigned char* p) {
 }  // namespace
 
 extern "C" hm_fragment* dtls1_hm_fragment_new(std::size_t frag_len, int reassembly) {
-  auto* frag =
-      static_cast<hm_fragment*>(CRYPTO_zalloc(sizeof(hm_fragment), source_path, __LINE__));
+  auto* frag = static_cast<hm_fragment*>(CRYPTO_zalloc(sizeof(hm_fragment), source_path, __LINE__));
   if (frag == nullptr) {
     err_raise(ERR_LIB_SSL, SSL_F_DTLS1_HM_FRAGMENT_NEW, ERR_R_MALLOC_FAILURE, source_path);
     return nullptr;

@@ -122,9 +122,8 @@ int dtls_get_reassembled_message(SSL* s, int* errtype, std::size_t* len) {
       return 0;
     }
     if (msg_hdr.frag_len > 0) {
-      unsigned char* body =
-          reinterpret_cast<unsigned char*>(s->init_buf->data) + DTLS1_HM_HEADER_LENGTH +
-          msg_hdr.frag_off;
+      unsigned char* body = reinterpret_cast<unsigned char*>(s->init_buf->data) +
+                            DTLS1_HM_HEADER_LENGTH + msg_hdr.frag_off;
       if (s->method->ssl_read_bytes(s, content_handshake, nullptr, body, msg_hdr.frag_len, 0,
                                     &readbytes) <= 0) {
         s->rwstate = SSL_READING;

@@ -24,12 +24,12 @@ constexpr std::size_t discard_piece = 256;
 
 // Bits from position p upwards within a byte, and bits below p (p = 0:
 // the whole byte).
-constexpr unsigned char bitmask_start_values[8] = {0xFF, 0xFE, 0xFC, 0xF8,
-                                                   0xF0, 0xE0, 0xC0, 0x80};
+constexpr unsigned char bitmask_start_values[8] = {0xFF, 0xFE, 0xFC, 0xF8, 0xF0, 0xE0, 0xC0, 0x80};
 constexpr unsigned char bitmask_end_values[8] = {0xFF, 0x01, 0x03, 0x07, 0x0F, 0x1F, 0x3F, 0x7F};
 
 bool fragment_fits(const SSL* s, const hm_header* h) {
-  return h->frag_off + h->frag_len <= h->msg_len && h->msg_len <= dtls1_max_handshake_message_len(s);
+  return h->frag_off + h->frag_len <= h->msg_len &&
+         h->msg_len <= dtls1_max_handshake_message_len(s);
 }
 
 // A fragment ending beyond its message, or of a message larger than any
@@ -65,7 +65,9 @@ bool discard_body(SSL* s, std::size_t len) {
 void mark_received(unsigned char* mask, std::size_t off, std::size_t len) {
   const std::size_t end = off + len;
   if (len <= 8) {
-    for (std::size_t i = off; i < end; ++i) mask[i >> 3] |= static_cast<unsigned char>(1 << (i & 7));
+    for (std::size_t i = off; i < end; ++i) {
+      mask[i >> 3] |= static_cast<unsigned char>(1 << (i & 7));
+    }
     return;
   }
   mask[off >> 3] |= bitmask_start_values[off & 7];

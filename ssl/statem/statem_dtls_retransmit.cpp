@@ -75,9 +75,9 @@ extern "C" int dtls1_retransmit_message(SSL* s, std::uint16_t seq, int* found) {
   const hm_fragment* frag = static_cast<hm_fragment*>(item->data);
   const hm_header& h = frag->msg_header;
   const std::size_t len = stored_length(s, h);
-  if (BUF_MEM_grow_clean(s->init_buf, len) == 0) {
-    ssl_fatal(s, SSL_AD_INTERNAL_ERROR, SSL_F_DTLS1_RETRANSMIT_MESSAGE, ERR_R_BUF_LIB,
-              source_path);
+  // Only ever grown: a message being read may lie in the buffer too.
+  if (s->init_buf->max < len && BUF_MEM_grow_clean(s->init_buf, len) == 0) {
+    ssl_fatal(s, SSL_AD_INTERNAL_ERROR, SSL_F_DTLS1_RETRANSMIT_MESSAGE, ERR_R_BUF_LIB, source_path);
     return 0;
   }
   std::memcpy(s->init_buf->data, frag->fragment, len);
@@ -104,8 +104,7 @@ extern "C" int dtls1_retransmit_message(SSL* s, std::uint16_t seq, int* found) {
 
 extern "C" int dtls1_read_failed(SSL* s, int code) {
   if (code > 0) {
-    ssl_fatal(s, SSL_AD_INTERNAL_ERROR, SSL_F_DTLS1_READ_FAILED, ERR_R_INTERNAL_ERROR,
-              source_path);
+    ssl_fatal(s, SSL_AD_INTERNAL_ERROR, SSL_F_DTLS1_READ_FAILED, ERR_R_INTERNAL_ERROR, source_path);
     return 0;
   }
   if (!dtls1_is_timer_expired(s) || tolv_statem_in_error(s)) return code;

@@ -34,8 +34,8 @@ void write_header(unsigned char* p, unsigned char type, std::size_t msg_len, std
 
 std::size_t write_mac_size(const SSL* s) {
   if (s->write_hash == nullptr || EVP_MD_CTX_md(s->write_hash) == nullptr) return 0;
-  if (s->enc_write_ctx != nullptr &&
-      (EVP_CIPHER_flags(EVP_CIPHER_CTX_cipher(s->enc_write_ctx)) & EVP_CIPH_FLAG_AEAD_CIPHER) != 0) {
+  if (s->enc_write_ctx != nullptr && (EVP_CIPHER_flags(EVP_CIPHER_CTX_cipher(s->enc_write_ctx)) &
+                                      EVP_CIPH_FLAG_AEAD_CIPHER) != 0) {
     return 0;
   }
   const int size = EVP_MD_CTX_size(s->write_hash);
@@ -61,7 +61,8 @@ bool add_fragment_to_transcript(SSL* s, unsigned char* p, std::size_t written,
     write_header(p, w.type, w.msg_len, w.seq, 0, w.msg_len);
     return statem_add_to_transcript(s, p, written) != 0;
   }
-  return statem_add_to_transcript(s, p + DTLS1_HM_HEADER_LENGTH, written - DTLS1_HM_HEADER_LENGTH) != 0;
+  return statem_add_to_transcript(s, p + DTLS1_HM_HEADER_LENGTH,
+                                  written - DTLS1_HM_HEADER_LENGTH) != 0;
 }
 
 }  // namespace
@@ -137,7 +138,8 @@ extern "C" int dtls1_do_write(SSL* s, int type) {
     }
     if (written != len) return -1;
 
-    if (handshake && !s->d1->retransmitting && !add_fragment_to_transcript(s, p, written, frag_off)) {
+    if (handshake && !s->d1->retransmitting &&
+        !add_fragment_to_transcript(s, p, written, frag_off)) {
       return -1;
     }
     if (written == s->init_num) {

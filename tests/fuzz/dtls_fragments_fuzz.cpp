@@ -96,12 +96,12 @@ void script(const uint8_t* data, size_t size) {
     }
     const unsigned seq = get16(data + 2), msg_len = get16(data + 4), off = get16(data + 6),
                    len = get16(data + 8);
-    record r{22,
-             {data[1], 0, static_cast<unsigned char>(msg_len >> 8),
-              static_cast<unsigned char>(msg_len), static_cast<unsigned char>(seq >> 8),
-              static_cast<unsigned char>(seq), 0, static_cast<unsigned char>(off >> 8),
-              static_cast<unsigned char>(off), 0, static_cast<unsigned char>(len >> 8),
-              static_cast<unsigned char>(len)}};
+    record r{
+        22,
+        {data[1], 0, static_cast<unsigned char>(msg_len >> 8), static_cast<unsigned char>(msg_len),
+         static_cast<unsigned char>(seq >> 8), static_cast<unsigned char>(seq), 0,
+         static_cast<unsigned char>(off >> 8), static_cast<unsigned char>(off), 0,
+         static_cast<unsigned char>(len >> 8), static_cast<unsigned char>(len)}};
     std::size_t body = len;
     if (kind & 2) body -= std::min<std::size_t>(body, kind >> 4);
     for (std::size_t i = 0; i < body; ++i) r.body.push_back(pattern(seq, off + i));

@@ -129,7 +129,9 @@ class DtlsMessageTest : public qz_test::OpenerTest {
 
   SSL* s() { return ssl_.get(); }
   void feed(const record& r) { records_.push_back(r); }
-  void feed(const std::vector<record>& rs) { records_.insert(records_.end(), rs.begin(), rs.end()); }
+  void feed(const std::vector<record>& rs) {
+    records_.insert(records_.end(), rs.begin(), rs.end());
+  }
 
   // One message: (type, body) when delivered.
   struct delivered {
@@ -174,8 +176,8 @@ class DtlsMessageTest : public qz_test::OpenerTest {
 
   // Hands out the rest of the record in hand, else the next record; a
   // ChangeCipherSpec only to a caller that asks for the type.
-  static int scripted_read(SSL* s, int, int* recvd_type, unsigned char* buf, std::size_t len,
-                           int, std::size_t* readbytes) {
+  static int scripted_read(SSL* s, int, int* recvd_type, unsigned char* buf, std::size_t len, int,
+                           std::size_t* readbytes) {
     DtlsMessageTest* t = current();
     if (t->in_hand_.empty()) {
       while (!t->records_.empty() && t->records_.front().body.empty()) t->records_.pop_front();

@@ -145,14 +145,14 @@ TEST_F(DtlsReassemblyTest, BadFragmentsFailTheHandshake) {
   bytes long_claim = hm_header_bytes(mt_certificate, 100, 0, 0, 100);
   long_claim.resize(12 + 60);
   const bad_case cases[] = {
-      {"ends beyond its message", fragment_record({mt_certificate, 0, 120, 100, 50},
-                                                  message_body(150)),
+      {"ends beyond its message",
+       fragment_record({mt_certificate, 0, 120, 100, 50}, message_body(150)),
        SSL_R_EXCESSIVE_MESSAGE_SIZE},
       {"early, ends beyond its message",
        fragment_record({mt_certificate, 3, 120, 100, 50}, message_body(150)),
        SSL_R_EXCESSIVE_MESSAGE_SIZE},
-      {"larger than any message", fragment_record({mt_certificate, 0, 20000, 0, 100},
-                                                  message_body(100)),
+      {"larger than any message",
+       fragment_record({mt_certificate, 0, 20000, 0, 100}, message_body(100)),
        SSL_R_EXCESSIVE_MESSAGE_SIZE},
       // Beyond a whole encrypted record, with the certificate-list limit
       // below that.

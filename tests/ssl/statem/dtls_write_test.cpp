@@ -128,8 +128,7 @@ class DtlsWriteTest : public qz_test::OpenerTest {
     }
     EXPECT_EQ(dtls1_close_construct_packet(s, &pkt, htype), 1);
     EXPECT_EQ(WPACKET_finish(&pkt), 1);
-    return htype == SSL3_MT_CHANGE_CIPHER_SPEC ? dtls1_do_write(s, 20)
-                                                : dtls1_handshake_write(s);
+    return htype == SSL3_MT_CHANGE_CIPHER_SPEC ? dtls1_do_write(s, 20) : dtls1_handshake_write(s);
   }
 
   bytes transcript(SSL* s) {
@@ -309,8 +308,9 @@ TEST_F(DtlsWriteTest, ReadFailureResendsTheFlightOnExpiry) {
     ERR_clear_error();
     EXPECT_EQ(dtls1_read_failed(s, c.code), c.result);
     const auto recs = parse_records(drain(s->wbio));
-    EXPECT_EQ(std::count_if(recs.begin(), recs.end(), [](const wire_record& r) { return r.type == 22; }),
-              c.resent ? 1 : 0);
+    EXPECT_EQ(
+        std::count_if(recs.begin(), recs.end(), [](const wire_record& r) { return r.type == 22; }),
+        c.resent ? 1 : 0);
     if (c.code > 0) EXPECT_EQ(ERR_GET_REASON(ERR_peek_error()), ERR_R_INTERNAL_ERROR);
     if (c.expired && c.in_init == 0) EXPECT_TRUE(BIO_should_read(s->rbio));
   }
