@@ -75,7 +75,7 @@ extern "C" int dtls1_retransmit_message(SSL* s, std::uint16_t seq, int* found) {
   const hm_fragment* frag = static_cast<hm_fragment*>(item->data);
   const hm_header& h = frag->msg_header;
   const std::size_t len = stored_length(s, h);
-  // Only ever grown: a message being read may lie in the buffer too.
+  // The buffer held the message when it was built; it grows only if needed.
   if (s->init_buf->max < len && BUF_MEM_grow_clean(s->init_buf, len) == 0) {
     ssl_fatal(s, SSL_AD_INTERNAL_ERROR, SSL_F_DTLS1_RETRANSMIT_MESSAGE, ERR_R_BUF_LIB, source_path);
     return 0;
