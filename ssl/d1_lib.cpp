@@ -6,7 +6,7 @@
 #include "ssl/pqueue.h"
 #include "ssl/record/record_dtls.h"
 #include "ssl/s3_local.h"
-#include "ssl/ssl_later.h"
+#include "ssl/statem/statem_dtls.h"
 #include "ssl/statem/statem_version_local.h"
 
 namespace {
@@ -18,10 +18,7 @@ constexpr long dtls_default_session_timeout = 7200;
 
 void drain(pqueue* q) {
   while (pitem* item = pqueue_pop(q)) {
-    // Only the handshake message layer queues fragments.
-    if (dtls1_hm_fragment_free != nullptr) {
-      dtls1_hm_fragment_free(static_cast<hm_fragment_st*>(item->data));
-    }
+    dtls1_hm_fragment_free(static_cast<hm_fragment*>(item->data));
     pitem_free(item);
   }
 }

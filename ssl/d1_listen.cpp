@@ -132,24 +132,31 @@ std::size_t build_hello_verify(SSL* s, const unsigned char* seq, unsigned char* 
   if (room > wbuf->len) room = wbuf->len;
   const int record_version = s->method->version == DTLS_ANY_VERSION ? DTLS1_VERSION : s->version;
   WPACKET pkt;
+  unsigned char* msg_len = nullptr;
   unsigned char* frag_len = nullptr;
-  std::size_t written = 0;
+  std::size_t body_start = 0, written = 0;
   if (!WPACKET_init_static_len(&pkt, wbuf->buf, room, 0)) return 0;
   const bool ok =
       WPACKET_put_bytes_u8(&pkt, SSL3_RT_HANDSHAKE) &&
       WPACKET_put_bytes_u16(&pkt, static_cast<std::uint32_t>(record_version)) &&
       WPACKET_memcpy(&pkt, seq, seq_length) && WPACKET_start_sub_packet_u16(&pkt) &&
       WPACKET_put_bytes_u8(&pkt, DTLS1_MT_HELLO_VERIFY_REQUEST) &&
-      WPACKET_start_sub_packet_u24(&pkt) && WPACKET_put_bytes_u16(&pkt, 0) &&
+      WPACKET_allocate_bytes(&pkt, 3, &msg_len) && WPACKET_put_bytes_u16(&pkt, 0) &&
       WPACKET_put_bytes_u24(&pkt, 0) && WPACKET_allocate_bytes(&pkt, 3, &frag_len) &&
-      dtls_raw_hello_verify_request(&pkt, cookie, cookie_len) && WPACKET_close(&pkt) &&
-      WPACKET_close(&pkt) && WPACKET_get_total_written(&pkt, &written) && WPACKET_finish(&pkt);
+      WPACKET_get_total_written(&pkt, &body_start) &&
+      dtls_raw_hello_verify_request(&pkt, cookie, cookie_len) &&
+      WPACKET_get_total_written(&pkt, &written) && WPACKET_close(&pkt) && WPACKET_finish(&pkt);
   if (!ok) {
     WPACKET_cleanup(&pkt);
     return 0;
   }
-  // The one fragment is the whole message: its length is the message's.
-  std::memcpy(frag_len, wbuf->buf + DTLS1_RT_HEADER_LENGTH + 1, 3);
+  // The one fragment is the whole message.
+  const std::size_t body_len = written - body_start;
+  for (unsigned char* field : {msg_len, frag_len}) {
+    field[0] = static_cast<unsigned char>(body_len >> 16);
+    field[1] = static_cast<unsigned char>(body_len >> 8);
+    field[2] = static_cast<unsigned char>(body_len);
+  }
   return written;
 }
 

@@ -7,6 +7,7 @@
 #include "crypto/err/err_raise.h"
 #include "ssl/d1_local.h"
 #include "ssl/ssl_later.h"
+#include "ssl/statem/statem_dtls.h"
 
 namespace {
 
@@ -127,9 +128,5 @@ int dtls1_handle_timeout(SSL* s) {
   d1->read_timeouts++;
   if (d1->read_timeouts > 2) d1->read_timeouts = 1;
   dtls1_start_timer(s);
-  if (dtls1_retransmit_buffered_messages == nullptr) {
-    ssl_raise_absent(SSL_F_DTLS1_HANDLE_TIMEOUT, source_path);
-    return -1;
-  }
   return dtls1_retransmit_buffered_messages(s);
 }

@@ -363,7 +363,13 @@ constexpr ERR_STRING_DATA function_texts[] = {
     {ssl_function(SSL_F_DTLSV1_LISTEN), "DTLSv1_listen"},
     {ssl_function(SSL_F_DTLS1_CHECK_TIMEOUT_NUM), "dtls1_check_timeout_num"},
     {ssl_function(SSL_F_SSL_CTX_MAKE_PROFILES), "ssl_ctx_make_profiles"},
-    {ssl_function(SSL_F_DTLS1_HANDLE_TIMEOUT), "dtls1_handle_timeout"},
+    // DTLS handshake fragments, reassembly and retransmission.
+    {ssl_function(SSL_F_DTLS1_HM_FRAGMENT_NEW), "dtls1_hm_fragment_new"},
+    {ssl_function(SSL_F_DTLS_CONSTRUCT_CHANGE_CIPHER_SPEC), "dtls_construct_change_cipher_spec"},
+    {ssl_function(SSL_F_DTLS1_RETRANSMIT_MESSAGE), "dtls1_retransmit_message"},
+    {ssl_function(SSL_F_DTLS1_READ_FAILED), "dtls1_read_failed"},
+    {ssl_function(SSL_F_DTLS_GET_REASSEMBLED_MESSAGE), "dtls_get_reassembled_message"},
+    {ssl_function(SSL_F_DTLS1_PREPROCESS_FRAGMENT), "dtls1_preprocess_fragment"},
     {0, nullptr},
 };
 

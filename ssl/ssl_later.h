@@ -25,27 +25,6 @@ int ssl_verify_cert_chain(SSL* s, STACK_OF(X509) * sk) QZ_SSL_LATER;
 int ssl_build_cert_chain(SSL* s, SSL_CTX* ctx, int flags) QZ_SSL_LATER;
 int SSL_use_certificate(SSL* s, X509* x) QZ_SSL_LATER;
 int SSL_use_PrivateKey(SSL* s, EVP_PKEY* pkey) QZ_SSL_LATER;
-
-// The DTLS encryption records' message framing.
-int dtls1_set_handshake_header(SSL* s, WPACKET* pkt, int htype) QZ_SSL_LATER;
-int dtls1_close_construct_packet(SSL* s, WPACKET* pkt, int htype) QZ_SSL_LATER;
-int dtls1_handshake_write(SSL* s) QZ_SSL_LATER;
-
-// The DTLS message I/O and ChangeCipherSpec.
-int dtls_get_message(SSL* s, int* mt, std::size_t* len) QZ_SSL_LATER;
-int dtls1_do_write(SSL* s, int type) QZ_SSL_LATER;
-int dtls_construct_change_cipher_spec(SSL* s, WPACKET* pkt) QZ_SSL_LATER;
-
-// dtls-conn:
-// Release of a queued handshake message and resending the current flight.
-struct hm_fragment_st;
-void dtls1_hm_fragment_free(hm_fragment_st* frag) QZ_SSL_LATER;
-int dtls1_retransmit_buffered_messages(SSL* s) QZ_SSL_LATER;
-
-// dtls-rec:
-// What the DTLS reader asks of the handshake message layer: a read that
-// delivered nothing.
-int dtls1_read_failed(SSL* s, int code) QZ_SSL_LATER;
 }
 
 #undef QZ_SSL_LATER

@@ -11,6 +11,7 @@
 #include "ssl/record/record_local.h"
 #include "ssl/s3_local.h"
 #include "ssl/ssl_later.h"
+#include "ssl/statem/statem_dtls.h"
 #include "tolvane/err.h"
 
 namespace {
@@ -23,10 +24,6 @@ int next_record(SSL* s, bool* restart) {
   rl->numrpipes = 0;
   int ret = dtls1_get_record(s);
   if (ret <= 0) {
-    if (dtls1_read_failed == nullptr) {
-      ssl_raise_absent(SSL_F_DTLS1_READ_BYTES, source_path);
-      return -1;
-    }
     ret = dtls1_read_failed(s, ret);
     if (ret <= 0) return ret;
     *restart = true;

@@ -11,6 +11,7 @@
 #include "ssl/record/record_local.h"
 #include "ssl/s3_local.h"
 #include "ssl/ssl_later.h"
+#include "ssl/statem/statem_dtls.h"
 #include "tolvane/err.h"
 
 namespace {
@@ -84,10 +85,6 @@ void discard(SSL3_RECORD* rr) {
 // lost, so it goes out again.
 int resend_last_flight(SSL* s, SSL3_RECORD* rr) {
   if (dtls1_check_timeout_num(s) < 0) return -1;
-  if (dtls1_retransmit_buffered_messages == nullptr) {
-    ssl_raise_absent(SSL_F_DTLS1_READ_BYTES, source_path);
-    return -1;
-  }
   if (dtls1_retransmit_buffered_messages(s) <= 0 && tolv_statem_in_error(s)) return -1;
   discard(rr);
   return 1;

@@ -7,6 +7,7 @@
 #include "ssl/ssl_later.h"
 #include "ssl/statem/statem_clnt_local.h"
 #include "ssl/statem/statem_clnt_msg.h"
+#include "ssl/statem/statem_dtls.h"
 #include "ssl/statem/statem_lib_cert.h"
 #include "ssl/t1_enc_local.h"
 #include "ssl/tls13_enc_local.h"

@@ -42,7 +42,13 @@ void wind_up(SSL* s) {
     s->handshake_func = tolv_statem_connect;
     ssl_session_stat_inc(s->session_ctx->stats.sess_connect_good);
   }
-  if (SSL_IS_DTLS(s)) dtls1_clear_received_buffer(s);
+  if (SSL_IS_DTLS(s)) {
+    // The next handshake numbers its messages from 0 again.
+    s->d1->handshake_read_seq = 0;
+    s->d1->handshake_write_seq = 0;
+    s->d1->next_handshake_write_seq = 0;
+    dtls1_clear_received_buffer(s);
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "ssl/s3_local.h"
 #include "ssl/ssl_later.h"
 #include "ssl/statem/statem_driver.h"
+#include "ssl/statem/statem_dtls.h"
 
 namespace {
 
@@ -24,10 +25,6 @@ void stop_timer(SSL* s) {
 bool read_header(SSL* s, const statem_role_hooks& role, SSL_info_cb cb, std::size_t* dtls_len) {
   int mt = 0;
   if (SSL_IS_DTLS(s)) {
-    if (dtls_get_message == nullptr) {
-      fatal(s, SSL_AD_INTERNAL_ERROR, ERR_R_INTERNAL_ERROR, __LINE__);
-      return false;
-    }
     if (!dtls_get_message(s, &mt, dtls_len)) return false;
   } else if (!tls_get_message_header(s, &mt)) {
     return false;

@@ -3,6 +3,7 @@
 // after parsing.
 #include "ssl/s3_local.h"
 #include "ssl/ssl_later.h"
+#include "ssl/statem/statem_dtls.h"
 #include "ssl/statem/statem_lib_cert.h"
 #include "ssl/statem/statem_srvr_local.h"
 #include "ssl/statem/statem_srvr_msg.h"

@@ -3,6 +3,7 @@
 #include "ssl/d1_local.h"
 #include "ssl/ssl_later.h"
 #include "ssl/statem/statem_driver.h"
+#include "ssl/statem/statem_dtls.h"
 
 namespace {
 
@@ -60,10 +61,6 @@ int send_message(SSL* s) {
     return s->method->ssl3_enc->do_write(s);
   }
   if (!SSL_IS_DTLS(s)) return ssl3_do_write(s, content_change_cipher_spec);
-  if (dtls1_do_write == nullptr) {
-    internal_error(s, __LINE__);
-    return -1;
-  }
   return dtls1_do_write(s, content_change_cipher_spec);
 }
 
