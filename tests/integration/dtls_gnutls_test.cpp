@@ -1,9 +1,22 @@
 // DTLS against GnuTLS over loopback UDP with a pre-shared key: our client
-// against gnutls-serv -u (with its cookie exchange, and without), DTLS 1.2
-// and 1.0, a line echoed.
+// against gnutls-serv -u (with its cookie exchange, and without), and
+// gnutls-cli -u against our server behind the stateless listen; DTLS 1.2
+// and 1.0, a line each way.
 #include "integration/gnutls_peer_test.h"
 
 namespace {
+
+const unsigned char kCookie[] = {0x51, 0x7a, 0x0c, 0x00, 0x4b};
+
+int generate_cookie(SSL*, unsigned char* cookie, unsigned int* len) {
+  std::memcpy(cookie, kCookie, sizeof kCookie);
+  *len = sizeof kCookie;
+  return 1;
+}
+
+int verify_cookie(SSL*, const unsigned char* cookie, unsigned int len) {
+  return len == sizeof kCookie && std::memcmp(cookie, kCookie, len) == 0;
+}
 
 using namespace qz_test;
 
@@ -98,6 +111,53 @@ class DtlsGnutlsTest : public GnutlsPeerTest {
     SSL_CTX_free(ctx);
     BIO_closesocket(fd);
   }
+
+  // gnutls-cli -u towards our UDP socket: the listen answers its first
+  // ClientHello with a cookie, then our server completes the handshake with
+  // the client the listen reports.
+  void gnutls_cli_against_our_server_udp(const DtlsCase& c) {
+    const int fd = BIO_socket(2, 2, 0, 0);
+    ASSERT_GE(fd, 0);
+    BIO_ADDR* where = loopback_address(0);
+    BIO_SOCK_INFO info{where};
+    ASSERT_EQ(BIO_bind(fd, where, 0), 1);
+    ASSERT_EQ(BIO_sock_info(fd, BIO_SOCK_INFO_ADDRESS, &info), 1);
+    const int port = ntohs(BIO_ADDR_rawport(where));
+    BIO_ADDR_free(where);
+    bound_in_time(fd);
+    PeerProcess client;
+    std::vector<std::string> more = {"-u"};
+    more.insert(more.end(), c.peer_arguments.begin(), c.peer_arguments.end());
+    start_client(client, port, c.version, c.gnutls_priority, more);
+    if (!peer_running()) return;
+
+    SSL_CTX* ctx = SSL_CTX_new(DTLS_server_method());
+    ASSERT_NE(ctx, nullptr);
+    EXPECT_EQ(SSL_CTX_ctrl(ctx, SSL_CTRL_SET_MIN_PROTO_VERSION, c.version, nullptr), 1);
+    EXPECT_EQ(SSL_CTX_ctrl(ctx, SSL_CTRL_SET_MAX_PROTO_VERSION, c.version, nullptr), 1);
+    EXPECT_EQ(SSL_CTX_set_cipher_list(ctx, c.ciphers), 1);
+    SSL_CTX_set_psk_server_callback(ctx, server_psk);
+    SSL_CTX_set_cookie_generate_cb(ctx, generate_cookie);
+    SSL_CTX_set_cookie_verify_cb(ctx, verify_cookie);
+    SSL* s = SSL_new(ctx);
+    BIO* dgram = BIO_new_dgram(fd, BIO_NOCLOSE);
+    SSL_set_bio(s, dgram, dgram);
+    BIO_ADDR* from = BIO_ADDR_new();
+    int listened = 0;
+    for (int round = 0; round < 20 && listened == 0; ++round) listened = DTLSv1_listen(s, from);
+    ASSERT_EQ(listened, 1) << first_error() << "\n" << client.output();
+    ASSERT_EQ(BIO_connect(fd, from, 0), 1);
+    BIO_ctrl(dgram, BIO_CTRL_DGRAM_SET_CONNECTED, 0, from);
+    BIO_ADDR_free(from);
+    ASSERT_EQ(with_timeouts(s, [&] { return SSL_accept(s); }), 1)
+        << first_error() << "\n" << client.output();
+    EXPECT_EQ(SSL_version(s), c.version);
+    EXPECT_STREQ(SSL_CIPHER_get_name(SSL_get_current_cipher(s)), c.ciphers);
+    talk_and_close(s, client);
+    SSL_free(s);
+    SSL_CTX_free(ctx);
+    BIO_closesocket(fd);
+  }
 };
 
 #define DTLS_PRIORITY(version, rest) "NORMAL:-VERS-ALL:+VERS-" version ":-KX-ALL:" rest
@@ -123,3 +183,13 @@ TEST_F(DtlsGnutlsTest, OurClientAgainstGnutlsServ) {
 }
 
 }  // namespace
+
+TEST_F(DtlsGnutlsTest, GnutlsCliAgainstOurServer) {
+  for (const DtlsCase& c : kCases) {
+    if (!c.peer_arguments.empty()) continue;  // gnutls-serv's own options
+    // gnutls-cli crashes after an (EC)DHE-PSK handshake below TLS 1.3.
+    if (std::string(c.gnutls_priority).find("DHE-PSK") != std::string::npos) continue;
+    SCOPED_TRACE(c.name);
+    gnutls_cli_against_our_server_udp(c);
+  }
+}
