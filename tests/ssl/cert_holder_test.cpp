@@ -11,7 +11,7 @@
 #include "support/opener_fixture.h"
 #include "support/raised_error.h"
 #include "tests/ssl/certtool_credentials.h"
-#include "tests/ssl/later_standins.h"
+#include "ssl/ssl_local.h"
 #include "tests/ssl/ssl_test_support.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "ssl/wpacket.h"
 #include "support/raised_error.h"
 #include "tests/ssl/connection_fixture.h"
-#include "tests/ssl/later_standins.h"
+#include "ssl/ssl_local.h"
 
 namespace {
 

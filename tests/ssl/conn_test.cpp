@@ -8,7 +8,6 @@
 #include "support/counting_allocator.h"
 #include "support/opener_fixture.h"
 #include "support/raised_error.h"
-#include "tests/ssl/later_standins.h"
 #include "tests/ssl/ssl_test_support.h"
 
 namespace {
@@ -267,23 +266,16 @@ TEST_F(ConnTest, HandshakeQueriesCopyAtMostWhatIsAsked) {
   EXPECT_EQ(SSL_get_pending_cipher(s.get()), nullptr);
 }
 
-TEST_F(ConnTest, AFailedProtocolStateLeavesNothing) {
-  // The DTLS state's stand-in can be made to fail.
-  ctx_ptr dtls(SSL_CTX_new(DTLS_method()));
-  ASSERT_NE(dtls, nullptr);
-  ssl_test::fail_protocol_state = true;
-  ssl_ptr s(SSL_new(dtls.get()));
-  ssl_test::fail_protocol_state = false;
-  EXPECT_EQ(s, nullptr);
-  EXPECT_EQ(qz_test::last_raised_error().reason, ERR_R_MALLOC_FAILURE);
-  EXPECT_EQ(dtls->references, 1);
-}
+// Every allocation of SSL_new failing in turn: each failure leaves nothing
+// behind and raises an error. DTLS connections add their protocol state
+// and the record layer's queues.
+class ConnAllocation : public testing::TestWithParam<const SSL_METHOD* (*)()> {};
 
-TEST(ConnAllocation, AllocationFailuresLeaveNothing) {
+TEST_P(ConnAllocation, AllocationFailuresLeaveNothing) {
   qz_test::opener_copy opener;
   frame::opener_data_scope scope(opener.base());
   ASSERT_TRUE(counting_allocator::install());
-  ctx_ptr ctx(SSL_CTX_new(TLS_method()));
+  ctx_ptr ctx(SSL_CTX_new(GetParam()()));
   ASSERT_NE(ctx, nullptr);
   ERR_clear_error();
   for (int succeeding = 0;; ++succeeding) {
@@ -303,5 +295,7 @@ TEST(ConnAllocation, AllocationFailuresLeaveNothing) {
     EXPECT_EQ(ctx->references, 1) << succeeding;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Methods, ConnAllocation, testing::Values(TLS_method, DTLS_method));
 
 }  // namespace

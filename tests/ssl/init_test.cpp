@@ -2,7 +2,7 @@
 
 #include "support/opener_fixture.h"
 #include "support/raised_error.h"
-#include "tests/ssl/later_standins.h"
+#include "ssl/ssl_local.h"
 #include "tolvane/evp.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "ssl/s3_local.h"
 #include "ssl/session_local.h"
 #include "support/opener_fixture.h"
-#include "tests/ssl/later_standins.h"
+#include "ssl/ssl_local.h"
 #include "tests/ssl/ssl_test_support.h"
 
 namespace sess_test {
