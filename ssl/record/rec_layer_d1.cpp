@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "ssl/d1_local.h"
-#include "ssl/d1_local.h"
 #include "ssl/record/record_dtls.h"
 #include "ssl/record/record_local.h"
 #include "ssl/ssl_later.h"

@@ -109,8 +109,8 @@ extern "C" int dtls1_read_bytes(SSL* s, int type, int* recvd_type, unsigned char
       return 0;
     }
 
-    if (type == rr->type || (rr->type == SSL3_RT_CHANGE_CIPHER_SPEC &&
-                             type == SSL3_RT_HANDSHAKE && recvd_type != nullptr)) {
+    if (type == rr->type || (rr->type == SSL3_RT_CHANGE_CIPHER_SPEC && type == SSL3_RT_HANDSHAKE &&
+                             recvd_type != nullptr)) {
       if (SSL_in_init_flag(s) && type == SSL3_RT_APPLICATION_DATA && s->enc_read_ctx == nullptr) {
         dtls1_read_fatal(s, SSL_AD_UNEXPECTED_MESSAGE, SSL_R_APP_DATA_IN_HANDSHAKE);
         return -1;

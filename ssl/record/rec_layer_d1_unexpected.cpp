@@ -37,8 +37,7 @@ void report_alert(SSL* s, const unsigned char* bytes) {
 int take_fatal_alert(SSL* s, SSL3_RECORD* rr, int descr) {
   s->rwstate = SSL_NOTHING;
   s->s3->fatal_alert = descr;
-  ssl_fatal(s, SSL_AD_NO_ALERT, SSL_F_DTLS1_READ_BYTES, SSL_AD_REASON_OFFSET + descr,
-            source_path);
+  ssl_fatal(s, SSL_AD_NO_ALERT, SSL_F_DTLS1_READ_BYTES, SSL_AD_REASON_OFFSET + descr, source_path);
   char number[16];
   std::snprintf(number, sizeof(number), "%d", descr);
   ERR_add_error_data(2, "SSL alert number ", number);

@@ -98,8 +98,8 @@ int do_dtls1_write(SSL* s, int type, const unsigned char* buf, std::size_t len,
   std::size_t room = DTLS1_RT_HEADER_LENGTH + eivlen + len + mac_size;
   if (s->enc_write_ctx != nullptr) {
     const int block = EVP_CIPHER_CTX_block_size(s->enc_write_ctx);
-    room += block > static_cast<int>(cipher_growth) ? static_cast<std::size_t>(block)
-                                                    : cipher_growth;
+    room +=
+        block > static_cast<int>(cipher_growth) ? static_cast<std::size_t>(block) : cipher_growth;
   }
   if (s->compress != nullptr) room += SSL3_RT_MAX_COMPRESSED_OVERHEAD;
   if (room > wb->len) {
@@ -178,8 +178,7 @@ int do_dtls1_write(SSL* s, int type, const unsigned char* buf, std::size_t len,
 
 int dtls1_write_bytes(SSL* s, int type, const void* buf, std::size_t len, std::size_t* written) {
   if (len > SSL3_RT_MAX_PLAIN_LENGTH) {
-    ssl_fatal(s, SSL_AD_INTERNAL_ERROR, SSL_F_DTLS1_WRITE_BYTES, ERR_R_INTERNAL_ERROR,
-              source_path);
+    ssl_fatal(s, SSL_AD_INTERNAL_ERROR, SSL_F_DTLS1_WRITE_BYTES, ERR_R_INTERNAL_ERROR, source_path);
     return -1;
   }
   s->rwstate = SSL_NOTHING;
@@ -208,8 +207,8 @@ int dtls1_write_app_data_bytes(SSL* s, int type, const void* buf, std::size_t le
 int dtls1_dispatch_alert(SSL* s) {
   s->s3->alert_dispatch = 0;
   std::size_t written = 0;
-  const int ret = do_dtls1_write(s, SSL3_RT_ALERT, s->s3->send_alert, sizeof(s->s3->send_alert),
-                                 0, &written);
+  const int ret =
+      do_dtls1_write(s, SSL3_RT_ALERT, s->s3->send_alert, sizeof(s->s3->send_alert), 0, &written);
   if (ret <= 0) {
     s->s3->alert_dispatch = 1;
     return ret;

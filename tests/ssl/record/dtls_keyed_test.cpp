@@ -49,8 +49,8 @@ bytes cbc_record(int epoch, std::uint64_t seq, const bytes& plain, bool etm) {
     const std::size_t pad = 16 - (plain.size() + 1) % 16;
     padded.insert(padded.end(), pad + 1, static_cast<unsigned char>(pad));
     const bytes body = cat({cbc_iv, nettle_aes128_cbc(key, cbc_iv, padded)});
-    const bytes mac = nettle_hmac("SHA1", mac_key,
-                                  cat({mac_header(epoch, seq, rt_app, body.size()), body}));
+    const bytes mac =
+        nettle_hmac("SHA1", mac_key, cat({mac_header(epoch, seq, rt_app, body.size()), body}));
     return record(rt_app, epoch, seq, cat({body, mac}));
   }
   bytes padded =

@@ -24,10 +24,20 @@ TEST_F(DtlsReplayTest, WindowAcceptsEachNumberOnceWithin32BehindTheHighest) {
     std::uint64_t seq;
     bool accepted;
   };
-  const step steps[] = {{10, true}, {12, true}, {11, true}, {11, false}, {50, true},
-                        {19, true}, {18, false}, {19, false}, {49, true}, {50, false},
+  const step steps[] = {{10, true},
+                        {12, true},
+                        {11, true},
+                        {11, false},
+                        {50, true},
+                        {19, true},
+                        {18, false},
+                        {19, false},
+                        {49, true},
+                        {50, false},
                         // Far ahead: the window restarts there.
-                        {50 + 200, true}, {50, false}, {249, true}};
+                        {50 + 200, true},
+                        {50, false},
+                        {249, true}};
   DTLS_BITMAP bitmap{};
   for (const step& st : steps) {
     for (int i = 0; i < 8; ++i) {
@@ -210,8 +220,7 @@ TEST_P(DtlsFatalTest, EndsTheRead) {
 INSTANTIATE_TEST_SUITE_P(
     Records, DtlsFatalTest,
     testing::Values(
-        fatal_case{"AlertOfThreeBytes", record(rt_alert, 0, 1, {1, 0, 0}), SSL_R_INVALID_ALERT,
-                   10},
+        fatal_case{"AlertOfThreeBytes", record(rt_alert, 0, 1, {1, 0, 0}), SSL_R_INVALID_ALERT, 10},
         fatal_case{"UnknownAlertLevel", record(rt_alert, 0, 1, {3, 0}), SSL_R_UNKNOWN_ALERT_TYPE,
                    47},
         fatal_case{"UnknownRecordType", record(24, 0, 1, {1}), SSL_R_UNEXPECTED_RECORD, 10},

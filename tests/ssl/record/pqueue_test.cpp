@@ -1,10 +1,11 @@
 // The priority queue: ascending order by 8-byte big-endian priority,
 // refusal of equal priorities, and the queries.
+#include "ssl/pqueue.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "ssl/pqueue.h"
 #include "support/opener_fixture.h"
 
 namespace {
