@@ -4,6 +4,7 @@
 // and the fatal rules.
 #include <string>
 
+#include "ssl/d1_local.h"
 #include "tests/ssl/record/dtls_fixture.h"
 #include "tolvane/ssl.h"
 
@@ -183,6 +184,21 @@ TEST_F(DtlsRecordTest, ChangeCipherSpecIsHandedToTheMessageReader) {
   ASSERT_EQ(read(rt_handshake, &got, 20000, &recvd), 1);
   EXPECT_EQ(recvd, rt_ccs);
   EXPECT_EQ(got, bytes{1});
+}
+
+TEST_F(DtlsRecordTest, RepeatedFinishedAfterTheHandshakeCountsAsAnExpiry) {
+  s()->mode &= ~SSL_MODE_AUTO_RETRY;
+  const bytes finished = {20, 0, 0, 12, 0, 1, 0, 0, 0, 0, 0, 12};
+  feed(record(rt_handshake, 0, 1, {20, 0, 0}));  // too short for a header
+  feed(record(rt_handshake, 1, 0, finished));    // not the current epoch
+  feed(record(rt_handshake, 0, 2, finished));
+  feed(record(rt_app, 0, 3, text("after")));
+  bytes got;
+  EXPECT_EQ(read(rt_app, &got), -1);
+  EXPECT_EQ(SSL_get_error(s(), -1), SSL_ERROR_WANT_READ);
+  EXPECT_EQ(s()->d1->num_alerts, 1u);
+  ASSERT_EQ(read(rt_app, &got), 1);
+  EXPECT_EQ(got, text("after"));
 }
 
 TEST_F(DtlsRecordTest, WarningsAndCloseNotify) {
