@@ -29,7 +29,20 @@ struct DtlsCase {
   const char* gnutls_priority;
   const char* ciphers;
   std::vector<std::string> peer_arguments;
+  // Our server's SRTP profiles and the one it should select.
+  const char* srtp_profiles = nullptr;
+  unsigned long selected_srtp = 0;
 };
+
+std::string hex_of(const unsigned char* p, std::size_t n) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  for (std::size_t i = 0; i < n; ++i) {
+    out += digits[p[i] >> 4];
+    out += digits[p[i] & 15];
+  }
+  return out;
+}
 
 class DtlsGnutlsTest : public GnutlsPeerTest {
  protected:
@@ -140,11 +153,13 @@ class DtlsGnutlsTest : public GnutlsPeerTest {
     SSL_CTX_set_cookie_generate_cb(ctx, generate_cookie);
     SSL_CTX_set_cookie_verify_cb(ctx, verify_cookie);
     SSL* s = SSL_new(ctx);
+    if (c.srtp_profiles != nullptr) ASSERT_EQ(SSL_set_tlsext_use_srtp(s, c.srtp_profiles), 0);
     BIO* dgram = BIO_new_dgram(fd, BIO_NOCLOSE);
     SSL_set_bio(s, dgram, dgram);
     BIO_ADDR* from = BIO_ADDR_new();
     int listened = 0;
-    for (int round = 0; round < 20 && listened == 0; ++round) listened = DTLSv1_listen(s, from);
+    // Each read waits for the socket's bound at most.
+    for (int round = 0; round < 3 && listened == 0; ++round) listened = DTLSv1_listen(s, from);
     ASSERT_EQ(listened, 1) << first_error() << "\n" << client.output();
     ASSERT_EQ(BIO_connect(fd, from, 0), 1);
     BIO_ctrl(dgram, BIO_CTRL_DGRAM_SET_CONNECTED, 0, from);
@@ -153,7 +168,25 @@ class DtlsGnutlsTest : public GnutlsPeerTest {
         << first_error() << "\n" << client.output();
     EXPECT_EQ(SSL_version(s), c.version);
     EXPECT_STREQ(SSL_CIPHER_get_name(SSL_get_current_cipher(s)), c.ciphers);
+    std::string keying_material;
+    if (c.srtp_profiles != nullptr) {
+      const SRTP_PROTECTION_PROFILE* selected = SSL_get_selected_srtp_profile(s);
+      ASSERT_NE(selected, nullptr);
+      EXPECT_EQ(selected->id, c.selected_srtp);
+      unsigned char material[60];
+      const char label[] = "EXTRACTOR-dtls_srtp";
+      ASSERT_EQ(SSL_export_keying_material(s, material, sizeof material, label,
+                                           sizeof label - 1, nullptr, 0, 0),
+                1);
+      keying_material = hex_of(material, sizeof material);
+    }
     talk_and_close(s, client);
+    if (c.srtp_profiles != nullptr) {
+      // gnutls-cli prints the material it exported from its side.
+      EXPECT_NE(client.output().find("- Key material: " + keying_material + "\n"),
+                std::string::npos)
+          << keying_material << "\n" << client.output();
+    }
     SSL_free(s);
     SSL_CTX_free(ctx);
     BIO_closesocket(fd);
@@ -183,6 +216,19 @@ TEST_F(DtlsGnutlsTest, OurClientAgainstGnutlsServ) {
 }
 
 }  // namespace
+
+// use_srtp negotiated with gnutls-cli: our server picks its preferred
+// profile among those offered, and both export the same SRTP keys.
+TEST_F(DtlsGnutlsTest, SrtpProfileAndKeyingMaterialAgreeWithGnutlsCli) {
+  const DtlsCase c{"DTLS 1.2 PSK AES-128-GCM with SRTP", kDtls12,
+                   DTLS_PRIORITY("DTLS1.2", "+PSK:-CIPHER-ALL:+AES-128-GCM"),
+                   "PSK-AES128-GCM-SHA256",
+                   {"--srtp-profiles=SRTP_AES128_CM_HMAC_SHA1_32:SRTP_AES128_CM_HMAC_SHA1_80",
+                    "--keymatexport=EXTRACTOR-dtls_srtp", "--keymatexportsize=60"},
+                   "SRTP_AEAD_AES_256_GCM:SRTP_AES128_CM_SHA1_80:SRTP_AES128_CM_SHA1_32",
+                   SRTP_AES128_CM_SHA1_80};
+  gnutls_cli_against_our_server_udp(c);
+}
 
 TEST_F(DtlsGnutlsTest, GnutlsCliAgainstOurServer) {
   for (const DtlsCase& c : kCases) {
