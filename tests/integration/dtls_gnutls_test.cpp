@@ -4,6 +4,8 @@
 // and 1.0, a line each way.
 #include "integration/gnutls_peer_test.h"
 
+#include <functional>
+
 namespace {
 
 const unsigned char kCookie[] = {0x51, 0x7a, 0x0c, 0x00, 0x4b};
@@ -32,6 +34,8 @@ struct DtlsCase {
   // Our server's SRTP profiles and the one it should select.
   const char* srtp_profiles = nullptr;
   unsigned long selected_srtp = 0;
+  // The suite agreed on when ours is a list.
+  const char* negotiated = nullptr;
 };
 
 std::string hex_of(const unsigned char* p, std::size_t n) {
@@ -81,7 +85,10 @@ class DtlsGnutlsTest : public GnutlsPeerTest {
     return -1;
   }
 
-  void our_client_against_gnutls_serv_udp(const DtlsCase& c) {
+  // `prepare` runs on our connection before the handshake, `check` after it.
+  void our_client_against_gnutls_serv_udp(const DtlsCase& c,
+                                          const std::function<void(SSL*)>& prepare = nullptr,
+                                          const std::function<void(SSL*)>& check = nullptr) {
     const int port = free_loopback_port(SOCK_DGRAM);
     PeerProcess server;
     std::vector<std::string> more = {"-u", "-a"};
@@ -107,11 +114,15 @@ class DtlsGnutlsTest : public GnutlsPeerTest {
     BIO_ctrl(dgram, BIO_CTRL_DGRAM_SET_CONNECTED, 0, peer);
     BIO_ADDR_free(peer);
     SSL_set_bio(s, dgram, dgram);
+    if (prepare) prepare(s);
 
     ASSERT_EQ(with_timeouts(s, [&] { return SSL_connect(s); }), 1)
         << first_error() << "\n" << server.output();
     EXPECT_EQ(SSL_version(s), c.version);
-    EXPECT_STREQ(SSL_CIPHER_get_name(SSL_get_current_cipher(s)), c.ciphers);
+    EXPECT_STREQ(SSL_CIPHER_get_name(SSL_get_current_cipher(s)), c.negotiated != nullptr
+                                                                      ? c.negotiated
+                                                                      : c.ciphers);
+    if (check) check(s);
     const std::string line = "hello over DTLS\n";
     ASSERT_EQ(SSL_write(s, line.data(), static_cast<int>(line.size())),
               static_cast<int>(line.size()));
@@ -238,4 +249,25 @@ TEST_F(DtlsGnutlsTest, GnutlsCliAgainstOurServer) {
     SCOPED_TRACE(c.name);
     gnutls_cli_against_our_server_udp(c);
   }
+}
+
+// A datagram larger than the link takes fails with EMSGSIZE: the client
+// then asks the datagram BIO for the MTU again (it does not know one), falls
+// back to the smallest and sends its ClientHello (every suite we have) in
+// fragments that pass.
+TEST_F(DtlsGnutlsTest, MtuExceededWriteFallsBackToTheSmallestMtu) {
+  DtlsCase c{"DTLS 1.2 over a 250-byte link", kDtls12,
+             DTLS_PRIORITY("DTLS1.2", "+PSK:-CIPHER-ALL:+AES-128-GCM"), "ALL", {}};
+  c.negotiated = "PSK-AES128-GCM-SHA256";
+  our_client_against_gnutls_serv_udp(
+      c,
+      [](SSL* s) {
+        ASSERT_EQ(SSL_set_mtu(s, 1400), 1400);
+        standin_fail_datagrams_above(250);
+      },
+      [](SSL* s) {
+        standin_clear_failures();
+        EXPECT_EQ(DTLS_get_data_mtu(s), 256u - 28 - 13 - 8 - 16);
+      });
+  standin_clear_failures();
 }
