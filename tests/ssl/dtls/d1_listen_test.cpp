@@ -86,7 +86,7 @@ TEST_F(DtlsListenTest, ClientHelloWithoutCookieGetsHelloVerifyRequest) {
   // Record header (the client's sequence number), then the message header
   // with one whole fragment, version 0xFEFF and the cookie.
   bytes expected = {22, 0xfe, 0xff, 0, 0, 1, 2, 3, 4, 5, 6, 0, static_cast<unsigned char>(12 + n)};
-  const bytes message = {3, 0, 0, n, 0, 0, 0, 0, 0, 0, 0, 0, n, 0xfe, 0xff, cookie_n};
+  const bytes message = {3, 0, 0, n, 0, 0, 0, 0, 0, 0, 0, n, 0xfe, 0xff, cookie_n};
   expected.insert(expected.end(), message.begin(), message.end());
   expected.insert(expected.end(), the_cookie.begin(), the_cookie.end());
   EXPECT_EQ(sent(), expected);
