@@ -41,7 +41,7 @@ int dtls1_query_mtu(SSL* s) {
 
 extern "C" std::size_t DTLS_get_data_mtu(const SSL* s) {
   const SSL_CIPHER* suite = SSL_get_current_cipher(s);
-  if (suite == nullptr) return 0;
+  if (s->d1 == nullptr || suite == nullptr) return 0;  // not DTLS, or no suite yet
   std::size_t mac = 0, internal = 0, block = 0, external = 0;
   if (!ssl_suite_overhead(suite, &mac, &internal, &block, &external)) return 0;
   if ((s->s3->flags & TLS1_FLAGS_ENCRYPT_THEN_MAC_READ) != 0) {

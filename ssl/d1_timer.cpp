@@ -41,7 +41,9 @@ void tell_read_bio(SSL* s) {
 
 }  // namespace
 
-extern "C" void DTLS_set_timer_cb(SSL* s, DTLS_timer_cb cb) { s->d1->timer_cb = cb; }
+extern "C" void DTLS_set_timer_cb(SSL* s, DTLS_timer_cb cb) {
+  if (s->d1 != nullptr) s->d1->timer_cb = cb;  // a stream connection has no timer
+}
 
 void dtls1_start_timer(SSL* s) {
   DTLS1_STATE* d1 = s->d1;

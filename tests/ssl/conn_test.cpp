@@ -5,6 +5,7 @@
 #include "ssl/s3_local.h"
 #include "ssl/session_local.h"
 #include "ssl/ssl_ciph_ctx.h"
+#include "ssl/ssl_local.h"
 #include "support/counting_allocator.h"
 #include "support/opener_fixture.h"
 #include "support/raised_error.h"
@@ -266,36 +267,33 @@ TEST_F(ConnTest, HandshakeQueriesCopyAtMostWhatIsAsked) {
   EXPECT_EQ(SSL_get_pending_cipher(s.get()), nullptr);
 }
 
-// Every allocation of SSL_new failing in turn: each failure leaves nothing
-// behind and raises an error. DTLS connections add their protocol state
-// and the record layer's queues.
-class ConnAllocation : public testing::TestWithParam<const SSL_METHOD* (*)()> {};
-
-TEST_P(ConnAllocation, AllocationFailuresLeaveNothing) {
+// Stream and datagram connections (the DTLS state with its queues and
+// record-layer part).
+TEST(ConnAllocation, AllocationFailuresLeaveNothing) {
   qz_test::opener_copy opener;
   frame::opener_data_scope scope(opener.base());
   ASSERT_TRUE(counting_allocator::install());
-  ctx_ptr ctx(SSL_CTX_new(GetParam()()));
-  ASSERT_NE(ctx, nullptr);
-  ERR_clear_error();
-  for (int succeeding = 0;; ++succeeding) {
-    const int before = counting_allocator::live_blocks;
-    counting_allocator::allocations_left = succeeding;
-    SSL* s = SSL_new(ctx.get());
-    counting_allocator::allocations_left = -1;
-    if (s != nullptr) {
-      EXPECT_GE(succeeding, 4);
-      SSL_free(s);
-      EXPECT_EQ(counting_allocator::live_blocks, before);
-      break;
-    }
-    EXPECT_NE(ERR_peek_error(), 0u) << succeeding;
+  for (const SSL_METHOD* (*method)() : {TLS_method, DTLS_method}) {
+    ctx_ptr ctx(SSL_CTX_new(method()));
+    ASSERT_NE(ctx, nullptr);
     ERR_clear_error();
-    EXPECT_EQ(counting_allocator::live_blocks, before) << succeeding;
-    EXPECT_EQ(ctx->references, 1) << succeeding;
+    for (int succeeding = 0;; ++succeeding) {
+      const int before = counting_allocator::live_blocks;
+      counting_allocator::allocations_left = succeeding;
+      SSL* s = SSL_new(ctx.get());
+      counting_allocator::allocations_left = -1;
+      if (s != nullptr) {
+        EXPECT_GE(succeeding, 4);
+        SSL_free(s);
+        EXPECT_EQ(counting_allocator::live_blocks, before);
+        break;
+      }
+      EXPECT_NE(ERR_peek_error(), 0u) << succeeding;
+      ERR_clear_error();
+      EXPECT_EQ(counting_allocator::live_blocks, before) << succeeding;
+      EXPECT_EQ(ctx->references, 1) << succeeding;
+    }
   }
 }
-
-INSTANTIATE_TEST_SUITE_P(Methods, ConnAllocation, testing::Values(TLS_method, DTLS_method));
 
 }  // namespace

@@ -32,8 +32,8 @@ TEST_F(DtlsControlTest, MtuControlsRefuseValuesBelowTheirMinimum) {
     long arg;
     long result;
   } const cases[] = {
-      {DTLS_CTRL_SET_LINK_MTU, 255, 0}, {DTLS_CTRL_SET_LINK_MTU, 256, 1},
-      {SSL_CTRL_SET_MTU, 207, 0},       {SSL_CTRL_SET_MTU, 208, 208},
+      {DTLS_CTRL_SET_LINK_MTU, 255, 0},     {DTLS_CTRL_SET_LINK_MTU, 256, 1},
+      {SSL_CTRL_SET_MTU, 207, 0},           {SSL_CTRL_SET_MTU, 208, 208},
       {DTLS_CTRL_GET_LINK_MIN_MTU, 0, 256},
   };
   for (const auto& c : cases) {
@@ -84,6 +84,13 @@ TEST_F(DtlsControlTest, DataMtuPerSuite) {
       {"TLS_RSA_WITH_AES_128_CBC_SHA", 50, false, 0},
   };
   EXPECT_EQ(DTLS_get_data_mtu(s_.get()), 0u);  // no suite yet
+  // A stream connection has neither an MTU nor a timer.
+  ssl_test::ctx_ptr tls_ctx(SSL_CTX_new(TLS_method()));
+  ssl_test::ssl_ptr tls(SSL_new(tls_ctx.get()));
+  tls->session = SSL_SESSION_new();
+  tls->session->cipher = ssl3_suite_by_registry_name("TLS_RSA_WITH_AES_128_CBC_SHA");
+  EXPECT_EQ(DTLS_get_data_mtu(tls.get()), 0u);
+  DTLS_set_timer_cb(tls.get(), nullptr);
   SSL_SESSION* session = SSL_SESSION_new();
   ASSERT_NE(session, nullptr);
   ASSERT_EQ(SSL_set_session(s_.get(), session), 1);
