@@ -8,7 +8,6 @@
 #include <cstddef>
 
 #include "platform/failures.h"
-
 #include "platform/socket_descriptors.h"
 #include "platform/socket_library_calls.h"
 #include "platform/socket_tasks.h"

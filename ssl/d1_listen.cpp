@@ -136,16 +136,16 @@ std::size_t build_hello_verify(SSL* s, const unsigned char* seq, unsigned char* 
   unsigned char* frag_len = nullptr;
   std::size_t body_start = 0, written = 0;
   if (!WPACKET_init_static_len(&pkt, wbuf->buf, room, 0)) return 0;
-  const bool ok =
-      WPACKET_put_bytes_u8(&pkt, SSL3_RT_HANDSHAKE) &&
-      WPACKET_put_bytes_u16(&pkt, static_cast<std::uint32_t>(record_version)) &&
-      WPACKET_memcpy(&pkt, seq, seq_length) && WPACKET_start_sub_packet_u16(&pkt) &&
-      WPACKET_put_bytes_u8(&pkt, DTLS1_MT_HELLO_VERIFY_REQUEST) &&
-      WPACKET_allocate_bytes(&pkt, 3, &msg_len) && WPACKET_put_bytes_u16(&pkt, 0) &&
-      WPACKET_put_bytes_u24(&pkt, 0) && WPACKET_allocate_bytes(&pkt, 3, &frag_len) &&
-      WPACKET_get_total_written(&pkt, &body_start) &&
-      dtls_raw_hello_verify_request(&pkt, cookie, cookie_len) &&
-      WPACKET_get_total_written(&pkt, &written) && WPACKET_close(&pkt) && WPACKET_finish(&pkt);
+  const bool ok = WPACKET_put_bytes_u8(&pkt, SSL3_RT_HANDSHAKE) &&
+                  WPACKET_put_bytes_u16(&pkt, static_cast<std::uint32_t>(record_version)) &&
+                  WPACKET_memcpy(&pkt, seq, seq_length) && WPACKET_start_sub_packet_u16(&pkt) &&
+                  WPACKET_put_bytes_u8(&pkt, DTLS1_MT_HELLO_VERIFY_REQUEST) &&
+                  WPACKET_allocate_bytes(&pkt, 3, &msg_len) && WPACKET_put_bytes_u16(&pkt, 0) &&
+                  WPACKET_put_bytes_u24(&pkt, 0) && WPACKET_allocate_bytes(&pkt, 3, &frag_len) &&
+                  WPACKET_get_total_written(&pkt, &body_start) &&
+                  dtls_raw_hello_verify_request(&pkt, cookie, cookie_len) &&
+                  WPACKET_get_total_written(&pkt, &written) && WPACKET_close(&pkt) &&
+                  WPACKET_finish(&pkt);
   if (!ok) {
     WPACKET_cleanup(&pkt);
     return 0;
@@ -245,7 +245,8 @@ extern "C" int DTLSv1_listen(SSL* s, BIO_ADDR* client) {
   s->options |= SSL_OP_COOKIE_EXCHANGE;
   tolv_statem_set_hello_verify_done(s);
   if (client != nullptr && BIO_dgram_get_peer(rbio, client) <= 0) BIO_ADDR_clear(client);
-  if (!dtls_buffer_listen_record(s, hello.record_length, const_cast<unsigned char*>(hello.seq), 0)) {
+  if (!dtls_buffer_listen_record(s, hello.record_length, const_cast<unsigned char*>(hello.seq),
+                                 0)) {
     return -1;
   }
   return 1;

@@ -82,8 +82,8 @@ extern "C" int SSL_set_tlsext_use_srtp(SSL* s, const char* profiles) {
 extern "C" STACK_OF(SRTP_PROTECTION_PROFILE) * SSL_get_srtp_profiles(SSL* s) {
   if (s == nullptr) return nullptr;
   TOLVANE_STACK* own = s->srtp_profiles != nullptr ? s->srtp_profiles
-                       : s->ctx != nullptr          ? s->ctx->srtp_profiles
-                                                    : nullptr;
+                       : s->ctx != nullptr         ? s->ctx->srtp_profiles
+                                                   : nullptr;
   return reinterpret_cast<STACK_OF(SRTP_PROTECTION_PROFILE)*>(own);
 }
 

@@ -2,6 +2,8 @@
 // against gnutls-serv -u (with its cookie exchange, and without), and
 // gnutls-cli -u against our server behind the stateless listen; DTLS 1.2
 // and 1.0, a line each way.
+#include <functional>
+
 #include "integration/gnutls_peer_test.h"
 
 namespace {
@@ -32,6 +34,8 @@ struct DtlsCase {
   // Our server's SRTP profiles and the one it should select.
   const char* srtp_profiles = nullptr;
   unsigned long selected_srtp = 0;
+  // The suite agreed on when ours is a list.
+  const char* negotiated = nullptr;
 };
 
 std::string hex_of(const unsigned char* p, std::size_t n) {
@@ -81,14 +85,17 @@ class DtlsGnutlsTest : public GnutlsPeerTest {
     return -1;
   }
 
-  void our_client_against_gnutls_serv_udp(const DtlsCase& c) {
+  // `prepare` runs on our connection before the handshake, `check` after it.
+  void our_client_against_gnutls_serv_udp(const DtlsCase& c,
+                                          const std::function<void(SSL*)>& prepare = nullptr,
+                                          const std::function<void(SSL*)>& check = nullptr) {
     const int port = free_loopback_port(SOCK_DGRAM);
     PeerProcess server;
     std::vector<std::string> more = {"-u", "-a"};
     more.insert(more.end(), c.peer_arguments.begin(), c.peer_arguments.end());
-    std::vector<std::string> arguments = {"gnutls-serv", "-p",          std::to_string(port),
-                                          "--echo",      "--pskpasswd", folder_ + "/psk.txt",
-                                          "--priority",  c.gnutls_priority};
+    std::vector<std::string> arguments = {
+        "gnutls-serv",        "-p",         std::to_string(port), "--echo", "--pskpasswd",
+        folder_ + "/psk.txt", "--priority", c.gnutls_priority};
     arguments.insert(arguments.end(), more.begin(), more.end());
     ASSERT_TRUE(server.start(arguments)) << server.output();
     ASSERT_TRUE(wait_for_listening(server)) << server.output();
@@ -107,11 +114,14 @@ class DtlsGnutlsTest : public GnutlsPeerTest {
     BIO_ctrl(dgram, BIO_CTRL_DGRAM_SET_CONNECTED, 0, peer);
     BIO_ADDR_free(peer);
     SSL_set_bio(s, dgram, dgram);
+    if (prepare) prepare(s);
 
-    ASSERT_EQ(with_timeouts(s, [&] { return SSL_connect(s); }), 1)
-        << first_error() << "\n" << server.output();
+    ASSERT_EQ(with_timeouts(s, [&] { return SSL_connect(s); }), 1) << first_error() << "\n"
+                                                                   << server.output();
     EXPECT_EQ(SSL_version(s), c.version);
-    EXPECT_STREQ(SSL_CIPHER_get_name(SSL_get_current_cipher(s)), c.ciphers);
+    EXPECT_STREQ(SSL_CIPHER_get_name(SSL_get_current_cipher(s)),
+                 c.negotiated != nullptr ? c.negotiated : c.ciphers);
+    if (check) check(s);
     const std::string line = "hello over DTLS\n";
     ASSERT_EQ(SSL_write(s, line.data(), static_cast<int>(line.size())),
               static_cast<int>(line.size()));
@@ -164,8 +174,8 @@ class DtlsGnutlsTest : public GnutlsPeerTest {
     ASSERT_EQ(BIO_connect(fd, from, 0), 1);
     BIO_ctrl(dgram, BIO_CTRL_DGRAM_SET_CONNECTED, 0, from);
     BIO_ADDR_free(from);
-    ASSERT_EQ(with_timeouts(s, [&] { return SSL_accept(s); }), 1)
-        << first_error() << "\n" << client.output();
+    ASSERT_EQ(with_timeouts(s, [&] { return SSL_accept(s); }), 1) << first_error() << "\n"
+                                                                  << client.output();
     EXPECT_EQ(SSL_version(s), c.version);
     EXPECT_STREQ(SSL_CIPHER_get_name(SSL_get_current_cipher(s)), c.ciphers);
     std::string keying_material;
@@ -175,8 +185,8 @@ class DtlsGnutlsTest : public GnutlsPeerTest {
       EXPECT_EQ(selected->id, c.selected_srtp);
       unsigned char material[60];
       const char label[] = "EXTRACTOR-dtls_srtp";
-      ASSERT_EQ(SSL_export_keying_material(s, material, sizeof material, label,
-                                           sizeof label - 1, nullptr, 0, 0),
+      ASSERT_EQ(SSL_export_keying_material(s, material, sizeof material, label, sizeof label - 1,
+                                           nullptr, 0, 0),
                 1);
       keying_material = hex_of(material, sizeof material);
     }
@@ -185,7 +195,8 @@ class DtlsGnutlsTest : public GnutlsPeerTest {
       // gnutls-cli prints the material it exported from its side.
       EXPECT_NE(client.output().find("- Key material: " + keying_material + "\n"),
                 std::string::npos)
-          << keying_material << "\n" << client.output();
+          << keying_material << "\n"
+          << client.output();
     }
     SSL_free(s);
     SSL_CTX_free(ctx);
@@ -196,15 +207,25 @@ class DtlsGnutlsTest : public GnutlsPeerTest {
 #define DTLS_PRIORITY(version, rest) "NORMAL:-VERS-ALL:+VERS-" version ":-KX-ALL:" rest
 
 const DtlsCase kCases[] = {
-    {"DTLS 1.2 PSK AES-128-GCM", kDtls12,
-     DTLS_PRIORITY("DTLS1.2", "+PSK:-CIPHER-ALL:+AES-128-GCM"), "PSK-AES128-GCM-SHA256", {}},
-    {"DTLS 1.2 PSK AES-128-CCM without cookies", kDtls12,
-     DTLS_PRIORITY("DTLS1.2", "+PSK:-CIPHER-ALL:+AES-128-CCM"), "PSK-AES128-CCM", {"--nocookie"}},
-    {"DTLS 1.2 ECDHE-PSK AES-128-CBC-SHA256", kDtls12,
+    {"DTLS 1.2 PSK AES-128-GCM",
+     kDtls12,
+     DTLS_PRIORITY("DTLS1.2", "+PSK:-CIPHER-ALL:+AES-128-GCM"),
+     "PSK-AES128-GCM-SHA256",
+     {}},
+    {"DTLS 1.2 PSK AES-128-CCM without cookies",
+     kDtls12,
+     DTLS_PRIORITY("DTLS1.2", "+PSK:-CIPHER-ALL:+AES-128-CCM"),
+     "PSK-AES128-CCM",
+     {"--nocookie"}},
+    {"DTLS 1.2 ECDHE-PSK AES-128-CBC-SHA256",
+     kDtls12,
      DTLS_PRIORITY("DTLS1.2", "+ECDHE-PSK:-CIPHER-ALL:+AES-128-CBC:-MAC-ALL:+SHA256"),
-     "ECDHE-PSK-AES128-CBC-SHA256", {}},
-    {"DTLS 1.0 PSK AES-128-CBC-SHA", kDtls10,
-     DTLS_PRIORITY("DTLS1.0", "+PSK:-CIPHER-ALL:+AES-128-CBC:-MAC-ALL:+SHA1"), "PSK-AES128-CBC-SHA",
+     "ECDHE-PSK-AES128-CBC-SHA256",
+     {}},
+    {"DTLS 1.0 PSK AES-128-CBC-SHA",
+     kDtls10,
+     DTLS_PRIORITY("DTLS1.0", "+PSK:-CIPHER-ALL:+AES-128-CBC:-MAC-ALL:+SHA1"),
+     "PSK-AES128-CBC-SHA",
      {}},
 };
 
@@ -220,7 +241,8 @@ TEST_F(DtlsGnutlsTest, OurClientAgainstGnutlsServ) {
 // use_srtp negotiated with gnutls-cli: our server picks its preferred
 // profile among those offered, and both export the same SRTP keys.
 TEST_F(DtlsGnutlsTest, SrtpProfileAndKeyingMaterialAgreeWithGnutlsCli) {
-  const DtlsCase c{"DTLS 1.2 PSK AES-128-GCM with SRTP", kDtls12,
+  const DtlsCase c{"DTLS 1.2 PSK AES-128-GCM with SRTP",
+                   kDtls12,
                    DTLS_PRIORITY("DTLS1.2", "+PSK:-CIPHER-ALL:+AES-128-GCM"),
                    "PSK-AES128-GCM-SHA256",
                    {"--srtp-profiles=SRTP_AES128_CM_HMAC_SHA1_32:SRTP_AES128_CM_HMAC_SHA1_80",
@@ -238,4 +260,28 @@ TEST_F(DtlsGnutlsTest, GnutlsCliAgainstOurServer) {
     SCOPED_TRACE(c.name);
     gnutls_cli_against_our_server_udp(c);
   }
+}
+
+// A datagram larger than the link takes fails with EMSGSIZE: the client
+// then asks the datagram BIO for the MTU again (it does not know one), falls
+// back to the smallest and sends its ClientHello (every suite we have) in
+// fragments that pass.
+TEST_F(DtlsGnutlsTest, MtuExceededWriteFallsBackToTheSmallestMtu) {
+  DtlsCase c{"DTLS 1.2 over a 250-byte link",
+             kDtls12,
+             DTLS_PRIORITY("DTLS1.2", "+PSK:-CIPHER-ALL:+AES-128-GCM"),
+             "ALL",
+             {}};
+  c.negotiated = "PSK-AES128-GCM-SHA256";
+  our_client_against_gnutls_serv_udp(
+      c,
+      [](SSL* s) {
+        ASSERT_EQ(SSL_set_mtu(s, 1400), 1400);
+        standin_fail_datagrams_above(250);
+      },
+      [](SSL* s) {
+        standin_clear_failures();
+        EXPECT_EQ(DTLS_get_data_mtu(s), 256u - 28 - 13 - 8 - 16);
+      });
+  standin_clear_failures();
 }

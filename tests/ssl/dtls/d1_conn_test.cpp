@@ -32,8 +32,8 @@ TEST_F(DtlsControlTest, MtuControlsRefuseValuesBelowTheirMinimum) {
     long arg;
     long result;
   } const cases[] = {
-      {DTLS_CTRL_SET_LINK_MTU, 255, 0}, {DTLS_CTRL_SET_LINK_MTU, 256, 1},
-      {SSL_CTRL_SET_MTU, 207, 0},       {SSL_CTRL_SET_MTU, 208, 208},
+      {DTLS_CTRL_SET_LINK_MTU, 255, 0},     {DTLS_CTRL_SET_LINK_MTU, 256, 1},
+      {SSL_CTRL_SET_MTU, 207, 0},           {SSL_CTRL_SET_MTU, 208, 208},
       {DTLS_CTRL_GET_LINK_MIN_MTU, 0, 256},
   };
   for (const auto& c : cases) {

@@ -7,11 +7,11 @@
 #include <iterator>
 #include <string>
 
+#include "ssl/d1_local.h"
 #include "ssl/record/record_dtls.h"
 #include "ssl/statem/statem_local.h"
 #include "tests/ssl/connection_fixture.h"
 #include "tests/ssl/dtls/client_hello_datagram.h"
-#include "ssl/d1_local.h"
 #include "tolvane/err.h"
 
 namespace {
@@ -81,12 +81,13 @@ TEST_F(DtlsListenTest, ClientHelloWithoutCookieGetsHelloVerifyRequest) {
   hello.record_seq = 0x0000010203040506;
   EXPECT_EQ(listen(hello.datagram()), 0);
   const std::size_t body_len = 2 + 1 + the_cookie.size();
-  bytes expected = {22, 0xfe, 0xff, 0, 0, 1, 2, 3, 4, 5, 6, 0,
-                    static_cast<unsigned char>(12 + body_len), 3, 0, 0,
-                    static_cast<unsigned char>(body_len),  // message length
-                    0, 0, 0, 0, 0, 0, 0,                   // sequence, offset
-                    static_cast<unsigned char>(body_len), 0xfe, 0xff,
-                    static_cast<unsigned char>(the_cookie.size())};
+  const auto n = static_cast<unsigned char>(body_len);
+  const auto cookie_n = static_cast<unsigned char>(the_cookie.size());
+  // Record header (the client's sequence number), then the message header
+  // with one whole fragment, version 0xFEFF and the cookie.
+  bytes expected = {22, 0xfe, 0xff, 0, 0, 1, 2, 3, 4, 5, 6, 0, static_cast<unsigned char>(12 + n)};
+  const bytes message = {3, 0, 0, n, 0, 0, 0, 0, 0, 0, 0, 0, n, 0xfe, 0xff, cookie_n};
+  expected.insert(expected.end(), message.begin(), message.end());
   expected.insert(expected.end(), the_cookie.begin(), the_cookie.end());
   EXPECT_EQ(sent(), expected);
   // Nothing about the client is kept.
@@ -142,7 +143,8 @@ TEST_F(DtlsListenTest, ClientHelloWithValidCookieStartsTheHandshake) {
 // First datagrams of gnutls-cli -u (DTLS 1.2, DTLS 1.0, PSK offering both),
 // with the fuzz target's method byte in front.
 TEST_F(DtlsListenTest, GnutlsClientHellosGetHelloVerifyRequests) {
-  for (const char* name : {"gnutls_client_hello_0", "gnutls_client_hello_1", "gnutls_client_hello_2"}) {
+  for (const char* name :
+       {"gnutls_client_hello_0", "gnutls_client_hello_1", "gnutls_client_hello_2"}) {
     std::ifstream file(std::string(QZ_TESTS_DIR) + "/fuzz/seeds_dtls_listen/" + name,
                        std::ios::binary);
     bytes seed((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
@@ -196,10 +198,8 @@ TEST_F(DtlsListenTest, MalformedDatagramsAreDroppedWithTheirReason) {
       {"fragment shorter than the record", patched(13 + 11, hello[13 + 11] - 1),
        SSL_R_LENGTH_MISMATCH},
       {"not a ClientHello", with([](auto& h) { h.msg_type = 2; }), SSL_R_UNEXPECTED_MESSAGE},
-      {"message sequence 3", with([](auto& h) { h.msg_seq = 3; }),
-       SSL_R_INVALID_SEQUENCE_NUMBER},
-      {"fragment offset 1", with([](auto& h) { h.frag_off = 1; }),
-       SSL_R_FRAGMENTED_CLIENT_HELLO},
+      {"message sequence 3", with([](auto& h) { h.msg_seq = 3; }), SSL_R_INVALID_SEQUENCE_NUMBER},
+      {"fragment offset 1", with([](auto& h) { h.frag_off = 1; }), SSL_R_FRAGMENTED_CLIENT_HELLO},
       {"fragment longer than the message", with([](auto& h) { h.msg_len_extra = -1; }),
        SSL_R_FRAGMENTED_CLIENT_HELLO},
       {"no client version", with([](auto& h) { h.body_cut = 41; }), SSL_R_LENGTH_MISMATCH},

@@ -86,6 +86,20 @@ TEST_F(DtlsPairTest, PskHandshakesAndDataBothWays) {
   }
 }
 
+TEST_F(DtlsPairTest, RefusedCookieEndsTheHandshake) {
+  const DtlsCase c{"refused cookie", kDtls12, "PSK-AES128-GCM-SHA256", true};
+  ctx_ptr client_ctx = dtls_context(c, false), server_ctx = dtls_context(c, true);
+  SSL_CTX_set_cookie_verify_cb(server_ctx.get(),
+                               [](SSL*, const unsigned char*, unsigned int) { return 0; });
+  Pair p = pair(client_ctx.get(), server_ctx.get());
+  EXPECT_FALSE(handshake(p.client.get(), p.server.get()));
+  bool mismatch = false;
+  while (unsigned long e = ERR_get_error()) {
+    mismatch = mismatch || ERR_GET_REASON(e) == SSL_R_COOKIE_MISMATCH;
+  }
+  EXPECT_TRUE(mismatch);
+}
+
 TEST_F(DtlsPairTest, ListenVerifiesTheClientBeforeTheHandshake) {
   const DtlsCase c{"listen", kDtls12, "PSK-AES128-GCM-SHA256", false};
   ctx_ptr client_ctx = dtls_context(c, false), server_ctx = dtls_context(c, true);
