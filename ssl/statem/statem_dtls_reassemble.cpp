@@ -23,9 +23,13 @@ constexpr int max_messages_ahead = 10;
 constexpr std::size_t discard_piece = 256;
 
 // Bits from position p upwards within a byte, and bits below p (p = 0:
-// the whole byte).
-constexpr unsigned char bitmask_start_values[8] = {0xFF, 0xFE, 0xFC, 0xF8, 0xF0, 0xE0, 0xC0, 0x80};
-constexpr unsigned char bitmask_end_values[8] = {0xFF, 0x01, 0x03, 0x07, 0x0F, 0x1F, 0x3F, 0x7F};
+// the whole byte); one table, so that it stays in read-only data.
+constexpr unsigned char bitmask_values[2][8] = {
+    {0xFF, 0xFE, 0xFC, 0xF8, 0xF0, 0xE0, 0xC0, 0x80},
+    {0xFF, 0x01, 0x03, 0x07, 0x0F, 0x1F, 0x3F, 0x7F},
+};
+constexpr int bitmask_start = 0;
+constexpr int bitmask_end = 1;
 
 bool fragment_fits(const SSL* s, const hm_header* h) {
   return h->frag_off + h->frag_len <= h->msg_len &&
@@ -70,14 +74,14 @@ void mark_received(unsigned char* mask, std::size_t off, std::size_t len) {
     }
     return;
   }
-  mask[off >> 3] |= bitmask_start_values[off & 7];
+  mask[off >> 3] |= bitmask_values[bitmask_start][off & 7];
   for (std::size_t i = (off >> 3) + 1; i < (end - 1) >> 3; ++i) mask[i] = 0xFF;
-  mask[(end - 1) >> 3] |= bitmask_end_values[end & 7];
+  mask[(end - 1) >> 3] |= bitmask_values[bitmask_end][end & 7];
 }
 
 bool all_received(const unsigned char* mask, std::size_t msg_len) {
   const std::size_t last = (msg_len - 1) >> 3;
-  if (mask[last] != bitmask_end_values[msg_len & 7]) return false;
+  if (mask[last] != bitmask_values[bitmask_end][msg_len & 7]) return false;
   for (std::size_t i = 0; i < last; ++i) {
     if (mask[i] != 0xFF) return false;
   }

@@ -220,6 +220,8 @@ TEST_F(DtlsWriteTest, PreStandardChangeCipherSpecCarriesItsSequenceWhenResent) {
   writer_->version = DTLS1_BAD_VER;
   ASSERT_EQ(send(mt_client_key_exchange, message_body(20)), 1);
   ASSERT_EQ(send(1, {}), 1);
+  // The transcript of this version holds message bodies only.
+  EXPECT_EQ(transcript(writer_.get()), message_body(20));
   const auto first = parse_records(drain(writer_->wbio));
   ASSERT_EQ(first.size(), 2u);
   EXPECT_EQ(first[1].body, (bytes{1, 0, 1}));
