@@ -117,6 +117,28 @@ TEST_F(DtlsPairTest, ListenVerifiesTheClientBeforeTheHandshake) {
   close(p);
 }
 
+// The client's first flight is lost: nothing happens before its timer
+// expires, then the flight goes out again and the handshake completes.
+TEST_F(DtlsPairTest, ExpiredTimerResendsALostFlight) {
+  const DtlsCase c{"lost ClientHello", kDtls12, "PSK-AES128-GCM-SHA256", false};
+  ctx_ptr client_ctx = dtls_context(c, false), server_ctx = dtls_context(c, true);
+  Pair p = pair(client_ctx.get(), server_ctx.get());
+  ASSERT_EQ(SSL_do_handshake(p.client.get()), -1);
+  char lost[2048];
+  ASSERT_GT(BIO_read(p.server->rbio, lost, sizeof lost), 0);
+  EXPECT_EQ(DTLSv1_handle_timeout(p.client.get()), 0);
+  EXPECT_EQ(BIO_ctrl_pending(p.server->rbio), 0u);
+  p.client->d1->next_timeout = {1, 0};  // long past
+  EXPECT_EQ(DTLSv1_handle_timeout(p.client.get()), 1);
+  EXPECT_GT(BIO_ctrl_pending(p.server->rbio), 0u);
+  EXPECT_EQ(p.client->d1->timeout_duration_us, 2000000u);
+  ASSERT_TRUE(handshake(p.client.get(), p.server.get())) << errors();
+  expect_exchange(p.client.get(), p.server.get());
+  // The answered flight stopped the timer.
+  EXPECT_EQ(p.client->d1->num_alerts, 0u);
+  close(p);
+}
+
 TEST_F(DtlsPairTest, DataMtuFollowsTheNegotiatedSuite) {
   const DtlsCase c{"mtu", kDtls12, "PSK-AES128-GCM-SHA256", false};
   ctx_ptr client_ctx = dtls_context(c, false), server_ctx = dtls_context(c, true);
