@@ -11,7 +11,6 @@
 #include "ssl/record/record_dtls.h"
 #include "ssl/record/record_local.h"
 #include "ssl/s3_local.h"
-#include "ssl/ssl_later.h"
 #include "ssl/statem/statem_local.h"
 #include "ssl/statem/statem_srvr_local.h"
 #include "ssl/statem/statem_version_local.h"
@@ -29,16 +28,6 @@ constexpr std::size_t seq_length = 8;
 
 void listen_error(int reason) { err_raise(ERR_LIB_SSL, SSL_F_DTLSV1_LISTEN, reason, source_path); }
 
-void trace(SSL* s, int write_p, int version, int content_type, const void* buf, std::size_t len) {
-  if (s->msg_callback != nullptr) {
-    frame::invoke_callback(s->msg_callback, write_p, version, content_type, buf, len, s,
-                           s->msg_callback_arg);
-  }
-}
-
-// Datagram versions are newer the smaller they are; 0x100 is the oldest.
-int dtls_rank(int version) { return version == DTLS1_BAD_VER ? 0xff00 : version; }
-
 // What the checks of one datagram found.
 struct client_hello {
   const unsigned char* seq;  // epoch and sequence number of the record
@@ -47,13 +36,13 @@ struct client_hello {
 };
 
 // 1 when the datagram holds a ClientHello the exchange can answer, else 0
-// with the reason raised; -1 for a configuration fault.
+// with the reason raised.
 int parse_datagram(SSL* s, const unsigned char* buf, std::size_t n, client_hello* hello) {
   if (n < DTLS1_RT_HEADER_LENGTH) {
     listen_error(SSL_R_RECORD_TOO_SMALL);
     return 0;
   }
-  trace(s, 0, 0, SSL3_RT_HEADER, buf, DTLS1_RT_HEADER_LENGTH);
+  statem_trace(s, 0, 0, SSL3_RT_HEADER, buf, DTLS1_RT_HEADER_LENGTH);
   PACKET pkt;
   PACKET_buf_init(&pkt, buf, n);
   unsigned int type = 0, version = 0, epoch = 0;
@@ -101,7 +90,7 @@ int parse_datagram(SSL* s, const unsigned char* buf, std::size_t n, client_hello
     listen_error(SSL_R_FRAGMENTED_CLIENT_HELLO);
     return 0;
   }
-  trace(s, 0, s->version, SSL3_RT_HANDSHAKE, message, DTLS1_HM_HEADER_LENGTH + frag_len);
+  statem_trace(s, 0, s->version, SSL3_RT_HANDSHAKE, message, DTLS1_HM_HEADER_LENGTH + frag_len);
 
   unsigned int client_version = 0;
   if (!PACKET_get_net_2(&record, &client_version)) {
@@ -109,7 +98,7 @@ int parse_datagram(SSL* s, const unsigned char* buf, std::size_t n, client_hello
     return 0;
   }
   if (s->method->version != DTLS_ANY_VERSION &&
-      dtls_rank(static_cast<int>(client_version)) > dtls_rank(s->method->version)) {
+      ssl_version_cmp(s, static_cast<int>(client_version), s->method->version) < 0) {
     listen_error(SSL_R_WRONG_VERSION_NUMBER);
     return 0;
   }
@@ -233,7 +222,7 @@ extern "C" int DTLSv1_listen(SSL* s, BIO_ADDR* client) {
       return -1;
     }
     const unsigned char* out = s->rlayer.wbuf[0].buf;
-    trace(s, 1, 0, SSL3_RT_HEADER, out, DTLS1_RT_HEADER_LENGTH);
+    statem_trace(s, 1, 0, SSL3_RT_HEADER, out, DTLS1_RT_HEADER_LENGTH);
     if (send_datagram(s, out, answer) < 0) return -1;
   }
 

@@ -2,9 +2,7 @@
 // back-off, and giving up after too many expiries of one flight.
 #include <sys/time.h>
 
-#include <cstring>
-
-#include "crypto/err/err_raise.h"
+#include "frame/callback.h"
 #include "ssl/d1_local.h"
 #include "ssl/ssl_later.h"
 #include "ssl/statem/statem_dtls.h"
@@ -48,7 +46,8 @@ extern "C" void DTLS_set_timer_cb(SSL* s, DTLS_timer_cb cb) {
 void dtls1_start_timer(SSL* s) {
   DTLS1_STATE* d1 = s->d1;
   if (!timer_running(d1)) {
-    d1->timeout_duration_us = d1->timer_cb != nullptr ? d1->timer_cb(s, 0) : initial_interval_us;
+    d1->timeout_duration_us =
+        d1->timer_cb != nullptr ? frame::invoke_callback(d1->timer_cb, s, 0u) : initial_interval_us;
   }
   dtls1_timeval deadline = time_of_day();
   deadline.tv_sec += d1->timeout_duration_us / us_per_s;
@@ -120,7 +119,7 @@ int dtls1_handle_timeout(SSL* s) {
   if (!dtls1_is_timer_expired(s)) return 0;
   DTLS1_STATE* d1 = s->d1;
   if (d1->timer_cb != nullptr) {
-    d1->timeout_duration_us = d1->timer_cb(s, d1->timeout_duration_us);
+    d1->timeout_duration_us = frame::invoke_callback(d1->timer_cb, s, d1->timeout_duration_us);
   } else {
     d1->timeout_duration_us = d1->timeout_duration_us >= longest_interval_us / 2
                                   ? longest_interval_us
