@@ -139,6 +139,31 @@ TEST_F(DtlsPairTest, ExpiredTimerResendsALostFlight) {
   close(p);
 }
 
+// A server that never answers: twelve expiries resend the flight, the
+// thirteenth ends the connection without an alert.
+TEST_F(DtlsPairTest, ClientGivesUpAfterTwelveExpiries) {
+  const DtlsCase c{"silent server", kDtls12, "PSK-AES128-GCM-SHA256", false};
+  ctx_ptr client_ctx = dtls_context(c, false), server_ctx = dtls_context(c, true);
+  Pair p = pair(client_ctx.get(), server_ctx.get());
+  ASSERT_EQ(SSL_do_handshake(p.client.get()), -1);
+  char lost[2048];
+  for (int expiry = 1; expiry <= 12; expiry++) {
+    while (BIO_read(p.server->rbio, lost, sizeof lost) > 0) {
+    }
+    p.client->d1->next_timeout = {1, 0};
+    ASSERT_EQ(DTLSv1_handle_timeout(p.client.get()), 1) << expiry << errors();
+  }
+  while (BIO_read(p.server->rbio, lost, sizeof lost) > 0) {
+  }
+  p.client->d1->next_timeout = {1, 0};
+  EXPECT_EQ(DTLSv1_handle_timeout(p.client.get()), -1);
+  EXPECT_EQ(ERR_GET_REASON(ERR_peek_last_error()), SSL_R_READ_TIMEOUT_EXPIRED);
+  ERR_clear_error();
+  EXPECT_EQ(BIO_ctrl_pending(p.server->rbio), 0u);  // nothing sent, no alert
+  EXPECT_EQ(SSL_do_handshake(p.client.get()), -1);
+  ERR_clear_error();
+}
+
 TEST_F(DtlsPairTest, DataMtuFollowsTheNegotiatedSuite) {
   const DtlsCase c{"mtu", kDtls12, "PSK-AES128-GCM-SHA256", false};
   ctx_ptr client_ctx = dtls_context(c, false), server_ctx = dtls_context(c, true);
