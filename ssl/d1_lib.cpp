@@ -34,12 +34,6 @@ void free_state(SSL* s) {
   s->d1 = nullptr;
 }
 
-void release_all(SSL* s) {
-  DTLS_RECORD_LAYER_free(&s->rlayer);
-  ssl3_free_state(s);
-  free_state(s);
-}
-
 }  // namespace
 
 void dtls1_clear_received_buffer(SSL* s) { drain(s->d1->buffered_messages); }
@@ -49,24 +43,24 @@ void dtls1_clear_sent_buffer(SSL* s) { drain(s->d1->sent_messages); }
 int dtls1_new(SSL* s) {
   if (!DTLS_RECORD_LAYER_new(&s->rlayer)) return 0;
   if (!ssl3_new_state(s)) {
-    release_all(s);
+    dtls1_free(s);
     return 0;
   }
   auto* d1 = static_cast<DTLS1_STATE*>(CRYPTO_zalloc(sizeof(DTLS1_STATE), source_path, __LINE__));
   if (d1 == nullptr) {
-    release_all(s);
+    dtls1_free(s);
     return 0;
   }
   s->d1 = d1;
   d1->buffered_messages = pqueue_new();
   d1->sent_messages = pqueue_new();
   if (d1->buffered_messages == nullptr || d1->sent_messages == nullptr) {
-    release_all(s);
+    dtls1_free(s);
     return 0;
   }
   if (s->server) d1->cookie_len = DTLS1_COOKIE_LENGTH;
   if (!s->method->ssl_clear(s)) {
-    release_all(s);
+    dtls1_free(s);
     return 0;
   }
   return 1;
