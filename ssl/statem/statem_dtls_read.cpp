@@ -1,6 +1,6 @@
 // Receiving one DTLS handshake message: from the queue of early and
 // reassembled messages when its turn has come, else from the next record.
-// The transcript sees it as if it had arrived in one piece.
+// The transcript sees it as if it had arrived whole.
 #include <cstring>
 
 #include "ssl/d1_local.h"
@@ -101,7 +101,7 @@ int dtls_get_reassembled_message(SSL* s, int* errtype, std::size_t* len) {
       *errtype = dtls1_process_out_of_seq_message(s, &msg_hdr);
       return 0;
     }
-    // A piece of the message, or an empty fragment of a non-empty one.
+    // A part of the message, or an empty fragment of a non-empty one.
     if (msg_hdr.frag_len < msg_hdr.msg_len) {
       *errtype = dtls1_reassemble_fragment(s, &msg_hdr);
       return 0;

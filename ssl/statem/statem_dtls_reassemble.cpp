@@ -1,4 +1,4 @@
-// Handshake fragments that cannot be delivered at once: pieces of a larger
+// Handshake fragments that cannot be delivered at once: parts of a larger
 // message, collected with a bit mask until every body byte has come, and
 // messages that arrived before their turn. Whatever cannot belong to this
 // handshake is read away silently, never answered with an alert.
@@ -20,7 +20,7 @@ constexpr int content_handshake = 22;
 constexpr int mt_finished = 20;
 // How far ahead of the expected message one is still kept.
 constexpr int max_messages_ahead = 10;
-constexpr std::size_t discard_piece = 256;
+constexpr std::size_t discard_chunk = 256;
 
 // Bits from position p upwards within a byte, and bits below p (p = 0:
 // the whole byte); one table, so that it stays in read-only data.
@@ -53,11 +53,11 @@ bool read_body(SSL* s, unsigned char* dst, std::size_t len) {
 
 // Reads a fragment body away.
 bool discard_body(SSL* s, std::size_t len) {
-  unsigned char sink[discard_piece];
+  unsigned char sink[discard_chunk];
   while (len > 0) {
-    const std::size_t piece = std::min(len, sizeof sink);
+    const std::size_t chunk = std::min(len, sizeof sink);
     std::size_t readbytes = 0;
-    if (s->method->ssl_read_bytes(s, content_handshake, nullptr, sink, piece, 0, &readbytes) <= 0 ||
+    if (s->method->ssl_read_bytes(s, content_handshake, nullptr, sink, chunk, 0, &readbytes) <= 0 ||
         readbytes == 0) {
       return false;
     }
@@ -203,7 +203,7 @@ int dtls1_process_out_of_seq_message(SSL* s, const hm_header* msg_hdr) {
   }
   const bool whole = msg_hdr->frag_len == msg_hdr->msg_len;
   unsigned char key[8];
-  // Only a whole copy makes a fragment redundant; pieces of a queued
+  // Only a whole copy makes a fragment redundant; parts of a queued
   // message go on to reassembly.
   const bool whole_copy_queued = whole && queued_message(s, msg_hdr->seq, key) != nullptr;
   const int expected = s->d1->handshake_read_seq;

@@ -25,13 +25,13 @@ TEST_F(DtlsReassemblyTest, FragmentsInAnyOrderReassembleOnce) {
     const char* name;
     std::size_t msg_len;
     // (offset, length) of each fragment in arrival order.
-    std::vector<std::pair<std::size_t, std::size_t>> pieces;
+    std::vector<std::pair<std::size_t, std::size_t>> slices;
   };
   const order_case cases[] = {
       {"in order", 3000, {{0, 975}, {975, 975}, {1950, 975}, {2925, 75}}},
       {"last first", 3000, {{2925, 75}, {0, 975}, {1950, 975}, {975, 975}}},
       {"overlapping", 3000, {{1000, 2000}, {0, 1500}}},
-      {"repeated piece", 3000, {{0, 1500}, {0, 1500}, {1500, 1500}}},
+      {"repeated slice", 3000, {{0, 1500}, {0, 1500}, {1500, 1500}}},
       {"unaligned", 100, {{3, 97}, {0, 3}}},
       {"bytes", 20, {{17, 3}, {14, 3}, {11, 3}, {8, 3}, {5, 3}, {2, 3}, {0, 2}}},
       {"one bit each side", 17, {{9, 8}, {1, 8}, {0, 1}}},
@@ -41,11 +41,11 @@ TEST_F(DtlsReassemblyTest, FragmentsInAnyOrderReassembleOnce) {
     TearDown();
     SetUp();
     const bytes body = message_body(c.msg_len);
-    for (const auto& [off, len] : c.pieces) {
+    for (const auto& [off, len] : c.slices) {
       feed(fragment_record({mt_certificate, 0, c.msg_len, off, len}, body));
     }
-    // A repeat of a piece after completion is read away.
-    feed(fragment_record({mt_certificate, 0, c.msg_len, 0, c.pieces.back().second}, body));
+    // A repeat of a slice after completion is read away.
+    feed(fragment_record({mt_certificate, 0, c.msg_len, 0, c.slices.back().second}, body));
     feed(whole_message(mt_server_done, 1, {}));
 
     const delivered cert = get_message();
