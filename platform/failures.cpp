@@ -59,4 +59,5 @@ void standin_clear_failures() {
   standin::failing_interfaces.clear();
   standin::allocations_to_failure = 0;
   standin::clear_timer_failures();
+  standin::clear_datagram_failures();
 }

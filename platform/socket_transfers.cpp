@@ -3,21 +3,39 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstddef>
 
+#include "platform/failures.h"
 #include "platform/socket_descriptors.h"
 #include "platform/socket_library_calls.h"
 #include "platform/socket_tasks.h"
 #include "platform/socket_translation.h"
 #include "platform/socket_wait.h"
+#include "platform/standin.h"
 
 namespace standin {
 namespace {
 
 bool would_block(int host_errno) { return host_errno == EAGAIN || host_errno == EWOULDBLOCK; }
 
+// The largest datagram a send takes; 0: no limit.
+std::atomic<uint32> datagram_limit{0};
+
 }  // namespace
+
+bool datagram_too_large(int host_fd, int32 len) {
+  const uint32 limit = datagram_limit.load();
+  if (limit == 0 || static_cast<uint32>(len) <= limit) {
+    return false;
+  }
+  int type = 0;
+  socklen_t type_len = sizeof type;
+  return ::getsockopt(host_fd, SOL_SOCKET, SO_TYPE, &type, &type_len) == 0 && type == SOCK_DGRAM;
+}
+
+void clear_datagram_failures() { datagram_limit = 0; }
 
 int32 socket_sendto(SocketIFace*, int32 s, const void* msg, int32 len, int32 flags, const SockAddr* to,
                     int32 tolen) {
@@ -34,6 +52,9 @@ int32 socket_sendto(SocketIFace*, int32 s, const void* msg, int32 len, int32 fla
     if (int failure = host_address(to, tolen, &address)) {
       return socket_failure(failure);
     }
+  }
+  if (datagram_too_large(socket->fd, len)) {
+    return socket_failure(EMSGSIZE);
   }
   const auto* bytes = static_cast<const std::byte*>(msg);
   Deadline deadline(socket->send_timeout());
@@ -98,3 +119,5 @@ int32 socket_recv(SocketIFace* self, int32 s, void* buf, int32 len, int32 flags)
 }
 
 }  // namespace standin
+
+void standin_fail_datagrams_above(uint32 size) { standin::datagram_limit = size; }

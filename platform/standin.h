@@ -52,6 +52,9 @@ struct StandinTimerCounts {
   uint32 waits;
 };
 StandinTimerCounts standin_timer_counts();
+// Sends of datagrams longer than `size` bytes fail with EMSGSIZE (40), as
+// over a link with that MTU; 0 turns this off.
+void standin_fail_datagrams_above(uint32 size);
 // Clears every failure set above.
 void standin_clear_failures();
 

@@ -3,12 +3,15 @@
 // A record's role is told by comparing its handshake slots with
 // ssl_undefined_function, so that function is one shared address.
 #include "crypto/err/err_raise.h"
+#include "ssl/d1_local.h"
 #include "ssl/record/rec_write.h"
+#include "ssl/record/record_dtls.h"
 #include "ssl/record/record_local.h"
 #include "ssl/record/record_prot.h"
 #include "ssl/s3_local.h"
 #include "ssl/ssl_ciph_ctx.h"
 #include "ssl/ssl_later.h"
+#include "ssl/statem/statem_dtls.h"
 #include "ssl/statem/statem_local.h"
 #include "ssl/t1_enc_local.h"
 #include "ssl/t1_lib_local.h"

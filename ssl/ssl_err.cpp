@@ -385,12 +385,34 @@ constexpr ERR_STRING_DATA function_texts[] = {
     {ssl_function(SSL_F_SSL_CTX_USE_SERVERINFO_FILE), "SSL_CTX_use_serverinfo_file"},
     {ssl_function(SSL_F_SSL_CTX_USE_SERVERINFO_EX), "SSL_CTX_use_serverinfo_ex"},
     {ssl_function(SSL_F_SSL_SET_CERT_AND_KEY), "ssl_set_cert_and_key"},
-    {0, nullptr},
+    // The datagram record layer and its priority queue.
+    {ssl_function(SSL_F_DO_DTLS1_WRITE), "do_dtls1_write"},
+    {ssl_function(SSL_F_DTLS1_BUFFER_RECORD), "dtls1_buffer_record"},
+    {ssl_function(SSL_F_DTLS1_PROCESS_RECORD), "dtls1_process_record"},
+    {ssl_function(SSL_F_DTLS1_READ_BYTES), "dtls1_read_bytes"},
+    {ssl_function(SSL_F_DTLS1_WRITE_APP_DATA_BYTES), "dtls1_write_app_data_bytes"},
+    {ssl_function(SSL_F_DTLS1_PROCESS_BUFFERED_RECORDS), "dtls1_process_buffered_records"},
+    {ssl_function(SSL_F_DTLS1_WRITE_BYTES), "dtls1_write_bytes"},
+    {ssl_function(SSL_F_PITEM_NEW), "pitem_new"},
+    {ssl_function(SSL_F_PQUEUE_NEW), "pqueue_new"},
+    {ssl_function(SSL_F_DTLS_RECORD_LAYER_NEW), "DTLS_RECORD_LAYER_new"},
+    // The DTLS connection: listen, timer and SRTP profiles.
+    {ssl_function(SSL_F_DTLSV1_LISTEN), "DTLSv1_listen"},
+    {ssl_function(SSL_F_DTLS1_CHECK_TIMEOUT_NUM), "dtls1_check_timeout_num"},
+    {ssl_function(SSL_F_SSL_CTX_MAKE_PROFILES), "ssl_ctx_make_profiles"},
+    // DTLS handshake fragments, reassembly and retransmission.
+    {ssl_function(SSL_F_DTLS1_HM_FRAGMENT_NEW), "dtls1_hm_fragment_new"},
+    {ssl_function(SSL_F_DTLS_CONSTRUCT_CHANGE_CIPHER_SPEC), "dtls_construct_change_cipher_spec"},
+    {ssl_function(SSL_F_DTLS1_RETRANSMIT_MESSAGE), "dtls1_retransmit_message"},
+    {ssl_function(SSL_F_DTLS1_READ_FAILED), "dtls1_read_failed"},
+    {ssl_function(SSL_F_DTLS_GET_REASSEMBLED_MESSAGE), "dtls_get_reassembled_message"},
+    {ssl_function(SSL_F_DTLS1_PREPROCESS_FRAGMENT), "dtls1_preprocess_fragment"},
     // DANE.
     {ssl_function(SSL_F_DANE_CTX_ENABLE), "dane_ctx_enable"},
     {ssl_function(SSL_F_DANE_MTYPE_SET), "dane_mtype_set"},
     {ssl_function(SSL_F_DANE_TLSA_ADD), "dane_tlsa_add"},
     {ssl_function(SSL_F_SSL_DANE_ENABLE), "SSL_dane_enable"},
+    {0, nullptr},
 };
 
 constexpr ERR_STRING_DATA reason_texts[] = {
@@ -652,7 +674,17 @@ constexpr ERR_STRING_DATA reason_texts[] = {
     {ssl_reason(SSL_R_NO_PEM_EXTENSIONS), "no pem extensions"},
     {ssl_reason(SSL_R_PEM_NAME_BAD_PREFIX), "pem name bad prefix"},
     {ssl_reason(SSL_R_PEM_NAME_TOO_SHORT), "pem name too short"},
-    {0, nullptr},
+    // The datagram record layer.
+    {ssl_reason(SSL_R_EXCEEDS_MAX_FRAGMENT_SIZE), "exceeds max fragment size"},
+    {ssl_reason(SSL_R_SSL_HANDSHAKE_FAILURE), "ssl handshake failure"},
+    {ssl_reason(SSL_R_DTLS_MESSAGE_TOO_BIG), "dtls message too big"},
+    // The DTLS connection.
+    {ssl_reason(SSL_R_READ_TIMEOUT_EXPIRED), "read timeout expired"},
+    {ssl_reason(SSL_R_SRTP_COULD_NOT_ALLOCATE_PROFILES), "srtp could not allocate profiles"},
+    {ssl_reason(SSL_R_SRTP_UNKNOWN_PROTECTION_PROFILE), "srtp unknown protection profile"},
+    {ssl_reason(SSL_R_FRAGMENTED_CLIENT_HELLO), "fragmented client hello"},
+    {ssl_reason(SSL_R_INVALID_SEQUENCE_NUMBER), "invalid sequence number"},
+    {ssl_reason(SSL_R_NO_VERIFY_COOKIE_CALLBACK), "no verify cookie callback"},
     // DANE.
     {ssl_reason(SSL_R_CONTEXT_NOT_DANE_ENABLED), "context not dane enabled"},
     {ssl_reason(SSL_R_DANE_ALREADY_ENABLED), "dane already enabled"},
@@ -667,6 +699,7 @@ constexpr ERR_STRING_DATA reason_texts[] = {
     {ssl_reason(SSL_R_DANE_TLSA_BAD_SELECTOR), "dane tlsa bad selector"},
     {ssl_reason(SSL_R_DANE_TLSA_NULL_DATA), "dane tlsa null data"},
     {ssl_reason(SSL_R_ERROR_SETTING_TLSA_BASE_DOMAIN), "error setting tlsa base domain"},
+    {0, nullptr},
 };
 
 }  // namespace

@@ -9,48 +9,6 @@
 #include "ssl/statem/extensions_local.h"
 #include "ssl/statem/statem_local.h"
 
-#define QZ_SSL_LATER __attribute__((weak, visibility("hidden")))
-
-extern "C" {
-// Protocol state of the DTLS method records.
-int dtls1_new(SSL* s) QZ_SSL_LATER;
-int dtls1_clear(SSL* s) QZ_SSL_LATER;
-void dtls1_free(SSL* s) QZ_SSL_LATER;
-long dtls1_default_timeout(void) QZ_SSL_LATER;
-int dtls1_shutdown(SSL* s) QZ_SSL_LATER;
-long dtls1_ctrl(SSL* s, int cmd, long larg, void* parg) QZ_SSL_LATER;
-
-// DTLS application data, records and alerts.
-int dtls1_read_bytes(SSL* s, int type, int* recvd_type, unsigned char* buf, std::size_t len,
-                     int peek, std::size_t* readbytes) QZ_SSL_LATER;
-int dtls1_write_app_data_bytes(SSL* s, int type, const void* buf, std::size_t len,
-                               std::size_t* written) QZ_SSL_LATER;
-int dtls1_dispatch_alert(SSL* s) QZ_SSL_LATER;
-
-// The DTLS encryption records' message framing.
-int dtls1_set_handshake_header(SSL* s, WPACKET* pkt, int htype) QZ_SSL_LATER;
-int dtls1_close_construct_packet(SSL* s, WPACKET* pkt, int htype) QZ_SSL_LATER;
-int dtls1_handshake_write(SSL* s) QZ_SSL_LATER;
-
-// The DTLS message I/O, ChangeCipherSpec and retransmission timer.
-int dtls_get_message(SSL* s, int* mt, std::size_t* len) QZ_SSL_LATER;
-int dtls1_do_write(SSL* s, int type) QZ_SSL_LATER;
-int dtls_construct_change_cipher_spec(SSL* s, WPACKET* pkt) QZ_SSL_LATER;
-void dtls1_start_timer(SSL* s) QZ_SSL_LATER;
-void dtls1_stop_timer(SSL* s) QZ_SSL_LATER;
-void dtls1_reset_seq_numbers(SSL* s, int rw) QZ_SSL_LATER;
-void dtls1_clear_received_buffer(SSL* s) QZ_SSL_LATER;
-void dtls1_clear_sent_buffer(SSL* s) QZ_SSL_LATER;
-
-// The DTLS record layer, for the record reader.
-void DTLS_RECORD_LAYER_clear(RECORD_LAYER* rl) QZ_SSL_LATER;
-
-// The SRTP profiles a DTLS client offers.
-STACK_OF(SRTP_PROTECTION_PROFILE) * SSL_get_srtp_profiles(SSL* s) QZ_SSL_LATER;
-}
-
-#undef QZ_SSL_LATER
-
 // The error of a call whose family is not linked.
 inline void ssl_raise_absent(int func, const char* path) {
   err_raise(ERR_LIB_SSL, func, ERR_R_DISABLED, path);

@@ -1797,6 +1797,64 @@ void BIO_ssl_shutdown(BIO* ssl_bio);
 #define SSL_R_DANE_TLSA_NULL_DATA 203
 #define SSL_R_ERROR_SETTING_TLSA_BASE_DOMAIN 204
 
+/* DTLS: the stateless cookie exchange, the retransmission timer policy, the
+ * record payload under the current suite, and the SRTP profiles. */
+typedef unsigned int (*DTLS_timer_cb)(SSL* s, unsigned int timer_us);
+#define DTLS_CTRL_GET_TIMEOUT 73
+#define DTLS_CTRL_HANDLE_TIMEOUT 74
+#define DTLS_CTRL_SET_LINK_MTU 120
+#define DTLS_CTRL_GET_LINK_MIN_MTU 121
+#define SSL_CTRL_SET_MTU 17
+#define DTLSv1_get_timeout(s, arg) SSL_ctrl(s, DTLS_CTRL_GET_TIMEOUT, 0, (void*)(arg))
+#define DTLSv1_handle_timeout(s) SSL_ctrl(s, DTLS_CTRL_HANDLE_TIMEOUT, 0, NULL)
+#define DTLS_set_link_mtu(s, mtu) SSL_ctrl(s, DTLS_CTRL_SET_LINK_MTU, (mtu), NULL)
+#define DTLS_get_link_min_mtu(s) SSL_ctrl(s, DTLS_CTRL_GET_LINK_MIN_MTU, 0, NULL)
+#define SSL_set_mtu(s, mtu) SSL_ctrl(s, SSL_CTRL_SET_MTU, (mtu), NULL)
+#define SRTP_AES128_CM_SHA1_80 0x0001
+#define SRTP_AES128_CM_SHA1_32 0x0002
+#define SRTP_AEAD_AES_128_GCM 0x0007
+#define SRTP_AEAD_AES_256_GCM 0x0008
+int DTLSv1_listen(SSL* s, BIO_ADDR* client);
+size_t DTLS_get_data_mtu(const SSL* s);
+void DTLS_set_timer_cb(SSL* s, DTLS_timer_cb cb);
+/* 0 on success, 1 on failure. */
+int SSL_CTX_set_tlsext_use_srtp(SSL_CTX* ctx, const char* profiles);
+int SSL_set_tlsext_use_srtp(SSL* s, const char* profiles);
+STACK_OF(SRTP_PROTECTION_PROFILE) * SSL_get_srtp_profiles(SSL* s);
+SRTP_PROTECTION_PROFILE* SSL_get_selected_srtp_profile(SSL* s);
+#define SSL_F_DTLSV1_LISTEN 951
+#define SSL_F_DTLS1_CHECK_TIMEOUT_NUM 952
+#define SSL_F_SSL_CTX_MAKE_PROFILES 953
+#define SSL_R_READ_TIMEOUT_EXPIRED 312
+#define SSL_R_SRTP_COULD_NOT_ALLOCATE_PROFILES 362
+#define SSL_R_SRTP_UNKNOWN_PROTECTION_PROFILE 364
+#define SSL_R_FRAGMENTED_CLIENT_HELLO 401
+#define SSL_R_INVALID_SEQUENCE_NUMBER 402
+#define SSL_R_NO_VERIFY_COOKIE_CALLBACK 403
+
+/* The datagram record layer and its priority queue. */
+#define SSL_F_DO_DTLS1_WRITE 245
+#define SSL_F_DTLS1_BUFFER_RECORD 247
+#define SSL_F_DTLS1_PROCESS_RECORD 257
+#define SSL_F_DTLS1_READ_BYTES 258
+#define SSL_F_DTLS1_WRITE_APP_DATA_BYTES 268
+#define SSL_F_DTLS1_PROCESS_BUFFERED_RECORDS 424
+#define SSL_F_DTLS1_WRITE_BYTES 545
+#define SSL_F_PITEM_NEW 624
+#define SSL_F_PQUEUE_NEW 625
+#define SSL_F_DTLS_RECORD_LAYER_NEW 635
+#define SSL_R_EXCEEDS_MAX_FRAGMENT_SIZE 194
+#define SSL_R_SSL_HANDSHAKE_FAILURE 229
+#define SSL_R_DTLS_MESSAGE_TOO_BIG 334
+
+/* DTLS handshake fragments, reassembly and retransmission. */
+#define SSL_F_DTLS1_HM_FRAGMENT_NEW 960
+#define SSL_F_DTLS_CONSTRUCT_CHANGE_CIPHER_SPEC 961
+#define SSL_F_DTLS1_RETRANSMIT_MESSAGE 962
+#define SSL_F_DTLS1_READ_FAILED 963
+#define SSL_F_DTLS_GET_REASSEMBLED_MESSAGE 964
+#define SSL_F_DTLS1_PREPROCESS_FRAGMENT 965
+
 #ifdef __cplusplus
 }
 #endif

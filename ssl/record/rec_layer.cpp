@@ -3,6 +3,7 @@
 // reader-state texts.
 #include <cstring>
 
+#include "ssl/record/record_dtls.h"
 #include "ssl/record/record_local.h"
 #include "ssl/record/record_seq.h"
 #include "ssl/ssl_later.h"
@@ -32,7 +33,7 @@ void RECORD_LAYER_clear(RECORD_LAYER* rl) {
   TLS_RECORD_clear(rl->rrec, SSL_MAX_PIPELINES);
   RECORD_LAYER_reset_read_sequence(rl);
   RECORD_LAYER_reset_write_sequence(rl);
-  if (rl->d != nullptr && DTLS_RECORD_LAYER_clear != nullptr) DTLS_RECORD_LAYER_clear(rl);
+  if (rl->d != nullptr) DTLS_RECORD_LAYER_clear(rl);
 }
 
 void RECORD_LAYER_release(RECORD_LAYER* rl) {

@@ -91,15 +91,12 @@ int tls1_enc(SSL* s, SSL3_RECORD* recs, std::size_t n_recs, int sending) {
     SSL3_RECORD& rec = recs[i];
     reclen[i] = rec.length;
     if (flags & EVP_CIPH_FLAG_AEAD_CIPHER) {
-      // The sequence input of a datagram record starts with its epoch, which
-      // only the datagram record layer knows.
-      if (SSL_IS_DTLS(s)) {
-        ssl_raise_absent(SSL_F_TLS1_ENC, source_path);
-        return -1;
-      }
-      unsigned char* seq = sending ? s->rlayer.write_sequence : s->rlayer.read_sequence;
+      unsigned char seq[8];
+      record_sequence_input(s, sending, seq);
       tls_mac_header(aad[i], seq, rec.type, s->version, rec.length);
-      record_sequence_increment(seq);
+      if (!SSL_IS_DTLS(s)) {
+        record_sequence_increment(sending ? s->rlayer.write_sequence : s->rlayer.read_sequence);
+      }
       pad = EVP_CIPHER_CTX_ctrl(ds, EVP_CTRL_AEAD_TLS1_AAD, TLS_MAC_HEADER_LEN, aad[i]);
       if (pad <= 0) {
         fatal(s, ERR_R_INTERNAL_ERROR);

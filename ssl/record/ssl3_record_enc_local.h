@@ -1,6 +1,7 @@
 // What the TLS 1.0-1.2 and TLS 1.3 record protection share.
 #pragma once
 
+#include "ssl/record/record_dtls.h"
 #include "ssl/s3_local.h"
 
 inline constexpr int SSL3_RT_ALERT_TYPE = 21;
@@ -27,6 +28,19 @@ inline void tls_mac_header(unsigned char out[TLS_MAC_HEADER_LEN], const unsigned
   out[10] = static_cast<unsigned char>(version);
   out[11] = static_cast<unsigned char>(length >> 8);
   out[12] = static_cast<unsigned char>(length);
+}
+
+// The sequence input of a record's MAC or additional data. A datagram
+// record's starts with the epoch of its direction, and its sequence number
+// moves on with each record written or read, not here.
+inline void record_sequence_input(const SSL* s, int sending, unsigned char out[8]) {
+  const unsigned char* seq = sending ? s->rlayer.write_sequence : s->rlayer.read_sequence;
+  for (int i = 0; i < 8; ++i) out[i] = seq[i];
+  if (SSL_IS_DTLS(s)) {
+    const unsigned int epoch = sending ? s->rlayer.d->w_epoch : s->rlayer.d->r_epoch;
+    out[0] = static_cast<unsigned char>(epoch >> 8);
+    out[1] = static_cast<unsigned char>(epoch);
+  }
 }
 
 // A record left as it is (no keys yet): the plaintext is the input.

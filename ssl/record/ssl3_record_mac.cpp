@@ -1,13 +1,10 @@
-// The MAC of a TLS 1.0-1.2 record: over the 13-byte header and the data,
+// The MAC of a TLS 1.0-1.2 or DTLS record: over the 13-byte header and the data,
 // in constant time for received MAC-then-encrypt CBC records.
 #include "ssl/record/record_prot.h"
 #include "ssl/record/record_seq.h"
 #include "ssl/record/ssl3_record_enc_local.h"
-#include "ssl/ssl_later.h"
 
 namespace {
-
-constexpr const char* source_path = "ssl/record/ssl3_record_mac";
 
 // A private copy of the MAC context for one record, unless the context
 // is used directly.
@@ -44,17 +41,13 @@ int tls1_mac(SSL* s, SSL3_RECORD* rec, unsigned char* md, int sending) {
   if (hash == nullptr || EVP_MD_CTX_md(hash) == nullptr) return 0;
   const int size = EVP_MD_CTX_size(hash);
   if (size < 0) return 0;
-  // The sequence input of a datagram record starts with its epoch, which
-  // only the datagram record layer knows.
-  if (SSL_IS_DTLS(s)) {
-    ssl_raise_absent(0, source_path);
-    return 0;
-  }
   record_mac_ctx guard(hash, stream_mac);
   EVP_MD_CTX* mac_ctx = guard.get();
   if (mac_ctx == nullptr) return 0;
   unsigned char header[TLS_MAC_HEADER_LEN];
-  tls_mac_header(header, seq, rec->type, s->version, rec->length);
+  unsigned char seq_input[8];
+  record_sequence_input(s, sending, seq_input);
+  tls_mac_header(header, seq_input, rec->type, s->version, rec->length);
   std::size_t md_size = static_cast<std::size_t>(size);
   if (!sending && constant_time_mac(s, mac_ctx)) {
     if (ssl3_cbc_digest_record(mac_ctx, md, &md_size, header, rec->input, rec->length + md_size,
@@ -67,6 +60,6 @@ int tls1_mac(SSL* s, SSL3_RECORD* rec, unsigned char* md, int sending) {
              EVP_DigestSignFinal(mac_ctx, md, &md_size) <= 0) {
     return 0;
   }
-  record_sequence_increment(seq);
+  if (!SSL_IS_DTLS(s)) record_sequence_increment(seq);
   return 1;
 }

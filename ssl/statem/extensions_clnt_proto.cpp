@@ -41,10 +41,6 @@ bool ssl_next_proto_validate(SSL* s, PACKET pkt) {
   return true;
 }
 
-STACK_OF(SRTP_PROTECTION_PROFILE) * own_srtp_profiles(SSL* s) {
-  return SSL_get_srtp_profiles != nullptr ? SSL_get_srtp_profiles(s) : nullptr;
-}
-
 }  // namespace
 
 EXT_RETURN tls_construct_ctos_npn(SSL* s, WPACKET* pkt, unsigned int, X509*, std::size_t) {
@@ -133,7 +129,7 @@ int tls_parse_stoc_alpn(SSL* s, PACKET* pkt, unsigned int, X509*, std::size_t) {
 
 EXT_RETURN tls_construct_ctos_use_srtp(SSL* s, WPACKET* pkt, unsigned int, X509*, std::size_t) {
   constexpr int func = SSL_F_TLS_CONSTRUCT_CTOS_USE_SRTP;
-  STACK_OF(SRTP_PROTECTION_PROFILE)* profiles = own_srtp_profiles(s);
+  STACK_OF(SRTP_PROTECTION_PROFILE)* profiles = SSL_get_srtp_profiles(s);
   if (profiles == nullptr) return ext_not_sent;
   if (!WPACKET_put_bytes_u16(pkt, type_use_srtp) || !WPACKET_start_sub_packet_u16(pkt) ||
       !WPACKET_start_sub_packet_u16(pkt)) {
@@ -167,7 +163,7 @@ int tls_parse_stoc_use_srtp(SSL* s, PACKET* pkt, unsigned int, X509*, std::size_
   if (mki_len != 0) {
     return fail(s, SSL_AD_ILLEGAL_PARAMETER, func, SSL_R_BAD_SRTP_MKI_VALUE);
   }
-  STACK_OF(SRTP_PROTECTION_PROFILE)* profiles = own_srtp_profiles(s);
+  STACK_OF(SRTP_PROTECTION_PROFILE)* profiles = SSL_get_srtp_profiles(s);
   if (profiles == nullptr) return fail(s, SSL_AD_DECODE_ERROR, func, SSL_R_NO_SRTP_PROFILES);
   for (int i = 0; i < sk_SRTP_PROTECTION_PROFILE_num(profiles); ++i) {
     SRTP_PROTECTION_PROFILE* prof = sk_SRTP_PROTECTION_PROFILE_value(profiles, i);

@@ -13,7 +13,6 @@ void list_fault(SSL* s, int reason) {
 }  // namespace
 
 extern "C" int tls_parse_ctos_use_srtp(SSL* s, PACKET* pkt, unsigned int, X509*, std::size_t) {
-  if (&SSL_get_srtp_profiles == nullptr) return 1;
   STACK_OF(SRTP_PROTECTION_PROFILE)* own = SSL_get_srtp_profiles(s);
   if (own == nullptr) return 1;
 

@@ -4,6 +4,7 @@
 
 #include "crypto/err/err_raise.h"
 #include "ssl/cert_local.h"
+#include "ssl/d1_local.h"
 #include "ssl/s3_local.h"
 #include "ssl/session_local.h"
 #include "ssl/ssl_cipher_local.h"
@@ -199,10 +200,9 @@ extern "C" int tls_construct_client_hello(SSL* s, WPACKET* pkt) {
   }
   if (!put_session_id(s, pkt)) return 0;
 
-  if (SSL_IS_DTLS(s)) {
-    // The DTLS connection record, which keeps the cookie, is not part of
-    // the library yet.
-    ssl_fatal(s, SSL_AD_INTERNAL_ERROR, func, ERR_R_DISABLED, source_path);
+  if (SSL_IS_DTLS(s) && (s->d1->cookie_len > sizeof(s->d1->cookie) ||
+                         !WPACKET_sub_memcpy_u8(pkt, s->d1->cookie, s->d1->cookie_len))) {
+    internal_error(s, func);
     return 0;
   }
 

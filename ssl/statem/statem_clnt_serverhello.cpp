@@ -4,6 +4,7 @@
 
 #include "frame/callback.h"
 #include "ssl/cert_local.h"
+#include "ssl/d1_local.h"
 #include "ssl/record/record_local.h"
 #include "ssl/s3_local.h"
 #include "ssl/session_local.h"
@@ -162,10 +163,10 @@ extern "C" MSG_PROCESS_RETURN dtls_process_hello_verify(SSL* s, PACKET* pkt) {
     fatal(s, SSL_AD_DECODE_ERROR, func, SSL_R_LENGTH_MISMATCH);
     return MSG_PROCESS_ERROR;
   }
-  // The DTLS connection record, which keeps the cookie, is not part of the
-  // library yet.
-  fatal(s, SSL_AD_INTERNAL_ERROR, func, ERR_R_DISABLED);
-  return MSG_PROCESS_ERROR;
+  // A 1-byte length always fits the buffer.
+  s->d1->cookie_len = static_cast<std::uint32_t>(PACKET_remaining(&cookie));
+  PACKET_copy_bytes(&cookie, s->d1->cookie, s->d1->cookie_len);
+  return MSG_PROCESS_FINISHED_READING;
 }
 
 extern "C" int set_client_ciphersuite(SSL* s, const unsigned char* cipherchars) {

@@ -1,11 +1,13 @@
 // The client's write side: which message it sends next, the work before
 // and after each one, and the builder of each.
+#include "ssl/record/record_dtls.h"
 #include "ssl/s3_local.h"
 #include "ssl/session_local.h"
 #include "ssl/ssl_cipher_local.h"
 #include "ssl/ssl_later.h"
 #include "ssl/statem/statem_clnt_local.h"
 #include "ssl/statem/statem_clnt_msg.h"
+#include "ssl/statem/statem_dtls.h"
 #include "ssl/statem/statem_lib_cert.h"
 #include "ssl/t1_enc_local.h"
 #include "ssl/tls13_enc_local.h"
@@ -76,14 +78,7 @@ WORK_STATE after_change_cipher_spec(SSL* s) {
       !change_keys(s, SSL3_CHANGE_CIPHER_CLIENT_WRITE)) {
     return WORK_ERROR;
   }
-  if (SSL_IS_DTLS(s)) {
-    if (dtls1_reset_seq_numbers == nullptr) {
-      ssl_fatal(s, SSL_AD_INTERNAL_ERROR, SSL_F_TOLV_STATEM_CLIENT_POST_WORK, ERR_R_DISABLED,
-                source_path);
-      return WORK_ERROR;
-    }
-    dtls1_reset_seq_numbers(s, cc_write);
-  }
+  if (SSL_IS_DTLS(s)) dtls1_reset_seq_numbers(s, cc_write);
   return WORK_FINISHED_CONTINUE;
 }
 

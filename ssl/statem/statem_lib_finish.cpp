@@ -1,5 +1,6 @@
 // The bookkeeping at the end of a handshake (or of a lone post-handshake
 // message): buffers, the session cache, statistics and the done event.
+#include "ssl/d1_local.h"
 #include "ssl/s3_local.h"
 #include "ssl/session_local.h"
 #include "ssl/ssl_later.h"
@@ -41,7 +42,13 @@ void wind_up(SSL* s) {
     s->handshake_func = tolv_statem_connect;
     ssl_session_stat_inc(s->session_ctx->stats.sess_connect_good);
   }
-  if (SSL_IS_DTLS(s) && dtls1_clear_received_buffer != nullptr) dtls1_clear_received_buffer(s);
+  if (SSL_IS_DTLS(s)) {
+    // The next handshake numbers its messages from 0 again.
+    s->d1->handshake_read_seq = 0;
+    s->d1->handshake_write_seq = 0;
+    s->d1->next_handshake_write_seq = 0;
+    dtls1_clear_received_buffer(s);
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // compared in constant time.
 #include <cstring>
 
+#include "ssl/record/record_dtls.h"
 #include "ssl/record/record_local.h"
 #include "ssl/record/record_prot.h"
 #include "ssl/s3_local.h"
@@ -132,13 +133,7 @@ extern "C" MSG_PROCESS_RETURN tls_process_change_cipher_spec(SSL* s, PACKET* pkt
     fatal(s, SSL_AD_INTERNAL_ERROR, func, ERR_R_INTERNAL_ERROR, __LINE__);
     return MSG_PROCESS_ERROR;
   }
-  if (SSL_IS_DTLS(s)) {
-    if (dtls1_reset_seq_numbers == nullptr) {
-      fatal(s, SSL_AD_INTERNAL_ERROR, func, ERR_R_DISABLED, __LINE__);
-      return MSG_PROCESS_ERROR;
-    }
-    dtls1_reset_seq_numbers(s, cc_read);
-  }
+  if (SSL_IS_DTLS(s)) dtls1_reset_seq_numbers(s, cc_read);
   return MSG_PROCESS_CONTINUE_READING;
 }
 

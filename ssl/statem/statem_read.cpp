@@ -1,9 +1,11 @@
 // The read sub-machine: one handshake message at a time from the record
 // layer, checked against the role's transitions and size limit, then
 // handed to the role's processing.
+#include "ssl/d1_local.h"
 #include "ssl/s3_local.h"
 #include "ssl/ssl_later.h"
 #include "ssl/statem/statem_driver.h"
+#include "ssl/statem/statem_dtls.h"
 
 namespace {
 
@@ -16,17 +18,13 @@ void fatal(SSL* s, int al, int reason, int line) {
 }
 
 void stop_timer(SSL* s) {
-  if (SSL_IS_DTLS(s) && dtls1_stop_timer != nullptr) dtls1_stop_timer(s);
+  if (SSL_IS_DTLS(s)) dtls1_stop_timer(s);
 }
 
 // Reads the next header and checks it; false to return SUB_STATE_ERROR.
 bool read_header(SSL* s, const statem_role_hooks& role, SSL_info_cb cb, std::size_t* dtls_len) {
   int mt = 0;
   if (SSL_IS_DTLS(s)) {
-    if (dtls_get_message == nullptr) {
-      fatal(s, SSL_AD_INTERNAL_ERROR, ERR_R_INTERNAL_ERROR, __LINE__);
-      return false;
-    }
     if (!dtls_get_message(s, &mt, dtls_len)) return false;
   } else if (!tls_get_message_header(s, &mt)) {
     return false;

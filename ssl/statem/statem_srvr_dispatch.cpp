@@ -1,8 +1,10 @@
 // The server role's dispatch: the builder and type of each message it
 // writes, the size limit and parser of each message it reads, and the work
 // after parsing.
+#include "ssl/d1_local.h"
 #include "ssl/s3_local.h"
 #include "ssl/ssl_later.h"
+#include "ssl/statem/statem_dtls.h"
 #include "ssl/statem/statem_lib_cert.h"
 #include "ssl/statem/statem_srvr_local.h"
 #include "ssl/statem/statem_srvr_msg.h"
@@ -30,6 +32,10 @@ bool builder_of(SSL* s, confunc_f* confunc, int* mt) {
     case HS_WRITE_HELLO_REQUEST:
       *confunc = construct_empty;
       *mt = srvr::mt_hello_request;
+      return true;
+    case HS_WRITE_HELLO_VERIFY_REQUEST:
+      *confunc = dtls_construct_hello_verify_request;
+      *mt = DTLS1_MT_HELLO_VERIFY_REQUEST;
       return true;
     case HS_WRITE_SERVER_HELLO:
       *confunc = tls_construct_server_hello;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "frame/callback.h"
+#include "ssl/d1_local.h"
 #include "ssl/record/record_local.h"
 #include "ssl/s3_local.h"
 #include "ssl/session_local.h"
@@ -55,6 +56,20 @@ int run_client_hello_cb(SSL* s) {
   return 0;
 }
 
+// The DTLS cookie against the application's check, or else the one this
+// connection sent; a match is remembered.
+bool cookie_matches(SSL* s, const CLIENTHELLO_MSG* hello) {
+  DTLS1_STATE* d1 = s->d1;
+  const bool match =
+      s->ctx->app_verify_cookie_cb != nullptr
+          ? frame::invoke_callback(s->ctx->app_verify_cookie_cb, s, hello->dtls_cookie,
+                                   static_cast<unsigned int>(hello->dtls_cookie_len)) != 0
+          : hello->dtls_cookie_len == d1->cookie_len &&
+                std::memcmp(hello->dtls_cookie, d1->cookie, d1->cookie_len) == 0;
+  if (match) d1->cookie_verified = 1;
+  return match;
+}
+
 bool choose_version(SSL* s, CLIENTHELLO_MSG* hello, DOWNGRADE* dgrd) {
   if (hello->isv2 && (hello->legacy_version == ssl2_version ||
                       (hello->legacy_version >> 8) != SSL3_VERSION >> 8)) {
@@ -79,6 +94,10 @@ bool choose_version(SSL* s, CLIENTHELLO_MSG* hello, DOWNGRADE* dgrd) {
   }
   if (SSL_IS_TLS13(s) && RECORD_LAYER_processed_read_pending(&s->rlayer)) {
     fail(s, SSL_AD_UNEXPECTED_MESSAGE, SSL_R_NOT_ON_RECORD_BOUNDARY);
+    return false;
+  }
+  if (SSL_IS_DTLS(s) && (s->options & SSL_OP_COOKIE_EXCHANGE) != 0 && !cookie_matches(s, hello)) {
+    fail(s, SSL_AD_HANDSHAKE_FAILURE, SSL_R_COOKIE_MISMATCH);
     return false;
   }
   if (SSL_IS_DTLS(s) && !ssl_method_is_fixed(s->method)) {

@@ -44,6 +44,8 @@ void ssl_check_hello_fingerprint(SSL* s, CLIENTHELLO_MSG* hello);
 
 // The DTLS HelloVerifyRequest body from a cookie.
 int dtls_raw_hello_verify_request(WPACKET* pkt, unsigned char* cookie, std::size_t cookie_len);
+// The HelloVerifyRequest with a cookie from the application.
+int dtls_construct_hello_verify_request(SSL* s, WPACKET* pkt);
 }  // extern "C"
 
 // Frees a parsed ClientHello with its collected extensions.

@@ -2,6 +2,8 @@
 // and buffers of DTLS, the key changes, the end of the handshake proper and
 // the flushes that end a flight.
 #include "frame/task_context.h"
+#include "ssl/d1_local.h"
+#include "ssl/record/record_dtls.h"
 #include "ssl/s3_local.h"
 #include "ssl/session_local.h"
 #include "ssl/ssl_later.h"
@@ -25,17 +27,6 @@ constexpr int cc_tls13_server_application_write =
     SSL3_CC_APPLICATION | SSL3_CHANGE_CIPHER_SERVER_WRITE;
 
 bool middlebox(const SSL* s) { return (s->options & SSL_OP_ENABLE_MIDDLEBOX_COMPAT) != 0; }
-
-// The DTLS retransmission buffer is emptied; false, after the fatal path,
-// while the DTLS handshake is not part of the library.
-bool clear_sent_buffer(SSL* s, int func) {
-  if (dtls1_clear_sent_buffer == nullptr) {
-    ssl_fatal(s, SSL_AD_INTERNAL_ERROR, func, ERR_R_DISABLED, source_path);
-    return false;
-  }
-  dtls1_clear_sent_buffer(s);
-  return true;
-}
 
 WORK_STATE pre_change_cipher_spec(SSL* s) {
   if (SSL_IS_TLS13(s)) return WORK_FINISHED_CONTINUE;
@@ -70,14 +61,7 @@ WORK_STATE change_write_keys(SSL* s) {
     return WORK_FINISHED_CONTINUE;
   }
   if (!enc->change_cipher_state(s, SSL3_CHANGE_CIPHER_SERVER_WRITE)) return WORK_ERROR;
-  if (SSL_IS_DTLS(s)) {
-    if (dtls1_reset_seq_numbers == nullptr) {
-      ssl_fatal(s, SSL_AD_INTERNAL_ERROR, SSL_F_TOLV_STATEM_SERVER_POST_WORK, ERR_R_DISABLED,
-                source_path);
-      return WORK_ERROR;
-    }
-    dtls1_reset_seq_numbers(s, SSL3_CC_WRITE);
-  }
+  if (SSL_IS_DTLS(s)) dtls1_reset_seq_numbers(s, SSL3_CC_WRITE);
   return WORK_FINISHED_CONTINUE;
 }
 
@@ -135,14 +119,12 @@ WORK_STATE tolv_statem_server_pre_work(SSL* s, WORK_STATE wst) {
   switch (st->hand_state) {
     case HS_WRITE_HELLO_REQUEST:
       s->shutdown = 0;
-      if (SSL_IS_DTLS(s) && !clear_sent_buffer(s, SSL_F_TOLV_STATEM_SERVER_PRE_WORK)) {
-        return WORK_ERROR;
-      }
+      if (SSL_IS_DTLS(s)) dtls1_clear_sent_buffer(s);
       return WORK_FINISHED_CONTINUE;
     case HS_WRITE_HELLO_VERIFY_REQUEST:
       s->shutdown = 0;
       if (SSL_IS_DTLS(s)) {
-        if (!clear_sent_buffer(s, SSL_F_TOLV_STATEM_SERVER_PRE_WORK)) return WORK_ERROR;
+        dtls1_clear_sent_buffer(s);
         // Not buffered for retransmission.
         st->use_timer = 0;
       }

@@ -1,5 +1,6 @@
 // The server role's write transition: which message the server sends next,
 // for TLS 1.3 and for the other versions and DTLS.
+#include "ssl/d1_local.h"
 #include "ssl/s3_local.h"
 #include "ssl/session_local.h"
 #include "ssl/ssl_cipher_local.h"
@@ -128,6 +129,10 @@ WRITE_TRAN tolv_statem_server_write_transition(SSL* s) {
     case HS_WRITE_HELLO_REQUEST:
       return go(st, HS_OK);
     case HS_READ_CLIENT_HELLO:
+      if (SSL_IS_DTLS(s) && s->d1->cookie_verified == 0 &&
+          (s->options & SSL_OP_COOKIE_EXCHANGE) != 0) {
+        return go(st, HS_WRITE_HELLO_VERIFY_REQUEST);
+      }
       // A refused renegotiation: back to the established state.
       if (s->renegotiate == 0 && had_handshake(s)) return go(st, HS_OK);
       return go(st, HS_WRITE_SERVER_HELLO);

@@ -1,7 +1,9 @@
 // The write sub-machine: asks the role which message comes next, builds it
 // in the init buffer and sends it, with the role's work before and after.
+#include "ssl/d1_local.h"
 #include "ssl/ssl_later.h"
 #include "ssl/statem/statem_driver.h"
+#include "ssl/statem/statem_dtls.h"
 
 namespace {
 
@@ -59,10 +61,6 @@ int send_message(SSL* s) {
     return s->method->ssl3_enc->do_write(s);
   }
   if (!SSL_IS_DTLS(s)) return ssl3_do_write(s, content_change_cipher_spec);
-  if (dtls1_do_write == nullptr) {
-    internal_error(s, __LINE__);
-    return -1;
-  }
   return dtls1_do_write(s, content_change_cipher_spec);
 }
 
@@ -120,9 +118,7 @@ SUB_STATE_RETURN write_state_machine(SSL* s) {
         break;
 
       case WRITE_STATE_SEND:
-        if (SSL_IS_DTLS(s) && st->use_timer && dtls1_start_timer != nullptr) {
-          dtls1_start_timer(s);
-        }
+        if (SSL_IS_DTLS(s) && st->use_timer) dtls1_start_timer(s);
         // Blocked or failed: the next call sends on from here.
         if (send_message(s) <= 0) return SUB_STATE_ERROR;
         st->write_state = WRITE_STATE_POST_WORK;

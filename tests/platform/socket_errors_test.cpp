@@ -72,6 +72,27 @@ TEST_F(SocketErrors, FailuresReportThePlatformsNumbers) {
   for (int32 s : {reset_pair.server, in_use, unconnected, datagram}) sockets->CloseSocket(sockets, s);
 }
 
+TEST_F(SocketErrors, DatagramsAboveTheSetSizeFailAsTooLong) {
+  int32 datagram = bound_socket(SOCK_DGRAM_PLATFORM);
+  SockAddrIn name = name_of(datagram);
+  Pair pair = connected_pair();
+  static char bytes[1500];
+  standin_fail_datagrams_above(1000);
+  auto send_of = [&](int32 s, int32 len) {
+    return sockets->sendto(sockets, s, bytes, len, 0, as_address(name), sizeof name);
+  };
+  EXPECT_EQ(send_of(datagram, 1000), 1000);
+  error = 0;
+  EXPECT_EQ(send_of(datagram, 1001), -1);
+  EXPECT_EQ(error, EMSGSIZE_PLATFORM);
+  // Streams are not datagrams.
+  EXPECT_EQ(sockets->send(sockets, pair.client, bytes, 1001, 0), 1001);
+  standin_clear_failures();
+  EXPECT_EQ(send_of(datagram, 1001), 1001);
+  close_pair(pair);
+  sockets->CloseSocket(sockets, datagram);
+}
+
 TEST_F(SocketErrors, EachTaskHasItsOwnErrorAddressLeftAloneOnSuccess) {
   Pair pair = connected_pair();
   set_non_blocking(pair.server, 1);

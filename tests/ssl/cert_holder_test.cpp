@@ -6,12 +6,12 @@
 #include <string>
 
 #include "ssl/cert_local.h"
+#include "ssl/ssl_local.h"
 #include "support/counting_allocator.h"
 #include "support/missing_peer.h"
 #include "support/opener_fixture.h"
 #include "support/raised_error.h"
 #include "tests/ssl/certtool_credentials.h"
-#include "tests/ssl/later_standins.h"
 #include "tests/ssl/ssl_test_support.h"
 
 namespace {

@@ -11,11 +11,11 @@
 #include "ssl/s3_local.h"
 #include "ssl/ssl_ciph_ctx.h"
 #include "ssl/ssl_cipher_local.h"
+#include "ssl/ssl_local.h"
 #include "support/missing_peer.h"
 #include "support/opener_fixture.h"
 #include "support/raised_error.h"
 #include "tests/crypto/x509/certtool_fixtures.h"
-#include "tests/ssl/later_standins.h"
 #include "tests/ssl/ssl_test_support.h"
 
 namespace {

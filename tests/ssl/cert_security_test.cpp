@@ -7,9 +7,9 @@
 
 #include "ssl/cert_local.h"
 #include "ssl/ssl_cipher_local.h"
+#include "ssl/ssl_local.h"
 #include "support/opener_fixture.h"
 #include "support/raised_error.h"
-#include "tests/ssl/later_standins.h"
 #include "tests/ssl/ssl_test_support.h"
 
 namespace {

@@ -10,10 +10,10 @@
 #include "ssl/cert_local.h"
 #include "ssl/ssl_ciph_ctx.h"
 #include "ssl/ssl_cipher_local.h"
+#include "ssl/ssl_local.h"
 #include "ssl/wpacket.h"
 #include "support/raised_error.h"
 #include "tests/ssl/connection_fixture.h"
-#include "tests/ssl/later_standins.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include "ssl/s3_local.h"
 #include "ssl/session_local.h"
 #include "ssl/ssl_ciph_ctx.h"
+#include "ssl/ssl_local.h"
 #include "support/counting_allocator.h"
 #include "support/opener_fixture.h"
 #include "support/raised_error.h"
-#include "tests/ssl/later_standins.h"
 #include "tests/ssl/ssl_test_support.h"
 
 namespace {
@@ -267,40 +267,32 @@ TEST_F(ConnTest, HandshakeQueriesCopyAtMostWhatIsAsked) {
   EXPECT_EQ(SSL_get_pending_cipher(s.get()), nullptr);
 }
 
-TEST_F(ConnTest, AFailedProtocolStateLeavesNothing) {
-  // The DTLS state's stand-in can be made to fail.
-  ctx_ptr dtls(SSL_CTX_new(DTLS_method()));
-  ASSERT_NE(dtls, nullptr);
-  ssl_test::fail_protocol_state = true;
-  ssl_ptr s(SSL_new(dtls.get()));
-  ssl_test::fail_protocol_state = false;
-  EXPECT_EQ(s, nullptr);
-  EXPECT_EQ(qz_test::last_raised_error().reason, ERR_R_MALLOC_FAILURE);
-  EXPECT_EQ(dtls->references, 1);
-}
-
+// Stream and datagram connections (the DTLS state with its queues and
+// record-layer part).
 TEST(ConnAllocation, AllocationFailuresLeaveNothing) {
   qz_test::opener_copy opener;
   frame::opener_data_scope scope(opener.base());
   ASSERT_TRUE(counting_allocator::install());
-  ctx_ptr ctx(SSL_CTX_new(TLS_method()));
-  ASSERT_NE(ctx, nullptr);
-  ERR_clear_error();
-  for (int succeeding = 0;; ++succeeding) {
-    const int before = counting_allocator::live_blocks;
-    counting_allocator::allocations_left = succeeding;
-    SSL* s = SSL_new(ctx.get());
-    counting_allocator::allocations_left = -1;
-    if (s != nullptr) {
-      EXPECT_GE(succeeding, 4);
-      SSL_free(s);
-      EXPECT_EQ(counting_allocator::live_blocks, before);
-      break;
-    }
-    EXPECT_NE(ERR_peek_error(), 0u) << succeeding;
+  for (const SSL_METHOD* (*method)() : {TLS_method, DTLS_method}) {
+    ctx_ptr ctx(SSL_CTX_new(method()));
+    ASSERT_NE(ctx, nullptr);
     ERR_clear_error();
-    EXPECT_EQ(counting_allocator::live_blocks, before) << succeeding;
-    EXPECT_EQ(ctx->references, 1) << succeeding;
+    for (int succeeding = 0;; ++succeeding) {
+      const int before = counting_allocator::live_blocks;
+      counting_allocator::allocations_left = succeeding;
+      SSL* s = SSL_new(ctx.get());
+      counting_allocator::allocations_left = -1;
+      if (s != nullptr) {
+        EXPECT_GE(succeeding, 4);
+        SSL_free(s);
+        EXPECT_EQ(counting_allocator::live_blocks, before);
+        break;
+      }
+      EXPECT_NE(ERR_peek_error(), 0u) << succeeding;
+      ERR_clear_error();
+      EXPECT_EQ(counting_allocator::live_blocks, before) << succeeding;
+      EXPECT_EQ(ctx->references, 1) << succeeding;
+    }
   }
 }
 

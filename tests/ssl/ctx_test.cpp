@@ -2,10 +2,10 @@
 
 #include <cstring>
 
+#include "ssl/ssl_local.h"
 #include "support/counting_allocator.h"
 #include "support/opener_fixture.h"
 #include "support/raised_error.h"
-#include "tests/ssl/later_standins.h"
 #include "tests/ssl/ssl_test_support.h"
 
 namespace {

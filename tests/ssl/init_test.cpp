@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "ssl/ssl_local.h"
 #include "support/opener_fixture.h"
 #include "support/raised_error.h"
-#include "tests/ssl/later_standins.h"
 #include "tolvane/evp.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "ssl/record/record_local.h"
-#include "tests/ssl/later_standins.h"
+#include "ssl/ssl_local.h"
 #include "tests/ssl/s3_fixture.h"
 #include "tolvane/bio.h"
 

@@ -9,8 +9,8 @@
 
 #include "ssl/s3_local.h"
 #include "ssl/session_local.h"
+#include "ssl/ssl_local.h"
 #include "support/opener_fixture.h"
-#include "tests/ssl/later_standins.h"
 #include "tests/ssl/ssl_test_support.h"
 
 namespace sess_test {

@@ -1,0 +1,287 @@
+// DTLS against GnuTLS over loopback UDP with a pre-shared key: our client
+// against gnutls-serv -u (with its cookie exchange, and without), and
+// gnutls-cli -u against our server behind the stateless listen; DTLS 1.2
+// and 1.0, a line each way.
+#include <functional>
+
+#include "integration/gnutls_peer_test.h"
+
+namespace {
+
+const unsigned char kCookie[] = {0x51, 0x7a, 0x0c, 0x00, 0x4b};
+
+int generate_cookie(SSL*, unsigned char* cookie, unsigned int* len) {
+  std::memcpy(cookie, kCookie, sizeof kCookie);
+  *len = sizeof kCookie;
+  return 1;
+}
+
+int verify_cookie(SSL*, const unsigned char* cookie, unsigned int len) {
+  return len == sizeof kCookie && std::memcmp(cookie, kCookie, len) == 0;
+}
+
+using namespace qz_test;
+
+constexpr int kDtls10 = 0xfeff;
+constexpr int kDtls12 = 0xfefd;
+
+struct DtlsCase {
+  const char* name;
+  int version;
+  const char* gnutls_priority;
+  const char* ciphers;
+  std::vector<std::string> peer_arguments;
+  // Our server's SRTP profiles and the one it should select.
+  const char* srtp_profiles = nullptr;
+  unsigned long selected_srtp = 0;
+  // The suite agreed on when ours is a list.
+  const char* negotiated = nullptr;
+};
+
+std::string hex_of(const unsigned char* p, std::size_t n) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  for (std::size_t i = 0; i < n; ++i) {
+    out += digits[p[i] >> 4];
+    out += digits[p[i] & 15];
+  }
+  return out;
+}
+
+class DtlsGnutlsTest : public GnutlsPeerTest {
+ protected:
+  // A UDP socket of ours connected to 127.0.0.1 at the port.
+  int connect_udp(int port) {
+    const int fd = BIO_socket(2, 2, 0, 0);
+    BIO_ADDR* where = loopback_address(port);
+    const bool ok = fd >= 0 && BIO_connect(fd, where, 0) == 1;
+    BIO_ADDR_free(where);
+    if (!ok) {
+      if (fd >= 0) BIO_closesocket(fd);
+      return -1;
+    }
+    bound_in_time(fd);
+    return fd;
+  }
+
+  // gnutls-serv reports when it listens; a datagram sent earlier would be
+  // refused by the port.
+  static bool wait_for_listening(PeerProcess& server) {
+    for (int i = 0; i < 200; ++i) {
+      if (server.output().find("listening") != std::string::npos) return true;
+      std::this_thread::sleep_for(10ms);
+    }
+    return false;
+  }
+
+  // Drives a blocking call, taking the retransmission timer's expiries.
+  template <typename Call>
+  static int with_timeouts(SSL* s, Call call) {
+    for (int round = 0; round < 20; ++round) {
+      const int r = call();
+      if (r > 0 || SSL_get_error(s, r) != SSL_ERROR_WANT_READ) return r;
+      if (DTLSv1_handle_timeout(s) < 0) return -1;
+    }
+    return -1;
+  }
+
+  // `prepare` runs on our connection before the handshake, `check` after it.
+  void our_client_against_gnutls_serv_udp(const DtlsCase& c,
+                                          const std::function<void(SSL*)>& prepare = nullptr,
+                                          const std::function<void(SSL*)>& check = nullptr) {
+    const int port = free_loopback_port(SOCK_DGRAM);
+    PeerProcess server;
+    std::vector<std::string> more = {"-u", "-a"};
+    more.insert(more.end(), c.peer_arguments.begin(), c.peer_arguments.end());
+    std::vector<std::string> arguments = {
+        "gnutls-serv",        "-p",         std::to_string(port), "--echo", "--pskpasswd",
+        folder_ + "/psk.txt", "--priority", c.gnutls_priority};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    ASSERT_TRUE(server.start(arguments)) << server.output();
+    ASSERT_TRUE(wait_for_listening(server)) << server.output();
+
+    SSL_CTX* ctx = SSL_CTX_new(DTLS_client_method());
+    ASSERT_NE(ctx, nullptr);
+    EXPECT_EQ(SSL_CTX_ctrl(ctx, SSL_CTRL_SET_MIN_PROTO_VERSION, c.version, nullptr), 1);
+    EXPECT_EQ(SSL_CTX_ctrl(ctx, SSL_CTRL_SET_MAX_PROTO_VERSION, c.version, nullptr), 1);
+    EXPECT_EQ(SSL_CTX_set_cipher_list(ctx, c.ciphers), 1);
+    SSL_CTX_set_psk_client_callback(ctx, client_psk);
+    SSL* s = SSL_new(ctx);
+    const int fd = connect_udp(port);
+    ASSERT_GE(fd, 0);
+    BIO* dgram = BIO_new_dgram(fd, BIO_NOCLOSE);
+    BIO_ADDR* peer = loopback_address(port);
+    BIO_ctrl(dgram, BIO_CTRL_DGRAM_SET_CONNECTED, 0, peer);
+    BIO_ADDR_free(peer);
+    SSL_set_bio(s, dgram, dgram);
+    if (prepare) prepare(s);
+
+    ASSERT_EQ(with_timeouts(s, [&] { return SSL_connect(s); }), 1) << first_error() << "\n"
+                                                                   << server.output();
+    EXPECT_EQ(SSL_version(s), c.version);
+    EXPECT_STREQ(SSL_CIPHER_get_name(SSL_get_current_cipher(s)),
+                 c.negotiated != nullptr ? c.negotiated : c.ciphers);
+    if (check) check(s);
+    const std::string line = "hello over DTLS\n";
+    ASSERT_EQ(SSL_write(s, line.data(), static_cast<int>(line.size())),
+              static_cast<int>(line.size()));
+    char echoed[64] = {};
+    const int n = with_timeouts(s, [&] { return SSL_read(s, echoed, sizeof echoed); });
+    ASSERT_GT(n, 0) << first_error() << "\n" << server.output();
+    EXPECT_EQ(std::string(echoed, n), line);
+    SSL_shutdown(s);
+    SSL_free(s);
+    SSL_CTX_free(ctx);
+    BIO_closesocket(fd);
+  }
+
+  // gnutls-cli -u towards our UDP socket: the listen answers its first
+  // ClientHello with a cookie, then our server completes the handshake with
+  // the client the listen reports.
+  void gnutls_cli_against_our_server_udp(const DtlsCase& c) {
+    const int fd = BIO_socket(2, 2, 0, 0);
+    ASSERT_GE(fd, 0);
+    BIO_ADDR* where = loopback_address(0);
+    BIO_SOCK_INFO info{where};
+    ASSERT_EQ(BIO_bind(fd, where, 0), 1);
+    ASSERT_EQ(BIO_sock_info(fd, BIO_SOCK_INFO_ADDRESS, &info), 1);
+    const int port = ntohs(BIO_ADDR_rawport(where));
+    BIO_ADDR_free(where);
+    bound_in_time(fd);
+    PeerProcess client;
+    std::vector<std::string> more = {"-u"};
+    more.insert(more.end(), c.peer_arguments.begin(), c.peer_arguments.end());
+    start_client(client, port, c.version, c.gnutls_priority, more);
+    if (!peer_running()) return;
+
+    SSL_CTX* ctx = SSL_CTX_new(DTLS_server_method());
+    ASSERT_NE(ctx, nullptr);
+    EXPECT_EQ(SSL_CTX_ctrl(ctx, SSL_CTRL_SET_MIN_PROTO_VERSION, c.version, nullptr), 1);
+    EXPECT_EQ(SSL_CTX_ctrl(ctx, SSL_CTRL_SET_MAX_PROTO_VERSION, c.version, nullptr), 1);
+    EXPECT_EQ(SSL_CTX_set_cipher_list(ctx, c.ciphers), 1);
+    SSL_CTX_set_psk_server_callback(ctx, server_psk);
+    SSL_CTX_set_cookie_generate_cb(ctx, generate_cookie);
+    SSL_CTX_set_cookie_verify_cb(ctx, verify_cookie);
+    SSL* s = SSL_new(ctx);
+    if (c.srtp_profiles != nullptr) ASSERT_EQ(SSL_set_tlsext_use_srtp(s, c.srtp_profiles), 0);
+    BIO* dgram = BIO_new_dgram(fd, BIO_NOCLOSE);
+    SSL_set_bio(s, dgram, dgram);
+    BIO_ADDR* from = BIO_ADDR_new();
+    int listened = 0;
+    // Each read waits for the socket's bound at most.
+    for (int round = 0; round < 3 && listened == 0; ++round) listened = DTLSv1_listen(s, from);
+    ASSERT_EQ(listened, 1) << first_error() << "\n" << client.output();
+    ASSERT_EQ(BIO_connect(fd, from, 0), 1);
+    BIO_ctrl(dgram, BIO_CTRL_DGRAM_SET_CONNECTED, 0, from);
+    BIO_ADDR_free(from);
+    ASSERT_EQ(with_timeouts(s, [&] { return SSL_accept(s); }), 1) << first_error() << "\n"
+                                                                  << client.output();
+    EXPECT_EQ(SSL_version(s), c.version);
+    EXPECT_STREQ(SSL_CIPHER_get_name(SSL_get_current_cipher(s)), c.ciphers);
+    std::string keying_material;
+    if (c.srtp_profiles != nullptr) {
+      const SRTP_PROTECTION_PROFILE* selected = SSL_get_selected_srtp_profile(s);
+      ASSERT_NE(selected, nullptr);
+      EXPECT_EQ(selected->id, c.selected_srtp);
+      unsigned char material[60];
+      const char label[] = "EXTRACTOR-dtls_srtp";
+      ASSERT_EQ(SSL_export_keying_material(s, material, sizeof material, label, sizeof label - 1,
+                                           nullptr, 0, 0),
+                1);
+      keying_material = hex_of(material, sizeof material);
+    }
+    talk_and_close(s, client);
+    if (c.srtp_profiles != nullptr) {
+      // gnutls-cli prints the material it exported from its side.
+      EXPECT_NE(client.output().find("- Key material: " + keying_material + "\n"),
+                std::string::npos)
+          << keying_material << "\n"
+          << client.output();
+    }
+    SSL_free(s);
+    SSL_CTX_free(ctx);
+    BIO_closesocket(fd);
+  }
+};
+
+#define DTLS_PRIORITY(version, rest) "NORMAL:-VERS-ALL:+VERS-" version ":-KX-ALL:" rest
+
+const DtlsCase kCases[] = {
+    {"DTLS 1.2 PSK AES-128-GCM",
+     kDtls12,
+     DTLS_PRIORITY("DTLS1.2", "+PSK:-CIPHER-ALL:+AES-128-GCM"),
+     "PSK-AES128-GCM-SHA256",
+     {}},
+    {"DTLS 1.2 PSK AES-128-CCM without cookies",
+     kDtls12,
+     DTLS_PRIORITY("DTLS1.2", "+PSK:-CIPHER-ALL:+AES-128-CCM"),
+     "PSK-AES128-CCM",
+     {"--nocookie"}},
+    {"DTLS 1.2 ECDHE-PSK AES-128-CBC-SHA256",
+     kDtls12,
+     DTLS_PRIORITY("DTLS1.2", "+ECDHE-PSK:-CIPHER-ALL:+AES-128-CBC:-MAC-ALL:+SHA256"),
+     "ECDHE-PSK-AES128-CBC-SHA256",
+     {}},
+    {"DTLS 1.0 PSK AES-128-CBC-SHA",
+     kDtls10,
+     DTLS_PRIORITY("DTLS1.0", "+PSK:-CIPHER-ALL:+AES-128-CBC:-MAC-ALL:+SHA1"),
+     "PSK-AES128-CBC-SHA",
+     {}},
+};
+
+TEST_F(DtlsGnutlsTest, OurClientAgainstGnutlsServ) {
+  for (const DtlsCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    our_client_against_gnutls_serv_udp(c);
+  }
+}
+
+}  // namespace
+
+// use_srtp negotiated with gnutls-cli: our server picks its preferred
+// profile among those offered, and both export the same SRTP keys.
+TEST_F(DtlsGnutlsTest, SrtpProfileAndKeyingMaterialAgreeWithGnutlsCli) {
+  const DtlsCase c{"DTLS 1.2 PSK AES-128-GCM with SRTP",
+                   kDtls12,
+                   DTLS_PRIORITY("DTLS1.2", "+PSK:-CIPHER-ALL:+AES-128-GCM"),
+                   "PSK-AES128-GCM-SHA256",
+                   {"--srtp-profiles=SRTP_AES128_CM_HMAC_SHA1_32:SRTP_AES128_CM_HMAC_SHA1_80",
+                    "--keymatexport=EXTRACTOR-dtls_srtp", "--keymatexportsize=60"},
+                   "SRTP_AEAD_AES_256_GCM:SRTP_AES128_CM_SHA1_80:SRTP_AES128_CM_SHA1_32",
+                   SRTP_AES128_CM_SHA1_80};
+  gnutls_cli_against_our_server_udp(c);
+}
+
+TEST_F(DtlsGnutlsTest, GnutlsCliAgainstOurServer) {
+  for (const DtlsCase& c : kCases) {
+    if (!c.peer_arguments.empty()) continue;  // gnutls-serv's own options
+    // gnutls-cli crashes after an (EC)DHE-PSK handshake below TLS 1.3.
+    if (std::string(c.gnutls_priority).find("DHE-PSK") != std::string::npos) continue;
+    SCOPED_TRACE(c.name);
+    gnutls_cli_against_our_server_udp(c);
+  }
+}
+
+// A datagram larger than the link takes fails with EMSGSIZE: the client
+// then asks the datagram BIO for the MTU again (it does not know one), falls
+// back to the smallest and sends its ClientHello (every suite we have) in
+// fragments that pass.
+TEST_F(DtlsGnutlsTest, MtuExceededWriteFallsBackToTheSmallestMtu) {
+  DtlsCase c{"DTLS 1.2 over a 250-byte link",
+             kDtls12,
+             DTLS_PRIORITY("DTLS1.2", "+PSK:-CIPHER-ALL:+AES-128-GCM"),
+             "ALL",
+             {}};
+  c.negotiated = "PSK-AES128-GCM-SHA256";
+  our_client_against_gnutls_serv_udp(
+      c,
+      [](SSL* s) {
+        ASSERT_EQ(SSL_set_mtu(s, 1400), 1400);
+        standin_fail_datagrams_above(250);
+      },
+      [](SSL* s) {
+        standin_clear_failures();
+        EXPECT_EQ(DTLS_get_data_mtu(s), 256u - 28 - 13 - 8 - 16);
+      });
+  standin_clear_failures();
+}
