@@ -30,12 +30,21 @@ int count_alert(SSL* s) {
   return 1;
 }
 
-const SSL_METHOD* fuzz_method() {
-  static SSL_METHOD method = [] {
-    SSL_METHOD m = *TLS_client_method();
-    m.ssl_dispatch_alert = count_alert;
-    return m;
-  }();
+// The client method with its alerts counted instead of sent.
+SSL_METHOD counting_alerts(const SSL_METHOD* base) {
+  SSL_METHOD m = *base;
+  m.ssl_dispatch_alert = count_alert;
+  return m;
+}
+
+const SSL_METHOD* tls_fuzz_method() {
+  static SSL_METHOD method = counting_alerts(TLS_client_method());
+  return &method;
+}
+
+// HelloVerifyRequest only reaches a DTLS client.
+const SSL_METHOD* dtls_fuzz_method() {
+  static SSL_METHOD method = counting_alerts(DTLS_client_method());
   return &method;
 }
 
@@ -59,18 +68,20 @@ bool place_message(SSL* s, const std::uint8_t* body, std::size_t len) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static qz_test::opener_copy* opener = new qz_test::opener_copy();
   frame::opener_data_scope scope(opener->base());
-  static SSL_CTX* ctx = SSL_CTX_new(fuzz_method());
-  if (ctx == nullptr || size == 0) return 0;
+  static SSL_CTX* tls_ctx = SSL_CTX_new(tls_fuzz_method());
+  static SSL_CTX* dtls_ctx = SSL_CTX_new(dtls_fuzz_method());
+  if (tls_ctx == nullptr || dtls_ctx == nullptr || size == 0) return 0;
 
-  SSL* s = SSL_new(ctx);
+  const std::uint8_t pick = data[0];
+  const bool hello_verify = (pick & 8) != 0;
+  SSL* s = SSL_new(hello_verify ? dtls_ctx : tls_ctx);
   if (s == nullptr) std::abort();
   SSL_set_connect_state(s);
   SSL_set_bio(s, BIO_new(BIO_s_mem()), BIO_new(BIO_s_mem()));
-  const std::uint8_t pick = data[0];
-  const bool tls13_offer = (pick & 2) != 0;
-  s->version = tls13_offer ? 0x304 : 0x303;
+  const bool tls13_offer = !hello_verify && (pick & 2) != 0;
+  s->version = hello_verify ? 0xFEFD : tls13_offer ? 0x304 : 0x303;
   s->statem.in_handshake = 1;
-  s->statem.hand_state = (pick & 8) != 0   ? HS_READ_HELLO_VERIFY_REQUEST
+  s->statem.hand_state = hello_verify       ? HS_READ_HELLO_VERIFY_REQUEST
                          : (pick & 1) != 0 ? HS_READ_HELLO_REQUEST
                                            : HS_READ_SERVER_HELLO;
   if ((pick & 4) != 0) {
