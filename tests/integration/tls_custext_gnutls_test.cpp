@@ -27,7 +27,7 @@ struct Case {
   const char* name;
   int version;
   Registration registration;
-  unsigned context;  // of a context registration
+  unsigned context;          // of a context registration
   const char* client_sends;  // what the peer receives from our client; null: nothing
   const char* server_sends;  // ... from our server
   bool parses;               // our parse callback sees the peer's copy
@@ -51,22 +51,21 @@ class TlsCustextGnutls : public CustomExtensionPeerTest {
   static const char* priority(int version) { return version == kTls13 ? kTls13Psk : kTls12Psk; }
 
   SSL_CTX* registered_context(bool server, const Case& c, ExtensionSide* side) {
-    SSL_CTX* ctx = context(server, c.version, c.version == kTls13 ? nullptr : "PSK-AES128-GCM-SHA256",
-                           nullptr, 0);
+    SSL_CTX* ctx = context(server, c.version,
+                           c.version == kTls13 ? nullptr : "PSK-AES128-GCM-SHA256", nullptr, 0);
     int registered = 0;
     // The call forms are macros: each role names its own.
     const bool all = c.registration == Registration::kOldStyle;
     switch (c.registration) {
       case Registration::kOldStyle:
       case Registration::kOldStyleNoneSet:
-        registered = server ? SSL_CTX_add_server_custom_ext(
-                                  ctx, kOwnType, all ? add_own_old : nullptr,
-                                  all ? free_own_old : nullptr, side, all ? parse_own_old : nullptr,
-                                  side)
-                            : SSL_CTX_add_client_custom_ext(
-                                  ctx, kOwnType, all ? add_own_old : nullptr,
-                                  all ? free_own_old : nullptr, side, all ? parse_own_old : nullptr,
-                                  side);
+        registered = server
+                         ? SSL_CTX_add_server_custom_ext(ctx, kOwnType, all ? add_own_old : nullptr,
+                                                         all ? free_own_old : nullptr, side,
+                                                         all ? parse_own_old : nullptr, side)
+                         : SSL_CTX_add_client_custom_ext(ctx, kOwnType, all ? add_own_old : nullptr,
+                                                         all ? free_own_old : nullptr, side,
+                                                         all ? parse_own_old : nullptr, side);
         break;
       case Registration::kContext:
         registered = SSL_CTX_add_custom_ext(ctx, kOwnType, c.context, add_own, free_own, side,
@@ -242,8 +241,8 @@ TEST_F(TlsCustextGnutls, ARefusingCallbackEndsTheHandshakeWithItsAlert) {
       EXPECT_LE(r.our_server ? SSL_accept(s) : SSL_connect(s), 0);
       EXPECT_EQ(first_reason(), r.reason);
       const bool in_the_clear = !r.our_server && c.version == kTls13;
-      EXPECT_TRUE(peer_reports(peer, in_the_clear ? "*** handshake: "
-                                                  : "(alert " + std::to_string(r.alert) + ")"))
+      EXPECT_TRUE(peer_reports(
+          peer, in_the_clear ? "*** handshake: " : "(alert " + std::to_string(r.alert) + ")"))
           << peer.output();
       SSL_free(s);
       SSL_CTX_free(ctx);

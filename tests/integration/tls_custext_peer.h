@@ -123,8 +123,7 @@ class CustomExtensionPeerTest : public GnutlsPeerTest {
       ASSERT_GT(n, 0) << first_error() << "\n" << client.output();
       got.append(buffer, static_cast<std::size_t>(n));
     }
-    ASSERT_EQ(SSL_write(s, got.data(), static_cast<int>(got.size())),
-              static_cast<int>(got.size()));
+    ASSERT_EQ(SSL_write(s, got.data(), static_cast<int>(got.size())), static_cast<int>(got.size()));
     EXPECT_EQ(SSL_read(s, buffer, sizeof buffer), 0) << client.output();
     SSL_shutdown(s);
     EXPECT_EQ(client.wait(5s), 0) << client.output();

@@ -6,9 +6,11 @@
  * included) and the length of its padding extension. TLS 1.2 or 1.3 with a
  * PSK, as PRIORITY says.
  *
- * As a server it listens at 127.0.0.1:PORT, echoes what the first client
- * that completes a handshake sends, until that client closes. As a client it
- * connects to 127.0.0.1:PORT, sends one line, prints the echo and closes.
+ * As a server it listens at 127.0.0.1:PORT and echoes what each client
+ * that completes a handshake sends, until that client closes, one client
+ * after the other, until it is stopped; it issues session tickets. As a
+ * client it connects to 127.0.0.1:PORT, sends one line, prints the echo and
+ * closes.
  *
  * Output lines: "- client hello N bytes", "- padding N bytes",
  * "- extension TYPE: HEX", "- Handshake was completed", "- echo: LINE",
@@ -28,6 +30,7 @@ static const char* psk_user;
 static const char* psk_key_hex;
 static int own_type;
 static const char* own_data_hex;
+static gnutls_datum_t ticket_key;
 
 static int fail(const char* what, int code) {
   fprintf(stderr, "*** %s: %s\n", what, code < 0 ? gnutls_strerror(code) : "failed");
@@ -61,8 +64,7 @@ static int send_own(gnutls_session_t session, gnutls_buffer_t out) {
   return r < 0 ? r : (int)data.size;
 }
 
-static int note_extension(void* context, unsigned type, const unsigned char* data,
-                          unsigned size) {
+static int note_extension(void* context, unsigned type, const unsigned char* data, unsigned size) {
   (void)context;
   (void)data;
   if (type == 21) printf("- padding %u bytes\n", size);
@@ -115,6 +117,8 @@ static int new_session(gnutls_session_t* session, int server, const char* priori
     if (r < 0) return fail("extension", r);
   }
   if (server) {
+    r = gnutls_session_ticket_enable_server(*session, &ticket_key);
+    if (r < 0) return fail("tickets", r);
     gnutls_handshake_set_hook_function(*session, GNUTLS_HANDSHAKE_CLIENT_HELLO, GNUTLS_HOOK_PRE,
                                        note_client_hello);
   }
@@ -139,8 +143,8 @@ static int handshake(gnutls_session_t session, int fd) {
   return 0;
 }
 
-/* The first client that completes a handshake has its data echoed until
- * it closes: the test's check that the port is open connects and leaves. */
+/* Each client that completes a handshake has its data echoed until it
+ * closes: the test's check that the port is open connects and leaves. */
 static int serve(int listener, const char* priority, void* credentials) {
   for (;;) {
     const int fd = accept(listener, NULL, NULL);
@@ -150,14 +154,11 @@ static int serve(int listener, const char* priority, void* credentials) {
     if (handshake(session, fd) == 0) {
       char data[4096];
       ssize_t n;
-      while ((n = gnutls_record_recv(session, data, sizeof data)) > 0 ||
-             n == GNUTLS_E_AGAIN || n == GNUTLS_E_INTERRUPTED) {
+      while ((n = gnutls_record_recv(session, data, sizeof data)) > 0 || n == GNUTLS_E_AGAIN ||
+             n == GNUTLS_E_INTERRUPTED) {
         if (n > 0 && gnutls_record_send(session, data, (size_t)n) < 0) return fail("send", 0);
       }
       gnutls_bye(session, GNUTLS_SHUT_WR);
-      gnutls_deinit(session);
-      close(fd);
-      return 0;
     }
     gnutls_deinit(session);
     close(fd);
@@ -201,6 +202,8 @@ int main(int argc, char** argv) {
   int r;
   if (server) {
     gnutls_psk_server_credentials_t credentials;
+    r = gnutls_session_ticket_key_generate(&ticket_key);
+    if (r < 0) return fail("ticket key", r);
     gnutls_psk_allocate_server_credentials(&credentials);
     gnutls_psk_set_server_credentials_function(credentials, server_key);
     r = serve(fd, argv[3], credentials);
