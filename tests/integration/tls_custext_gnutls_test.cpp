@@ -32,6 +32,11 @@ struct Case {
   const char* server_sends;  // ... from our server
   bool parses;               // our parse callback sees the peer's copy
   unsigned client_parse_context;
+  // A HelloRetryRequest between two ClientHellos, each with the
+  // extension: the groups the server side is limited to.
+  const char* peer_server_groups = "";
+  const char* our_server_groups = nullptr;
+  int hellos = 1;
 };
 
 const Case kCases[] = {
@@ -44,6 +49,9 @@ const Case kCases[] = {
      SSL_EXT_TLS1_3_ENCRYPTED_EXTENSIONS},
     {"TLS 1.3 without an add callback", kTls13, Registration::kContextNoAdd, kTls13Hellos, "",
      nullptr, true, SSL_EXT_TLS1_3_ENCRYPTED_EXTENSIONS},
+    {"TLS 1.3 after a HelloRetryRequest", kTls13, Registration::kContext, kTls13Hellos, kOurHex,
+     kOurHex, true, SSL_EXT_TLS1_3_ENCRYPTED_EXTENSIONS, ":-GROUP-ALL:+GROUP-SECP384R1", "P-384",
+     2},
 };
 
 class TlsCustextGnutls : public CustomExtensionPeerTest {
@@ -53,6 +61,11 @@ class TlsCustextGnutls : public CustomExtensionPeerTest {
   SSL_CTX* registered_context(bool server, const Case& c, ExtensionSide* side) {
     SSL_CTX* ctx = context(server, c.version,
                            c.version == kTls13 ? nullptr : "PSK-AES128-GCM-SHA256", nullptr, 0);
+    if (server && c.our_server_groups != nullptr) {
+      EXPECT_EQ(
+          SSL_CTX_ctrl(ctx, SSL_CTRL_SET_GROUPS_LIST, 0, const_cast<char*>(c.our_server_groups)),
+          1);
+    }
     int registered = 0;
     // The call forms are macros: each role names its own.
     const bool all = c.registration == Registration::kOldStyle;
@@ -115,7 +128,9 @@ TEST_F(TlsCustextGnutls, OurClientAndTheGnutlsServerExchangeExtensions) {
     SCOPED_TRACE(c.name);
     const int port = free_loopback_port();
     PeerProcess server;
-    ASSERT_TRUE(start_peer_server(server, port, priority(c.version), kOwnType)) << server.output();
+    const std::string peer_priority = std::string(priority(c.version)) + c.peer_server_groups;
+    ASSERT_TRUE(start_peer_server(server, port, peer_priority.c_str(), kOwnType))
+        << server.output();
     ExtensionSide side;
     SSL_CTX* ctx = registered_context(false, c, &side);
     SSL* s = SSL_new(ctx);
@@ -130,6 +145,8 @@ TEST_F(TlsCustextGnutls, OurClientAndTheGnutlsServerExchangeExtensions) {
     if (c.parses && c.registration != Registration::kOldStyle) {
       EXPECT_EQ(side.parse_contexts, std::vector<unsigned>{c.client_parse_context});
     }
+    // Each ClientHello asked for the extension afresh.
+    if (c.registration == Registration::kContext) EXPECT_EQ(side.adds, c.hellos);
     SSL_shutdown(s);
     SSL_free(s);
     SSL_CTX_free(ctx);
@@ -156,7 +173,7 @@ TEST_F(TlsCustextGnutls, TheGnutlsClientAndOurServerExchangeExtensions) {
     expect_peer_received(client, c.server_sends);
     expect_saw_peer(side, c);
     if (c.parses && c.registration != Registration::kOldStyle) {
-      EXPECT_EQ(side.parse_contexts, std::vector<unsigned>{SSL_EXT_CLIENT_HELLO});
+      EXPECT_EQ(side.parse_contexts, std::vector<unsigned>(c.hellos, SSL_EXT_CLIENT_HELLO));
     }
     SSL_free(s);
     SSL_CTX_free(ctx);
