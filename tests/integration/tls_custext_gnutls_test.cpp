@@ -208,6 +208,52 @@ TEST_F(TlsCustextGnutls, OurServerAnswersOnlyAClientThatSentTheExtension) {
   }
 }
 
+// Old-style registrations belong to TLS 1.2 and below. Our TLS 1.3 server
+// neither takes the client's copy nor answers it; our client still offers
+// it (a ClientHello may end in TLS 1.2), and an answer in EncryptedExtensions,
+// a message the registration does not name, ends the handshake.
+TEST_F(TlsCustextGnutls, Tls13LeavesOldStyleRegistrationsOut) {
+  const Case old_style = {
+      "TLS 1.3 old style", kTls13, Registration::kOldStyle, 0, nullptr, nullptr, false, 0};
+  {
+    int port = 0;
+    const int listener = listen_loopback(&port);
+    PeerProcess client;
+    ASSERT_TRUE(start_peer_client(client, port, kTls13Psk, kOwnType));
+    const int fd = BIO_accept_ex(listener, nullptr, 0);
+    ASSERT_GE(fd, 0);
+    ExtensionSide side;
+    SSL_CTX* ctx = registered_context(true, old_style, &side);
+    SSL* s = SSL_new(ctx);
+    ASSERT_EQ(SSL_set_fd(s, fd), 1);
+    ASSERT_EQ(SSL_accept(s), 1) << first_error() << "\n" << client.output();
+    serve_echo(s, client);
+    EXPECT_EQ(side.adds, 0);
+    EXPECT_FALSE(side.parsed);
+    expect_peer_received(client, nullptr);
+    SSL_free(s);
+    SSL_CTX_free(ctx);
+    BIO_closesocket(fd);
+    BIO_closesocket(listener);
+  }
+  const int port = free_loopback_port();
+  PeerProcess server;
+  ASSERT_TRUE(start_peer_server(server, port, kTls13Psk, kOwnType)) << server.output();
+  ExtensionSide side;
+  SSL_CTX* ctx = registered_context(false, old_style, &side);
+  SSL* s = SSL_new(ctx);
+  const int fd = connect_loopback(port);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(SSL_set_fd(s, fd), 1);
+  EXPECT_LE(SSL_connect(s), 0);
+  EXPECT_EQ(first_reason(), SSL_R_BAD_EXTENSION);
+  EXPECT_FALSE(side.parsed);
+  EXPECT_TRUE(peer_reports(server, peer_received(kOurHex))) << server.output();
+  SSL_free(s);
+  SSL_CTX_free(ctx);
+  BIO_closesocket(fd);
+}
+
 struct Refusal {
   const char* name;
   bool our_server;
