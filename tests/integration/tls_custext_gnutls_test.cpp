@@ -1,8 +1,10 @@
 // Custom hello extensions against GnuTLS's library in both roles: each way
 // of registering one, in TLS 1.2 (ClientHello and ServerHello) and TLS 1.3
-// (ClientHello and EncryptedExtensions); the peer reports what our side
-// sent, our callbacks what the peer sent. A server answers only a client
-// that asked, and a refusing callback ends the handshake with its alert.
+// (ClientHello and EncryptedExtensions, and both ClientHellos around a
+// HelloRetryRequest); the peer reports what our side sent, our callbacks
+// what the peer sent. A server answers only a client that asked, TLS 1.3
+// leaves old-style registrations out, and a refusing callback ends the
+// handshake with its alert.
 // Through the interface, over the stand-in's socket library.
 #include "integration/tls_custext_peer.h"
 
