@@ -3,7 +3,7 @@
 // middlebox compatibility on and off, padded records. Each case completes
 // and a line travels both ways. TLS_AES_256_GCM_SHA384 is not among them:
 // GnuTLS binds an external key to SHA-256, so only a session's key of that
-// suite could carry it (the resumption tests).
+// suite could carry it (tls13_gnutls_aes256_test, with certificates).
 #include "integration/tls13_gnutls_fixture.h"
 
 namespace {
