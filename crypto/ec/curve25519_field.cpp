@@ -25,7 +25,10 @@ template <int I>
   } else {
     h[I + 1] += c;
   }
-  h[I] -= c * (std::int64_t{1} << w);
+  // What stays fits in w bits, so its low word is all of it: a 32-bit
+  // target subtracts one word instead of two.
+  h[I] = static_cast<std::int32_t>(static_cast<std::uint32_t>(h[I]) -
+                                   (static_cast<std::uint32_t>(c) << w));
 }
 
 template <int... I>
