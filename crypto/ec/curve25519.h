@@ -22,7 +22,6 @@ void elem25519_square_double(elem25519* h, const elem25519* f);
 void elem25519_mul_a24(elem25519* h, const elem25519* f);
 void elem25519_invert(elem25519* out, const elem25519* z);
 void elem25519_pow_p58(elem25519* out, const elem25519* z);
-void elem25519_cswap(elem25519* f, elem25519* g, unsigned int b);
 void elem25519_cmov(elem25519* f, const elem25519* g, unsigned int b);
 int elem25519_is_negative(const elem25519* f);
 int elem25519_is_nonzero(const elem25519* f);

@@ -262,16 +262,6 @@ void elem25519_pow_p58(elem25519* out, const elem25519* z) {
   elem25519_mul(out, &t1, z);
 }
 
-void elem25519_cswap(elem25519* f, elem25519* g, unsigned int b) {
-  const std::int32_t mask = -static_cast<std::int32_t>(b);
-#pragma GCC unroll 10
-  for (int i = 0; i < 10; ++i) {
-    const std::int32_t x = (f->v[i] ^ g->v[i]) & mask;
-    f->v[i] ^= x;
-    g->v[i] ^= x;
-  }
-}
-
 void elem25519_cmov(elem25519* f, const elem25519* g, unsigned int b) {
   const std::int32_t mask = -static_cast<std::int32_t>(b);
 #pragma GCC unroll 10
