@@ -41,10 +41,14 @@ template <int... I>
 }
 
 // The order of a load or a multiplication by a small constant.
-[[gnu::always_inline]] inline void carry_load_order(limbs64 h) { carry_chain<9, 1, 3, 5, 7, 0, 2, 4, 6, 8>(h); }
+[[gnu::always_inline]] inline void carry_load_order(limbs64 h) {
+  carry_chain<9, 1, 3, 5, 7, 0, 2, 4, 6, 8>(h);
+}
 
 // Two chains, from limb 0 and from limb 4, advance in step.
-[[gnu::always_inline]] inline void carry_product_order(limbs64 h) { carry_chain<0, 4, 1, 5, 2, 6, 3, 7, 4, 8, 9, 0>(h); }
+[[gnu::always_inline]] inline void carry_product_order(limbs64 h) {
+  carry_chain<0, 4, 1, 5, 2, 6, 3, 7, 4, 8, 9, 0>(h);
+}
 
 std::int64_t load3(const std::uint8_t* s) {
   return std::int64_t{s[0]} | std::int64_t{s[1]} << 8 | std::int64_t{s[2]} << 16;
@@ -59,8 +63,10 @@ const std::uint8_t zero_bytes[32] = {};
 // sum limb. One column at a time keeps a single 64-bit sum live, which a
 // 32-bit target holds in two registers beside the factors.
 template <int K>
-[[gnu::always_inline]] inline std::int64_t product_column(const std::int32_t* f, const std::int32_t* f2, const std::int32_t* g,
-                                   const std::int32_t* g19) {
+[[gnu::always_inline]] inline std::int64_t product_column(const std::int32_t* f,
+                                                          const std::int32_t* f2,
+                                                          const std::int32_t* g,
+                                                          const std::int32_t* g19) {
   std::int64_t sum = 0;
 #pragma GCC unroll 10
   for (int i = 0; i < 10; ++i) {
@@ -73,8 +79,9 @@ template <int K>
 }
 
 template <int... K>
-[[gnu::always_inline]] inline void product_columns(limbs64 h, const elem25519* f, const elem25519* g,
-                            std::integer_sequence<int, K...>) {
+[[gnu::always_inline]] inline void product_columns(limbs64 h, const elem25519* f,
+                                                   const elem25519* g,
+                                                   std::integer_sequence<int, K...>) {
   std::int32_t g19[10], f2[10];
 #pragma GCC unroll 10
   for (int i = 0; i < 10; ++i) {
@@ -92,8 +99,10 @@ template <int... K>
 // twice; identical to product_column<K>(f, f). Each factor 2 (cross
 // product, odd pair) goes on f_i, 19 on f_j.
 template <int K>
-[[gnu::always_inline]] inline std::int64_t square_column(const std::int32_t* f, const std::int32_t* f2, const std::int32_t* f4,
-                                  const std::int32_t* f19) {
+[[gnu::always_inline]] inline std::int64_t square_column(const std::int32_t* f,
+                                                         const std::int32_t* f2,
+                                                         const std::int32_t* f4,
+                                                         const std::int32_t* f19) {
   std::int64_t sum = 0;
 #pragma GCC unroll 10
   for (int i = 0; i < 10; ++i) {
@@ -109,7 +118,8 @@ template <int K>
 }
 
 template <int... K>
-[[gnu::always_inline]] inline void square_columns(limbs64 h, const elem25519* f, std::integer_sequence<int, K...>) {
+[[gnu::always_inline]] inline void square_columns(limbs64 h, const elem25519* f,
+                                                  std::integer_sequence<int, K...>) {
   std::int32_t f2[10], f4[10], f19[10];
 #pragma GCC unroll 10
   for (int i = 0; i < 10; ++i) {
