@@ -3,6 +3,7 @@
 // limbs stay small and signed; nothing branches on or indexes by a value.
 #include "crypto/ec/curve25519.h"
 
+#include <type_traits>
 #include <utility>
 
 #include "tolvane/crypto.h"
@@ -58,21 +59,24 @@ std::int64_t load4(const std::uint8_t* s) { return load3(s) | std::int64_t{s[3]}
 
 const std::uint8_t zero_bytes[32] = {};
 
+// The factors of the products at the width of a machine word: a 32-bit
+// target multiplies 32-bit limbs into 64 bits; a 64-bit target keeps them
+// sign-extended so that each product takes its operand straight from memory.
+using factor = std::conditional_t<sizeof(void*) >= 8, std::int64_t, std::int32_t>;
+
 // Limb K of the product sums of f*g before carrying: the wrap past limb 9
 // is worth 19, and two odd limbs together carry twice the weight of their
 // sum limb. One column at a time keeps a single 64-bit sum live, which a
 // 32-bit target holds in two registers beside the factors.
 template <int K>
-[[gnu::always_inline]] inline std::int64_t product_column(const std::int32_t* f,
-                                                          const std::int32_t* f2,
-                                                          const std::int32_t* g,
-                                                          const std::int32_t* g19) {
+[[gnu::always_inline]] inline std::int64_t product_column(const factor* f, const factor* f2,
+                                                          const factor* g, const factor* g19) {
   std::int64_t sum = 0;
 #pragma GCC unroll 10
   for (int i = 0; i < 10; ++i) {
     const int j = (K - i + 10) % 10;
-    const std::int32_t fi = (i & 1) != 0 && (j & 1) != 0 ? f2[i] : f[i];
-    const std::int32_t gj = i + j >= 10 ? g19[j] : g[j];
+    const factor fi = (i & 1) != 0 && (j & 1) != 0 ? f2[i] : f[i];
+    const factor gj = i + j >= 10 ? g19[j] : g[j];
     sum += std::int64_t{fi} * gj;
   }
   return sum;
@@ -82,13 +86,15 @@ template <int... K>
 [[gnu::always_inline]] inline void product_columns(limbs64 h, const elem25519* f,
                                                    const elem25519* g,
                                                    std::integer_sequence<int, K...>) {
-  std::int32_t g19[10], f2[10];
+  factor f1[10], f2[10], g1[10], g19[10];
 #pragma GCC unroll 10
   for (int i = 0; i < 10; ++i) {
-    g19[i] = 19 * g->v[i];
-    f2[i] = 2 * f->v[i];
+    f1[i] = f->v[i];
+    f2[i] = 2 * f1[i];
+    g1[i] = g->v[i];
+    g19[i] = 19 * g1[i];
   }
-  ((h[K] = product_column<K>(f->v, f2, g->v, g19)), ...);
+  ((h[K] = product_column<K>(f1, f2, g1, g19)), ...);
 }
 
 [[gnu::always_inline]] inline void product_sums(limbs64 h, const elem25519* f, const elem25519* g) {
@@ -99,10 +105,8 @@ template <int... K>
 // twice; identical to product_column<K>(f, f). Each factor 2 (cross
 // product, odd pair) goes on f_i, 19 on f_j.
 template <int K>
-[[gnu::always_inline]] inline std::int64_t square_column(const std::int32_t* f,
-                                                         const std::int32_t* f2,
-                                                         const std::int32_t* f4,
-                                                         const std::int32_t* f19) {
+[[gnu::always_inline]] inline std::int64_t square_column(const factor* f, const factor* f2,
+                                                         const factor* f4, const factor* f19) {
   std::int64_t sum = 0;
 #pragma GCC unroll 10
   for (int i = 0; i < 10; ++i) {
@@ -110,8 +114,8 @@ template <int K>
     if (j < i) continue;
     const bool both_odd = (i & 1) != 0 && (j & 1) != 0;
     const int twos = (i != j ? 1 : 0) + (both_odd ? 1 : 0);
-    const std::int32_t fi = twos == 0 ? f[i] : twos == 1 ? f2[i] : f4[i];
-    const std::int32_t fj = i + j >= 10 ? f19[j] : f[j];
+    const factor fi = twos == 0 ? f[i] : twos == 1 ? f2[i] : f4[i];
+    const factor fj = i + j >= 10 ? f19[j] : f[j];
     sum += std::int64_t{fi} * fj;
   }
   return sum;
@@ -120,14 +124,15 @@ template <int K>
 template <int... K>
 [[gnu::always_inline]] inline void square_columns(limbs64 h, const elem25519* f,
                                                   std::integer_sequence<int, K...>) {
-  std::int32_t f2[10], f4[10], f19[10];
+  factor f1[10], f2[10], f4[10], f19[10];
 #pragma GCC unroll 10
   for (int i = 0; i < 10; ++i) {
-    f2[i] = 2 * f->v[i];
-    f4[i] = 4 * f->v[i];
-    f19[i] = 19 * f->v[i];
+    f1[i] = f->v[i];
+    f2[i] = 2 * f1[i];
+    f4[i] = 4 * f1[i];
+    f19[i] = 19 * f1[i];
   }
-  ((h[K] = square_column<K>(f->v, f2, f4, f19)), ...);
+  ((h[K] = square_column<K>(f1, f2, f4, f19)), ...);
 }
 
 [[gnu::always_inline]] inline void square_sums(limbs64 h, const elem25519* f) {
