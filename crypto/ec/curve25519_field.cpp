@@ -184,21 +184,6 @@ void elem25519_store(std::uint8_t s[32], const elem25519* f) {
   s[out] = static_cast<std::uint8_t>(acc);
 }
 
-void elem25519_add(elem25519* h, const elem25519* f, const elem25519* g) {
-#pragma GCC unroll 10
-  for (int i = 0; i < 10; ++i) h->v[i] = f->v[i] + g->v[i];
-}
-
-void elem25519_sub(elem25519* h, const elem25519* f, const elem25519* g) {
-#pragma GCC unroll 10
-  for (int i = 0; i < 10; ++i) h->v[i] = f->v[i] - g->v[i];
-}
-
-void elem25519_neg(elem25519* h, const elem25519* f) {
-#pragma GCC unroll 10
-  for (int i = 0; i < 10; ++i) h->v[i] = -f->v[i];
-}
-
 void elem25519_mul(elem25519* h, const elem25519* f, const elem25519* g) {
   limbs64 t;
   product_sums(t, f, g);
