@@ -38,6 +38,7 @@ template <int... I>
 }
 
 [[gnu::always_inline]] inline void narrow(elem25519* out, const limbs64 h) {
+#pragma GCC unroll 10
   for (int i = 0; i < 10; ++i) out->v[i] = static_cast<std::int32_t>(h[i]);
 }
 
