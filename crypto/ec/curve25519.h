@@ -13,16 +13,26 @@ struct elem25519 {
 
 void elem25519_load(elem25519* h, const std::uint8_t s[32]);
 void elem25519_store(std::uint8_t s[32], const elem25519* h);
-void elem25519_add(elem25519* h, const elem25519* f, const elem25519* g);
-void elem25519_sub(elem25519* h, const elem25519* f, const elem25519* g);
-void elem25519_neg(elem25519* h, const elem25519* f);
+// Sums and differences carry nothing: the products absorb their wider limbs.
+// Inline, so that a formula's operands stay in registers between them.
+inline void elem25519_add(elem25519* h, const elem25519* f, const elem25519* g) {
+#pragma GCC unroll 10
+  for (int i = 0; i < 10; ++i) h->v[i] = f->v[i] + g->v[i];
+}
+inline void elem25519_sub(elem25519* h, const elem25519* f, const elem25519* g) {
+#pragma GCC unroll 10
+  for (int i = 0; i < 10; ++i) h->v[i] = f->v[i] - g->v[i];
+}
+inline void elem25519_neg(elem25519* h, const elem25519* f) {
+#pragma GCC unroll 10
+  for (int i = 0; i < 10; ++i) h->v[i] = -f->v[i];
+}
 void elem25519_mul(elem25519* h, const elem25519* f, const elem25519* g);
 void elem25519_square(elem25519* h, const elem25519* f);
 void elem25519_square_double(elem25519* h, const elem25519* f);
 void elem25519_mul_a24(elem25519* h, const elem25519* f);
 void elem25519_invert(elem25519* out, const elem25519* z);
 void elem25519_pow_p58(elem25519* out, const elem25519* z);
-void elem25519_cswap(elem25519* f, elem25519* g, unsigned int b);
 void elem25519_cmov(elem25519* f, const elem25519* g, unsigned int b);
 int elem25519_is_negative(const elem25519* f);
 int elem25519_is_nonzero(const elem25519* f);

@@ -3,7 +3,8 @@
 // limbs stay small and signed; nothing branches on or indexes by a value.
 #include "crypto/ec/curve25519.h"
 
-#include <initializer_list>
+#include <type_traits>
+#include <utility>
 
 #include "tolvane/crypto.h"
 
@@ -13,31 +14,42 @@ using limbs64 = std::int64_t[10];
 
 constexpr int limb_width(int i) { return (i & 1) != 0 ? 25 : 26; }
 
-// Rounds limb i to the nearest multiple of its radix and moves the carry
-// up; the carry out of limb 9 is worth 19 in limb 0 since 2^255 = 19.
-inline void carry_centred(limbs64 h, int i) {
-  const int w = limb_width(i);
-  const std::int64_t c = (h[i] + (std::int64_t{1} << (w - 1))) >> w;
-  if (i == 9) {
+// Rounds limb I to the nearest multiple of its radix and moves the carry
+// up; the carry out of limb 9 is worth 19 in limb 0 since 2^255 = 19. The
+// limb index is a template argument so that every chain is straight-line.
+template <int I>
+[[gnu::always_inline]] inline void carry_centred(limbs64 h) {
+  constexpr int w = limb_width(I);
+  const std::int64_t c = (h[I] + (std::int64_t{1} << (w - 1))) >> w;
+  if constexpr (I == 9) {
     h[0] += c * 19;
   } else {
-    h[i + 1] += c;
+    h[I + 1] += c;
   }
-  h[i] -= c * (std::int64_t{1} << w);
+  // What stays fits in w bits, so its low word is all of it: a 32-bit
+  // target subtracts one word instead of two.
+  h[I] = static_cast<std::int32_t>(static_cast<std::uint32_t>(h[I]) -
+                                   (static_cast<std::uint32_t>(c) << w));
 }
 
-inline void narrow(elem25519* out, const limbs64 h) {
+template <int... I>
+[[gnu::always_inline]] inline void carry_chain(limbs64 h) {
+  (carry_centred<I>(h), ...);
+}
+
+[[gnu::always_inline]] inline void narrow(elem25519* out, const limbs64 h) {
+#pragma GCC unroll 10
   for (int i = 0; i < 10; ++i) out->v[i] = static_cast<std::int32_t>(h[i]);
 }
 
 // The order of a load or a multiplication by a small constant.
-inline void carry_load_order(limbs64 h) {
-  for (int i : {9, 1, 3, 5, 7, 0, 2, 4, 6, 8}) carry_centred(h, i);
+[[gnu::always_inline]] inline void carry_load_order(limbs64 h) {
+  carry_chain<9, 1, 3, 5, 7, 0, 2, 4, 6, 8>(h);
 }
 
 // Two chains, from limb 0 and from limb 4, advance in step.
-inline void carry_product_order(limbs64 h) {
-  for (int i : {0, 4, 1, 5, 2, 6, 3, 7, 4, 8, 9, 0}) carry_centred(h, i);
+[[gnu::always_inline]] inline void carry_product_order(limbs64 h) {
+  carry_chain<0, 4, 1, 5, 2, 6, 3, 7, 4, 8, 9, 0>(h);
 }
 
 std::int64_t load3(const std::uint8_t* s) {
@@ -48,52 +60,84 @@ std::int64_t load4(const std::uint8_t* s) { return load3(s) | std::int64_t{s[3]}
 
 const std::uint8_t zero_bytes[32] = {};
 
-// The product sums of f*g before carrying: the wrap past limb 9 is worth
-// 19, and two odd limbs together carry twice the weight of their sum limb.
-inline void product_sums(limbs64 h, const elem25519* f, const elem25519* g) {
-  std::int32_t g19[10], f2[10];
+// The factors of the products at the width of a machine word: a 32-bit
+// target multiplies 32-bit limbs into 64 bits; a 64-bit target keeps them
+// sign-extended so that each product takes its operand straight from memory.
+using factor = std::conditional_t<sizeof(void*) >= 8, std::int64_t, std::int32_t>;
+
+// Limb K of the product sums of f*g before carrying: the wrap past limb 9
+// is worth 19, and two odd limbs together carry twice the weight of their
+// sum limb. One column at a time keeps a single 64-bit sum live, which a
+// 32-bit target holds in two registers beside the factors.
+template <int K>
+[[gnu::always_inline]] inline std::int64_t product_column(const factor* f, const factor* f2,
+                                                          const factor* g, const factor* g19) {
+  std::int64_t sum = 0;
 #pragma GCC unroll 10
   for (int i = 0; i < 10; ++i) {
-    g19[i] = 19 * g->v[i];
-    f2[i] = (i & 1) != 0 ? 2 * f->v[i] : f->v[i];
+    const int j = (K - i + 10) % 10;
+    const factor fi = (i & 1) != 0 && (j & 1) != 0 ? f2[i] : f[i];
+    const factor gj = i + j >= 10 ? g19[j] : g[j];
+    sum += std::int64_t{fi} * gj;
   }
-#pragma GCC unroll 10
-  for (int k = 0; k < 10; ++k) h[k] = 0;
-#pragma GCC unroll 10
-  for (int i = 0; i < 10; ++i) {
-#pragma GCC unroll 10
-    for (int j = 0; j < 10; ++j) {
-      const std::int64_t fi = (i & 1) != 0 && (j & 1) != 0 ? f2[i] : f->v[i];
-      const std::int64_t gj = i + j >= 10 ? g19[j] : g->v[j];
-      h[(i + j) % 10] += fi * gj;
-    }
-  }
+  return sum;
 }
 
-// The sums of f^2 from the 55 products with i <= j, cross products counted
-// twice; identical to product_sums(f, f).
-inline void square_sums(limbs64 h, const elem25519* f) {
-  std::int32_t f2[10], f19[10];
+template <int... K>
+[[gnu::always_inline]] inline void product_columns(limbs64 h, const elem25519* f,
+                                                   const elem25519* g,
+                                                   std::integer_sequence<int, K...>) {
+  factor f1[10], f2[10], g1[10], g19[10];
 #pragma GCC unroll 10
   for (int i = 0; i < 10; ++i) {
-    f2[i] = 2 * f->v[i];
-    f19[i] = 19 * f->v[i];
+    f1[i] = f->v[i];
+    f2[i] = 2 * f1[i];
+    g1[i] = g->v[i];
+    g19[i] = 19 * g1[i];
   }
-#pragma GCC unroll 10
-  for (int k = 0; k < 10; ++k) h[k] = 0;
+  ((h[K] = product_column<K>(f1, f2, g1, g19)), ...);
+}
+
+[[gnu::always_inline]] inline void product_sums(limbs64 h, const elem25519* f, const elem25519* g) {
+  product_columns(h, f, g, std::make_integer_sequence<int, 10>{});
+}
+
+// Limb K of f^2 from the products with i <= j, cross products counted
+// twice; identical to product_column<K>(f, f). Each factor 2 (cross
+// product, odd pair) goes on f_i, 19 on f_j.
+template <int K>
+[[gnu::always_inline]] inline std::int64_t square_column(const factor* f, const factor* f2,
+                                                         const factor* f4, const factor* f19) {
+  std::int64_t sum = 0;
 #pragma GCC unroll 10
   for (int i = 0; i < 10; ++i) {
-#pragma GCC unroll 10
-    for (int j = i; j < 10; ++j) {
-      const bool both_odd = (i & 1) != 0 && (j & 1) != 0;
-      const bool wraps = i + j >= 10;
-      // Each factor 2 (cross product, odd pair) goes on f_i, 19 on f_j.
-      const int twos = (i != j ? 1 : 0) + (both_odd ? 1 : 0);
-      const std::int64_t fi = twos == 0 ? f->v[i] : twos == 1 ? f2[i] : 2 * std::int64_t{f2[i]};
-      const std::int64_t fj = wraps ? f19[j] : f->v[j];
-      h[(i + j) % 10] += fi * fj;
-    }
+    const int j = (K - i + 10) % 10;
+    if (j < i) continue;
+    const bool both_odd = (i & 1) != 0 && (j & 1) != 0;
+    const int twos = (i != j ? 1 : 0) + (both_odd ? 1 : 0);
+    const factor fi = twos == 0 ? f[i] : twos == 1 ? f2[i] : f4[i];
+    const factor fj = i + j >= 10 ? f19[j] : f[j];
+    sum += std::int64_t{fi} * fj;
   }
+  return sum;
+}
+
+template <int... K>
+[[gnu::always_inline]] inline void square_columns(limbs64 h, const elem25519* f,
+                                                  std::integer_sequence<int, K...>) {
+  factor f1[10], f2[10], f4[10], f19[10];
+#pragma GCC unroll 10
+  for (int i = 0; i < 10; ++i) {
+    f1[i] = f->v[i];
+    f2[i] = 2 * f1[i];
+    f4[i] = 4 * f1[i];
+    f19[i] = 19 * f1[i];
+  }
+  ((h[K] = square_column<K>(f1, f2, f4, f19)), ...);
+}
+
+[[gnu::always_inline]] inline void square_sums(limbs64 h, const elem25519* f) {
+  square_columns(h, f, std::make_integer_sequence<int, 10>{});
 }
 
 }  // namespace
@@ -139,18 +183,6 @@ void elem25519_store(std::uint8_t s[32], const elem25519* f) {
     }
   }
   s[out] = static_cast<std::uint8_t>(acc);
-}
-
-void elem25519_add(elem25519* h, const elem25519* f, const elem25519* g) {
-  for (int i = 0; i < 10; ++i) h->v[i] = f->v[i] + g->v[i];
-}
-
-void elem25519_sub(elem25519* h, const elem25519* f, const elem25519* g) {
-  for (int i = 0; i < 10; ++i) h->v[i] = f->v[i] - g->v[i];
-}
-
-void elem25519_neg(elem25519* h, const elem25519* f) {
-  for (int i = 0; i < 10; ++i) h->v[i] = -f->v[i];
 }
 
 void elem25519_mul(elem25519* h, const elem25519* f, const elem25519* g) {
@@ -231,17 +263,9 @@ void elem25519_pow_p58(elem25519* out, const elem25519* z) {
   elem25519_mul(out, &t1, z);
 }
 
-void elem25519_cswap(elem25519* f, elem25519* g, unsigned int b) {
-  const std::int32_t mask = -static_cast<std::int32_t>(b);
-  for (int i = 0; i < 10; ++i) {
-    const std::int32_t x = (f->v[i] ^ g->v[i]) & mask;
-    f->v[i] ^= x;
-    g->v[i] ^= x;
-  }
-}
-
 void elem25519_cmov(elem25519* f, const elem25519* g, unsigned int b) {
   const std::int32_t mask = -static_cast<std::int32_t>(b);
+#pragma GCC unroll 10
   for (int i = 0; i < 10; ++i) f->v[i] ^= mask & (f->v[i] ^ g->v[i]);
 }
 

@@ -8,7 +8,6 @@
 namespace {
 
 const point25519_ext ext_identity = {{{0}}, {{1}}, {{1}}, {{0}}};
-const point25519_precomp precomp_identity = {{{1}}, {{1}}, {{0}}};
 
 // 1 when b == c, without a branch.
 unsigned int equal(unsigned int b, unsigned int c) { return ((b ^ c) - 1u) >> 31; }
@@ -51,14 +50,23 @@ void slide(signed char r[256], const std::uint8_t a[32]) {
 void point25519_select_base(point25519_precomp* t, int pos, signed char b) {
   const unsigned int bnegative = static_cast<unsigned int>(static_cast<std::uint8_t>(b) >> 7);
   const unsigned int babs = static_cast<std::uint8_t>(b - ((-static_cast<int>(bnegative) & b) * 2));
-  *t = precomp_identity;
-  for (unsigned int j = 1; j <= 8; ++j) {
-    const unsigned int hit = equal(babs, j);
-    const point25519_precomp& entry = base25519_table[pos][j - 1];
-    elem25519_cmov(&t->yplusx, &entry.yplusx, hit);
-    elem25519_cmov(&t->yminusx, &entry.yminusx, hit);
-    elem25519_cmov(&t->xy2d, &entry.xy2d, hit);
-  }
+  std::int32_t hit[8];
+  for (unsigned int j = 0; j < 8; ++j) hit[j] = -static_cast<std::int32_t>(equal(babs, j + 1));
+  // Limb by limb over the eight entries, so that the limb being chosen
+  // stays in a register; the identity (1, 1, 0) where no entry matches.
+  const auto select_field = [&](elem25519* out, elem25519 point25519_precomp::*field,
+                                std::int32_t identity) {
+#pragma GCC unroll 10
+    for (int i = 0; i < 10; ++i) {
+      std::int32_t limb = i == 0 ? identity : 0;
+#pragma GCC unroll 8
+      for (int j = 0; j < 8; ++j) limb ^= hit[j] & (limb ^ (base25519_table[pos][j].*field).v[i]);
+      out->v[i] = limb;
+    }
+  };
+  select_field(&t->yplusx, &point25519_precomp::yplusx, 1);
+  select_field(&t->yminusx, &point25519_precomp::yminusx, 1);
+  select_field(&t->xy2d, &point25519_precomp::xy2d, 0);
   point25519_precomp minust;
   minust.yplusx = t->yminusx;
   minust.yminusx = t->yplusx;

@@ -16,6 +16,26 @@ void clamp(std::uint8_t e[32], const std::uint8_t private_key[32]) {
   e[31] = static_cast<std::uint8_t>((e[31] & 0x7F) | 0x40);
 }
 
+// The ladder's conditional swap of (x2, z2) with (x3, z3) folded into the
+// sums and differences that open each step: the swapped limbs live only in
+// registers, since the step overwrites all four before reading them again.
+void swap_and_split(elem25519* x3_minus_z3, elem25519* x2_minus_z2, elem25519* x2_plus_z2,
+                    elem25519* x3_plus_z3, const elem25519* x2, const elem25519* z2,
+                    const elem25519* x3, const elem25519* z3, unsigned int swap) {
+  const std::int32_t mask = -static_cast<std::int32_t>(swap);
+#pragma GCC unroll 10
+  for (int i = 0; i < 10; ++i) {
+    const std::int32_t dx = (x2->v[i] ^ x3->v[i]) & mask;
+    const std::int32_t dz = (z2->v[i] ^ z3->v[i]) & mask;
+    const std::int32_t a = x2->v[i] ^ dx, b = z2->v[i] ^ dz;
+    const std::int32_t c = x3->v[i] ^ dx, d = z3->v[i] ^ dz;
+    x3_minus_z3->v[i] = c - d;
+    x2_minus_z2->v[i] = a - b;
+    x2_plus_z2->v[i] = a + b;
+    x3_plus_z3->v[i] = c + d;
+  }
+}
+
 }  // namespace
 
 int X25519(std::uint8_t out_shared_key[32], const std::uint8_t private_key[32],
@@ -28,14 +48,8 @@ int X25519(std::uint8_t out_shared_key[32], const std::uint8_t private_key[32],
   unsigned int swap = 0;
   for (int pos = 254; pos >= 0; --pos) {
     const unsigned int b = 1u & (e[pos / 8] >> (pos & 7));
-    swap ^= b;
-    elem25519_cswap(&x2, &x3, swap);
-    elem25519_cswap(&z2, &z3, swap);
+    swap_and_split(&tmp0, &tmp1, &x2, &z2, &x2, &z2, &x3, &z3, swap ^ b);
     swap = b;
-    elem25519_sub(&tmp0, &x3, &z3);
-    elem25519_sub(&tmp1, &x2, &z2);
-    elem25519_add(&x2, &x2, &z2);
-    elem25519_add(&z2, &x3, &z3);
     elem25519_mul(&z3, &tmp0, &x2);
     elem25519_mul(&z2, &z2, &tmp1);
     elem25519_square(&tmp0, &tmp1);

@@ -1,8 +1,14 @@
 // The field, the scalar arithmetic modulo L and the edwards25519 points,
 // checked at the boundaries where a limb carry or a reduction goes wrong.
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "curve25519_support.h"
+
+#ifdef QZ_HAVE_PEER_GMP
+#include <gmp.h>
+#endif
 
 namespace {
 
@@ -96,14 +102,122 @@ TEST_F(Curve25519ArithTest, InversionSquaringAndAliasing) {
   EXPECT_EQ(elem25519_is_nonzero(&prod), 0);
 }
 
-TEST_F(Curve25519ArithTest, ConditionalSwapAndMove) {
+#ifdef QZ_HAVE_PEER_GMP
+// Field values as GMP integers modulo p, for the products checked below.
+class Mod25519 {
+ public:
+  Mod25519() {
+    mpz_init(v_);
+    mpz_init_set_ui(p_, 1);
+    mpz_mul_2exp(p_, p_, 255);
+    mpz_sub_ui(p_, p_, 19);
+  }
+  ~Mod25519() {
+    mpz_clear(v_);
+    mpz_clear(p_);
+  }
+  Mod25519(const Mod25519&) = delete;
+  Mod25519& operator=(const Mod25519&) = delete;
+  mpz_ptr get() { return v_; }
+  // The value the load takes: bit 255 dropped.
+  void load(const bytes32& le) {
+    bytes32 low = le;
+    low[31] &= 0x7F;
+    mpz_import(v_, 32, -1, 1, 0, 0, low.data());
+  }
+  bytes32 reduced() {
+    mpz_mod(v_, v_, p_);
+    bytes32 out{};
+    mpz_export(out.data(), nullptr, -1, 1, 0, 0, v_);
+    return out;
+  }
+
+ private:
+  mpz_t v_, p_;
+};
+
+bytes32 stored(const elem25519& f) {
+  bytes32 out;
+  elem25519_store(out.data(), &f);
+  return out;
+}
+
+// The products on operands at the edges of the field (0, 1, p-1, p, p+1,
+// 2^255-1, all bits set) and at random, each also as the ladder and the
+// point formulas feed them: sums and differences of up to three carried
+// values, whose limbs exceed the carried range.
+TEST_F(Curve25519ArithTest, ProductsAgreeWithGmp) {
+  const bytes32 p = field_prime();
+  const bytes32 minus_one = fixed<32>(std::string(64, 'f'));
+  bytes32 all_ones;
+  all_ones.fill(0xFF);
+  bytes32 top_clear = all_ones;
+  top_clear[31] = 0x7F;
+  std::vector<bytes32> values = {bytes32{},
+                                 small_value(1),
+                                 add_le(p, minus_one),
+                                 add_le(add_le(p, minus_one), minus_one),
+                                 p,
+                                 add_le(p, small_value(1)),
+                                 top_clear,
+                                 all_ones};
+  byte_stream rng(25519);
+  for (int n = 0; n < 40; ++n) {
+    bytes32 r;
+    rng.fill(r.data(), r.size());
+    values.push_back(r);
+  }
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const bytes32& ab = values[i];
+    const bytes32& bb = values[(i * 7 + 3) % values.size()];
+    const bytes32& cb = values[(i * 5 + 1) % values.size()];
+    elem25519 a, b, c;
+    elem25519_load(&a, ab.data());
+    elem25519_load(&b, bb.data());
+    elem25519_load(&c, cb.data());
+    Mod25519 ma, mb, mc, want;
+    ma.load(ab);
+    mb.load(bb);
+    mc.load(cb);
+
+    elem25519 r;
+    elem25519_mul(&r, &a, &b);
+    mpz_mul(want.get(), ma.get(), mb.get());
+    EXPECT_EQ(hex(stored(r)), hex(want.reduced())) << i;
+
+    // s = a + b - c and d = a - b - c.
+    elem25519 s, d;
+    elem25519_add(&s, &a, &b);
+    elem25519_sub(&s, &s, &c);
+    elem25519_sub(&d, &a, &b);
+    elem25519_sub(&d, &d, &c);
+    Mod25519 ms, md;
+    mpz_add(ms.get(), ma.get(), mb.get());
+    mpz_sub(ms.get(), ms.get(), mc.get());
+    mpz_sub(md.get(), ma.get(), mb.get());
+    mpz_sub(md.get(), md.get(), mc.get());
+
+    elem25519_mul(&r, &s, &d);
+    mpz_mul(want.get(), ms.get(), md.get());
+    EXPECT_EQ(hex(stored(r)), hex(want.reduced())) << "sum times difference " << i;
+    elem25519_square(&r, &s);
+    mpz_mul(want.get(), ms.get(), ms.get());
+    EXPECT_EQ(hex(stored(r)), hex(want.reduced())) << "square of a sum " << i;
+    elem25519_square_double(&r, &d);
+    mpz_mul(want.get(), md.get(), md.get());
+    mpz_mul_ui(want.get(), want.get(), 2);
+    EXPECT_EQ(hex(stored(r)), hex(want.reduced())) << "doubled square " << i;
+    elem25519_mul_a24(&r, &s);
+    mpz_mul_ui(want.get(), ms.get(), 121666);
+    EXPECT_EQ(hex(stored(r)), hex(want.reduced())) << "times (A + 2)/4 " << i;
+  }
+}
+#endif
+
+TEST_F(Curve25519ArithTest, ConditionalMove) {
   const elem25519 f0 = element(3), g0 = element(7);
   for (unsigned b : {0u, 1u}) {
-    elem25519 f = f0, g = g0;
-    elem25519_cswap(&f, &g, b);
-    EXPECT_EQ(std::memcmp(&f, b ? &g0 : &f0, sizeof f), 0) << b;
-    EXPECT_EQ(std::memcmp(&g, b ? &f0 : &g0, sizeof g), 0) << b;
-    f = f0;
+    elem25519 f = f0;
     elem25519_cmov(&f, &g0, b);
     EXPECT_EQ(std::memcmp(&f, b ? &g0 : &f0, sizeof f), 0) << b;
   }
