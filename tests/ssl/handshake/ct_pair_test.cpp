@@ -25,25 +25,7 @@ constexpr long kNoValidScts = 71;
 
 enum class Source { none, extension, certificate, ocsp };
 
-// The TLS encoding of an SCT list.
-bytes sct_list(const std::vector<bytes>& scts) {
-  bytes list(2);  // the length, filled in at the end
-  for (const bytes& sct : scts) {
-    list.push_back(static_cast<unsigned char>(sct.size() >> 8));
-    list.push_back(static_cast<unsigned char>(sct.size()));
-    for (unsigned char c : sct) list.push_back(c);
-  }
-  list[0] = static_cast<unsigned char>((list.size() - 2) >> 8);
-  list[1] = static_cast<unsigned char>(list.size() - 2);
-  return list;
-}
-
-std::string hex(const bytes& b) {
-  static const char digits[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : b) out += {digits[c >> 4], digits[c & 15]};
-  return out;
-}
+using ocsp_staple::sct_list;
 
 class CtPairTest : public CertPairTest {
  protected:
@@ -99,7 +81,7 @@ class CtPairTest : public CertPairTest {
       const std::string& dir = ct_test::fixtures().dir;
       staple_ = ocsp_staple::make_response(dir + "ca.der", dir + "ca_key.der", dir + "leaf.der",
                                            "good", dir + "staple.der",
-                                           hex(sct_list({scts.at("tls_ec"), scts.at("tls_rsa")})));
+                                           {scts.at("tls_ec"), scts.at("tls_rsa")});
       EXPECT_FALSE(staple_.empty()) << "the OCSP response generator failed";
       ocsp_staple::staple_from(ctx.get(), &staple_);
     }

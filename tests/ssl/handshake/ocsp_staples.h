@@ -1,11 +1,12 @@
-// OCSP responses to staple, made by ocsp_response.py (asn1crypto and
-// pycryptodome) from DER files, and the client's judgement of a staple:
-// its bytes, the status it gives the leaf and whether its signature
-// verifies under the trusted CA. Integration tests include it after the
+// OCSP responses to staple (with SCT lists when asked), made by
+// ocsp_response.py (asn1crypto and pycryptodome) from DER files, and the
+// client's judgement of a staple: its bytes, the status it gives the leaf
+// and whether its signature verifies under the trusted CA. Integration tests include it after the
 // call forms, so that its library calls go through the interface.
 #pragma once
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -31,17 +32,34 @@ inline bytes read_file(const std::string& path) {
   return bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// The TLS encoding of an SCT list.
+inline bytes sct_list(const std::vector<bytes>& scts) {
+  bytes list(2);  // the length, filled in at the end
+  for (const bytes& sct : scts) {
+    list.push_back(static_cast<unsigned char>(sct.size() >> 8));
+    list.push_back(static_cast<unsigned char>(sct.size()));
+    for (unsigned char c : sct) list.push_back(c);
+  }
+  list[0] = static_cast<unsigned char>((list.size() - 2) >> 8);
+  list[1] = static_cast<unsigned char>(list.size() - 2);
+  return list;
+}
+
 // The response for `subject` under `issuer` ("good", "revoked" or
 // "unknown"), written to `out` and returned; empty when the generator
-// failed. The SCT list (hex of its TLS encoding) goes into the single
-// response's extension when given.
+// failed. SCTs, when given, go into the single response's extension.
 inline bytes make_response(const std::string& issuer, const std::string& issuer_key,
                            const std::string& subject, const std::string& status,
-                           const std::string& out, const std::string& sct_list_hex = "") {
+                           const std::string& out, const std::vector<bytes>& scts = {}) {
   const std::string script = std::string(QZ_TESTS_DIR) + "/ssl/handshake/ocsp_response.py";
   std::string argv = "['ocsp_response.py', '" + issuer + "', '" + issuer_key + "', '" + subject +
                      "', '" + status + "', '" + out + "'";
-  if (!sct_list_hex.empty()) argv += ", '" + sct_list_hex + "'";
+  if (!scts.empty()) {
+    static const char digits[] = "0123456789abcdef";
+    argv += ", '";
+    for (unsigned char c : sct_list(scts)) argv += {digits[c >> 4], digits[c & 15]};
+    argv += "'";
+  }
   const std::string program = std::string(qz_test::python_prelude) + "sys.argv = " + argv +
                               "]\nexec(open('" + script + "').read())";
   const std::string runner = out + ".py";
