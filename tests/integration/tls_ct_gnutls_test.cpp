@@ -37,8 +37,8 @@ class TlsCtGnutls : public GnutlsPeerTest {
 
   // gnutls-serv presenting a certificate of the CT fixtures (DER) with
   // the leaf's key, and stapling the file when one is named.
-  bool start_ct_server(PeerProcess& server, int port, const VersionCase& v,
-                       const std::string& cert, const std::string& staple) {
+  bool start_ct_server(PeerProcess& server, int port, const VersionCase& v, const std::string& cert,
+                       const std::string& staple) {
     std::vector<std::string> more = {"--x509fmtder", "--x509certfile", dir_ + cert + ".der",
                                      "--x509keyfile", dir_ + "leaf_key.der"};
     if (!staple.empty()) more.insert(more.end(), {"--ocsp-response", staple});
@@ -65,9 +65,8 @@ class TlsCtGnutls : public GnutlsPeerTest {
 TEST_F(TlsCtGnutls, OurClientChecksTheServersScts) {
   const std::map<std::string, ocsp_staple::bytes> scts = ct_test::scts();
   const std::string staple = dir_ + "ct-staple.der";
-  ASSERT_FALSE(ocsp_staple::make_response(dir_ + "ca.der", dir_ + "ca_key.der",
-                                          dir_ + "leaf.der", "good", staple,
-                                          {scts.at("tls_ec"), scts.at("tls_rsa")})
+  ASSERT_FALSE(ocsp_staple::make_response(dir_ + "ca.der", dir_ + "ca_key.der", dir_ + "leaf.der",
+                                          "good", staple, {scts.at("tls_ec"), scts.at("tls_rsa")})
                    .empty());
   struct {
     const char* name;

@@ -51,10 +51,9 @@ class TlsOcspGnutls : public GnutlsPeerTest {
 
   // The RSA CA's response on the RSA leaf, in the test's folder.
   bytes response(const std::string& status) {
-    const bytes made =
-        ocsp_staple::make_response(fixture("rsa-ca", ".der"), fixture("rsa-ca-key", ".der"),
-                                   fixture("rsa-leaf", ".der"), status,
-                                   folder_ + "/" + status + ".der");
+    const bytes made = ocsp_staple::make_response(
+        fixture("rsa-ca", ".der"), fixture("rsa-ca-key", ".der"), fixture("rsa-leaf", ".der"),
+        status, folder_ + "/" + status + ".der");
     EXPECT_FALSE(made.empty()) << "the OCSP response generator failed";
     return made;
   }
@@ -131,8 +130,7 @@ TEST_F(TlsOcspGnutls, OurClientJudgesGnutlsServStaples) {
         SSL_shutdown(s);
       } else {
         EXPECT_NE(rc, 1);
-        EXPECT_EQ(ERR_GET_REASON(ERR_peek_error()), SSL_R_INVALID_STATUS_RESPONSE)
-            << first_error();
+        EXPECT_EQ(ERR_GET_REASON(ERR_peek_error()), SSL_R_INVALID_STATUS_RESPONSE) << first_error();
       }
       ERR_clear_error();
       SSL_free(s);

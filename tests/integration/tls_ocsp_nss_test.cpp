@@ -20,10 +20,10 @@ using ocsp_test::nss_pki;
 
 // Once per process, beside the database's own leaves.
 bool rsa_leaf_added() {
-  static const bool added =
-      ocsp_test::run_quietly("certutil -S -c ca -n rsa-leaf -s 'CN=rsa-leaf.nss' -t ,, -m 4321 "
-                             "-k rsa -g 2048 -v 120 -z " +
-                             nss_pki::get().path("noise") + " -d " + nss_pki::get().dir()) == 0;
+  static const bool added = ocsp_test::run_quietly(
+                                "certutil -S -c ca -n rsa-leaf -s 'CN=rsa-leaf.nss' -t ,, -m 4321 "
+                                "-k rsa -g 2048 -v 120 -z " +
+                                nss_pki::get().path("noise") + " -d " + nss_pki::get().dir()) == 0;
   return added;
 }
 

@@ -66,22 +66,23 @@ class CtPairTest : public CertPairTest {
     use(ctx.get(), ct_cert(source == Source::certificate ? "final" : "leaf"), leaf_key());
     const std::map<std::string, bytes> scts = ct_test::scts();
     if (source == Source::extension) {
-      // Sent in the ServerHello of TLS 1.2 and the certificate entry of 1.3.
       std::vector<bytes> chosen;
       for (const std::string& name : extension_scts) chosen.push_back(scts.at(name));
       const bytes list = sct_list(chosen);
-      bytes info = {0, 0, 0x11, 0x80, 0, 18, static_cast<unsigned char>(list.size() >> 8),
-                    static_cast<unsigned char>(list.size())};
+      // The context (ClientHello, TLS 1.2 ServerHello, TLS 1.3 Certificate),
+      // type 18 and the length.
+      bytes info = {0, 0, 0x11, 0x80, 0, 18};
+      info.push_back(static_cast<unsigned char>(list.size() >> 8));
+      info.push_back(static_cast<unsigned char>(list.size()));
       info.insert(info.end(), list.begin(), list.end());
-      EXPECT_EQ(SSL_CTX_use_serverinfo_ex(ctx.get(), SSL_SERVERINFOV2, info.data(), info.size()),
-                1)
+      EXPECT_EQ(SSL_CTX_use_serverinfo_ex(ctx.get(), SSL_SERVERINFOV2, info.data(), info.size()), 1)
           << errors();
     }
     if (source == Source::ocsp) {
       const std::string& dir = ct_test::fixtures().dir;
-      staple_ = ocsp_staple::make_response(dir + "ca.der", dir + "ca_key.der", dir + "leaf.der",
-                                           "good", dir + "staple.der",
-                                           {scts.at("tls_ec"), scts.at("tls_rsa")});
+      staple_ =
+          ocsp_staple::make_response(dir + "ca.der", dir + "ca_key.der", dir + "leaf.der", "good",
+                                     dir + "staple.der", {scts.at("tls_ec"), scts.at("tls_rsa")});
       EXPECT_FALSE(staple_.empty()) << "the OCSP response generator failed";
       ocsp_staple::staple_from(ctx.get(), &staple_);
     }
@@ -143,8 +144,8 @@ TEST_F(CtPairTest, StrictAcceptsValidSctsFromEachSource) {
       int reason = 0;
       ASSERT_EQ(first_failure(p.client.get(), p.server.get(), &reason), nullptr) << errors();
       EXPECT_EQ(SSL_get_verify_result(p.client.get()), kVerified);
-      const std::vector<std::pair<int, int>> expected(
-          2, {c.sct_source, SCT_VALIDATION_STATUS_VALID});
+      const std::vector<std::pair<int, int>> expected(2,
+                                                      {c.sct_source, SCT_VALIDATION_STATUS_VALID});
       EXPECT_EQ(peer_scts(p.client.get()), expected);
     }
   }

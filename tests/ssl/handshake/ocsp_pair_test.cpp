@@ -81,12 +81,10 @@ TEST_F(OcspPairTest, ServerStaplesWhatTheClientAsksFor) {
 
     // A client that does not ask gets nothing, and the callback is not run.
     Pair quiet = host_checked_pair(client_ctx.get(), server_ctx.get());
-    ASSERT_EQ(first_failure(quiet.client.get(), quiet.server.get(), &reason), nullptr)
-        << errors();
+    ASSERT_EQ(first_failure(quiet.client.get(), quiet.server.get(), &reason), nullptr) << errors();
     EXPECT_EQ(counted.calls, 1);
     unsigned char* resp = nullptr;
-    EXPECT_EQ(SSL_ctrl(quiet.client.get(), SSL_CTRL_GET_TLSEXT_STATUS_REQ_OCSP_RESP, 0, &resp),
-              -1);
+    EXPECT_EQ(SSL_ctrl(quiet.client.get(), SSL_CTRL_GET_TLSEXT_STATUS_REQ_OCSP_RESP, 0, &resp), -1);
     EXPECT_EQ(resp, nullptr);
   }
 }
