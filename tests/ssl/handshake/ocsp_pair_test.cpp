@@ -128,4 +128,37 @@ TEST_F(OcspPairTest, DeclinedAndFailedStaples) {
   }
 }
 
+// A resumed handshake has no certificate to vouch for: the client asks,
+// nothing is stapled, and the handshake completes. TLS 1.3 still runs the
+// client's callback, without a response, at the server's Finished.
+TEST_F(OcspPairTest, ResumptionNeedsNoStaple) {
+  for (const int version : kVersions) {
+    SCOPED_TRACE(version == kTls13 ? "TLS 1.3" : "TLS 1.2");
+    CountedStaple counted{&good_};
+    ctx_ptr server_ctx = server_context(version, counted_staple, &counted);
+    ctx_ptr client_ctx = cert_context(false, version);
+    trust(client_ctx.get(), "rsa");
+    // Every connection of the context asks.
+    SSL_CTX_ctrl(client_ctx.get(), SSL_CTRL_SET_TLSEXT_STATUS_REQ_TYPE,
+                 ocsp_staple::kStatusTypeOcsp, nullptr);
+    check_.seen = {};
+    SSL_CTX_callback_ctrl(client_ctx.get(), SSL_CTRL_SET_TLSEXT_STATUS_REQ_CB,
+                          reinterpret_cast<void (*)(void)>(ocsp_staple::judge_staple));
+    SSL_CTX_ctrl(client_ctx.get(), SSL_CTRL_SET_TLSEXT_STATUS_REQ_CB_ARG, 0, &check_);
+    SSL_SESSION* session = first_session(client_ctx.get(), server_ctx.get());
+    ASSERT_NE(session, nullptr);
+    EXPECT_EQ(check_.seen.status, V_OCSP_CERTSTATUS_GOOD);
+
+    check_.seen = {};
+    Pair p = pair(client_ctx.get(), server_ctx.get(), session);
+    int reason = 0;
+    ASSERT_EQ(first_failure(p.client.get(), p.server.get(), &reason), nullptr) << errors();
+    EXPECT_EQ(SSL_session_reused(p.client.get()), 1);
+    EXPECT_EQ(check_.seen.called, version == kTls13);
+    EXPECT_TRUE(check_.seen.response.empty());
+    EXPECT_EQ(counted.calls, 1);
+    SSL_SESSION_free(session);
+  }
+}
+
 }  // namespace

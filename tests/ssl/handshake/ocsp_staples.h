@@ -85,14 +85,16 @@ struct StapleCheck {
 };
 
 // Reads and verifies the staple: accepted only when it verifies and calls
-// the leaf good.
+// the leaf good (or when the session is a resumed one).
 inline int judge_staple(SSL* s, void* arg) {
   auto* check = static_cast<StapleCheck*>(arg);
   Judgement& seen = check->seen;
   seen.called = true;
   unsigned char* resp = nullptr;
   const long len = SSL_ctrl(s, SSL_CTRL_GET_TLSEXT_STATUS_REQ_OCSP_RESP, 0, &resp);
-  if (resp == nullptr || len <= 0) return 0;
+  // A TLS 1.3 resumption asks too, without a certificate: its session was
+  // judged when it was new.
+  if (resp == nullptr || len <= 0) return SSL_session_reused(s) == 1 ? 1 : 0;
   seen.response.assign(resp, resp + len);
   const unsigned char* p = resp;
   OCSP_RESPONSE* response = d2i_OCSP_RESPONSE(nullptr, &p, len);
