@@ -174,12 +174,8 @@ extern "C" SSL* SSL_new(SSL_CTX* ctx) {
   s->psk_find_session_cb = ctx->psk_find_session_cb;
   s->psk_use_session_cb = ctx->psk_use_session_cb;
   s->job = nullptr;
-  if (ctx->ct_validation_callback != nullptr) {
-    // The CT checks come with their own family.
-    ssl_raise_absent(SSL_F_SSL_NEW, source_path);
-    SSL_free(s);
-    return nullptr;
-  }
+  s->ct_validation_callback = ctx->ct_validation_callback;
+  s->ct_validation_callback_arg = ctx->ct_validation_callback_arg;
   return s;
 
 err:
