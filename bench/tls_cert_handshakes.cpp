@@ -46,9 +46,9 @@ using tls_bench::tls_config;
 constexpr int kTls12 = 0x0303;
 constexpr int kTls13 = 0x0304;
 
-std::string tls12_priority(const char* kx, const char* signatures) {
+std::string tls12_priority(const char* kx, const char* groups, const char* signature) {
   return std::string("NORMAL:-VERS-ALL:+VERS-TLS1.2:-CIPHER-ALL:+AES-128-GCM:-MAC-ALL:+AEAD:") +
-         "-KX-ALL:+" + kx + ":-GROUP-ALL:+GROUP-X25519:-SIGN-ALL:" + signatures;
+         "-KX-ALL:+" + kx + ":-GROUP-ALL:" + groups + ":-SIGN-ALL:+SIGN-" + signature;
 }
 std::string tls13_priority(const char* signature) {
   return std::string("NORMAL:-VERS-ALL:+VERS-TLS1.3:-CIPHER-ALL:+AES-128-GCM:") +
@@ -61,18 +61,22 @@ struct row {
   int version;
   const char* suite;
   const char* sigalg;
+  const char* groups;
   std::string gnutls;
 };
 
+// The key exchange is on X25519 throughout; the TLS 1.2 ECDSA client also
+// names P-256, the curve of the leaf.
 const row rows[] = {
     {"TLS1.2-ECDHE-RSA-AES128-GCM/RSA-2048", "rsa", kTls12, "ECDHE-RSA-AES128-GCM-SHA256",
-     "rsa_pkcs1_sha256", tls12_priority("ECDHE-RSA", "+SIGN-RSA-SHA256")},
+     "rsa_pkcs1_sha256", "X25519", tls12_priority("ECDHE-RSA", "+GROUP-X25519", "RSA-SHA256")},
     {"TLS1.2-ECDHE-ECDSA-AES128-GCM/P-256", "ecdsa", kTls12, "ECDHE-ECDSA-AES128-GCM-SHA256",
-     "ecdsa_secp256r1_sha256", tls12_priority("ECDHE-ECDSA", "+SIGN-ECDSA-SHA256")},
+     "ecdsa_secp256r1_sha256", "X25519:P-256",
+     tls12_priority("ECDHE-ECDSA", "+GROUP-X25519:+GROUP-SECP256R1", "ECDSA-SHA256")},
     {"TLS1.3-X25519-rsa_pss_rsae_sha256/RSA-2048", "rsa", kTls13, "TLS_AES_128_GCM_SHA256",
-     "rsa_pss_rsae_sha256", tls13_priority("RSA-PSS-RSAE-SHA256")},
+     "rsa_pss_rsae_sha256", "X25519", tls13_priority("RSA-PSS-RSAE-SHA256")},
     {"TLS1.3-X25519-ecdsa_secp256r1_sha256/P-256", "ecdsa", kTls13, "TLS_AES_128_GCM_SHA256",
-     "ecdsa_secp256r1_sha256", tls13_priority("ECDSA-SECP256R1-SHA256")},
+     "ecdsa_secp256r1_sha256", "X25519", tls13_priority("ECDSA-SECP256R1-SHA256")},
 };
 
 // Made once, before the rows that point at them.
@@ -82,7 +86,7 @@ std::map<std::string, certificates>& chains() {
 }
 
 tls_config config_of(const row& r, bool tickets) {
-  return {r.version, r.suite, tickets, &chains().at(r.kind), r.sigalg};
+  return {r.version, r.suite, tickets, &chains().at(r.kind), r.sigalg, r.groups};
 }
 
 // What both pairs negotiated, checked before anything is timed.

@@ -47,13 +47,15 @@ inline constexpr char server_host[] = "leaf.example";
 // What a row negotiates: the version, the suite (TLS 1.2 cipher list or
 // TLS 1.3 suite) and whether the server issues tickets; without
 // certificates, the pre-shared key authenticates, with them the server's
-// signature of the one algorithm named.
+// signature of the one algorithm named. The first of the groups is the key
+// exchange's; below TLS 1.3 an ECDSA leaf's curve must be among them too.
 struct tls_config {
   int version;
   const char* suite;
   bool tickets;
   const certificates* certs = nullptr;
   const char* sigalg = nullptr;
+  const char* groups = "X25519";
 };
 
 // Seconds each side spent in its own calls: making, handshake steps,
@@ -192,8 +194,8 @@ class ours_pair {
     require((tls13 ? SSL_CTX_set_ciphersuites(ctx, config_.suite)
                    : SSL_CTX_set_cipher_list(ctx, config_.suite)) == 1,
             "suite");
-    char groups[] = "X25519";
-    require(SSL_CTX_ctrl(ctx, SSL_CTRL_SET_GROUPS_LIST, 0, groups) == 1, "groups");
+    require(SSL_CTX_ctrl(ctx, SSL_CTRL_SET_GROUPS_LIST, 0, const_cast<char*>(config_.groups)) == 1,
+            "groups");
     if (config_.certs != nullptr) {
       certificate_side(ctx, server);
     } else if (server) {
