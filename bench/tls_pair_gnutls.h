@@ -222,9 +222,9 @@ class gnutls_pair {
     require_gnutls(gnutls_init(&end.session, GNUTLS_SERVER | GNUTLS_NONBLOCK | no_tickets),
                    "gnutls_init");
     configure(end);
-    require_gnutls(certs_ ? gnutls_credentials_set(end.session, GNUTLS_CRD_CERTIFICATE,
-                                                   server_certs_)
-                          : gnutls_credentials_set(end.session, GNUTLS_CRD_PSK, server_cred_),
+    require_gnutls(certs_
+                       ? gnutls_credentials_set(end.session, GNUTLS_CRD_CERTIFICATE, server_certs_)
+                       : gnutls_credentials_set(end.session, GNUTLS_CRD_PSK, server_cred_),
                    "server credentials");
     if (tickets_) {
       require_gnutls(gnutls_session_ticket_enable_server(end.session, &ticket_key_), "ticket key");

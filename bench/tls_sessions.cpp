@@ -43,7 +43,6 @@ using tls_bench::tls_config;
 constexpr int kTls12 = 0x0303;
 constexpr int kTls13 = 0x0304;
 
-
 std::string tls13_priority(const char* cipher) {
   return std::string("NORMAL:-VERS-ALL:+VERS-TLS1.3:-CIPHER-ALL:+") + cipher +
          ":-KX-ALL:+ECDHE-PSK:-GROUP-ALL:+GROUP-X25519";

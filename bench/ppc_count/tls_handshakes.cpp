@@ -23,8 +23,7 @@ struct row {
 
 // As in bench/tls_cert_handshakes.cpp: the key exchange on X25519, the
 // TLS 1.2 ECDSA client also naming P-256, the curve of the leaf.
-constexpr row tls12_rsa{"rsa", 0x0303, "ECDHE-RSA-AES128-GCM-SHA256", "rsa_pkcs1_sha256",
-                        "X25519"};
+constexpr row tls12_rsa{"rsa", 0x0303, "ECDHE-RSA-AES128-GCM-SHA256", "rsa_pkcs1_sha256", "X25519"};
 constexpr row tls12_ecdsa{"ecdsa", 0x0303, "ECDHE-ECDSA-AES128-GCM-SHA256",
                           "ecdsa_secp256r1_sha256", "X25519:P-256"};
 constexpr row tls13_rsa_pss{"rsa", 0x0304, "TLS_AES_128_GCM_SHA256", "rsa_pss_rsae_sha256",
