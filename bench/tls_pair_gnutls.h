@@ -91,13 +91,12 @@ class gnutls_pair {
   };
 
   void connect(connection& c, side_seconds* sides = nullptr) const {
-    timed(sides != nullptr ? &sides->client : nullptr, [&] { return new_client(c.client); });
-    timed(sides != nullptr ? &sides->server : nullptr, [&] { return new_server(c.server); });
+    timed(client_tally(sides), [&] { return new_client(c.client); });
+    timed(server_tally(sides), [&] { return new_server(c.server); });
     bool client_done = false, server_done = false;
     for (int round = 0; round < 64 && !(client_done && server_done); ++round) {
-      for (auto [end, done, tally] :
-           {std::tuple{&c.client, &client_done, sides != nullptr ? &sides->client : nullptr},
-            std::tuple{&c.server, &server_done, sides != nullptr ? &sides->server : nullptr}}) {
+      for (auto [end, done, tally] : {std::tuple{&c.client, &client_done, client_tally(sides)},
+                                      std::tuple{&c.server, &server_done, server_tally(sides)}}) {
         if (*done) continue;
         const int r = timed(tally, [end] { return gnutls_handshake(end->session); });
         if (r == 0) {
@@ -114,12 +113,12 @@ class gnutls_pair {
   void handshake_once(side_seconds* sides = nullptr) const {
     connection c;
     connect(c, sides);
-    timed(sides != nullptr ? &sides->client : nullptr, [&c] {
+    timed(client_tally(sides), [&c] {
       require_gnutls(gnutls_bye(c.client.session, GNUTLS_SHUT_WR), "gnutls_bye");
       connection::close(c.client);
       return 0;
     });
-    timed(sides != nullptr ? &sides->server : nullptr, [&c] {
+    timed(server_tally(sides), [&c] {
       connection::close(c.server);
       return 0;
     });

@@ -63,6 +63,12 @@ struct tls_config {
 struct side_seconds {
   double client = 0, server = 0;
 };
+inline double* client_tally(side_seconds* sides) {
+  return sides != nullptr ? &sides->client : nullptr;
+}
+inline double* server_tally(side_seconds* sides) {
+  return sides != nullptr ? &sides->server : nullptr;
+}
 
 // f(), its time added to *tally when there is one.
 template <class F>
@@ -155,13 +161,6 @@ class ours_pair {
   const char* negotiated(SSL* s) const { return SSL_CIPHER_get_name(SSL_get_current_cipher(s)); }
 
  private:
-  static double* client_tally(side_seconds* sides) {
-    return sides != nullptr ? &sides->client : nullptr;
-  }
-  static double* server_tally(side_seconds* sides) {
-    return sides != nullptr ? &sides->server : nullptr;
-  }
-
   static unsigned int client_psk(SSL*, const char*, char* identity, unsigned int max_identity,
                                  unsigned char* psk, unsigned int max_psk) {
     if (max_identity < sizeof psk_identity || max_psk < sizeof psk_key) return 0;
