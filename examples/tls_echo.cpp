@@ -29,6 +29,8 @@ constexpr Tag kSocketInterfaceTag = 0x80000007;
 constexpr Tag kErrorVariableTag = 0x8000000B;
 constexpr int kTls13 = 0x0304;
 const char kHost[] = "echo.example";
+// The verification result of a chain that verified.
+constexpr long kVerified = 0;
 
 SocketIFace* ISocket;
 int32 socket_error;
@@ -76,7 +78,9 @@ void print_server(SSL* client) {
   char subject[256] = "(none)";
   if (server != nullptr) X509_NAME_oneline(X509_get_subject_name(server), subject, sizeof subject);
   const char* host = SSL_get0_peername(client);
-  std::printf("server: %s, verified for %s\n", subject, host != nullptr ? host : "(no host)");
+  std::printf("server: %s, %s for %s\n", subject,
+              SSL_get_verify_result(client) == kVerified ? "verified" : "not verified",
+              host != nullptr ? host : "(no host)");
   X509_free(server);
 }
 
