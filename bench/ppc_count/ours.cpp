@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "bench/opener.h"
+#include "bench/ppc_count/tls_handshakes.h"
 #include "bench/ppc_count/workload.h"
 #include "crypto/blake2/blake2.h"
 #include "crypto/chacha/chacha.h"
@@ -322,6 +323,22 @@ constexpr workload workloads[] = {
     {"Ed448 verify", "portable", unit::operation, ed448_verify},
     {"RSA-2048 sign (SHA-256)", "portable", unit::operation, rsa_sign},
     {"DH 2048-bit agreement", "portable", unit::operation, dh_agreement},
+    {"TLS 1.2 handshake ECDHE-RSA RSA-2048, full", "as chosen", unit::operation,
+     tls12_ecdhe_rsa_full},
+    {"TLS 1.2 handshake ECDHE-RSA RSA-2048, resumed", "as chosen", unit::operation,
+     tls12_ecdhe_rsa_resumed},
+    {"TLS 1.2 handshake ECDHE-ECDSA P-256, full", "as chosen", unit::operation,
+     tls12_ecdhe_ecdsa_full},
+    {"TLS 1.2 handshake ECDHE-ECDSA P-256, resumed", "as chosen", unit::operation,
+     tls12_ecdhe_ecdsa_resumed},
+    {"TLS 1.3 handshake X25519 rsa_pss_rsae_sha256, full", "as chosen", unit::operation,
+     tls13_rsa_pss_full},
+    {"TLS 1.3 handshake X25519 rsa_pss_rsae_sha256, resumed", "as chosen", unit::operation,
+     tls13_rsa_pss_resumed},
+    {"TLS 1.3 handshake X25519 ecdsa_secp256r1_sha256, full", "as chosen", unit::operation,
+     tls13_ecdsa_full},
+    {"TLS 1.3 handshake X25519 ecdsa_secp256r1_sha256, resumed", "as chosen", unit::operation,
+     tls13_ecdsa_resumed},
 #ifdef QZ_PPC_ASM
     {"ChaCha20", "vmx", unit::byte, chacha20<PPC_ALTIVEC>},
     {"Poly1305", "fpu", unit::byte, poly1305<PPC_FPU>},
