@@ -3,6 +3,7 @@
 // cipher contexts: ECB for the update and the derivation function, CTR for
 // the output, keyed with K just before the output is made.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "crypto/rand/rand_local.h"
@@ -64,22 +65,30 @@ bool cipher(EVP_CIPHER_CTX* ctx, unsigned char* out, const unsigned char* in, st
          static_cast<std::size_t>(outl) == len;
 }
 
+// dst ^= src over n bytes, four at a time while they last.
+void xor_into(unsigned char* dst, const unsigned char* src, std::size_t n) {
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    std::uint32_t d, s;
+    std::memcpy(&d, dst + i, 4);
+    std::memcpy(&s, src + i, 4);
+    d ^= s;
+    std::memcpy(dst + i, &d, 4);
+  }
+  for (; i < n; ++i) dst[i] ^= src[i];
+}
+
 void ctr_XOR(RAND_DRBG_CTR& ctr, const unsigned char* in, std::size_t inlen) {
   if (in == nullptr || inlen == 0) return;
-  std::size_t n = std::min(inlen, ctr.keylen);
-  for (std::size_t i = 0; i < n; ++i) ctr.K[i] ^= in[i];
+  xor_into(ctr.K, in, std::min(inlen, ctr.keylen));
   if (inlen <= ctr.keylen) return;
-  n = std::min<std::size_t>(inlen - ctr.keylen, 16);
-  for (std::size_t i = 0; i < n; ++i) ctr.V[i] ^= in[ctr.keylen + i];
+  xor_into(ctr.V, in + ctr.keylen, std::min<std::size_t>(inlen - ctr.keylen, 16));
 }
 
 // One block into every BCC chain at once.
 bool ctr_BCC_block(RAND_DRBG_CTR& ctr, const unsigned char* in) {
-  unsigned char wide[48];
-  std::size_t width = 16 * chains(ctr);
-  for (std::size_t c = 0; c < chains(ctr); ++c) std::memcpy(wide + 16 * c, in, 16);
-  for (std::size_t i = 0; i < width; ++i) ctr.KX[i] ^= wide[i];
-  return cipher(ctr.ctx_df, ctr.KX, ctr.KX, width);
+  for (std::size_t c = 0; c < chains(ctr); ++c) xor_into(ctr.KX + 16 * c, in, 16);
+  return cipher(ctr.ctx_df, ctr.KX, ctr.KX, 16 * chains(ctr));
 }
 
 bool ctr_BCC_update(RAND_DRBG_CTR& ctr, const unsigned char* in, std::size_t inlen) {
