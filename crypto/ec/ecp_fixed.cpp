@@ -1,0 +1,186 @@
+// The fixed-width field kernels: operand-scanning Montgomery products with
+// the prime as a constant, so that the words of 0 and 1 in the NIST primes
+// cost no product, and masked final corrections. The loops are unrolled
+// whole: the prime's words become immediates and the accumulator stays in
+// registers.
+#include "crypto/ec/ecp_fixed.h"
+
+#include "crypto/bn/bn_ct.h"
+#include "tolvane/crypto.h"
+
+namespace {
+
+// Little-endian 32-bit words.
+constexpr BN_ULONG p256_words[8] = {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0, 0, 0, 1, 0xFFFFFFFF};
+constexpr BN_ULONG p384_words[12] = {0xFFFFFFFF, 0,          0,          0xFFFFFFFF,
+                                     0xFFFFFFFE, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF,
+                                     0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
+
+// -p^-1 mod 2^32 by Newton's iteration on the low word.
+constexpr BN_ULONG neg_inverse(BN_ULONG p0) {
+  BN_ULONG x = p0;  // right to 3 bits for an odd p0
+  for (int i = 0; i < 4; ++i) x *= 2 - p0 * x;
+  return 0 - x;
+}
+
+constexpr BN_ULONG low(BN_ULLONG v) { return static_cast<BN_ULONG>(v); }
+constexpr BN_ULONG high(BN_ULLONG v) { return static_cast<BN_ULONG>(v >> 32); }
+
+template <int N, const BN_ULONG (&P)[N]>
+struct fixed_field {
+  static constexpr BN_ULONG n0 = neg_inverse(P[0]);
+
+  // rp = t - p unless that borrows past t[N], else t; chosen by mask.
+  static void final_subtraction(BN_ULONG* r, const BN_ULONG* t) {
+    BN_ULONG borrow = 0;
+#pragma GCC unroll 16
+    for (int j = 0; j < N; ++j) {
+      const BN_ULLONG d = static_cast<BN_ULLONG>(t[j]) - P[j] - borrow;
+      r[j] = low(d);
+      borrow = high(d) & 1;
+    }
+    const BN_ULONG keep = t[N] - borrow;
+#pragma GCC unroll 16
+    for (int j = 0; j < N; ++j) r[j] = bn_ct_select(keep, t[j], r[j]);
+  }
+
+  static void mul(BN_ULONG* r, const BN_ULONG* a, const BN_ULONG* b, BN_ULONG* t) {
+#pragma GCC unroll 16
+    for (int j = 0; j < N + 2; ++j) t[j] = 0;
+#pragma GCC unroll 16
+    for (int i = 0; i < N; ++i) {
+      const BN_ULONG bi = b[i];
+      BN_ULLONG c = 0;
+#pragma GCC unroll 16
+      for (int j = 0; j < N; ++j) {
+        c += static_cast<BN_ULLONG>(a[j]) * bi + t[j];
+        t[j] = low(c);
+        c = high(c);
+      }
+      c += t[N];
+      t[N] = low(c);
+      t[N + 1] = high(c);
+      // Add m·p, m chosen to clear the low word, and drop that word.
+      const BN_ULONG m = t[0] * n0;
+      c = high(static_cast<BN_ULLONG>(m) * P[0] + t[0]);
+#pragma GCC unroll 16
+      for (int j = 1; j < N; ++j) {
+        c += static_cast<BN_ULLONG>(m) * P[j] + t[j];
+        t[j - 1] = low(c);
+        c = high(c);
+      }
+      c += t[N];
+      t[N - 1] = low(c);
+      t[N] = t[N + 1] + high(c);
+    }
+    final_subtraction(r, t);
+  }
+
+  static void add(BN_ULONG* r, const BN_ULONG* a, const BN_ULONG* b, BN_ULONG* t) {
+    BN_ULLONG c = 0;
+#pragma GCC unroll 16
+    for (int j = 0; j < N; ++j) {
+      c += static_cast<BN_ULLONG>(a[j]) + b[j];
+      t[j] = low(c);
+      c = high(c);
+    }
+    t[N] = low(c);
+    final_subtraction(r, t);
+  }
+
+  // The difference, with p added back under the borrow; twice, as the
+  // general form does, so that the results agree for any operands.
+  static void sub(BN_ULONG* r, const BN_ULONG* a, const BN_ULONG* b) {
+    BN_ULONG borrow = 0;
+#pragma GCC unroll 16
+    for (int j = 0; j < N; ++j) {
+      const BN_ULLONG d = static_cast<BN_ULLONG>(a[j]) - b[j] - borrow;
+      r[j] = low(d);
+      borrow = high(d) & 1;
+    }
+#pragma GCC unroll 16
+    for (int pass = 0; pass < 2; ++pass) {
+      const BN_ULONG mask = 0 - borrow;
+      BN_ULLONG c = 0;
+#pragma GCC unroll 16
+      for (int j = 0; j < N; ++j) {
+        c += static_cast<BN_ULLONG>(r[j]) + (P[j] & mask);
+        r[j] = low(c);
+        c = high(c);
+      }
+      borrow -= low(c);
+    }
+  }
+};
+
+using p256 = fixed_field<8, p256_words>;
+using p384 = fixed_field<12, p384_words>;
+
+bool same_words(const BIGNUM* p, const BN_ULONG* words, int n) {
+  if (p->neg || p->top != n) return false;
+  for (int i = 0; i < n; ++i) {
+    if (p->d[i] != words[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int ec_fixed_prime_of(const BIGNUM* p) {
+  if (same_words(p, p256_words, 8)) return EC_FIXED_P256;
+  if (same_words(p, p384_words, 12)) return EC_FIXED_P384;
+  return EC_FIXED_NONE;
+}
+
+int ec_fixed_words(int prime) {
+  switch (prime) {
+    case EC_FIXED_P256:
+      return 8;
+    case EC_FIXED_P384:
+      return 12;
+    default:
+      return 0;
+  }
+}
+
+void ec_fixed_mul(int prime, BN_ULONG* r, const BN_ULONG* a, const BN_ULONG* b,
+                  ec_fixed_work& work) {
+  if (prime == EC_FIXED_P256) p256::mul(r, a, b, work.t);
+  if (prime == EC_FIXED_P384) p384::mul(r, a, b, work.t);
+}
+
+void ec_fixed_add(int prime, BN_ULONG* r, const BN_ULONG* a, const BN_ULONG* b,
+                  ec_fixed_work& work) {
+  if (prime == EC_FIXED_P256) p256::add(r, a, b, work.t);
+  if (prime == EC_FIXED_P384) p384::add(r, a, b, work.t);
+}
+
+void ec_fixed_sub(int prime, BN_ULONG* r, const BN_ULONG* a, const BN_ULONG* b) {
+  if (prime == EC_FIXED_P256) p256::sub(r, a, b);
+  if (prime == EC_FIXED_P384) p384::sub(r, a, b);
+}
+
+bool ec_fixed_bn_takes(int prime, const BIGNUM* a) {
+  return prime != EC_FIXED_NONE && !a->neg && a->top <= ec_fixed_words(prime);
+}
+
+int ec_fixed_bn_mul(int prime, BIGNUM* r, const BIGNUM* a, const BIGNUM* b) {
+  const int n = ec_fixed_words(prime);
+  if (bn_wexpand(r, n) == nullptr) return 0;
+  // The operands at the full width, in copies: r may be a or b.
+  struct {
+    BN_ULONG a[EC_FIXED_MAX_WORDS];
+    BN_ULONG b[EC_FIXED_MAX_WORDS];
+    ec_fixed_work work;
+  } s;
+  for (int i = 0; i < n; ++i) {
+    s.a[i] = i < a->top ? a->d[i] : 0;
+    s.b[i] = i < b->top ? b->d[i] : 0;
+  }
+  ec_fixed_mul(prime, r->d, s.a, s.b, s.work);
+  TOLVANE_cleanse(&s, sizeof(s));
+  r->top = n;
+  r->neg = 0;
+  bn_correct_top(r);
+  return 1;
+}

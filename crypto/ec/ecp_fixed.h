@@ -1,0 +1,41 @@
+// Field arithmetic of the built-in prime curves' fields (P-256 and P-384)
+// at their fixed word counts, in the Montgomery form of the Montgomery
+// method: the prime and its n0 are constants of the code, so a product
+// takes no bignum frame, normalisation or allocation, and every operation
+// runs the same instructions whatever the values.
+#pragma once
+
+#include "crypto/bn/bn_local.h"
+
+// Which fixed kernel a group's field takes.
+constexpr int EC_FIXED_NONE = 0;
+constexpr int EC_FIXED_P256 = 1;
+constexpr int EC_FIXED_P384 = 2;
+
+constexpr int EC_FIXED_MAX_WORDS = 12;
+
+// Scratch of one operation; its owner wipes it once it is done with a run
+// of operations, rather than each operation wiping its own.
+struct ec_fixed_work {
+  BN_ULONG t[EC_FIXED_MAX_WORDS + 2];
+};
+
+// The kernel of the prime p, EC_FIXED_NONE when there is none.
+int ec_fixed_prime_of(const BIGNUM* p);
+int ec_fixed_words(int prime);
+
+// Over the prime's word count; r may be a or b.
+// r = a·b/R mod p for a, b below R = 2^(32 words); below p when a·b < R·p.
+void ec_fixed_mul(int prime, BN_ULONG* r, const BN_ULONG* a, const BN_ULONG* b,
+                  ec_fixed_work& work);
+// r = a + b mod p for a, b below p.
+void ec_fixed_add(int prime, BN_ULONG* r, const BN_ULONG* a, const BN_ULONG* b,
+                  ec_fixed_work& work);
+// r = a - b mod p for a, b below p.
+void ec_fixed_sub(int prime, BN_ULONG* r, const BN_ULONG* a, const BN_ULONG* b);
+
+// The Montgomery method's product on bignums: r = a·b/R mod p, normalised,
+// for non-negative a and b of at most the prime's word count (see
+// ec_fixed_bn_takes). 0 when r cannot grow.
+bool ec_fixed_bn_takes(int prime, const BIGNUM* a);
+int ec_fixed_bn_mul(int prime, BIGNUM* r, const BIGNUM* a, const BIGNUM* b);
