@@ -76,6 +76,58 @@ struct fixed_field {
     final_subtraction(r, t);
   }
 
+  // The square in full (each cross product once, doubled), then the
+  // Montgomery reduction of its 2N words: the same value as mul(a, a).
+  static void sqr(BN_ULONG* r, const BN_ULONG* a, BN_ULONG* t) {
+#pragma GCC unroll 32
+    for (int j = 0; j < 2 * N; ++j) t[j] = 0;
+#pragma GCC unroll 16
+    for (int i = 0; i < N - 1; ++i) {
+      BN_ULLONG c = 0;
+#pragma GCC unroll 16
+      for (int j = i + 1; j < N; ++j) {
+        c += static_cast<BN_ULLONG>(a[i]) * a[j] + t[i + j];
+        t[i + j] = low(c);
+        c = high(c);
+      }
+      t[i + N] = low(c);
+    }
+    BN_ULONG out = 0;
+#pragma GCC unroll 32
+    for (int j = 0; j < 2 * N; ++j) {
+      const BN_ULONG doubled = (t[j] << 1) | out;
+      out = t[j] >> 31;
+      t[j] = doubled;
+    }
+    BN_ULLONG c = 0;
+#pragma GCC unroll 16
+    for (int i = 0; i < N; ++i) {
+      c += static_cast<BN_ULLONG>(a[i]) * a[i] + t[2 * i];
+      t[2 * i] = low(c);
+      c = static_cast<BN_ULLONG>(high(c)) + t[2 * i + 1];
+      t[2 * i + 1] = low(c);
+      c = high(c);
+    }
+    // Clear a low word per round; top carries into the next round's word.
+    BN_ULONG top = 0;
+#pragma GCC unroll 16
+    for (int i = 0; i < N; ++i) {
+      const BN_ULONG m = t[i] * n0;
+      c = high(static_cast<BN_ULLONG>(m) * P[0] + t[i]);
+#pragma GCC unroll 16
+      for (int j = 1; j < N; ++j) {
+        c += static_cast<BN_ULLONG>(m) * P[j] + t[i + j];
+        t[i + j] = low(c);
+        c = high(c);
+      }
+      c += static_cast<BN_ULLONG>(t[i + N]) + top;
+      t[i + N] = low(c);
+      top = high(c);
+    }
+    t[2 * N] = top;
+    final_subtraction(r, t + N);
+  }
+
   static void add(BN_ULONG* r, const BN_ULONG* a, const BN_ULONG* b, BN_ULONG* t) {
     BN_ULLONG c = 0;
 #pragma GCC unroll 16
@@ -149,6 +201,11 @@ void ec_fixed_mul(int prime, BN_ULONG* r, const BN_ULONG* a, const BN_ULONG* b,
   if (prime == EC_FIXED_P384) p384::mul(r, a, b, work.t);
 }
 
+void ec_fixed_sqr(int prime, BN_ULONG* r, const BN_ULONG* a, ec_fixed_work& work) {
+  if (prime == EC_FIXED_P256) p256::sqr(r, a, work.t);
+  if (prime == EC_FIXED_P384) p384::sqr(r, a, work.t);
+}
+
 void ec_fixed_add(int prime, BN_ULONG* r, const BN_ULONG* a, const BN_ULONG* b,
                   ec_fixed_work& work) {
   if (prime == EC_FIXED_P256) p256::add(r, a, b, work.t);
@@ -177,7 +234,11 @@ int ec_fixed_bn_mul(int prime, BIGNUM* r, const BIGNUM* a, const BIGNUM* b) {
     s.a[i] = i < a->top ? a->d[i] : 0;
     s.b[i] = i < b->top ? b->d[i] : 0;
   }
-  ec_fixed_mul(prime, r->d, s.a, s.b, s.work);
+  if (a == b) {
+    ec_fixed_sqr(prime, r->d, s.a, s.work);
+  } else {
+    ec_fixed_mul(prime, r->d, s.a, s.b, s.work);
+  }
   TOLVANE_cleanse(&s, sizeof(s));
   r->top = n;
   r->neg = 0;

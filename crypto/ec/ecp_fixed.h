@@ -17,7 +17,7 @@ constexpr int EC_FIXED_MAX_WORDS = 12;
 // Scratch of one operation; its owner wipes it once it is done with a run
 // of operations, rather than each operation wiping its own.
 struct ec_fixed_work {
-  BN_ULONG t[EC_FIXED_MAX_WORDS + 2];
+  BN_ULONG t[2 * EC_FIXED_MAX_WORDS + 1];
 };
 
 // The kernel of the prime p, EC_FIXED_NONE when there is none.
@@ -28,6 +28,8 @@ int ec_fixed_words(int prime);
 // r = a·b/R mod p for a, b below R = 2^(32 words); below p when a·b < R·p.
 void ec_fixed_mul(int prime, BN_ULONG* r, const BN_ULONG* a, const BN_ULONG* b,
                   ec_fixed_work& work);
+// r = mul(a, a), by the square's shorter sum.
+void ec_fixed_sqr(int prime, BN_ULONG* r, const BN_ULONG* a, ec_fixed_work& work);
 // r = a + b mod p for a, b below p.
 void ec_fixed_add(int prime, BN_ULONG* r, const BN_ULONG* a, const BN_ULONG* b,
                   ec_fixed_work& work);

@@ -44,7 +44,7 @@ class ladder_field {
   }
   int sqr(BIGNUM* r, const BIGNUM* a) const {
     if (kernel_takes(r, a, a)) {
-      ec_fixed_mul(prime_, r->d, a->d, a->d, work_);
+      ec_fixed_sqr(prime_, r->d, a->d, work_);
       return at_width(r);
     }
     if (fixed()) return bn_mul_mont_fixed_top(r, a, a, mont_, ctx_);

@@ -59,7 +59,7 @@ std::vector<words> operands(const BIGNUM* p, int n, bool above_p) {
   return v;
 }
 
-TEST_F(EcFixedFieldTest, ProductsMatchTheGeneralMontgomeryProduct) {
+TEST_F(EcFixedFieldTest, ProductsAndSquaresMatchTheGeneralMontgomeryProduct) {
   reseed_random(47);
   for (const prime_case& c : primes) {
     const int n = ec_fixed_words(c.prime);
@@ -76,6 +76,12 @@ TEST_F(EcFixedFieldTest, ProductsMatchTheGeneralMontgomeryProduct) {
         ec_fixed_mul(c.prime, in_place.data(), in_place.data(), b.data(), work);
         EXPECT_EQ(in_place, expected) << n;
       }
+      words expected(a.size()), got(a.size()), in_place = a;
+      ASSERT_TRUE(bn_mul_mont_words(expected.data(), a.data(), a.data(), p.data(), n0, n));
+      ec_fixed_sqr(c.prime, got.data(), a.data(), work);
+      EXPECT_EQ(got, expected) << n;
+      ec_fixed_sqr(c.prime, in_place.data(), in_place.data(), work);
+      EXPECT_EQ(in_place, expected) << n;
     }
   }
 }
