@@ -163,6 +163,22 @@ struct fixed_field {
       borrow -= low(c);
     }
   }
+  // y = a^(p-2) mod p for a below R, in and out of Montgomery form by
+  // products with rr = R^2 mod p and 1. The exponent is public: every a
+  // takes the same squares and products.
+  static void inverse(BN_ULONG* y, const BN_ULONG* a, const BN_ULONG* rr, BN_ULONG* x,
+                      BN_ULONG* one, BN_ULONG* t) {
+    for (int j = 0; j < N; ++j) one[j] = j == 0 ? 1 : 0;
+    mul(x, a, rr, t);
+    mul(y, one, rr, t);
+    for (int bit = 32 * N - 1; bit >= 0; --bit) {
+      const int w = bit / 32;
+      const BN_ULONG e = w == 0 ? P[0] - 2 : P[w];
+      sqr(y, y, t);
+      if ((e >> (bit % 32)) & 1) mul(y, y, x, t);
+    }
+    mul(y, y, one, t);
+  }
 };
 
 using p256 = fixed_field<8, p256_words>;
@@ -224,21 +240,54 @@ bool ec_fixed_bn_takes(int prime, const BIGNUM* a) {
 int ec_fixed_bn_mul(int prime, BIGNUM* r, const BIGNUM* a, const BIGNUM* b) {
   const int n = ec_fixed_words(prime);
   if (bn_wexpand(r, n) == nullptr) return 0;
-  // The operands at the full width, in copies: r may be a or b.
+  // Operands of the full width are read in place (the kernel writes r
+  // last); shorter ones are copied out at the width. The word counts are
+  // public.
   struct {
     BN_ULONG a[EC_FIXED_MAX_WORDS];
     BN_ULONG b[EC_FIXED_MAX_WORDS];
     ec_fixed_work work;
   } s;
-  for (int i = 0; i < n; ++i) {
-    s.a[i] = i < a->top ? a->d[i] : 0;
-    s.b[i] = i < b->top ? b->d[i] : 0;
+  const BN_ULONG* x = a->d;
+  const BN_ULONG* y = b->d;
+  const bool copied = a->top != n || b->top != n;
+  if (copied) {
+    for (int i = 0; i < n; ++i) {
+      s.a[i] = i < a->top ? a->d[i] : 0;
+      s.b[i] = i < b->top ? b->d[i] : 0;
+    }
+    x = s.a;
+    y = s.b;
   }
   if (a == b) {
-    ec_fixed_sqr(prime, r->d, s.a, s.work);
+    ec_fixed_sqr(prime, r->d, x, s.work);
   } else {
-    ec_fixed_mul(prime, r->d, s.a, s.b, s.work);
+    ec_fixed_mul(prime, r->d, x, y, s.work);
   }
+  TOLVANE_cleanse(s.work.t, sizeof(BN_ULONG) * static_cast<size_t>(2 * n + 1));
+  if (copied) TOLVANE_cleanse(&s, sizeof(s.a) + sizeof(s.b));
+  r->top = n;
+  r->neg = 0;
+  bn_correct_top(r);
+  return 1;
+}
+
+int ec_fixed_bn_inv(int prime, BIGNUM* r, const BIGNUM* a, const BIGNUM* rr) {
+  const int n = ec_fixed_words(prime);
+  if (bn_wexpand(r, n) == nullptr) return 0;
+  struct {
+    BN_ULONG a[EC_FIXED_MAX_WORDS];
+    BN_ULONG rr[EC_FIXED_MAX_WORDS];
+    BN_ULONG x[EC_FIXED_MAX_WORDS];
+    BN_ULONG one[EC_FIXED_MAX_WORDS];
+    ec_fixed_work work;
+  } s;
+  for (int i = 0; i < n; ++i) {
+    s.a[i] = i < a->top ? a->d[i] : 0;
+    s.rr[i] = i < rr->top ? rr->d[i] : 0;
+  }
+  if (prime == EC_FIXED_P256) p256::inverse(r->d, s.a, s.rr, s.x, s.one, s.work.t);
+  if (prime == EC_FIXED_P384) p384::inverse(r->d, s.a, s.rr, s.x, s.one, s.work.t);
   TOLVANE_cleanse(&s, sizeof(s));
   r->top = n;
   r->neg = 0;

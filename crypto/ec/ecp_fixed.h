@@ -41,3 +41,5 @@ void ec_fixed_sub(int prime, BN_ULONG* r, const BN_ULONG* a, const BN_ULONG* b);
 // ec_fixed_bn_takes). 0 when r cannot grow.
 bool ec_fixed_bn_takes(int prime, const BIGNUM* a);
 int ec_fixed_bn_mul(int prime, BIGNUM* r, const BIGNUM* a, const BIGNUM* b);
+// r = a^(p-2) mod p, normalised, for a taken as above; rr is R^2 mod p.
+int ec_fixed_bn_inv(int prime, BIGNUM* r, const BIGNUM* a, const BIGNUM* rr);

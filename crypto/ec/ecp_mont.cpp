@@ -147,14 +147,18 @@ int ec_GFp_mont_field_sqr(const EC_GROUP* group, BIGNUM* r, const BIGNUM* a, BN_
 // x^(p-2): the exponent is public, so every x takes the same steps.
 int ec_GFp_mont_field_inv(const EC_GROUP* group, BIGNUM* r, const BIGNUM* a, BN_CTX* ctx) {
   if (field_mont(group) == nullptr) return 0;
-  ec_scratch scratch(ctx, true);
-  if (!scratch) return 0;
-  ctx = scratch.get();
-  ec_frame frame(ctx);
-  BIGNUM* e = frame.get();
-  if (e == nullptr || !BN_set_word(e, 2) || !BN_sub(e, group->field, e) ||
-      !BN_mod_exp_mont(r, a, e, group->field, ctx, field_mont(group))) {
-    return 0;
+  if (ec_fixed_bn_takes(group->fixed_prime, a)) {
+    if (!ec_fixed_bn_inv(group->fixed_prime, r, a, &field_mont(group)->RR)) return 0;
+  } else {
+    ec_scratch scratch(ctx, true);
+    if (!scratch) return 0;
+    ctx = scratch.get();
+    ec_frame frame(ctx);
+    BIGNUM* e = frame.get();
+    if (e == nullptr || !BN_set_word(e, 2) || !BN_sub(e, group->field, e) ||
+        !BN_mod_exp_mont(r, a, e, group->field, ctx, field_mont(group))) {
+      return 0;
+    }
   }
   if (BN_is_zero(r)) {
     ec_raise(EC_F_EC_GFP_MONT_FIELD_INV, EC_R_CANNOT_INVERT, source_path);

@@ -134,6 +134,27 @@ TEST_F(EcFixedFieldTest, BignumProductMatchesMontgomeryMultiplication) {
   }
 }
 
+// The inversion by the power p-2 against the general modular power, on
+// the edge values; those from p on are taken modulo p, as there.
+TEST_F(EcFixedFieldTest, InverseMatchesTheGeneralPower) {
+  reseed_random(50);
+  ctx_ptr ctx(BN_CTX_new());
+  for (const prime_case& c : primes) {
+    const int n = ec_fixed_words(c.prime);
+    BN_MONT_CTX* mont = BN_MONT_CTX_new();
+    ASSERT_TRUE(BN_MONT_CTX_set(mont, c.modulus(), ctx.get()));
+    bn_ptr e(BN_dup(c.modulus())), a(BN_new()), expected(BN_new()), got(BN_new());
+    BN_sub_word(e.get(), 2);
+    for (const words& v : operands(c.modulus(), n, true)) {
+      bn_set_words(a.get(), v.data(), n);
+      ASSERT_TRUE(BN_mod_exp_mont(expected.get(), a.get(), e.get(), c.modulus(), ctx.get(), mont));
+      ASSERT_TRUE(ec_fixed_bn_inv(c.prime, got.get(), a.get(), &mont->RR));
+      EXPECT_EQ(BN_cmp(got.get(), expected.get()), 0) << to_hex(a.get());
+    }
+    BN_MONT_CTX_free(mont);
+  }
+}
+
 TEST_F(EcFixedFieldTest, OnlyTheTwoPrimesTakeAKernel) {
   EXPECT_EQ(ec_fixed_prime_of(BN_get0_nist_prime_256()), EC_FIXED_P256);
   EXPECT_EQ(ec_fixed_prime_of(BN_get0_nist_prime_384()), EC_FIXED_P384);
