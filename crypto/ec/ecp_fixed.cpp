@@ -200,17 +200,6 @@ int ec_fixed_prime_of(const BIGNUM* p) {
   return EC_FIXED_NONE;
 }
 
-int ec_fixed_words(int prime) {
-  switch (prime) {
-    case EC_FIXED_P256:
-      return 8;
-    case EC_FIXED_P384:
-      return 12;
-    default:
-      return 0;
-  }
-}
-
 void ec_fixed_mul(int prime, BN_ULONG* r, const BN_ULONG* a, const BN_ULONG* b,
                   ec_fixed_work& work) {
   if (prime == EC_FIXED_P256) p256::mul(r, a, b, work.t);
@@ -231,10 +220,6 @@ void ec_fixed_add(int prime, BN_ULONG* r, const BN_ULONG* a, const BN_ULONG* b,
 void ec_fixed_sub(int prime, BN_ULONG* r, const BN_ULONG* a, const BN_ULONG* b) {
   if (prime == EC_FIXED_P256) p256::sub(r, a, b);
   if (prime == EC_FIXED_P384) p384::sub(r, a, b);
-}
-
-bool ec_fixed_bn_takes(int prime, const BIGNUM* a) {
-  return prime != EC_FIXED_NONE && !a->neg && a->top <= ec_fixed_words(prime);
 }
 
 int ec_fixed_bn_mul(int prime, BIGNUM* r, const BIGNUM* a, const BIGNUM* b) {
@@ -264,7 +249,9 @@ int ec_fixed_bn_mul(int prime, BIGNUM* r, const BIGNUM* a, const BIGNUM* b) {
   } else {
     ec_fixed_mul(prime, r->d, x, y, s.work);
   }
-  TOLVANE_cleanse(s.work.t, sizeof(BN_ULONG) * static_cast<size_t>(2 * n + 1));
+  // The words of the scratch that the product or square used.
+  const int used = a == b ? 2 * n + 1 : n + 2;
+  TOLVANE_cleanse(s.work.t, sizeof(BN_ULONG) * static_cast<size_t>(used));
   if (copied) TOLVANE_cleanse(&s, sizeof(s.a) + sizeof(s.b));
   r->top = n;
   r->neg = 0;

@@ -22,7 +22,10 @@ struct ec_fixed_work {
 
 // The kernel of the prime p, EC_FIXED_NONE when there is none.
 int ec_fixed_prime_of(const BIGNUM* p);
-int ec_fixed_words(int prime);
+// Inline: the field slots ask these on every product.
+inline int ec_fixed_words(int prime) {
+  return prime == EC_FIXED_P256 ? 8 : prime == EC_FIXED_P384 ? 12 : 0;
+}
 
 // Over the prime's word count; r may be a or b.
 // r = a·b/R mod p for a, b below R = 2^(32 words); below p when a·b < R·p.
@@ -39,7 +42,9 @@ void ec_fixed_sub(int prime, BN_ULONG* r, const BN_ULONG* a, const BN_ULONG* b);
 // The Montgomery method's product on bignums: r = a·b/R mod p, normalised,
 // for non-negative a and b of at most the prime's word count (see
 // ec_fixed_bn_takes). 0 when r cannot grow.
-bool ec_fixed_bn_takes(int prime, const BIGNUM* a);
+inline bool ec_fixed_bn_takes(int prime, const BIGNUM* a) {
+  return prime != EC_FIXED_NONE && !a->neg && a->top <= ec_fixed_words(prime);
+}
 int ec_fixed_bn_mul(int prime, BIGNUM* r, const BIGNUM* a, const BIGNUM* b);
 // r = a^(p-2) mod p, normalised, for a taken as above; rr is R^2 mod p.
 int ec_fixed_bn_inv(int prime, BIGNUM* r, const BIGNUM* a, const BIGNUM* rr);
