@@ -22,7 +22,8 @@ struct ec_fixed_work {
 
 // The kernel of the prime p, EC_FIXED_NONE when there is none.
 int ec_fixed_prime_of(const BIGNUM* p);
-// Inline: the field slots ask these on every product.
+// The kernel's word count, 0 for none; inline, as the field slots ask it
+// on every product.
 inline int ec_fixed_words(int prime) {
   return prime == EC_FIXED_P256 ? 8 : prime == EC_FIXED_P384 ? 12 : 0;
 }
@@ -39,12 +40,13 @@ void ec_fixed_add(int prime, BN_ULONG* r, const BN_ULONG* a, const BN_ULONG* b,
 // r = a - b mod p for a, b below p.
 void ec_fixed_sub(int prime, BN_ULONG* r, const BN_ULONG* a, const BN_ULONG* b);
 
-// The Montgomery method's product on bignums: r = a·b/R mod p, normalised,
-// for non-negative a and b of at most the prime's word count (see
-// ec_fixed_bn_takes). 0 when r cannot grow.
+// Whether the bignum forms below take a: non-negative, of at most the
+// prime's word count.
 inline bool ec_fixed_bn_takes(int prime, const BIGNUM* a) {
   return prime != EC_FIXED_NONE && !a->neg && a->top <= ec_fixed_words(prime);
 }
+// The Montgomery method's product on bignums: r = a·b/R mod p, normalised;
+// the square when a is b. 0 when r cannot grow.
 int ec_fixed_bn_mul(int prime, BIGNUM* r, const BIGNUM* a, const BIGNUM* b);
-// r = a^(p-2) mod p, normalised, for a taken as above; rr is R^2 mod p.
+// r = a^(p-2) mod p, normalised; rr is R^2 mod p. 0 when r cannot grow.
 int ec_fixed_bn_inv(int prime, BIGNUM* r, const BIGNUM* a, const BIGNUM* rr);
