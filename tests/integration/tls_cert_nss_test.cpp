@@ -64,7 +64,17 @@ class TlsCertNss : public GnutlsPeerTest {
     for (const char* tool : {"selfserv", "tstclnt", "certutil", "pk12util"}) {
       QZ_REQUIRE_PEER(program_at_hand(tool), std::string(tool) + " (libnss3-tools)");
     }
-    ASSERT_TRUE(make_database()) << "NSS database in " << folder_;
+    if (nss_folder_.empty()) {
+      char pattern[] = "/tmp/qz_tls_nss_XXXXXX";
+      ASSERT_NE(mkdtemp(pattern), nullptr);
+      nss_folder_ = pattern;
+      ASSERT_TRUE(make_databases()) << "NSS databases in " << nss_folder_;
+    }
+  }
+  // The databases serve every test of the suite.
+  static void TearDownTestSuite() {
+    if (!nss_folder_.empty()) std::filesystem::remove_all(nss_folder_);
+    nss_folder_.clear();
   }
 
   static std::string pem(const std::string& name) {
@@ -73,16 +83,16 @@ class TlsCertNss : public GnutlsPeerTest {
 
   // certtool's CAs share one name and serial number, which one NSS
   // database cannot hold twice: each leaf has a database of its own.
-  std::string database(const char* nickname) const {
-    return "sql:" + folder_ + "/nss-" + nickname;
+  static std::string database(const char* nickname) {
+    return "sql:" + nss_folder_ + "/nss-" + nickname;
   }
 
   // An empty-password database with the leaf and its key (PKCS#12 from
   // certtool) and its CA trusted for servers and clients.
-  bool make_database() {
+  static bool make_databases() {
     for (const NssLeaf& l : kLeaves) {
       const std::string db = database(l.nickname);
-      const std::string p12 = folder_ + "/" + l.nickname + ".p12";
+      const std::string p12 = nss_folder_ + "/" + l.nickname + ".p12";
       if (!x509_test::run_quiet("mkdir -p " + db.substr(4)) ||
           !x509_test::run_quiet("certutil -N -d " + db + " --empty-password") ||
           !x509_test::run_quiet("certtool --to-p12 --load-certificate " + pem(l.cert) +
@@ -235,7 +245,11 @@ class TlsCertNss : public GnutlsPeerTest {
     BIO_closesocket(fd);
     BIO_closesocket(listener);
   }
+
+  static std::string nss_folder_;
 };
+
+std::string TlsCertNss::nss_folder_;
 
 TEST_F(TlsCertNss, OurClientVerifiesSelfserv) {
   for (const NssCase& c : kCases) {
@@ -267,6 +281,50 @@ TEST_F(TlsCertNss, ClientCertificatesBothWays) {
     tstclnt_against_our_server(c, {"-n", "ecdsa"}, "ecdsa",
                                SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT, "ecdsa-leaf");
   }
+}
+
+// tstclnt -E answers our server's request for its certificate after a
+// TLS 1.3 handshake.
+TEST_F(TlsCertNss, PostHandshakeAuthenticationOfTstclnt) {
+  const NssCase& c = kCases[1];
+  int port = 0;
+  const int listener = listen_loopback(&port);
+  PeerProcess client;
+  ASSERT_TRUE(client.start({"tstclnt", "-h", "127.0.0.1", "-p", std::to_string(port), "-d",
+                            database(c.nickname), "-a", kHost, "-V", c.nss_versions, "-E", "-n",
+                            "ecdsa"},
+                           true));
+  const int fd = BIO_accept_ex(listener, nullptr, 0);
+  ASSERT_GE(fd, 0);
+  SSL_CTX* ctx =
+      cert_context(true, c, "ecdsa-leaf", "ecdsa", SSL_VERIFY_PEER | SSL_VERIFY_POST_HANDSHAKE);
+  SSL* s = SSL_new(ctx);
+  ASSERT_EQ(SSL_set_fd(s, fd), 1);
+  ASSERT_EQ(SSL_accept(s), 1) << first_error() << "\n" << client.output();
+  EXPECT_EQ(SSL_get_peer_certificate(s), nullptr);
+  ASSERT_EQ(SSL_verify_client_post_handshake(s), 1) << first_error();
+  ASSERT_EQ(SSL_do_handshake(s), 1) << first_error();
+  // tstclnt may send a line of its input before it reads the request: the
+  // certificate comes before one of the next lines.
+  X509* peer = nullptr;
+  for (int line = 0; line < 5 && peer == nullptr; ++line) {
+    ASSERT_TRUE(client.write_input("hello from nss\n"));
+    ASSERT_EQ(read_at_least(s, 15), "hello from nss\n") << first_error() << "\n"
+                                                         << client.output();
+    peer = SSL_get_peer_certificate(s);
+  }
+  ASSERT_NE(peer, nullptr) << client.output();
+  X509* expected = cert("ecdsa-leaf");
+  EXPECT_EQ(X509_cmp(peer, expected), 0);
+  X509_free(expected);
+  X509_free(peer);
+  EXPECT_EQ(SSL_get_verify_result(s), 0);
+  SSL_shutdown(s);
+  client.stop();
+  SSL_free(s);
+  SSL_CTX_free(ctx);
+  BIO_closesocket(fd);
+  BIO_closesocket(listener);
 }
 
 // Without a client certificate selfserv -r -r ends the handshake, and
