@@ -45,14 +45,12 @@ const BotanCase kCases[] = {
      "ECDHE-ECDSA-ARIA256-GCM-SHA384", "brainpoolP512r1"},
     {"TLS 1.2 ECDHE-RSA-CAMELLIA128-SHA256", kTls12, "loopback-rsa", "rsa",
      "ECDHE-RSA-CAMELLIA128-SHA256", nullptr},
-    {"TLS 1.2 ECDHE-ECDSA-AES128-CCM", kTls12, "loopback-ecdsa", "ecdsa",
-     "ECDHE-ECDSA-AES128-CCM"},
+    {"TLS 1.2 ECDHE-ECDSA-AES128-CCM", kTls12, "loopback-ecdsa", "ecdsa", "ECDHE-ECDSA-AES128-CCM"},
     {"TLS 1.2 ECDHE-ECDSA-AES128-CCM8", kTls12, "loopback-ecdsa", "ecdsa",
      "ECDHE-ECDSA-AES128-CCM8"},
     {"TLS 1.2 DHE-RSA-AES256-CCM", kTls12, "loopback-rsa", "rsa", "DHE-RSA-AES256-CCM"},
     {"TLS 1.1 ECDHE-RSA-AES128-SHA", kTls11, "loopback-rsa", "rsa", "ECDHE-RSA-AES128-SHA"},
-    {"TLS 1.0 ECDHE-ECDSA-AES128-SHA", kTls10, "loopback-ecdsa", "ecdsa",
-     "ECDHE-ECDSA-AES128-SHA"},
+    {"TLS 1.0 ECDHE-ECDSA-AES128-SHA", kTls10, "loopback-ecdsa", "ecdsa", "ECDHE-ECDSA-AES128-SHA"},
 };
 
 class TlsCertBotan : public GnutlsPeerTest {
@@ -67,8 +65,7 @@ class TlsCertBotan : public GnutlsPeerTest {
     // Botan reads PKCS#8 keys only: asn1crypto wraps certtool's.
     for (const char* leaf : {"loopback-rsa", "loopback-ecdsa"}) {
       ASSERT_TRUE(x509_test::run_quiet("/usr/bin/python3 -c '" + std::string(kWrapPkcs8) + "' " +
-                                       fixture(std::string(leaf) + "-key.der") + " " +
-                                       pkcs8(leaf)))
+                                       fixture(std::string(leaf) + "-key.der") + " " + pkcs8(leaf)))
           << leaf;
     }
   }
@@ -207,10 +204,10 @@ TEST_F(TlsCertBotan, BotanTlsClientVerifiesOurServer) {
     int port = 0;
     const int listener = listen_loopback(&port);
     PeerProcess client;
-    ASSERT_TRUE(client.start(
-        botan({"tls_client", "127.0.0.1", "--port=" + std::to_string(port),
-               "--skip-system-cert-store", "--trusted-cas=" + fixture(std::string(c.kind) + "-ca.pem")}),
-        true));
+    ASSERT_TRUE(client.start(botan({"tls_client", "127.0.0.1", "--port=" + std::to_string(port),
+                                    "--skip-system-cert-store",
+                                    "--trusted-cas=" + fixture(std::string(c.kind) + "-ca.pem")}),
+                             true));
     const int fd = BIO_accept_ex(listener, nullptr, 0);
     ASSERT_GE(fd, 0);
     SSL_CTX* ctx = botan_context(true, c);

@@ -162,8 +162,9 @@ class TlsCertNss : public GnutlsPeerTest {
   // selfserv with the case's leaf on a free port; `more` on top.
   bool start_selfserv(PeerProcess& server, int port, const NssCase& c,
                       const std::vector<std::string>& more = {}) {
-    std::vector<std::string> arguments = {"selfserv", "-d", database(c.nickname), "-n", c.nickname,
-                                          "-p", std::to_string(port), "-V", c.nss_versions};
+    std::vector<std::string> arguments = {"selfserv",    "-d", database(c.nickname), "-n",
+                                          c.nickname,    "-p", std::to_string(port), "-V",
+                                          c.nss_versions};
     arguments.insert(arguments.end(), more.begin(), more.end());
     return server.start(arguments) && wait_for_port(port, 5s);
   }
@@ -208,8 +209,17 @@ class TlsCertNss : public GnutlsPeerTest {
     int port = 0;
     const int listener = listen_loopback(&port);
     PeerProcess client;
-    std::vector<std::string> arguments = {"tstclnt", "-h", "127.0.0.1", "-p", std::to_string(port),
-                                          "-d", database(c.nickname), "-a", kHost, "-V", c.nss_versions};
+    std::vector<std::string> arguments = {"tstclnt",
+                                          "-h",
+                                          "127.0.0.1",
+                                          "-p",
+                                          std::to_string(port),
+                                          "-d",
+                                          database(c.nickname),
+                                          "-a",
+                                          kHost,
+                                          "-V",
+                                          c.nss_versions};
     arguments.insert(arguments.end(), more.begin(), more.end());
     ASSERT_TRUE(client.start(arguments, true));
     const int fd = BIO_accept_ex(listener, nullptr, 0);
@@ -290,10 +300,10 @@ TEST_F(TlsCertNss, PostHandshakeAuthenticationOfTstclnt) {
   int port = 0;
   const int listener = listen_loopback(&port);
   PeerProcess client;
-  ASSERT_TRUE(client.start({"tstclnt", "-h", "127.0.0.1", "-p", std::to_string(port), "-d",
-                            database(c.nickname), "-a", kHost, "-V", c.nss_versions, "-E", "-n",
-                            "ecdsa"},
-                           true));
+  ASSERT_TRUE(
+      client.start({"tstclnt", "-h", "127.0.0.1", "-p", std::to_string(port), "-d",
+                    database(c.nickname), "-a", kHost, "-V", c.nss_versions, "-E", "-n", "ecdsa"},
+                   true));
   const int fd = BIO_accept_ex(listener, nullptr, 0);
   ASSERT_GE(fd, 0);
   SSL_CTX* ctx =
@@ -309,8 +319,7 @@ TEST_F(TlsCertNss, PostHandshakeAuthenticationOfTstclnt) {
   X509* peer = nullptr;
   for (int line = 0; line < 5 && peer == nullptr; ++line) {
     ASSERT_TRUE(client.write_input("hello from nss\n"));
-    ASSERT_EQ(read_at_least(s, 15), "hello from nss\n") << first_error() << "\n"
-                                                         << client.output();
+    ASSERT_EQ(read_at_least(s, 15), "hello from nss\n") << first_error() << "\n" << client.output();
     peer = SSL_get_peer_certificate(s);
   }
   ASSERT_NE(peer, nullptr) << client.output();

@@ -57,9 +57,9 @@ TEST_F(TlsConfCert, TheServerSectionGivesTheCertificateGnutlsCliVerifies) {
   int port = 0;
   const int listener = listen_loopback(&port);
   PeerProcess client;
-  start_client(client, port, kTls13, "NORMAL",
-               {"--x509cafile", x509_test::fixture_dir() + "ecdsa-ca.pem", "--verify-hostname",
-                kHost});
+  start_client(
+      client, port, kTls13, "NORMAL",
+      {"--x509cafile", x509_test::fixture_dir() + "ecdsa-ca.pem", "--verify-hostname", kHost});
   if (!peer_running()) return;
   const int fd = BIO_accept_ex(listener, nullptr, 0);
   ASSERT_GE(fd, 0);

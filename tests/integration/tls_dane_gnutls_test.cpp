@@ -43,7 +43,8 @@ std::string read_text(const std::string& path) {
 Tlsa parse_tlsa_rr(const std::string& line) {
   Tlsa r;
   std::smatch m;
-  if (!std::regex_search(line, m, std::regex(R"(\( ([0-9]{2}) ([0-9]{2}) ([0-9]{2}) ([0-9a-f]+) \))"))) {
+  if (!std::regex_search(line, m,
+                         std::regex(R"(\( ([0-9]{2}) ([0-9]{2}) ([0-9]{2}) ([0-9a-f]+) \))"))) {
     return r;
   }
   r.usage = std::stoi(m[1]);
@@ -123,15 +124,14 @@ class TlsDaneGnutls : public GnutlsPeerTest {
 
   // Our client with the records, connected to the port; the handshake's
   // result.
-  int dane_handshake(SSL_CTX* ctx, int port, const std::vector<Tlsa>& records, SSL** out,
-                     int* fd) {
+  int dane_handshake(SSL_CTX* ctx, int port, const std::vector<Tlsa>& records, SSL** out, int* fd) {
     SSL* s = SSL_new(ctx);
     EXPECT_EQ(SSL_dane_enable(s, kHost), 1) << first_error();
     for (const Tlsa& r : records) {
-      EXPECT_EQ(SSL_dane_tlsa_add(s, static_cast<uint8_t>(r.usage),
-                                  static_cast<uint8_t>(r.selector), static_cast<uint8_t>(r.mtype),
-                                  r.data.data(), r.data.size()),
-                1)
+      EXPECT_EQ(
+          SSL_dane_tlsa_add(s, static_cast<uint8_t>(r.usage), static_cast<uint8_t>(r.selector),
+                            static_cast<uint8_t>(r.mtype), r.data.data(), r.data.size()),
+          1)
           << first_error();
     }
     *fd = connect_loopback(port);
