@@ -232,22 +232,21 @@ TEST_F(TlsDaneGnutls, RecordsThatDoNotMatchFailTheHandshake) {
   ASSERT_TRUE(start_dane_server(server, port, true)) << server.output();
   struct Refusal {
     const char* name;
-    std::vector<Tlsa> records;
-    bool trust_ca;
+    Tlsa record;
   };
   const std::vector<Refusal> refusals = {
-      {"DANE-EE of another leaf", {record("ecdsa-leaf", 3, 1, 1)}, false},
-      {"DANE-TA of another CA", {record("ecdsa-ca", 2, 0, 2)}, false},
-      {"PKIX-EE without a trusted CA", {record("rsa-leaf", 1, 1, 1)}, false},
+      {"DANE-EE of another leaf", record("ecdsa-leaf", 3, 1, 1)},
+      {"DANE-TA of another CA", record("ecdsa-ca", 2, 0, 2)},
+      {"PKIX-EE without a trusted CA", record("rsa-leaf", 1, 1, 1)},
   };
   for (const Refusal& r : refusals) {
     SCOPED_TRACE(r.name);
-    SSL_CTX* ctx = dane_context(r.trust_ca);
+    SSL_CTX* ctx = dane_context(false);
     SSL* s = nullptr;
     int fd = -1;
-    EXPECT_NE(dane_handshake(ctx, port, r.records, &s, &fd), 1);
+    EXPECT_NE(dane_handshake(ctx, port, {r.record}, &s, &fd), 1);
     EXPECT_NE(SSL_get_verify_result(s), 0);
-    if (r.records[0].usage >= 2) {
+    if (r.record.usage >= 2) {
       EXPECT_EQ(SSL_get_verify_result(s), x509_vfy_code::dane_no_match);
     }
     EXPECT_EQ(SSL_get0_dane_authority(s, nullptr, nullptr), -1);
