@@ -8,6 +8,7 @@
 #include "integration/gnutls_peer_test.h"
 // The call forms above come first.
 #include "tests/crypto/x509/certtool_fixtures.h"
+#include "tests/support/botan_cli.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ class TlsCertBotan : public GnutlsPeerTest {
     GnutlsPeerTest::SetUp();
     QZ_REQUIRE_PEER(!x509_test::fixture_dir().empty(), "certtool");
     QZ_REQUIRE_PEER(program_at_hand("botan"), "botan");
-    QZ_REQUIRE_PEER(std::ifstream(tpm_standin_dir() + "/libtspi.so.1").good(),
+    QZ_REQUIRE_PEER(std::ifstream(qz_test::tpm_standin_dir() + "/libtspi.so.1").good(),
                     "the TPM library stand-in (libtspi)");
     x509_test::write_text(folder_ + "/policy.txt", kPolicy);
     // Botan reads PKCS#8 keys only: asn1crypto wraps certtool's.
@@ -83,15 +84,8 @@ class TlsCertBotan : public GnutlsPeerTest {
   static std::string fixture(const std::string& name) { return x509_test::fixture_dir() + name; }
   std::string pkcs8(const std::string& leaf) const { return folder_ + "/" + leaf + "-p8.pem"; }
 
-  // The stand-in beside the test program's folder (tests/../tpm_standin).
-  static std::string tpm_standin_dir() {
-    std::error_code ec;
-    const std::filesystem::path program = std::filesystem::canonical("/proc/self/exe", ec);
-    return (program.parent_path().parent_path() / "tpm_standin").string();
-  }
-
   std::vector<std::string> botan(const std::vector<std::string>& arguments) const {
-    std::vector<std::string> command = {"env", "LD_LIBRARY_PATH=" + tpm_standin_dir(), "botan"};
+    std::vector<std::string> command = {"env", "LD_LIBRARY_PATH=" + qz_test::tpm_standin_dir(), "botan"};
     command.insert(command.end(), arguments.begin(), arguments.end());
     command.push_back("--policy=" + folder_ + "/policy.txt");
     return command;

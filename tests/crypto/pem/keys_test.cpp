@@ -3,13 +3,12 @@
 // back by certtool and pycryptodome; the typed readers and writers.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "crypto/pem/pem_test_util.h"
+#include "support/botan_cli.h"
 #include "support/missing_peer.h"
 #include "support/opener_fixture.h"
 #include "support/python_peer.h"
@@ -203,16 +202,8 @@ TEST_F(PemKeysTest, ReadsCerttoolKeys) {
 }
 
 #ifdef QZ_HAVE_PEER_BOTAN
-// Botan's pkcs8 command, with the tests' TPM library stand-in in front of
-// the system's (whose dependencies no test may map).
-std::string botan() {
-  char exe[4096] = {};
-  const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-  std::string dir(exe, n > 0 ? static_cast<size_t>(n) : 0);
-  dir = dir.substr(0, dir.rfind('/'));
-  dir = dir.substr(0, dir.rfind('/')) + "/tpm_standin";
-  return "LD_LIBRARY_PATH=" + dir + " botan";
-}
+// Botan's pkcs8 command.
+std::string botan() { return qz_test::botan_command(); }
 
 TEST_F(PemKeysTest, ReadsBotanPkcs8) {
 #ifdef __SANITIZE_ADDRESS__

@@ -14,6 +14,7 @@
 
 #include "support/missing_peer.h"
 #include "support/opener_fixture.h"
+#include "tests/support/botan_cli.h"
 #include "tests/crypto/x509/x509_vfy_run.h"
 #include "tolvane/x509v3.h"
 
@@ -98,7 +99,7 @@ bool certtool_verifies(const peer_case& c) {
 bool botan_verifies(const peer_case& c) {
   std::vector<std::string> cas = c.untrusted;
   cas.insert(cas.end(), c.trusted.begin(), c.trusted.end());
-  return output_of("botan cert_verify " + pki_dir() + c.leaf + ".pem" + pem_files(cas))
+  return output_of(qz_test::botan_command() + " cert_verify " + pki_dir() + c.leaf + ".pem" + pem_files(cas))
              .find("Certificate passes validation checks") != std::string::npos;
 }
 
