@@ -7,6 +7,7 @@
 
 #include "ssl/d1_local.h"
 #include "ssl/pqueue.h"
+#include "ssl/record/record_local.h"
 #include "ssl/statem/statem_dtls.h"
 #include "tests/ssl/handshake/pair_fixture.h"
 
@@ -123,6 +124,74 @@ TEST_F(DtlsRenegotiationTest, ConnectionFreedWhileChangeCipherSpecWriteBlocks) {
   ASSERT_TRUE(saved_installed);
   client.reset();
   BIO_meth_free(method);
+}
+
+// What a side's trace showed of its own Finished, and how many epoch-1
+// handshake records it wrote (two or more: the Finished went in fragments).
+struct WrittenFinished {
+  std::vector<std::string> messages;
+  int epoch1_records = 0;
+};
+
+void trace_written_finished(int write_p, int, int content_type, const void* buf, std::size_t len,
+                            SSL*, void* arg) {
+  auto* seen = static_cast<WrittenFinished*>(arg);
+  const auto* p = static_cast<const unsigned char*>(buf);
+  if (write_p != 1 || len == 0) return;
+  if (content_type == SSL3_RT_HEADER && len >= 5 && p[0] == 22 && p[3] == 0 && p[4] == 1) {
+    seen->epoch1_records++;
+  } else if (content_type == 22 && p[0] == 20) {
+    seen->messages.emplace_back(static_cast<const char*>(buf), len);
+  }
+}
+
+// The whole message as the peer reassembles it: the header of an
+// unfragmented Finished and its verify data.
+std::string whole_finished(SSL* s) {
+  unsigned char verify[64];
+  const std::size_t n = SSL_get_finished(s, verify, sizeof verify);
+  const std::uint16_t seq = static_cast<std::uint16_t>(s->d1->w_msg_hdr.seq);
+  const unsigned char header[12] = {20,
+                                    0,
+                                    0,
+                                    static_cast<unsigned char>(n),
+                                    static_cast<unsigned char>(seq >> 8),
+                                    static_cast<unsigned char>(seq),
+                                    0,
+                                    0,
+                                    0,
+                                    0,
+                                    0,
+                                    static_cast<unsigned char>(n)};
+  return std::string(reinterpret_cast<const char*>(header), sizeof header) +
+         std::string(reinterpret_cast<const char*>(verify), n);
+}
+
+// Over a range of MTUs each side's Finished lands at every offset of its
+// last datagram; where it is split, the trace still shows it whole.
+TEST_F(DtlsRenegotiationTest, FinishedInFragmentsIsTracedWhole) {
+  ctx_ptr client_ctx = dtls_context(0xfefd, "PSK-AES128-GCM-SHA256", false);
+  ctx_ptr server_ctx = dtls_context(0xfefd, "PSK-AES128-GCM-SHA256", true);
+  int split = 0;
+  for (long mtu = 256; mtu < 460; ++mtu) {
+    SCOPED_TRACE(mtu);
+    Pair p = pair(client_ctx.get(), server_ctx.get());
+    WrittenFinished seen[2];
+    SSL* sides[2] = {p.client.get(), p.server.get()};
+    for (int i = 0; i < 2; ++i) {
+      SSL_set_options(sides[i], SSL_OP_NO_QUERY_MTU);
+      ASSERT_EQ(SSL_set_mtu(sides[i], mtu), mtu);
+      SSL_set_msg_callback(sides[i], trace_written_finished);
+      SSL_ctrl(sides[i], SSL_CTRL_SET_MSG_CALLBACK_ARG, 0, &seen[i]);
+    }
+    ASSERT_TRUE(handshake(p.client.get(), p.server.get())) << errors();
+    for (int i = 0; i < 2; ++i) {
+      ASSERT_EQ(seen[i].messages.size(), 1u);
+      EXPECT_EQ(seen[i].messages[0], whole_finished(sides[i])) << (i == 0 ? "client" : "server");
+      if (seen[i].epoch1_records > 1) split++;
+    }
+  }
+  EXPECT_GT(split, 0);
 }
 
 }  // namespace
