@@ -5,6 +5,8 @@
 #include <functional>
 
 #include "integration/gnutls_peer_test.h"
+// The call forms above come first.
+#include "tests/crypto/x509/certtool_fixtures.h"
 
 namespace {
 
@@ -36,7 +38,56 @@ struct DtlsCase {
   unsigned long selected_srtp = 0;
   // The suite agreed on when ours is a list.
   const char* negotiated = nullptr;
+  // A certificate suite: the kind of certtool's CA and leaf ("rsa",
+  // "ecdsa"); the server presents the leaf, the client verifies it.
+  const char* cert_kind = nullptr;
 };
+
+constexpr char kHost[] = "leaf.example";
+
+std::string fixture_pem(const std::string& name) {
+  return x509_test::fixture_dir() + name + ".pem";
+}
+
+X509* fixture_cert(const std::string& name) {
+  const x509_test::bytes der = x509_test::read_bytes(x509_test::fixture_dir() + name + ".der");
+  const unsigned char* p = der.data();
+  return d2i_X509(nullptr, &p, static_cast<long>(der.size()));
+}
+
+EVP_PKEY* fixture_key(const std::string& name) {
+  const x509_test::bytes der = x509_test::read_bytes(x509_test::fixture_dir() + name + ".der");
+  const unsigned char* p = der.data();
+  return d2i_AutoPrivateKey(nullptr, &p, static_cast<long>(der.size()));
+}
+
+// Our end of a certificate suite: the server's leaf and key, the client's
+// trust in the CA and the host name it checks.
+void use_certificates(SSL_CTX* ctx, const std::string& kind, bool server) {
+  if (server) {
+    X509* leaf = fixture_cert(kind + "-leaf");
+    EVP_PKEY* key = fixture_key(kind + "-leaf-key");
+    EXPECT_EQ(SSL_CTX_use_certificate(ctx, leaf), 1);
+    EXPECT_EQ(SSL_CTX_use_PrivateKey(ctx, key), 1);
+    EXPECT_EQ(SSL_CTX_ctrl(ctx, SSL_CTRL_SET_DH_AUTO, 1, nullptr), 1);
+    X509_free(leaf);
+    EVP_PKEY_free(key);
+  } else {
+    X509* ca = fixture_cert(kind + "-ca");
+    EXPECT_EQ(X509_STORE_add_cert(SSL_CTX_get_cert_store(ctx), ca), 1);
+    X509_free(ca);
+    SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
+  }
+}
+
+// gnutls-serv's certificate, or gnutls-cli's check of ours.
+std::vector<std::string> gnutls_certificate_arguments(const std::string& kind, bool server) {
+  if (server) {
+    return {"--x509certfile", fixture_pem(kind + "-leaf"), "--x509keyfile",
+            fixture_pem(kind + "-leaf-key")};
+  }
+  return {"--x509cafile", fixture_pem(kind + "-ca"), "--verify-hostname", kHost};
+}
 
 std::string hex_of(const unsigned char* p, std::size_t n) {
   static const char digits[] = "0123456789abcdef";
@@ -93,6 +144,10 @@ class DtlsGnutlsTest : public GnutlsPeerTest {
     PeerProcess server;
     std::vector<std::string> more = {"-u", "-a"};
     more.insert(more.end(), c.peer_arguments.begin(), c.peer_arguments.end());
+    if (c.cert_kind != nullptr) {
+      const std::vector<std::string> cert = gnutls_certificate_arguments(c.cert_kind, true);
+      more.insert(more.end(), cert.begin(), cert.end());
+    }
     std::vector<std::string> arguments = {
         "gnutls-serv",        "-p",         std::to_string(port), "--echo", "--pskpasswd",
         folder_ + "/psk.txt", "--priority", c.gnutls_priority};
@@ -106,7 +161,9 @@ class DtlsGnutlsTest : public GnutlsPeerTest {
     EXPECT_EQ(SSL_CTX_ctrl(ctx, SSL_CTRL_SET_MAX_PROTO_VERSION, c.version, nullptr), 1);
     EXPECT_EQ(SSL_CTX_set_cipher_list(ctx, c.ciphers), 1);
     SSL_CTX_set_psk_client_callback(ctx, client_psk);
+    if (c.cert_kind != nullptr) use_certificates(ctx, c.cert_kind, false);
     SSL* s = SSL_new(ctx);
+    if (c.cert_kind != nullptr) EXPECT_EQ(SSL_set1_host(s, kHost), 1);
     const int fd = connect_udp(port);
     ASSERT_GE(fd, 0);
     BIO* dgram = BIO_new_dgram(fd, BIO_NOCLOSE);
@@ -121,6 +178,7 @@ class DtlsGnutlsTest : public GnutlsPeerTest {
     EXPECT_EQ(SSL_version(s), c.version);
     EXPECT_STREQ(SSL_CIPHER_get_name(SSL_get_current_cipher(s)),
                  c.negotiated != nullptr ? c.negotiated : c.ciphers);
+    if (c.cert_kind != nullptr) EXPECT_EQ(SSL_get_verify_result(s), 0);
     if (check) check(s);
     const std::string line = "hello over DTLS\n";
     ASSERT_EQ(SSL_write(s, line.data(), static_cast<int>(line.size())),
@@ -151,6 +209,10 @@ class DtlsGnutlsTest : public GnutlsPeerTest {
     PeerProcess client;
     std::vector<std::string> more = {"-u"};
     more.insert(more.end(), c.peer_arguments.begin(), c.peer_arguments.end());
+    if (c.cert_kind != nullptr) {
+      const std::vector<std::string> cert = gnutls_certificate_arguments(c.cert_kind, false);
+      more.insert(more.end(), cert.begin(), cert.end());
+    }
     start_client(client, port, c.version, c.gnutls_priority, more);
     if (!peer_running()) return;
 
@@ -162,6 +224,7 @@ class DtlsGnutlsTest : public GnutlsPeerTest {
     SSL_CTX_set_psk_server_callback(ctx, server_psk);
     SSL_CTX_set_cookie_generate_cb(ctx, generate_cookie);
     SSL_CTX_set_cookie_verify_cb(ctx, verify_cookie);
+    if (c.cert_kind != nullptr) use_certificates(ctx, c.cert_kind, true);
     SSL* s = SSL_new(ctx);
     if (c.srtp_profiles != nullptr) ASSERT_EQ(SSL_set_tlsext_use_srtp(s, c.srtp_profiles), 0);
     BIO* dgram = BIO_new_dgram(fd, BIO_NOCLOSE);
@@ -191,6 +254,10 @@ class DtlsGnutlsTest : public GnutlsPeerTest {
       keying_material = hex_of(material, sizeof material);
     }
     talk_and_close(s, client);
+    if (c.cert_kind != nullptr) {
+      EXPECT_NE(client.output().find("The certificate is trusted"), std::string::npos)
+          << client.output();
+    }
     if (c.srtp_profiles != nullptr) {
       // gnutls-cli prints the material it exported from its side.
       EXPECT_NE(client.output().find("- Key material: " + keying_material + "\n"),
@@ -228,6 +295,69 @@ const DtlsCase kCases[] = {
      "PSK-AES128-CBC-SHA",
      {}},
 };
+
+#define CERT_PRIORITY(version, rest) "NORMAL:-VERS-ALL:+VERS-" version ":" rest
+
+// Certificate suites: AES-CBC both with encrypt-then-MAC (the default of
+// both) and without it (GnuTLS's %NO_ETM). GnuTLS offers and accepts no
+// DHE-RSA over DTLS with these priorities (its client sends no suite, its
+// server finds none), so that suite has no case here.
+const DtlsCase kCertCases[] = {
+    {"DTLS 1.2 ECDHE-ECDSA AES-128-GCM",
+     kDtls12,
+     CERT_PRIORITY("DTLS1.2", "-KX-ALL:+ECDHE-ECDSA"),
+     "ECDHE-ECDSA-AES128-GCM-SHA256",
+     {},
+     nullptr,
+     0,
+     nullptr,
+     "ecdsa"},
+    {"DTLS 1.2 ECDHE-RSA AES-128-CBC-SHA with ETM",
+     kDtls12,
+     CERT_PRIORITY("DTLS1.2", "-KX-ALL:+ECDHE-RSA:-CIPHER-ALL:+AES-128-CBC:-MAC-ALL:+SHA1"),
+     "ECDHE-RSA-AES128-SHA",
+     {},
+     nullptr,
+     0,
+     nullptr,
+     "rsa"},
+    {"DTLS 1.2 ECDHE-RSA AES-128-CBC-SHA without ETM",
+     kDtls12,
+     CERT_PRIORITY("DTLS1.2", "-KX-ALL:+ECDHE-RSA:-CIPHER-ALL:+AES-128-CBC:-MAC-ALL:+SHA1:%NO_ETM"),
+     "ECDHE-RSA-AES128-SHA",
+     {},
+     nullptr,
+     0,
+     nullptr,
+     "rsa"},
+    {"DTLS 1.0 ECDHE-ECDSA AES-128-CBC-SHA",
+     kDtls10,
+     CERT_PRIORITY("DTLS1.0", "-KX-ALL:+ECDHE-ECDSA"),
+     "ECDHE-ECDSA-AES128-SHA",
+     {},
+     nullptr,
+     0,
+     nullptr,
+     "ecdsa"},
+    {"DTLS 1.0 ECDHE-RSA AES-256-CBC-SHA without ETM",
+     kDtls10,
+     CERT_PRIORITY("DTLS1.0", "-KX-ALL:+ECDHE-RSA:%NO_ETM"),
+     "ECDHE-RSA-AES256-SHA",
+     {},
+     nullptr,
+     0,
+     nullptr,
+     "rsa"},
+};
+
+TEST_F(DtlsGnutlsTest, CertificateSuitesBothRoles) {
+  QZ_REQUIRE_PEER(!x509_test::fixture_dir().empty(), "certtool");
+  for (const DtlsCase& c : kCertCases) {
+    SCOPED_TRACE(c.name);
+    our_client_against_gnutls_serv_udp(c);
+    gnutls_cli_against_our_server_udp(c);
+  }
+}
 
 TEST_F(DtlsGnutlsTest, OurClientAgainstGnutlsServ) {
   for (const DtlsCase& c : kCases) {
