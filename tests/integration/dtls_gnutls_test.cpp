@@ -41,6 +41,8 @@ struct DtlsCase {
   // A certificate suite: the kind of certtool's CA and leaf ("rsa",
   // "ecdsa"); the server presents the leaf, the client verifies it.
   const char* cert_kind = nullptr;
+  // Our client connects a second time, resuming the first session.
+  bool resume = false;
 };
 
 constexpr char kHost[] = "leaf.example";
@@ -162,35 +164,42 @@ class DtlsGnutlsTest : public GnutlsPeerTest {
     EXPECT_EQ(SSL_CTX_set_cipher_list(ctx, c.ciphers), 1);
     SSL_CTX_set_psk_client_callback(ctx, client_psk);
     if (c.cert_kind != nullptr) use_certificates(ctx, c.cert_kind, false);
-    SSL* s = SSL_new(ctx);
-    if (c.cert_kind != nullptr) EXPECT_EQ(SSL_set1_host(s, kHost), 1);
-    const int fd = connect_udp(port);
-    ASSERT_GE(fd, 0);
-    BIO* dgram = BIO_new_dgram(fd, BIO_NOCLOSE);
-    BIO_ADDR* peer = loopback_address(port);
-    BIO_ctrl(dgram, BIO_CTRL_DGRAM_SET_CONNECTED, 0, peer);
-    BIO_ADDR_free(peer);
-    SSL_set_bio(s, dgram, dgram);
-    if (prepare) prepare(s);
+    SSL_SESSION* session = nullptr;
+    for (int pass = 0; pass < (c.resume ? 2 : 1); ++pass) {
+      SSL* s = SSL_new(ctx);
+      if (session != nullptr) EXPECT_EQ(SSL_set_session(s, session), 1);
+      if (c.cert_kind != nullptr) EXPECT_EQ(SSL_set1_host(s, kHost), 1);
+      const int fd = connect_udp(port);
+      ASSERT_GE(fd, 0);
+      BIO* dgram = BIO_new_dgram(fd, BIO_NOCLOSE);
+      BIO_ADDR* peer = loopback_address(port);
+      BIO_ctrl(dgram, BIO_CTRL_DGRAM_SET_CONNECTED, 0, peer);
+      BIO_ADDR_free(peer);
+      SSL_set_bio(s, dgram, dgram);
+      if (prepare) prepare(s);
 
-    ASSERT_EQ(with_timeouts(s, [&] { return SSL_connect(s); }), 1) << first_error() << "\n"
-                                                                   << server.output();
-    EXPECT_EQ(SSL_version(s), c.version);
-    EXPECT_STREQ(SSL_CIPHER_get_name(SSL_get_current_cipher(s)),
-                 c.negotiated != nullptr ? c.negotiated : c.ciphers);
-    if (c.cert_kind != nullptr) EXPECT_EQ(SSL_get_verify_result(s), 0);
-    if (check) check(s);
-    const std::string line = "hello over DTLS\n";
-    ASSERT_EQ(SSL_write(s, line.data(), static_cast<int>(line.size())),
-              static_cast<int>(line.size()));
-    char echoed[64] = {};
-    const int n = with_timeouts(s, [&] { return SSL_read(s, echoed, sizeof echoed); });
-    ASSERT_GT(n, 0) << first_error() << "\n" << server.output();
-    EXPECT_EQ(std::string(echoed, n), line);
-    SSL_shutdown(s);
-    SSL_free(s);
+      ASSERT_EQ(with_timeouts(s, [&] { return SSL_connect(s); }), 1) << first_error() << "\n"
+                                                                     << server.output();
+      EXPECT_EQ(SSL_version(s), c.version);
+      EXPECT_STREQ(SSL_CIPHER_get_name(SSL_get_current_cipher(s)),
+                   c.negotiated != nullptr ? c.negotiated : c.ciphers);
+      if (c.cert_kind != nullptr) EXPECT_EQ(SSL_get_verify_result(s), 0);
+      if (check) check(s);
+      const std::string line = "hello over DTLS\n";
+      ASSERT_EQ(SSL_write(s, line.data(), static_cast<int>(line.size())),
+                static_cast<int>(line.size()));
+      char echoed[64] = {};
+      const int n = with_timeouts(s, [&] { return SSL_read(s, echoed, sizeof echoed); });
+      ASSERT_GT(n, 0) << first_error() << "\n" << server.output();
+      EXPECT_EQ(std::string(echoed, n), line);
+      EXPECT_EQ(SSL_session_reused(s), pass);
+      SSL_shutdown(s);
+      if (session == nullptr) session = SSL_get1_session(s);
+      SSL_free(s);
+      BIO_closesocket(fd);
+    }
+    SSL_SESSION_free(session);
     SSL_CTX_free(ctx);
-    BIO_closesocket(fd);
   }
 
   // gnutls-cli -u towards our UDP socket: the listen answers its first
@@ -303,7 +312,7 @@ const DtlsCase kCases[] = {
 // DHE-RSA over DTLS with these priorities (its client sends no suite, its
 // server finds none), so that suite has no case here.
 const DtlsCase kCertCases[] = {
-    {"DTLS 1.2 ECDHE-ECDSA AES-128-GCM",
+    {"DTLS 1.2 ECDHE-ECDSA AES-128-GCM, resumed",
      kDtls12,
      CERT_PRIORITY("DTLS1.2", "-KX-ALL:+ECDHE-ECDSA"),
      "ECDHE-ECDSA-AES128-GCM-SHA256",
@@ -311,7 +320,8 @@ const DtlsCase kCertCases[] = {
      nullptr,
      0,
      nullptr,
-     "ecdsa"},
+     "ecdsa",
+     true},
     {"DTLS 1.2 ECDHE-RSA AES-128-CBC-SHA with ETM",
      kDtls12,
      CERT_PRIORITY("DTLS1.2", "-KX-ALL:+ECDHE-RSA:-CIPHER-ALL:+AES-128-CBC:-MAC-ALL:+SHA1"),
@@ -330,7 +340,7 @@ const DtlsCase kCertCases[] = {
      0,
      nullptr,
      "rsa"},
-    {"DTLS 1.0 ECDHE-ECDSA AES-128-CBC-SHA",
+    {"DTLS 1.0 ECDHE-ECDSA AES-128-CBC-SHA, resumed",
      kDtls10,
      CERT_PRIORITY("DTLS1.0", "-KX-ALL:+ECDHE-ECDSA"),
      "ECDHE-ECDSA-AES128-SHA",
@@ -338,7 +348,8 @@ const DtlsCase kCertCases[] = {
      nullptr,
      0,
      nullptr,
-     "ecdsa"},
+     "ecdsa",
+     true},
     {"DTLS 1.0 ECDHE-RSA AES-256-CBC-SHA without ETM",
      kDtls10,
      CERT_PRIORITY("DTLS1.0", "-KX-ALL:+ECDHE-RSA:%NO_ETM"),
