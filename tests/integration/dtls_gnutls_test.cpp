@@ -426,3 +426,14 @@ TEST_F(DtlsGnutlsTest, MtuExceededWriteFallsBackToTheSmallestMtu) {
       });
   standin_clear_failures();
 }
+
+// Our client renegotiates with gnutls-serv once connected; the line is
+// echoed on the new keys.
+TEST_F(DtlsGnutlsTest, OurClientRenegotiatesWithGnutlsServ) {
+  our_client_against_gnutls_serv_udp(kCertCases[1], nullptr, [](SSL* s) {
+    ASSERT_EQ(SSL_renegotiate(s), 1);
+    ASSERT_EQ(with_timeouts(s, [&] { return SSL_do_handshake(s); }), 1) << first_error();
+    EXPECT_EQ(SSL_renegotiate_pending(s), 0);
+    EXPECT_EQ(SSL_CTX_ctrl(SSL_get_SSL_CTX(s), SSL_CTRL_SESS_CONNECT_RENEGOTIATE, 0, nullptr), 1);
+  });
+}
