@@ -205,7 +205,29 @@ class DtlsGnutlsTest : public GnutlsPeerTest {
   // gnutls-cli -u towards our UDP socket: the listen answers its first
   // ClientHello with a cookie, then our server completes the handshake with
   // the client the listen reports.
-  void gnutls_cli_against_our_server_udp(const DtlsCase& c) {
+  // A line each way with a client that ends only when stopped (tstclnt
+  // sends no close_notify over DTLS when its input ends).
+  static void talk_then_stop(SSL* s, PeerProcess& client) {
+    ASSERT_TRUE(client.write_input("hello from the peer\n"));
+    char line[64] = {};
+    const int n = with_timeouts(s, [&] { return SSL_read(s, line, sizeof line); });
+    ASSERT_GT(n, 0) << first_error() << "\n" << client.output();
+    EXPECT_EQ(std::string(line, n), "hello from the peer\n");
+    const std::string answer = "answer from quorza\n";
+    ASSERT_EQ(SSL_write(s, answer.data(), static_cast<int>(answer.size())),
+              static_cast<int>(answer.size()));
+    for (int i = 0; i < 200 && client.output().find(answer) == std::string::npos; ++i) {
+      std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_NE(client.output().find(answer), std::string::npos) << client.output();
+    SSL_shutdown(s);
+    client.stop();
+  }
+
+  // Another client program runs in gnutls-cli's place when given (its
+  // arguments, the port to come last).
+  void gnutls_cli_against_our_server_udp(const DtlsCase& c,
+                                         const std::vector<std::string>& other_client = {}) {
     const int fd = BIO_socket(2, 2, 0, 0);
     ASSERT_GE(fd, 0);
     BIO_ADDR* where = loopback_address(0);
@@ -222,7 +244,13 @@ class DtlsGnutlsTest : public GnutlsPeerTest {
       const std::vector<std::string> cert = gnutls_certificate_arguments(c.cert_kind, false);
       more.insert(more.end(), cert.begin(), cert.end());
     }
-    start_client(client, port, c.version, c.gnutls_priority, more);
+    if (other_client.empty()) {
+      start_client(client, port, c.version, c.gnutls_priority, more);
+    } else {
+      std::vector<std::string> arguments = other_client;
+      arguments.push_back(std::to_string(port));
+      ASSERT_TRUE(client.start(arguments, true));
+    }
     if (!peer_running()) return;
 
     SSL_CTX* ctx = SSL_CTX_new(DTLS_server_method());
@@ -262,8 +290,12 @@ class DtlsGnutlsTest : public GnutlsPeerTest {
                 1);
       keying_material = hex_of(material, sizeof material);
     }
-    talk_and_close(s, client);
-    if (c.cert_kind != nullptr) {
+    if (other_client.empty()) {
+      talk_and_close(s, client);
+    } else {
+      talk_then_stop(s, client);
+    }
+    if (c.cert_kind != nullptr && other_client.empty()) {
       EXPECT_NE(client.output().find("The certificate is trusted"), std::string::npos)
           << client.output();
     }
@@ -436,4 +468,14 @@ TEST_F(DtlsGnutlsTest, OurClientRenegotiatesWithGnutlsServ) {
     EXPECT_EQ(SSL_renegotiate_pending(s), 0);
     EXPECT_EQ(SSL_CTX_ctrl(SSL_get_SSL_CTX(s), SSL_CTRL_SESS_CONNECT_RENEGOTIATE, 0, nullptr), 1);
   });
+}
+
+// NSS's tstclnt in DTLS mode (-P client) against our server behind the
+// listen, DTLS 1.2 with ECDHE-ECDSA; without a certificate database it
+// takes our certificate unchecked (-o), the chain is gnutls-cli's check.
+TEST_F(DtlsGnutlsTest, NssTstclntAgainstOurServer) {
+  QZ_REQUIRE_PEER(!x509_test::fixture_dir().empty(), "certtool");
+  gnutls_cli_against_our_server_udp(
+      kCertCases[0], {"tstclnt", "-4", "-D", "-o", "-P", "client", "-V", "tls1.2:tls1.2", "-h",
+                      "127.0.0.1", "-p"});
 }
