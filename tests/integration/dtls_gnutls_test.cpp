@@ -1,7 +1,8 @@
-// DTLS against GnuTLS over loopback UDP with a pre-shared key: our client
-// against gnutls-serv -u (with its cookie exchange, and without), and
-// gnutls-cli -u against our server behind the stateless listen; DTLS 1.2
-// and 1.0, a line each way.
+// DTLS against GnuTLS over loopback UDP with a pre-shared key and with
+// certtool's certificates: our client against gnutls-serv -u (with its
+// cookie exchange, and without; resuming and renegotiating), and gnutls-cli
+// -u (or NSS's tstclnt) against our server behind the stateless listen;
+// DTLS 1.2 and 1.0, a line each way.
 #include <functional>
 
 #include "integration/gnutls_peer_test.h"
