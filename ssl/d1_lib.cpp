@@ -23,11 +23,27 @@ void drain(pqueue* q) {
   }
 }
 
+// A queued ChangeCipherSpec owns the write contexts it saved once the key
+// change moved the write epoch past them. Before that (its write blocked)
+// the connection still has them installed and frees them itself.
+void drain_sent(SSL* s) {
+  const std::uint16_t write_epoch = s->rlayer.d != nullptr ? s->rlayer.d->w_epoch : 0;
+  while (pitem* item = pqueue_pop(s->d1->sent_messages)) {
+    auto* frag = static_cast<hm_fragment*>(item->data);
+    auto& saved = frag->msg_header.saved_retransmit_state;
+    if (frag->msg_header.is_ccs && saved.epoch == write_epoch) {
+      saved.enc_write_ctx = nullptr;
+      saved.write_hash = nullptr;
+    }
+    dtls1_hm_fragment_free(frag);
+    pitem_free(item);
+  }
+}
+
 void free_state(SSL* s) {
   DTLS1_STATE* d1 = s->d1;
   if (d1 == nullptr) return;
   if (d1->buffered_messages != nullptr) drain(d1->buffered_messages);
-  if (d1->sent_messages != nullptr) drain(d1->sent_messages);
   pqueue_free(d1->buffered_messages);
   pqueue_free(d1->sent_messages);
   CRYPTO_free(d1, source_path, __LINE__);
@@ -38,7 +54,7 @@ void free_state(SSL* s) {
 
 void dtls1_clear_received_buffer(SSL* s) { drain(s->d1->buffered_messages); }
 
-void dtls1_clear_sent_buffer(SSL* s) { drain(s->d1->sent_messages); }
+void dtls1_clear_sent_buffer(SSL* s) { drain_sent(s); }
 
 int dtls1_new(SSL* s) {
   if (!DTLS_RECORD_LAYER_new(&s->rlayer)) return 0;
@@ -67,12 +83,14 @@ int dtls1_new(SSL* s) {
 }
 
 void dtls1_free(SSL* s) {
+  if (s->d1 != nullptr && s->d1->sent_messages != nullptr) drain_sent(s);
   DTLS_RECORD_LAYER_free(&s->rlayer);
   ssl3_free_state(s);
   free_state(s);
 }
 
 int dtls1_clear(SSL* s) {
+  if (s->d1 != nullptr) drain_sent(s);
   DTLS_RECORD_LAYER_clear(&s->rlayer);
   if (DTLS1_STATE* d1 = s->d1; d1 != nullptr) {
     const DTLS_timer_cb timer_cb = d1->timer_cb;
@@ -81,7 +99,6 @@ int dtls1_clear(SSL* s) {
     const std::uint32_t mtu = d1->mtu;
     const std::uint32_t link_mtu = d1->link_mtu;
     drain(buffered);
-    drain(sent);
     std::memset(d1, 0, sizeof(*d1));
     d1->timer_cb = timer_cb;
     d1->buffered_messages = buffered;

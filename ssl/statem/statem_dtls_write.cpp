@@ -3,6 +3,7 @@
 // its slice of the body, while the transcript sees the message as if it
 // had been sent whole.
 #include <algorithm>
+#include <cstring>
 
 #include "ssl/d1_local.h"
 #include "ssl/record/record_dtls.h"
@@ -114,16 +115,24 @@ extern "C" int dtls1_do_write(SSL* s, int type) {
         {s->init_num, room, static_cast<std::size_t>(ssl_get_max_send_fragment(s))});
 
     auto* p = reinterpret_cast<unsigned char*>(s->init_buf->data) + s->init_off;
+    // A later fragment's header goes over the end of the slice sent before
+    // it; those bytes come back once the fragment is out, so that the
+    // message stays whole for its trace.
+    unsigned char covered[DTLS1_HM_HEADER_LENGTH];
+    const bool covers_message = handshake && s->init_off != 0;
     if (handshake) {
       if (len < DTLS1_HM_HEADER_LENGTH) return -1;
       hm_header& w = s->d1->w_msg_hdr;
       w.frag_off = frag_off;
       w.frag_len = len - DTLS1_HM_HEADER_LENGTH;
+      if (covers_message) std::memcpy(covered, p, sizeof covered);
       write_header(p, w.type, w.msg_len, w.seq, w.frag_off, w.frag_len);
     }
 
     std::size_t written = 0;
-    if (dtls1_write_bytes(s, type, p, len, &written) < 0) {
+    const int sent = dtls1_write_bytes(s, type, p, len, &written);
+    if (covers_message) std::memcpy(p, covered, sizeof covered);
+    if (sent < 0) {
       // The datagram was too large for the path: forget the MTU and ask
       // for it once more.
       if (mtu_retry &&
@@ -143,6 +152,13 @@ extern "C" int dtls1_do_write(SSL* s, int type) {
       return -1;
     }
     if (written == s->init_num) {
+      if (handshake) {
+        // The first fragment's header may still be in front: trace the
+        // message as it is reassembled.
+        const hm_header& w = s->d1->w_msg_hdr;
+        write_header(reinterpret_cast<unsigned char*>(s->init_buf->data), w.type, w.msg_len, w.seq,
+                     0, w.msg_len);
+      }
       statem_trace(s, 1, s->version, type, s->init_buf->data, s->init_off + s->init_num);
       s->init_off = 0;
       s->init_num = 0;

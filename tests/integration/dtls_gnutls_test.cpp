@@ -1,10 +1,13 @@
-// DTLS against GnuTLS over loopback UDP with a pre-shared key: our client
-// against gnutls-serv -u (with its cookie exchange, and without), and
-// gnutls-cli -u against our server behind the stateless listen; DTLS 1.2
-// and 1.0, a line each way.
+// DTLS against GnuTLS over loopback UDP with a pre-shared key and with
+// certtool's certificates: our client against gnutls-serv -u (with its
+// cookie exchange, and without; resuming and renegotiating), and gnutls-cli
+// -u (or NSS's tstclnt) against our server behind the stateless listen;
+// DTLS 1.2 and 1.0, a line each way.
 #include <functional>
 
 #include "integration/gnutls_peer_test.h"
+// The call forms above come first.
+#include "tests/crypto/x509/certtool_fixtures.h"
 
 namespace {
 
@@ -36,7 +39,58 @@ struct DtlsCase {
   unsigned long selected_srtp = 0;
   // The suite agreed on when ours is a list.
   const char* negotiated = nullptr;
+  // A certificate suite: the kind of certtool's CA and leaf ("rsa",
+  // "ecdsa"); the server presents the leaf, the client verifies it.
+  const char* cert_kind = nullptr;
+  // Our client connects a second time, resuming the first session.
+  bool resume = false;
 };
+
+constexpr char kHost[] = "leaf.example";
+
+std::string fixture_pem(const std::string& name) {
+  return x509_test::fixture_dir() + name + ".pem";
+}
+
+X509* fixture_cert(const std::string& name) {
+  const x509_test::bytes der = x509_test::read_bytes(x509_test::fixture_dir() + name + ".der");
+  const unsigned char* p = der.data();
+  return d2i_X509(nullptr, &p, static_cast<long>(der.size()));
+}
+
+EVP_PKEY* fixture_key(const std::string& name) {
+  const x509_test::bytes der = x509_test::read_bytes(x509_test::fixture_dir() + name + ".der");
+  const unsigned char* p = der.data();
+  return d2i_AutoPrivateKey(nullptr, &p, static_cast<long>(der.size()));
+}
+
+// Our end of a certificate suite: the server's leaf and key, the client's
+// trust in the CA and the host name it checks.
+void use_certificates(SSL_CTX* ctx, const std::string& kind, bool server) {
+  if (server) {
+    X509* leaf = fixture_cert(kind + "-leaf");
+    EVP_PKEY* key = fixture_key(kind + "-leaf-key");
+    EXPECT_EQ(SSL_CTX_use_certificate(ctx, leaf), 1);
+    EXPECT_EQ(SSL_CTX_use_PrivateKey(ctx, key), 1);
+    EXPECT_EQ(SSL_CTX_ctrl(ctx, SSL_CTRL_SET_DH_AUTO, 1, nullptr), 1);
+    X509_free(leaf);
+    EVP_PKEY_free(key);
+  } else {
+    X509* ca = fixture_cert(kind + "-ca");
+    EXPECT_EQ(X509_STORE_add_cert(SSL_CTX_get_cert_store(ctx), ca), 1);
+    X509_free(ca);
+    SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
+  }
+}
+
+// gnutls-serv's certificate, or gnutls-cli's check of ours.
+std::vector<std::string> gnutls_certificate_arguments(const std::string& kind, bool server) {
+  if (server) {
+    return {"--x509certfile", fixture_pem(kind + "-leaf"), "--x509keyfile",
+            fixture_pem(kind + "-leaf-key")};
+  }
+  return {"--x509cafile", fixture_pem(kind + "-ca"), "--verify-hostname", kHost};
+}
 
 std::string hex_of(const unsigned char* p, std::size_t n) {
   static const char digits[] = "0123456789abcdef";
@@ -93,6 +147,10 @@ class DtlsGnutlsTest : public GnutlsPeerTest {
     PeerProcess server;
     std::vector<std::string> more = {"-u", "-a"};
     more.insert(more.end(), c.peer_arguments.begin(), c.peer_arguments.end());
+    if (c.cert_kind != nullptr) {
+      const std::vector<std::string> cert = gnutls_certificate_arguments(c.cert_kind, true);
+      more.insert(more.end(), cert.begin(), cert.end());
+    }
     std::vector<std::string> arguments = {
         "gnutls-serv",        "-p",         std::to_string(port), "--echo", "--pskpasswd",
         folder_ + "/psk.txt", "--priority", c.gnutls_priority};
@@ -106,39 +164,71 @@ class DtlsGnutlsTest : public GnutlsPeerTest {
     EXPECT_EQ(SSL_CTX_ctrl(ctx, SSL_CTRL_SET_MAX_PROTO_VERSION, c.version, nullptr), 1);
     EXPECT_EQ(SSL_CTX_set_cipher_list(ctx, c.ciphers), 1);
     SSL_CTX_set_psk_client_callback(ctx, client_psk);
-    SSL* s = SSL_new(ctx);
-    const int fd = connect_udp(port);
-    ASSERT_GE(fd, 0);
-    BIO* dgram = BIO_new_dgram(fd, BIO_NOCLOSE);
-    BIO_ADDR* peer = loopback_address(port);
-    BIO_ctrl(dgram, BIO_CTRL_DGRAM_SET_CONNECTED, 0, peer);
-    BIO_ADDR_free(peer);
-    SSL_set_bio(s, dgram, dgram);
-    if (prepare) prepare(s);
+    if (c.cert_kind != nullptr) use_certificates(ctx, c.cert_kind, false);
+    SSL_SESSION* session = nullptr;
+    for (int pass = 0; pass < (c.resume ? 2 : 1); ++pass) {
+      SSL* s = SSL_new(ctx);
+      if (session != nullptr) EXPECT_EQ(SSL_set_session(s, session), 1);
+      if (c.cert_kind != nullptr) EXPECT_EQ(SSL_set1_host(s, kHost), 1);
+      const int fd = connect_udp(port);
+      ASSERT_GE(fd, 0);
+      BIO* dgram = BIO_new_dgram(fd, BIO_NOCLOSE);
+      BIO_ADDR* peer = loopback_address(port);
+      BIO_ctrl(dgram, BIO_CTRL_DGRAM_SET_CONNECTED, 0, peer);
+      BIO_ADDR_free(peer);
+      SSL_set_bio(s, dgram, dgram);
+      if (prepare) prepare(s);
 
-    ASSERT_EQ(with_timeouts(s, [&] { return SSL_connect(s); }), 1) << first_error() << "\n"
-                                                                   << server.output();
-    EXPECT_EQ(SSL_version(s), c.version);
-    EXPECT_STREQ(SSL_CIPHER_get_name(SSL_get_current_cipher(s)),
-                 c.negotiated != nullptr ? c.negotiated : c.ciphers);
-    if (check) check(s);
-    const std::string line = "hello over DTLS\n";
-    ASSERT_EQ(SSL_write(s, line.data(), static_cast<int>(line.size())),
-              static_cast<int>(line.size()));
-    char echoed[64] = {};
-    const int n = with_timeouts(s, [&] { return SSL_read(s, echoed, sizeof echoed); });
-    ASSERT_GT(n, 0) << first_error() << "\n" << server.output();
-    EXPECT_EQ(std::string(echoed, n), line);
-    SSL_shutdown(s);
-    SSL_free(s);
+      ASSERT_EQ(with_timeouts(s, [&] { return SSL_connect(s); }), 1) << first_error() << "\n"
+                                                                     << server.output();
+      EXPECT_EQ(SSL_version(s), c.version);
+      EXPECT_STREQ(SSL_CIPHER_get_name(SSL_get_current_cipher(s)),
+                   c.negotiated != nullptr ? c.negotiated : c.ciphers);
+      if (c.cert_kind != nullptr) EXPECT_EQ(SSL_get_verify_result(s), 0);
+      if (check) check(s);
+      const std::string line = "hello over DTLS\n";
+      ASSERT_EQ(SSL_write(s, line.data(), static_cast<int>(line.size())),
+                static_cast<int>(line.size()));
+      char echoed[64] = {};
+      const int n = with_timeouts(s, [&] { return SSL_read(s, echoed, sizeof echoed); });
+      ASSERT_GT(n, 0) << first_error() << "\n" << server.output();
+      EXPECT_EQ(std::string(echoed, n), line);
+      EXPECT_EQ(SSL_session_reused(s), pass);
+      SSL_shutdown(s);
+      if (session == nullptr) session = SSL_get1_session(s);
+      SSL_free(s);
+      BIO_closesocket(fd);
+    }
+    SSL_SESSION_free(session);
     SSL_CTX_free(ctx);
-    BIO_closesocket(fd);
   }
 
   // gnutls-cli -u towards our UDP socket: the listen answers its first
   // ClientHello with a cookie, then our server completes the handshake with
   // the client the listen reports.
-  void gnutls_cli_against_our_server_udp(const DtlsCase& c) {
+  // A line each way with a client that ends only when stopped (tstclnt
+  // sends no close_notify over DTLS when its input ends).
+  static void talk_then_stop(SSL* s, PeerProcess& client) {
+    ASSERT_TRUE(client.write_input("hello from the peer\n"));
+    char line[64] = {};
+    const int n = with_timeouts(s, [&] { return SSL_read(s, line, sizeof line); });
+    ASSERT_GT(n, 0) << first_error() << "\n" << client.output();
+    EXPECT_EQ(std::string(line, n), "hello from the peer\n");
+    const std::string answer = "answer from quorza\n";
+    ASSERT_EQ(SSL_write(s, answer.data(), static_cast<int>(answer.size())),
+              static_cast<int>(answer.size()));
+    for (int i = 0; i < 200 && client.output().find(answer) == std::string::npos; ++i) {
+      std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_NE(client.output().find(answer), std::string::npos) << client.output();
+    SSL_shutdown(s);
+    client.stop();
+  }
+
+  // Another client program runs in gnutls-cli's place when given (its
+  // arguments, the port to come last).
+  void gnutls_cli_against_our_server_udp(const DtlsCase& c,
+                                         const std::vector<std::string>& other_client = {}) {
     const int fd = BIO_socket(2, 2, 0, 0);
     ASSERT_GE(fd, 0);
     BIO_ADDR* where = loopback_address(0);
@@ -151,7 +241,17 @@ class DtlsGnutlsTest : public GnutlsPeerTest {
     PeerProcess client;
     std::vector<std::string> more = {"-u"};
     more.insert(more.end(), c.peer_arguments.begin(), c.peer_arguments.end());
-    start_client(client, port, c.version, c.gnutls_priority, more);
+    if (c.cert_kind != nullptr) {
+      const std::vector<std::string> cert = gnutls_certificate_arguments(c.cert_kind, false);
+      more.insert(more.end(), cert.begin(), cert.end());
+    }
+    if (other_client.empty()) {
+      start_client(client, port, c.version, c.gnutls_priority, more);
+    } else {
+      std::vector<std::string> arguments = other_client;
+      arguments.push_back(std::to_string(port));
+      ASSERT_TRUE(client.start(arguments, true));
+    }
     if (!peer_running()) return;
 
     SSL_CTX* ctx = SSL_CTX_new(DTLS_server_method());
@@ -162,6 +262,7 @@ class DtlsGnutlsTest : public GnutlsPeerTest {
     SSL_CTX_set_psk_server_callback(ctx, server_psk);
     SSL_CTX_set_cookie_generate_cb(ctx, generate_cookie);
     SSL_CTX_set_cookie_verify_cb(ctx, verify_cookie);
+    if (c.cert_kind != nullptr) use_certificates(ctx, c.cert_kind, true);
     SSL* s = SSL_new(ctx);
     if (c.srtp_profiles != nullptr) ASSERT_EQ(SSL_set_tlsext_use_srtp(s, c.srtp_profiles), 0);
     BIO* dgram = BIO_new_dgram(fd, BIO_NOCLOSE);
@@ -190,7 +291,15 @@ class DtlsGnutlsTest : public GnutlsPeerTest {
                 1);
       keying_material = hex_of(material, sizeof material);
     }
-    talk_and_close(s, client);
+    if (other_client.empty()) {
+      talk_and_close(s, client);
+    } else {
+      talk_then_stop(s, client);
+    }
+    if (c.cert_kind != nullptr && other_client.empty()) {
+      EXPECT_NE(client.output().find("The certificate is trusted"), std::string::npos)
+          << client.output();
+    }
     if (c.srtp_profiles != nullptr) {
       // gnutls-cli prints the material it exported from its side.
       EXPECT_NE(client.output().find("- Key material: " + keying_material + "\n"),
@@ -228,6 +337,71 @@ const DtlsCase kCases[] = {
      "PSK-AES128-CBC-SHA",
      {}},
 };
+
+#define CERT_PRIORITY(version, rest) "NORMAL:-VERS-ALL:+VERS-" version ":" rest
+
+// Certificate suites: AES-CBC both with encrypt-then-MAC (the default of
+// both) and without it (GnuTLS's %NO_ETM). GnuTLS offers and accepts no
+// DHE-RSA over DTLS with these priorities (its client sends no suite, its
+// server finds none), so that suite has no case here.
+const DtlsCase kCertCases[] = {
+    {"DTLS 1.2 ECDHE-ECDSA AES-128-GCM, resumed",
+     kDtls12,
+     CERT_PRIORITY("DTLS1.2", "-KX-ALL:+ECDHE-ECDSA"),
+     "ECDHE-ECDSA-AES128-GCM-SHA256",
+     {},
+     nullptr,
+     0,
+     nullptr,
+     "ecdsa",
+     true},
+    {"DTLS 1.2 ECDHE-RSA AES-128-CBC-SHA with ETM",
+     kDtls12,
+     CERT_PRIORITY("DTLS1.2", "-KX-ALL:+ECDHE-RSA:-CIPHER-ALL:+AES-128-CBC:-MAC-ALL:+SHA1"),
+     "ECDHE-RSA-AES128-SHA",
+     {},
+     nullptr,
+     0,
+     nullptr,
+     "rsa"},
+    {"DTLS 1.2 ECDHE-RSA AES-128-CBC-SHA without ETM",
+     kDtls12,
+     CERT_PRIORITY("DTLS1.2", "-KX-ALL:+ECDHE-RSA:-CIPHER-ALL:+AES-128-CBC:-MAC-ALL:+SHA1:%NO_ETM"),
+     "ECDHE-RSA-AES128-SHA",
+     {},
+     nullptr,
+     0,
+     nullptr,
+     "rsa"},
+    {"DTLS 1.0 ECDHE-ECDSA AES-128-CBC-SHA, resumed",
+     kDtls10,
+     CERT_PRIORITY("DTLS1.0", "-KX-ALL:+ECDHE-ECDSA"),
+     "ECDHE-ECDSA-AES128-SHA",
+     {},
+     nullptr,
+     0,
+     nullptr,
+     "ecdsa",
+     true},
+    {"DTLS 1.0 ECDHE-RSA AES-256-CBC-SHA without ETM",
+     kDtls10,
+     CERT_PRIORITY("DTLS1.0", "-KX-ALL:+ECDHE-RSA:%NO_ETM"),
+     "ECDHE-RSA-AES256-SHA",
+     {},
+     nullptr,
+     0,
+     nullptr,
+     "rsa"},
+};
+
+TEST_F(DtlsGnutlsTest, CertificateSuitesBothRoles) {
+  QZ_REQUIRE_PEER(!x509_test::fixture_dir().empty(), "certtool");
+  for (const DtlsCase& c : kCertCases) {
+    SCOPED_TRACE(c.name);
+    our_client_against_gnutls_serv_udp(c);
+    gnutls_cli_against_our_server_udp(c);
+  }
+}
 
 TEST_F(DtlsGnutlsTest, OurClientAgainstGnutlsServ) {
   for (const DtlsCase& c : kCases) {
@@ -284,4 +458,25 @@ TEST_F(DtlsGnutlsTest, MtuExceededWriteFallsBackToTheSmallestMtu) {
         EXPECT_EQ(DTLS_get_data_mtu(s), 256u - 28 - 13 - 8 - 16);
       });
   standin_clear_failures();
+}
+
+// Our client renegotiates with gnutls-serv once connected; the line is
+// echoed on the new keys.
+TEST_F(DtlsGnutlsTest, OurClientRenegotiatesWithGnutlsServ) {
+  our_client_against_gnutls_serv_udp(kCertCases[1], nullptr, [](SSL* s) {
+    ASSERT_EQ(SSL_renegotiate(s), 1);
+    ASSERT_EQ(with_timeouts(s, [&] { return SSL_do_handshake(s); }), 1) << first_error();
+    EXPECT_EQ(SSL_renegotiate_pending(s), 0);
+    EXPECT_EQ(SSL_CTX_ctrl(SSL_get_SSL_CTX(s), SSL_CTRL_SESS_CONNECT_RENEGOTIATE, 0, nullptr), 1);
+  });
+}
+
+// NSS's tstclnt in DTLS mode (-P client) against our server behind the
+// listen, DTLS 1.2 with ECDHE-ECDSA; without a certificate database it
+// takes our certificate unchecked (-o), the chain is gnutls-cli's check.
+TEST_F(DtlsGnutlsTest, NssTstclntAgainstOurServer) {
+  QZ_REQUIRE_PEER(!x509_test::fixture_dir().empty(), "certtool");
+  gnutls_cli_against_our_server_udp(
+      kCertCases[0], {"tstclnt", "-4", "-D", "-o", "-P", "client", "-V", "tls1.2:tls1.2", "-h",
+                      "127.0.0.1", "-p"});
 }
