@@ -135,9 +135,11 @@ struct Leg {
   }
 };
 
-// Less than 15 ms left counts as expired: the intervals start above that.
+// Less than 15 ms left counts as expired: the intervals start well above
+// that, so that no end under an emulator times out before its peer's
+// datagrams of the same round have come (the cases count datagrams).
 unsigned int millisecond_timer(SSL*, unsigned int previous_us) {
-  return previous_us == 0 ? 20000 : std::min(previous_us * 2, 80000u);
+  return previous_us == 0 ? 60000 : std::min(previous_us * 2, 240000u);
 }
 
 class DtlsRelayTest : public qz_test::SocketApplicationTest {
