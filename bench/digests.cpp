@@ -4,32 +4,27 @@
 // Each row times ours, then ours and each peer in alternation
 // (bench/interleaved.h), so that a ratio comes from the same moments for
 // both. The peers run on their default paths; with --portable, on their
-// portable ones (counters vs_<peer>_portable): nettle chooses its path once,
-// when it is loaded, from NETTLE_FAT_OVERRIDE, so the program starts itself
-// again with NETTLE_FAT_OVERRIDE=none, and clears Botan's x86 feature bits
-// before Botan's first use. libsodium has no portable switch: its column
+// portable ones (counters vs_<peer>_portable; bench/portable_peers.h).
+// libsodium has no portable switch: its column
 // is left out of the portable run. Botan is asked for its own
 // implementation ("base").
 #include <benchmark/benchmark.h>
-
-#include <botan/cpuid.h>
 #include <botan/hash.h>
 #include <nettle/md5.h>
 #include <nettle/sha1.h>
 #include <nettle/sha2.h>
 #include <nettle/sha3.h>
 #include <sodium.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "bench/interleaved.h"
+#include "bench/portable_peers.h"
 #include "bench/ratio_legend.h"
 #include "crypto/blake2/blake2.h"
 #include "frame/opener_data.h"
@@ -101,16 +96,6 @@ const std::vector<unsigned char>& input() {
   return data;
 }
 
-void clear_botan_features() {
-  using C = Botan::CPUID;
-  for (auto bit : {C::CPUID_SSE2_BIT, C::CPUID_SSSE3_BIT, C::CPUID_SSE41_BIT, C::CPUID_SSE42_BIT,
-                   C::CPUID_AVX2_BIT, C::CPUID_AVX512F_BIT, C::CPUID_AVX512DQ_BIT,
-                   C::CPUID_AVX512BW_BIT, C::CPUID_AVX512_ICL_BIT, C::CPUID_AESNI_BIT,
-                   C::CPUID_CLMUL_BIT, C::CPUID_SHA_BIT, C::CPUID_BMI1_BIT, C::CPUID_BMI2_BIT,
-                   C::CPUID_ADX_BIT})
-    C::clear_cpuid_bit(bit);
-}
-
 // Ours, then ours in alternation with each peer.
 void run(benchmark::State& state, const algorithm& a, std::size_t size, bool portable) {
   unsigned char md[64];
@@ -132,22 +117,7 @@ void run(benchmark::State& state, const algorithm& a, std::size_t size, bool por
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool portable = false;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--portable") != 0) continue;
-    portable = true;
-    const char* override = std::getenv("NETTLE_FAT_OVERRIDE");
-    if (override == nullptr || std::strcmp(override, "none") != 0) {
-      setenv("NETTLE_FAT_OVERRIDE", "none", 1);
-      execv("/proc/self/exe", argv);
-      std::perror("starting the portable run");
-      return 1;
-    }
-    for (int j = i; j < argc; ++j) argv[j] = argv[j + 1];
-    --argc;
-    break;
-  }
-  if (portable) clear_botan_features();
+  const bool portable = bench::portable_run(argc, argv);
   if (sodium_init() < 0) return 1;
   // SHA-3 goes through the digest records, which need an opener's data.
   qz_test::opener_copy copy;

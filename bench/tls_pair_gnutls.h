@@ -1,7 +1,9 @@
 // Two GnuTLS sessions, client and server, in one process over a memory
 // pipe of our own (push and pull functions on two byte queues), on the same
-// pre-shared key as our pair: credentials made once per configuration,
-// sessions made, run through their handshake and freed per call.
+// pre-shared key as our pair or with the same certificates, which the
+// client verifies with the host name: credentials made once per
+// configuration, sessions made, run through their handshake and freed per
+// call. As with our pair, each side's time can be tallied apart.
 #pragma once
 
 #include <gnutls/gnutls.h>
@@ -11,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "bench/tls_pair_ours.h"
@@ -38,22 +41,27 @@ struct pipe_end {
 
 class gnutls_pair {
  public:
-  // The priority string that selects what the row negotiates.
-  gnutls_pair(const std::string& priority, bool tickets) : priority_(priority), tickets_(tickets) {
-    require_gnutls(gnutls_psk_allocate_client_credentials(&client_cred_), "client credentials");
-    const gnutls_datum_t key = {const_cast<unsigned char*>(psk_key), sizeof psk_key};
-    require_gnutls(
-        gnutls_psk_set_client_credentials(client_cred_, psk_identity, &key, GNUTLS_PSK_KEY_RAW),
-        "client key");
-    require_gnutls(gnutls_psk_allocate_server_credentials(&server_cred_), "server credentials");
-    gnutls_psk_set_server_credentials_function(server_cred_, server_psk);
+  // The priority string that selects what the row negotiates; with
+  // certificates, the server sends the leaf and the client verifies it.
+  gnutls_pair(const std::string& priority, bool tickets, const certificates* certs = nullptr)
+      : priority_(priority), tickets_(tickets), certs_(certs != nullptr) {
+    if (certs_) {
+      certificate_credentials(*certs);
+    } else {
+      psk_credentials();
+    }
     if (tickets_) require_gnutls(gnutls_session_ticket_key_generate(&ticket_key_), "ticket key");
   }
   ~gnutls_pair() {
     gnutls_free(session_.data);
     gnutls_free(ticket_key_.data);
-    gnutls_psk_free_client_credentials(client_cred_);
-    gnutls_psk_free_server_credentials(server_cred_);
+    if (certs_) {
+      gnutls_certificate_free_credentials(client_certs_);
+      gnutls_certificate_free_credentials(server_certs_);
+    } else {
+      gnutls_psk_free_client_credentials(client_cred_);
+      gnutls_psk_free_server_credentials(server_cred_);
+    }
   }
   gnutls_pair(const gnutls_pair&) = delete;
   gnutls_pair& operator=(const gnutls_pair&) = delete;
@@ -82,37 +90,15 @@ class gnutls_pair {
     }
   };
 
-  void connect(connection& c) const {
-    const unsigned no_tickets = tickets_ ? 0 : GNUTLS_NO_TICKETS;
-    require_gnutls(gnutls_init(&c.client.session, GNUTLS_CLIENT | GNUTLS_NONBLOCK | no_tickets),
-                   "gnutls_init");
-    require_gnutls(gnutls_init(&c.server.session, GNUTLS_SERVER | GNUTLS_NONBLOCK | no_tickets),
-                   "gnutls_init");
-    for (pipe_end* end : {&c.client, &c.server}) {
-      require_gnutls(gnutls_priority_set_direct(end->session, priority_.c_str(), nullptr),
-                     "priority");
-      gnutls_transport_set_ptr(end->session, end);
-      gnutls_transport_set_push_function(end->session, push);
-      gnutls_transport_set_pull_function(end->session, pull);
-    }
-    require_gnutls(gnutls_credentials_set(c.client.session, GNUTLS_CRD_PSK, client_cred_),
-                   "client credentials");
-    require_gnutls(gnutls_credentials_set(c.server.session, GNUTLS_CRD_PSK, server_cred_),
-                   "server credentials");
-    if (tickets_) {
-      require_gnutls(gnutls_session_ticket_enable_server(c.server.session, &ticket_key_),
-                     "ticket key");
-    }
-    if (session_.data != nullptr) {
-      require_gnutls(gnutls_session_set_data(c.client.session, session_.data, session_.size),
-                     "gnutls_session_set_data");
-    }
+  void connect(connection& c, side_seconds* sides = nullptr) const {
+    timed(client_tally(sides), [&] { return new_client(c.client); });
+    timed(server_tally(sides), [&] { return new_server(c.server); });
     bool client_done = false, server_done = false;
     for (int round = 0; round < 64 && !(client_done && server_done); ++round) {
-      for (auto [end, done] :
-           {std::pair{&c.client, &client_done}, std::pair{&c.server, &server_done}}) {
+      for (auto [end, done, tally] : {std::tuple{&c.client, &client_done, client_tally(sides)},
+                                      std::tuple{&c.server, &server_done, server_tally(sides)}}) {
         if (*done) continue;
-        const int r = gnutls_handshake(end->session);
+        const int r = timed(tally, [end] { return gnutls_handshake(end->session); });
         if (r == 0) {
           *done = true;
         } else if (r != GNUTLS_E_AGAIN && r != GNUTLS_E_INTERRUPTED) {
@@ -124,10 +110,18 @@ class gnutls_pair {
   }
 
   // As our pair's: the client closes with its close_notify.
-  void handshake_once() const {
+  void handshake_once(side_seconds* sides = nullptr) const {
     connection c;
-    connect(c);
-    require_gnutls(gnutls_bye(c.client.session, GNUTLS_SHUT_WR), "gnutls_bye");
+    connect(c, sides);
+    timed(client_tally(sides), [&c] {
+      require_gnutls(gnutls_bye(c.client.session, GNUTLS_SHUT_WR), "gnutls_bye");
+      connection::close(c.client);
+      return 0;
+    });
+    timed(server_tally(sides), [&c] {
+      connection::close(c.server);
+      return 0;
+    });
   }
 
   // Keeps the session of a first connection (the client reads the server's
@@ -169,6 +163,74 @@ class gnutls_pair {
   }
 
  private:
+  void psk_credentials() {
+    require_gnutls(gnutls_psk_allocate_client_credentials(&client_cred_), "client credentials");
+    const gnutls_datum_t key = {const_cast<unsigned char*>(psk_key), sizeof psk_key};
+    require_gnutls(
+        gnutls_psk_set_client_credentials(client_cred_, psk_identity, &key, GNUTLS_PSK_KEY_RAW),
+        "client key");
+    require_gnutls(gnutls_psk_allocate_server_credentials(&server_cred_), "server credentials");
+    gnutls_psk_set_server_credentials_function(server_cred_, server_psk);
+  }
+
+  void certificate_credentials(const certificates& c) {
+    auto datum = [](const std::vector<unsigned char>& der) {
+      return gnutls_datum_t{const_cast<unsigned char*>(der.data()),
+                            static_cast<unsigned>(der.size())};
+    };
+    const gnutls_datum_t ca = datum(c.ca), leaf = datum(c.leaf), key = datum(c.leaf_key);
+    require_gnutls(gnutls_certificate_allocate_credentials(&server_certs_), "server credentials");
+    require_gnutls(gnutls_certificate_set_x509_key_mem2(server_certs_, &leaf, &key,
+                                                        GNUTLS_X509_FMT_DER, nullptr, 0),
+                   "the server's certificate");
+    require_gnutls(gnutls_certificate_allocate_credentials(&client_certs_), "client credentials");
+    if (gnutls_certificate_set_x509_trust_mem(client_certs_, &ca, GNUTLS_X509_FMT_DER) != 1) {
+      require_gnutls(GNUTLS_E_INTERNAL_ERROR, "the trusted CA");
+    }
+  }
+
+  void configure(pipe_end& end) const {
+    require_gnutls(gnutls_priority_set_direct(end.session, priority_.c_str(), nullptr), "priority");
+    gnutls_transport_set_ptr(end.session, &end);
+    gnutls_transport_set_push_function(end.session, push);
+    gnutls_transport_set_pull_function(end.session, pull);
+  }
+
+  int new_client(pipe_end& end) const {
+    const unsigned no_tickets = tickets_ ? 0 : GNUTLS_NO_TICKETS;
+    require_gnutls(gnutls_init(&end.session, GNUTLS_CLIENT | GNUTLS_NONBLOCK | no_tickets),
+                   "gnutls_init");
+    configure(end);
+    if (certs_) {
+      require_gnutls(gnutls_credentials_set(end.session, GNUTLS_CRD_CERTIFICATE, client_certs_),
+                     "client credentials");
+      gnutls_session_set_verify_cert(end.session, server_host, 0);
+    } else {
+      require_gnutls(gnutls_credentials_set(end.session, GNUTLS_CRD_PSK, client_cred_),
+                     "client credentials");
+    }
+    if (session_.data != nullptr) {
+      require_gnutls(gnutls_session_set_data(end.session, session_.data, session_.size),
+                     "gnutls_session_set_data");
+    }
+    return 0;
+  }
+
+  int new_server(pipe_end& end) const {
+    const unsigned no_tickets = tickets_ ? 0 : GNUTLS_NO_TICKETS;
+    require_gnutls(gnutls_init(&end.session, GNUTLS_SERVER | GNUTLS_NONBLOCK | no_tickets),
+                   "gnutls_init");
+    configure(end);
+    require_gnutls(certs_
+                       ? gnutls_credentials_set(end.session, GNUTLS_CRD_CERTIFICATE, server_certs_)
+                       : gnutls_credentials_set(end.session, GNUTLS_CRD_PSK, server_cred_),
+                   "server credentials");
+    if (tickets_) {
+      require_gnutls(gnutls_session_ticket_enable_server(end.session, &ticket_key_), "ticket key");
+    }
+    return 0;
+  }
+
   static int server_psk(gnutls_session_t, const char* identity, gnutls_datum_t* key) {
     if (std::strcmp(identity, psk_identity) != 0) return -1;
     key->data = static_cast<unsigned char*>(gnutls_malloc(sizeof psk_key));
@@ -205,6 +267,9 @@ class gnutls_pair {
 
   std::string priority_;
   bool tickets_;
+  bool certs_;
+  gnutls_certificate_credentials_t client_certs_ = nullptr;
+  gnutls_certificate_credentials_t server_certs_ = nullptr;
   gnutls_psk_client_credentials_t client_cred_ = nullptr;
   gnutls_psk_server_credentials_t server_cred_ = nullptr;
   gnutls_datum_t ticket_key_ = {nullptr, 0};

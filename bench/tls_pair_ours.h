@@ -1,16 +1,23 @@
 // Our client and our server in one process over a BIO pair, on an external
-// pre-shared key (no certificates): contexts made once per configuration,
-// connections made, run through their handshake and freed per call.
+// pre-shared key or with the server's certificate, which the client
+// verifies with its host name: contexts made once per configuration,
+// connections made, run through their handshake and freed per call. The
+// time each side spends in its own calls can be tallied apart.
 #pragma once
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <tuple>
 #include <utility>
+#include <vector>
 
 #include "tolvane/bio.h"
 #include "tolvane/err.h"
 #include "tolvane/ssl.h"
+#include "tolvane/x509.h"
+#include "tolvane/x509_vfy.h"
 
 namespace tls_bench {
 
@@ -29,13 +36,49 @@ inline void require(bool ok, const char* what) {
   std::exit(1);
 }
 
+// The server's leaf and key and the CA that the client trusts, as DER.
+struct certificates {
+  std::vector<unsigned char> ca, leaf, leaf_key;
+};
+
+// The name in the leaves, which the client checks.
+inline constexpr char server_host[] = "leaf.example";
+
 // What a row negotiates: the version, the suite (TLS 1.2 cipher list or
-// TLS 1.3 suite) and whether the server issues tickets.
+// TLS 1.3 suite) and whether the server issues tickets; without
+// certificates, the pre-shared key authenticates, with them the server's
+// signature of the one algorithm named. The first of the groups is the key
+// exchange's; below TLS 1.3 an ECDSA leaf's curve must be among them too.
 struct tls_config {
   int version;
   const char* suite;
   bool tickets;
+  const certificates* certs = nullptr;
+  const char* sigalg = nullptr;
+  const char* groups = "X25519";
 };
+
+// Seconds each side spent in its own calls: making, handshake steps,
+// closing and freeing its connection (the transport counts to neither).
+struct side_seconds {
+  double client = 0, server = 0;
+};
+inline double* client_tally(side_seconds* sides) {
+  return sides != nullptr ? &sides->client : nullptr;
+}
+inline double* server_tally(side_seconds* sides) {
+  return sides != nullptr ? &sides->server : nullptr;
+}
+
+// f(), its time added to *tally when there is one.
+template <class F>
+auto timed(double* tally, const F& f) {
+  if (tally == nullptr) return f();
+  const auto start = std::chrono::steady_clock::now();
+  auto result = f();
+  *tally += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return result;
+}
 
 class ours_pair {
  public:
@@ -53,11 +96,10 @@ class ours_pair {
 
   // A joined client and server, through their handshake; the client
   // resumes the kept session when there is one.
-  std::pair<SSL*, SSL*> connect() const {
-    SSL* client = SSL_new(client_ctx_);
-    SSL* server = SSL_new(server_ctx_);
-    require(client != nullptr && server != nullptr, "SSL_new");
-    if (session_ != nullptr) require(SSL_set_session(client, session_) == 1, "SSL_set_session");
+  std::pair<SSL*, SSL*> connect(side_seconds* sides = nullptr) const {
+    SSL* client = timed(client_tally(sides), [this] { return new_client(); });
+    SSL* server = timed(server_tally(sides), [this] { return SSL_new(server_ctx_); });
+    require(server != nullptr, "SSL_new");
     BIO* a = nullptr;
     BIO* b = nullptr;
     require(BIO_new_bio_pair(&a, pair_buffer, &b, pair_buffer) == 1, "BIO_new_bio_pair");
@@ -65,22 +107,29 @@ class ours_pair {
     SSL_set_bio(server, b, b);
     SSL_set_connect_state(client);
     SSL_set_accept_state(server);
-    require(handshake(client, server), "our handshake");
+    require(handshake(client, server, sides), "our handshake");
+    if (config_.certs != nullptr) require(SSL_get_verify_result(client) == 0, "verification");
     return {client, server};
   }
 
   // One handshake, the connections freed after it. The client closes with
   // its close_notify: a connection freed without one takes its session out
   // of resumption.
-  void handshake_once() const {
-    auto [client, server] = connect();
-    close(client, server);
+  void handshake_once(side_seconds* sides = nullptr) const {
+    auto [client, server] = connect(sides);
+    close(client, server, sides);
   }
 
-  static void close(SSL* client, SSL* server) {
-    require(SSL_shutdown(client) >= 0, "SSL_shutdown");
-    SSL_free(client);
-    SSL_free(server);
+  static void close(SSL* client, SSL* server, side_seconds* sides = nullptr) {
+    timed(client_tally(sides), [client] {
+      require(SSL_shutdown(client) >= 0, "SSL_shutdown");
+      SSL_free(client);
+      return 0;
+    });
+    timed(server_tally(sides), [server] {
+      SSL_free(server);
+      return 0;
+    });
   }
 
   // Keeps the session of a first connection (the client reads the server's
@@ -126,6 +175,14 @@ class ours_pair {
     return sizeof psk_key;
   }
 
+  SSL* new_client() const {
+    SSL* client = SSL_new(client_ctx_);
+    require(client != nullptr, "SSL_new");
+    if (session_ != nullptr) require(SSL_set_session(client, session_) == 1, "SSL_set_session");
+    if (config_.certs != nullptr) require(SSL_set1_host(client, server_host) == 1, "SSL_set1_host");
+    return client;
+  }
+
   SSL_CTX* context(bool server) const {
     SSL_CTX* ctx = SSL_CTX_new(server ? TLS_server_method() : TLS_client_method());
     require(ctx != nullptr, "SSL_CTX_new");
@@ -136,24 +193,55 @@ class ours_pair {
     require((tls13 ? SSL_CTX_set_ciphersuites(ctx, config_.suite)
                    : SSL_CTX_set_cipher_list(ctx, config_.suite)) == 1,
             "suite");
-    char groups[] = "X25519";
-    require(SSL_CTX_ctrl(ctx, SSL_CTRL_SET_GROUPS_LIST, 0, groups) == 1, "groups");
-    if (server) {
+    require(SSL_CTX_ctrl(ctx, SSL_CTRL_SET_GROUPS_LIST, 0, const_cast<char*>(config_.groups)) == 1,
+            "groups");
+    if (config_.certs != nullptr) {
+      certificate_side(ctx, server);
+    } else if (server) {
       SSL_CTX_set_psk_server_callback(ctx, server_psk);
-      require(SSL_CTX_set_num_tickets(ctx, config_.tickets ? 1 : 0) == 1, "num_tickets");
-      if (!config_.tickets) SSL_CTX_set_options(ctx, SSL_OP_NO_TICKET);
     } else {
       SSL_CTX_set_psk_client_callback(ctx, client_psk);
+    }
+    if (server) {
+      require(SSL_CTX_set_num_tickets(ctx, config_.tickets ? 1 : 0) == 1, "num_tickets");
+      if (!config_.tickets) SSL_CTX_set_options(ctx, SSL_OP_NO_TICKET);
     }
     return ctx;
   }
 
-  static bool handshake(SSL* client, SSL* server) {
+  // The server sends its leaf and signs with the row's algorithm; the
+  // client accepts only that algorithm and verifies the leaf under the CA.
+  void certificate_side(SSL_CTX* ctx, bool server) const {
+    const certificates& c = *config_.certs;
+    require(SSL_CTX_ctrl(ctx, SSL_CTRL_SET_SIGALGS_LIST, 0, const_cast<char*>(config_.sigalg)) == 1,
+            "signature algorithm");
+    if (server) {
+      const unsigned char* p = c.leaf.data();
+      X509* leaf = d2i_X509(nullptr, &p, static_cast<long>(c.leaf.size()));
+      p = c.leaf_key.data();
+      EVP_PKEY* key = d2i_AutoPrivateKey(nullptr, &p, static_cast<long>(c.leaf_key.size()));
+      require(leaf != nullptr && key != nullptr && SSL_CTX_use_certificate(ctx, leaf) == 1 &&
+                  SSL_CTX_use_PrivateKey(ctx, key) == 1,
+              "the server's certificate");
+      X509_free(leaf);
+      EVP_PKEY_free(key);
+    } else {
+      const unsigned char* p = c.ca.data();
+      X509* ca = d2i_X509(nullptr, &p, static_cast<long>(c.ca.size()));
+      require(ca != nullptr && X509_STORE_add_cert(SSL_CTX_get_cert_store(ctx), ca) == 1,
+              "the trusted CA");
+      X509_free(ca);
+      SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
+    }
+  }
+
+  static bool handshake(SSL* client, SSL* server, side_seconds* sides) {
     bool client_done = false, server_done = false;
     for (int round = 0; round < 64 && !(client_done && server_done); ++round) {
-      for (auto [s, done] : {std::pair{client, &client_done}, std::pair{server, &server_done}}) {
+      for (auto [s, done, tally] : {std::tuple{client, &client_done, client_tally(sides)},
+                                    std::tuple{server, &server_done, server_tally(sides)}}) {
         if (*done) continue;
-        const int r = SSL_do_handshake(s);
+        const int r = timed(tally, [s] { return SSL_do_handshake(s); });
         if (r == 1) {
           *done = true;
         } else if (const int e = SSL_get_error(s, r);

@@ -18,21 +18,15 @@
 // for its portable path the program runs itself a second time with
 // NETTLE_FAT_OVERRIDE=none GNUTLS_CPUID_OVERRIDE=0x1 (not when only listing).
 #include <benchmark/benchmark.h>
-#include <malloc.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "bench/interleaved.h"
 #include "bench/opener.h"
 #include "bench/ratio_legend.h"
 #include "bench/tls_pair_gnutls.h"
+#include "bench/tls_pair_heap.h"
 #include "bench/tls_pair_ours.h"
 #include "ssl/ssl_local.h"
 #include "tolvane/crypto.h"
@@ -40,46 +34,14 @@
 namespace {
 
 using tls_bench::gnutls_pair;
+using tls_bench::heap_count;
 using tls_bench::ours_pair;
-using tls_bench::require;
+using tls_bench::per_role;
 using tls_bench::require_gnutls;
 using tls_bench::tls_config;
 
 constexpr int kTls12 = 0x0303;
 constexpr int kTls13 = 0x0304;
-
-// The library's live heap bytes, through its allocation hooks: each block
-// carries its size ahead of it.
-struct heap_count {
-  static inline long long live_bytes = 0;
-  static constexpr size_t header = 16;
-
-  static void* allocate(size_t size, const char*, int) {
-    auto* block = static_cast<unsigned char*>(std::malloc(size + header));
-    if (block == nullptr) return nullptr;
-    *reinterpret_cast<size_t*>(block) = size;
-    live_bytes += static_cast<long long>(size);
-    return block + header;
-  }
-  static void* reallocate(void* p, size_t size, const char* file, int line) {
-    if (p == nullptr) return allocate(size, file, line);
-    auto* block = static_cast<unsigned char*>(p) - header;
-    const size_t old = *reinterpret_cast<size_t*>(block);
-    auto* moved = static_cast<unsigned char*>(std::realloc(block, size + header));
-    if (moved == nullptr) return nullptr;
-    *reinterpret_cast<size_t*>(moved) = size;
-    live_bytes += static_cast<long long>(size) - static_cast<long long>(old);
-    return moved + header;
-  }
-  static void release(void* p, const char*, int) {
-    if (p == nullptr) return;
-    auto* block = static_cast<unsigned char*>(p) - header;
-    live_bytes -= static_cast<long long>(*reinterpret_cast<size_t*>(block));
-    std::free(block);
-  }
-};
-
-long long c_heap_in_use() { return static_cast<long long>(mallinfo2().uordblks); }
 
 std::string tls13_priority(const char* cipher) {
   return std::string("NORMAL:-VERS-ALL:+VERS-TLS1.3:-CIPHER-ALL:+") + cipher +
@@ -164,55 +126,6 @@ void bulk(benchmark::State& state, const row& r) {
   SSL_free(server);
 }
 
-constexpr int idle_connections = 64;
-
-// Heap bytes per connection of each role: { client, server }.
-struct per_role {
-  double client, server;
-};
-
-// Ours: every pair made and idle, then the servers freed, then the clients.
-void idle_ours(const ours_pair& ours, bool free_buffers, per_role& counted, per_role& heap) {
-  std::vector<std::pair<SSL*, SSL*>> pairs;
-  pairs.reserve(idle_connections);
-  const long long counted_before = heap_count::live_bytes, heap_before = c_heap_in_use();
-  for (int i = 0; i < idle_connections; ++i) {
-    auto [client, server] = ours.connect();
-    // The transport goes: it is no part of the connection.
-    SSL_set_bio(client, nullptr, nullptr);
-    SSL_set_bio(server, nullptr, nullptr);
-    if (free_buffers) {
-      require(SSL_free_buffers(client) == 1 && SSL_free_buffers(server) == 1, "SSL_free_buffers");
-    }
-    pairs.emplace_back(client, server);
-  }
-  const long long counted_all = heap_count::live_bytes, heap_all = c_heap_in_use();
-  for (auto& p : pairs) SSL_free(p.second);
-  const long long counted_clients = heap_count::live_bytes, heap_clients = c_heap_in_use();
-  for (auto& p : pairs) SSL_free(p.first);
-  counted = {static_cast<double>(counted_clients - counted_before) / idle_connections,
-             static_cast<double>(counted_all - counted_clients) / idle_connections};
-  heap = {static_cast<double>(heap_clients - heap_before) / idle_connections,
-          static_cast<double>(heap_all - heap_clients) / idle_connections};
-}
-
-per_role idle_gnutls(const gnutls_pair& peer) {
-  std::vector<std::unique_ptr<gnutls_pair::connection>> pairs;
-  for (int i = 0; i < idle_connections; ++i)
-    pairs.push_back(std::make_unique<gnutls_pair::connection>());
-  const long long before = c_heap_in_use();
-  for (auto& c : pairs) {
-    peer.connect(*c);
-    c->release_pipe();
-  }
-  const long long all = c_heap_in_use();
-  for (auto& c : pairs) gnutls_pair::connection::close(c->server);
-  const long long clients = c_heap_in_use();
-  for (auto& c : pairs) gnutls_pair::connection::close(c->client);
-  return {static_cast<double>(clients - before) / idle_connections,
-          static_cast<double>(all - clients) / idle_connections};
-}
-
 void idle(benchmark::State& state, const row& r, bool hooks) {
   ours_pair ours(r.ours);
   gnutls_pair peer(r.gnutls, false);
@@ -221,9 +134,9 @@ void idle(benchmark::State& state, const row& r, bool hooks) {
   peer.handshake_once();
   for (auto _ : state) {
     per_role counted{}, heap{}, counted_freed{}, heap_freed{};
-    idle_ours(ours, false, counted, heap);
-    idle_ours(ours, true, counted_freed, heap_freed);
-    const per_role gnutls = idle_gnutls(peer);
+    tls_bench::idle_ours(ours, false, counted, heap);
+    tls_bench::idle_ours(ours, true, counted_freed, heap_freed);
+    const per_role gnutls = tls_bench::idle_gnutls(peer);
     if (hooks) {
       state.counters["ours_client_B"] = counted.client;
       state.counters["ours_server_B"] = counted.server;
@@ -239,22 +152,6 @@ void idle(benchmark::State& state, const row& r, bool hooks) {
   }
 }
 
-// The same run again with GnuTLS on its portable path, unless this is that
-// run or the arguments only list the benchmarks.
-void run_again_on_the_portable_path(char** argv) {
-  if (std::getenv("NETTLE_FAT_OVERRIDE") != nullptr) return;
-  for (char** arg = argv; *arg != nullptr; ++arg) {
-    if (std::strncmp(*arg, "--benchmark_list_tests", 22) == 0) return;
-  }
-  std::printf(
-      "\nGnuTLS on its portable path (NETTLE_FAT_OVERRIDE=none GNUTLS_CPUID_OVERRIDE=0x1):\n");
-  std::fflush(stdout);
-  setenv("NETTLE_FAT_OVERRIDE", "none", 1);
-  setenv("GNUTLS_CPUID_OVERRIDE", "0x1", 1);
-  execv("/proc/self/exe", argv);
-  std::perror("execv");
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -262,8 +159,7 @@ int main(int argc, char** argv) {
   std::vector<char*> arguments(argv, argv + argc);
   arguments.push_back(nullptr);
   const opener_for_benchmark opener;
-  const bool hooks = CRYPTO_set_mem_functions(heap_count::allocate, heap_count::reallocate,
-                                              heap_count::release) == 1;
+  const bool hooks = heap_count::install();
   require_gnutls(gnutls_global_init(), "gnutls_global_init");
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
@@ -288,6 +184,6 @@ int main(int argc, char** argv) {
   }
   const int rc = bench::run_with_legend();
   gnutls_global_deinit();
-  if (rc == 0) run_again_on_the_portable_path(arguments.data());
+  if (rc == 0) tls_bench::run_again_on_the_portable_path(arguments.data());
   return rc;
 }

@@ -1,23 +1,14 @@
-#include <cstdint>
+#include <cstring>
 
 #include "tolvane/crypto.h"
 
 extern "C" void TOLVANE_cleanse(void* ptr, size_t len) {
-  // Volatile stores: the compiler may not drop them even when the memory is
+  if (len == 0) return;
+  std::memset(ptr, 0, len);
+  // The empty statement that may read and write all memory through ptr
+  // keeps the compiler from dropping the stores, even when the memory is
   // released right after.
-  auto* p = static_cast<volatile unsigned char*>(ptr);
-  if (len < 7) {
-    while (len-- > 0) *p++ = 0;
-    return;
-  }
-  while (reinterpret_cast<std::uintptr_t>(p) % 4 != 0) {
-    *p++ = 0;
-    --len;
-  }
-  auto* words = reinterpret_cast<volatile std::uint32_t*>(p);
-  for (size_t n = len / 4; n > 0; --n) *words++ = 0;
-  p = reinterpret_cast<volatile unsigned char*>(words);
-  for (len %= 4; len > 0; --len) *p++ = 0;
+  __asm__ __volatile__("" : : "r"(ptr) : "memory");
 }
 
 extern "C" int CRYPTO_memcmp(const void* a, const void* b, size_t len) {

@@ -1,9 +1,14 @@
 // An application of quorza_v111e.library that holds a TLS 1.3 connection
 // with itself: a server and a client on loopback sockets of the socket
-// library, authenticated by a pre-shared key, exchange a line that the
-// server echoes. Both ends run in this one task over non-blocking sockets,
-// each handshake step taken when WaitSelect says a socket is ready. Every
-// call of the library goes through its interface.
+// library exchange a line that the server echoes. The server sends its
+// certificate; the client verifies it under the CA it trusts and checks
+// that it names the host it meant to reach. Both ends run in this one task
+// over non-blocking sockets, each handshake step taken when WaitSelect says
+// a socket is ready. Every call of the library goes through its interface.
+//
+// The certificates are files under the assign "EchoCerts:" (examples/
+// run-tls-echo makes them with certtool and names their folder in the
+// assign table): ca.pem, server.pem and server-key.pem.
 #include <arpa/inet.h>
 
 #include <cstdio>
@@ -23,10 +28,9 @@ namespace {
 constexpr Tag kSocketInterfaceTag = 0x80000007;
 constexpr Tag kErrorVariableTag = 0x8000000B;
 constexpr int kTls13 = 0x0304;
-const char kIdentity[] = "example";
-const unsigned char kKey[32] = {0x5e, 0x11, 0x0a, 0x27, 0x9c, 0x3d, 0x44, 0x81, 0x6b, 0xf0, 0x12,
-                                0x7e, 0xc4, 0x39, 0xa8, 0x02, 0x5d, 0x66, 0x1f, 0x90, 0xe3, 0x4a,
-                                0xb7, 0x08, 0xcd, 0x75, 0x21, 0x9e, 0x3f, 0x84, 0x50, 0xaa};
+const char kHost[] = "echo.example";
+// The verification result of a chain that verified.
+constexpr long kVerified = 0;
 
 SocketIFace* ISocket;
 int32 socket_error;
@@ -42,29 +46,42 @@ bool failed(const char* step) {
   return false;
 }
 
-unsigned int client_key(SSL*, const char*, char* identity, unsigned int max_identity,
-                        unsigned char* psk, unsigned int max_psk) {
-  if (max_identity < sizeof kIdentity || max_psk < sizeof kKey) return 0;
-  std::memcpy(identity, kIdentity, sizeof kIdentity);
-  std::memcpy(psk, kKey, sizeof kKey);
-  return sizeof kKey;
+// The server's context: its certificate chain and key.
+bool use_server_certificate(SSL_CTX* ctx) {
+  return SSL_CTX_use_certificate_chain_file(ctx, "EchoCerts:server.pem") == 1 &&
+         SSL_CTX_use_PrivateKey_file(ctx, "EchoCerts:server-key.pem", SSL_FILETYPE_PEM) == 1 &&
+         SSL_CTX_check_private_key(ctx) == 1;
 }
 
-unsigned int server_key(SSL*, const char* identity, unsigned char* psk, unsigned int max_psk) {
-  if (std::strcmp(identity, kIdentity) != 0 || max_psk < sizeof kKey) return 0;
-  std::memcpy(psk, kKey, sizeof kKey);
-  return sizeof kKey;
+// The client's context: the CA it trusts, and a handshake that fails
+// unless the server's chain verifies.
+bool verify_server(SSL_CTX* ctx) {
+  if (SSL_CTX_load_verify_locations(ctx, "EchoCerts:ca.pem", nullptr) != 1) return false;
+  SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
+  return true;
 }
 
-SSL_CTX* new_context(const SSL_METHOD* method) {
+SSL_CTX* new_context(const SSL_METHOD* method, bool (*credentials)(SSL_CTX*)) {
   SSL_CTX* ctx = SSL_CTX_new(method);
   if (ctx == nullptr) return nullptr;
   if (SSL_CTX_ctrl(ctx, SSL_CTRL_SET_MIN_PROTO_VERSION, kTls13, nullptr) != 1 ||
-      SSL_CTX_set_ciphersuites(ctx, "TLS_AES_128_GCM_SHA256") != 1) {
+      SSL_CTX_set_ciphersuites(ctx, "TLS_AES_128_GCM_SHA256") != 1 || !credentials(ctx)) {
     SSL_CTX_free(ctx);
     return nullptr;
   }
   return ctx;
+}
+
+// Who the client reached, as its verified view of the server says.
+void print_server(SSL* client) {
+  X509* server = SSL_get_peer_certificate(client);
+  char subject[256] = "(none)";
+  if (server != nullptr) X509_NAME_oneline(X509_get_subject_name(server), subject, sizeof subject);
+  const char* host = SSL_get0_peername(client);
+  std::printf("server: %s, %s for %s\n", subject,
+              SSL_get_verify_result(client) == kVerified ? "verified" : "not verified",
+              host != nullptr ? host : "(no host)");
+  X509_free(server);
 }
 
 // A connected pair of non-blocking loopback sockets.
@@ -141,20 +158,19 @@ bool echo() {
   int32 client_fd = -1;
   int32 server_fd = -1;
   if (!socket_pair(&client_fd, &server_fd)) return failed("loopback sockets");
-  SSL_CTX* client_ctx = new_context(TLS_client_method());
-  SSL_CTX* server_ctx = new_context(TLS_server_method());
+  SSL_CTX* client_ctx = new_context(TLS_client_method(), verify_server);
+  SSL_CTX* server_ctx = new_context(TLS_server_method(), use_server_certificate);
   SSL* client = client_ctx != nullptr ? SSL_new(client_ctx) : nullptr;
   SSL* server = server_ctx != nullptr ? SSL_new(server_ctx) : nullptr;
-  bool ok = client != nullptr && server != nullptr;
-  if (ok) {
-    SSL_set_psk_client_callback(client, client_key);
-    SSL_set_psk_server_callback(server, server_key);
-    ok = SSL_set_fd(client, client_fd) == 1 && SSL_set_fd(server, server_fd) == 1;
-  }
-  ok = ok ? handshake(client, server, client_fd, server_fd) : failed("connections");
+  // The client names the host it means to reach: a chain that verifies
+  // for another name fails the handshake.
+  bool ok = client != nullptr && server != nullptr && SSL_set1_host(client, kHost) == 1 &&
+            SSL_set_fd(client, client_fd) == 1 && SSL_set_fd(server, server_fd) == 1;
+  ok = ok ? handshake(client, server, client_fd, server_fd) : failed("contexts and connections");
   if (ok) {
     std::printf("handshake: %s, %s\n", SSL_get_version(client),
                 SSL_CIPHER_get_name(SSL_get_current_cipher(client)));
+    print_server(client);
     static const char line[] = "hello over TLS 1.3";
     char received[64];
     char echoed[64];

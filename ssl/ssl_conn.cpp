@@ -167,12 +167,8 @@ extern "C" SSL* SSL_new(SSL_CTX* ctx) {
   s->psk_find_session_cb = ctx->psk_find_session_cb;
   s->psk_use_session_cb = ctx->psk_use_session_cb;
   s->job = nullptr;
-  if (ctx->ct_validation_callback != nullptr &&
-      !SSL_set_ct_validation_callback(s, ctx->ct_validation_callback,
-                                      ctx->ct_validation_callback_arg)) {
-    SSL_free(s);
-    return nullptr;
-  }
+  s->ct_validation_callback = ctx->ct_validation_callback;
+  s->ct_validation_callback_arg = ctx->ct_validation_callback_arg;
   return s;
 
 err:

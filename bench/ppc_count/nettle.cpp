@@ -4,6 +4,7 @@
 #include <gmp.h>
 #include <nettle/aes.h>
 #include <nettle/cbc.h>
+#include <nettle/ccm.h>
 #include <nettle/chacha.h>
 #include <nettle/curve25519.h>
 #include <nettle/curve448.h>
@@ -67,6 +68,31 @@ void aes128_gcm(std::size_t bytes) {
     gcm_aes128_encrypt(&ctx, bytes, output().data(), input().data());
   }
   gcm_aes128_digest(&ctx, sizeof tag, tag);
+}
+
+// Key and nonce set, 13 bytes of additional data, 16 bytes and the tag.
+void aes128_gcm_setup(std::size_t operations) {
+  gcm_aes128_ctx ctx;
+  unsigned char tag[GCM_DIGEST_SIZE];
+  for (std::size_t i = 0; i < operations; ++i) {
+    gcm_aes128_set_key(&ctx, key().data());
+    gcm_aes128_set_iv(&ctx, GCM_IV_SIZE, nonce().data());
+    gcm_aes128_update(&ctx, 13, message(13).data());
+    gcm_aes128_encrypt(&ctx, 16, output().data(), input().data());
+    gcm_aes128_digest(&ctx, sizeof tag, tag);
+  }
+}
+
+void aes128_ccm_setup(std::size_t operations) {
+  ccm_aes128_ctx ctx;
+  unsigned char tag[16];
+  for (std::size_t i = 0; i < operations; ++i) {
+    ccm_aes128_set_key(&ctx, key().data());
+    ccm_aes128_set_nonce(&ctx, 12, nonce().data(), 13, 16, sizeof tag);
+    ccm_aes128_update(&ctx, 13, message(13).data());
+    ccm_aes128_encrypt(&ctx, 16, output().data(), input().data());
+    ccm_aes128_digest(&ctx, sizeof tag, tag);
+  }
 }
 
 template <class Ctx, void (*Init)(Ctx*), void (*Update)(Ctx*, size_t, const uint8_t*),
@@ -229,6 +255,8 @@ constexpr workload workloads[] = {
     {"AES-128-CBC encrypt", "nettle", unit::byte, aes128_cbc},
     {"AES-128-GCM encrypt", "nettle", unit::byte, aes128_gcm<false>},
     {"GHASH", "nettle", unit::byte, aes128_gcm<true>},
+    {"AES-128-GCM set-up, 16 bytes", "nettle", unit::operation, aes128_gcm_setup},
+    {"AES-128-CCM set-up, 16 bytes", "nettle", unit::operation, aes128_ccm_setup},
     {"RAND_bytes (32 bytes)", "nettle yarrow256", unit::operation, yarrow_32},
     {"SHA-256", "nettle", unit::byte,
      hash<sha256_ctx, sha256_init, sha256_update, sha256_digest, SHA256_DIGEST_SIZE>},

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "bench/opener.h"
+#include "bench/ppc_count/tls_handshakes.h"
 #include "bench/ppc_count/workload.h"
 #include "crypto/blake2/blake2.h"
 #include "crypto/chacha/chacha.h"
@@ -77,6 +78,48 @@ template <std::uint32_t Word>
 void aes128_gcm(std::size_t bytes) {
   *TOLVANE_ppccap_P = Word;
   evp_encrypt(EVP_aes_128_gcm(), bytes, false);
+}
+
+// The small calls of a record: key and nonce set, 13 bytes of additional
+// data, 16 bytes encrypted and the tag, with a context made once.
+template <std::uint32_t Word>
+void aes128_gcm_setup(std::size_t operations) {
+  *TOLVANE_ppccap_P = Word;
+  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+  int len = 0;
+  unsigned char tag[16];
+  for (std::size_t i = 0; i < operations; ++i) {
+    EVP_EncryptInit_ex(ctx, EVP_aes_128_gcm(), nullptr, key().data(), nonce().data());
+    EVP_EncryptUpdate(ctx, nullptr, &len, message(13).data(), 13);
+    EVP_EncryptUpdate(ctx, output().data(), &len, input().data(), 16);
+    if (EVP_EncryptFinal_ex(ctx, output().data(), &len) != 1 ||
+        EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_AEAD_GET_TAG, 16, tag) != 1)
+      std::abort();
+  }
+  EVP_CIPHER_CTX_free(ctx);
+}
+
+// CCM with a 12-byte nonce and a 16-byte tag; the message length goes in
+// first, as the mode asks.
+template <std::uint32_t Word>
+void aes128_ccm_setup(std::size_t operations) {
+  *TOLVANE_ppccap_P = Word;
+  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+  int len = 0;
+  unsigned char tag[16];
+  for (std::size_t i = 0; i < operations; ++i) {
+    EVP_EncryptInit_ex(ctx, EVP_aes_128_ccm(), nullptr, nullptr, nullptr);
+    EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_AEAD_SET_IVLEN, 12, nullptr);
+    EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_AEAD_SET_TAG, 16, nullptr);
+    EVP_EncryptInit_ex(ctx, nullptr, nullptr, key().data(), nonce().data());
+    EVP_EncryptUpdate(ctx, nullptr, &len, nullptr, 16);
+    EVP_EncryptUpdate(ctx, nullptr, &len, message(13).data(), 13);
+    EVP_EncryptUpdate(ctx, output().data(), &len, input().data(), 16);
+    if (EVP_EncryptFinal_ex(ctx, output().data(), &len) != 1 ||
+        EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_AEAD_GET_TAG, 16, tag) != 1)
+      std::abort();
+  }
+  EVP_CIPHER_CTX_free(ctx);
 }
 
 // The generator's first call seeds it in both runs, so the view counts
@@ -299,6 +342,8 @@ constexpr workload workloads[] = {
     {"AES-128-CBC encrypt", "portable", unit::byte, aes128_cbc<portable_word>},
     {"AES-128-GCM encrypt", "portable", unit::byte, aes128_gcm<portable_word>},
     {"GHASH", "4bit", unit::byte, ghash},
+    {"AES-128-GCM set-up, 16 bytes", "portable", unit::operation, aes128_gcm_setup<portable_word>},
+    {"AES-128-CCM set-up, 16 bytes", "portable", unit::operation, aes128_ccm_setup<portable_word>},
     {"RAND_bytes (32 bytes)", "ctr-drbg", unit::operation, rand_bytes_32},
     {"SHA-256", "portable", unit::byte, sha256<sha256_block_portable>},
     {"SHA-512", "portable", unit::byte, sha512<sha512_block_portable>},
@@ -322,11 +367,29 @@ constexpr workload workloads[] = {
     {"Ed448 verify", "portable", unit::operation, ed448_verify},
     {"RSA-2048 sign (SHA-256)", "portable", unit::operation, rsa_sign},
     {"DH 2048-bit agreement", "portable", unit::operation, dh_agreement},
+    {"TLS 1.2 handshake ECDHE-RSA RSA-2048, full", "as chosen", unit::operation,
+     tls12_ecdhe_rsa_full},
+    {"TLS 1.2 handshake ECDHE-RSA RSA-2048, resumed", "as chosen", unit::operation,
+     tls12_ecdhe_rsa_resumed},
+    {"TLS 1.2 handshake ECDHE-ECDSA P-256, full", "as chosen", unit::operation,
+     tls12_ecdhe_ecdsa_full},
+    {"TLS 1.2 handshake ECDHE-ECDSA P-256, resumed", "as chosen", unit::operation,
+     tls12_ecdhe_ecdsa_resumed},
+    {"TLS 1.3 handshake X25519 rsa_pss_rsae_sha256, full", "as chosen", unit::operation,
+     tls13_rsa_pss_full},
+    {"TLS 1.3 handshake X25519 rsa_pss_rsae_sha256, resumed", "as chosen", unit::operation,
+     tls13_rsa_pss_resumed},
+    {"TLS 1.3 handshake X25519 ecdsa_secp256r1_sha256, full", "as chosen", unit::operation,
+     tls13_ecdsa_full},
+    {"TLS 1.3 handshake X25519 ecdsa_secp256r1_sha256, resumed", "as chosen", unit::operation,
+     tls13_ecdsa_resumed},
 #ifdef QZ_PPC_ASM
     {"ChaCha20", "vmx", unit::byte, chacha20<PPC_ALTIVEC>},
     {"Poly1305", "fpu", unit::byte, poly1305<PPC_FPU>},
     {"AES-128-CBC encrypt", "vpaes", unit::byte, aes128_cbc<PPC_ALTIVEC>},
     {"AES-128-GCM encrypt", "vpaes", unit::byte, aes128_gcm<PPC_ALTIVEC>},
+    {"AES-128-GCM set-up, 16 bytes", "vpaes", unit::operation, aes128_gcm_setup<PPC_ALTIVEC>},
+    {"AES-128-CCM set-up, 16 bytes", "vpaes", unit::operation, aes128_ccm_setup<PPC_ALTIVEC>},
     {"SHA-256", "ppc", unit::byte, sha256<sha256_block_ppc>},
     {"SHA-512", "ppc", unit::byte, sha512<sha512_block_ppc>},
 #endif

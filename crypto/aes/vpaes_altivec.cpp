@@ -70,6 +70,34 @@ constexpr aligned16 rotate2 = rotate_rows_perm(2);
 constexpr aligned16 rotate3 = rotate_rows_perm(3);
 constexpr aligned16 reduction = splat(0x1b);
 
+// The key schedule's permutations of a group of four words: the last word
+// in every lane, rotated by a byte (RotWord) or not; the group shifted up
+// by one and by two words, zeros coming in from the first operand.
+constexpr aligned16 last_word_perm(int rotation) {
+  aligned16 a{};
+  for (int i = 0; i < 16; ++i) a.b[i] = static_cast<unsigned char>(12 + (i + rotation) % 4);
+  return a;
+}
+
+constexpr aligned16 words_up_perm(int words) {
+  aligned16 a{};
+  for (int i = 0; i < 16; ++i)
+    a.b[i] = static_cast<unsigned char>(i < 4 * words ? i : 16 + i - 4 * words);
+  return a;
+}
+
+constexpr aligned16 first_round_constant() {
+  aligned16 a{};
+  for (int i = 0; i < 16; i += 4) a.b[i] = 1;
+  return a;
+}
+
+constexpr aligned16 rot_last_word = last_word_perm(1);
+constexpr aligned16 last_word = last_word_perm(0);
+constexpr aligned16 one_word_up = words_up_perm(1);
+constexpr aligned16 two_words_up = words_up_perm(2);
+constexpr aligned16 round_constant = first_round_constant();
+
 v16 vload(const aligned16& a) { return vec_ld(0, a.b); }
 
 // Any alignment: the two aligned vectors that hold the 16 bytes, merged
@@ -216,30 +244,73 @@ std::uint32_t sub_word(const sbox_vectors& sbox, std::uint32_t w) {
   return vec_extract(reinterpret_cast<v32>(sbox.substitute(lanes)), 0);
 }
 
+// The FIPS-197 expansion for 128- and 256-bit keys, a group of four words
+// in a vector: each group is the one a key length back with its prefix
+// XOR taken across the words, plus SubWord (after RotWord, with the round
+// constant, where a key length starts) of the word before in every lane.
+// The working vectors stay in registers; only the round keys are stored.
+void expand_key_by_groups(const sbox_vectors& sbox, const unsigned char* user_key, int bits,
+                          AES_KEY* key) {
+  const column_vectors columns;
+  const v16 rotated = vload(rot_last_word), not_rotated = vload(last_word);
+  const v16 up1 = vload(one_word_up), up2 = vload(two_words_up);
+  auto prefix_xor = [&](v16 g) {
+    g = vec_xor(g, vec_perm(sbox.zero, g, up1));
+    return vec_xor(g, vec_perm(sbox.zero, g, up2));
+  };
+  auto* out = reinterpret_cast<unsigned char*>(key->rd_key);
+  const int rounds = bits / 32 + 6;
+  v16 rcon = vload(round_constant);
+  v16 a = load(user_key);
+  store(out, a);
+  if (bits == 128) {
+    for (int r = 1; r <= rounds; ++r) {
+      const v16 t = vec_xor(sbox.substitute(vec_perm(a, a, rotated)), rcon);
+      a = vec_xor(prefix_xor(a), t);
+      rcon = columns.xtime(rcon);
+      store(out + 16 * r, a);
+    }
+    return;
+  }
+  v16 b = load(user_key + 16);
+  store(out + 16, b);
+  for (int r = 2;; r += 2) {
+    a = vec_xor(prefix_xor(a), vec_xor(sbox.substitute(vec_perm(b, b, rotated)), rcon));
+    rcon = columns.xtime(rcon);
+    store(out + 16 * r, a);
+    if (r == rounds) return;
+    b = vec_xor(prefix_xor(b), sbox.substitute(vec_perm(a, a, not_rotated)));
+    store(out + 16 * (r + 1), b);
+  }
+}
+
 // The FIPS-197 expansion, made in place a key length at a time: the
 // schedule's words are kept big-endian in memory, so the round keys are
 // plain bytes whatever the host order, and no copy of the key is left
-// elsewhere to wipe.
+// elsewhere to wipe. 192-bit keys, whose groups of six words do not fill
+// vectors, go a word at a time.
 int expand_key(const unsigned char* user_key, int bits, AES_KEY* key) {
   if (user_key == nullptr || key == nullptr) return -1;
   if (bits != 128 && bits != 192 && bits != 256) return -2;
   const sbox_vectors sbox{encrypt_sbox};
-  const int nk = bits / 32;
-  const int words = 4 * (nk + 7);
+  key->rounds = bits / 32 + 6;
+  if (bits != 192) {
+    expand_key_by_groups(sbox, user_key, bits, key);
+    return 0;
+  }
+  constexpr int nk = 6, words = 52;
   auto* w = reinterpret_cast<unsigned char*>(key->rd_key);
-  std::memcpy(w, user_key, 4 * static_cast<std::size_t>(nk));
+  std::memcpy(w, user_key, 4 * nk);
   std::uint32_t rcon = 1;
   std::uint32_t t = load_be32(w + 4 * (nk - 1));
   for (int i = nk; i < words; i += nk) {
     t = sub_word(sbox, t << 8 | t >> 24) ^ rcon << 24;
     rcon = (rcon << 1) ^ ((rcon >> 7) * 0x11b);
     for (int j = 0; j < nk && i + j < words; ++j) {
-      if (nk == 8 && j == 4) t = sub_word(sbox, t);
       t ^= load_be32(w + 4 * (i + j - nk));
       store_be32(w + 4 * (i + j), t);
     }
   }
-  key->rounds = nk + 6;
   return 0;
 }
 

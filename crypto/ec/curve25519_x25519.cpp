@@ -3,6 +3,7 @@
 #include "crypto/ec/curve25519.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #include "tolvane/crypto.h"
 
@@ -70,6 +71,8 @@ int X25519(std::uint8_t out_shared_key[32], const std::uint8_t private_key[32],
   elem25519_mul(&x2, &x2, &z2);
   elem25519_store(out_shared_key, &x2);
   TOLVANE_cleanse(e, sizeof e);
+  // The ladder's values tell of the scalar's bits.
+  for (elem25519* v : {&x2, &z2, &x3, &z3, &tmp0, &tmp1}) TOLVANE_cleanse(v, sizeof *v);
   return CRYPTO_memcmp(out_shared_key, zero_bytes, 32) != 0 ? 1 : 0;
 }
 
@@ -85,4 +88,6 @@ void X25519_public_from_private(std::uint8_t out_public_value[32], const std::ui
   elem25519_mul(&zplusy, &zplusy, &zminusy);
   elem25519_store(out_public_value, &zplusy);
   TOLVANE_cleanse(e, sizeof e);
+  // The projective coordinates tell more than the affine value.
+  TOLVANE_cleanse(&A, sizeof A);
 }

@@ -112,6 +112,7 @@ struct ec_group_st {
   BN_MONT_CTX* order_mont;
   int precomp_kind;
   EC_PRECOMP* precomp;
+  int fixed_prime;  // the field's fixed-width kernel (crypto/ec/ecp_fixed.h)
 };
 
 struct ec_point_st {

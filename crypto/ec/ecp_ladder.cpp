@@ -6,14 +6,17 @@
 
 #include "crypto/bn/bn_local.h"
 #include "crypto/ec/ec_local.h"
+#include "crypto/ec/ecp_fixed.h"
+#include "tolvane/crypto.h"
 
 namespace {
 
 // The field operations of the ladder. On the Montgomery method they keep
 // every value at the field's word count and take no branch on it (the
-// products, sums and differences of the fixed-width bignum forms), so that
-// the coordinates that the swaps make secret are never normalised; other
-// methods go through their field slots.
+// fixed-width kernel of the field where it has one, else the products, sums
+// and differences of the fixed-width bignum forms), so that the coordinates
+// that the swaps make secret are never normalised; other methods go through
+// their field slots.
 class ladder_field {
  public:
   ladder_field(const EC_GROUP* g, BN_CTX* ctx)
@@ -21,33 +24,54 @@ class ladder_field {
         ctx_(ctx),
         mont_(g->method->field_mul == EC_GFp_mont_method()->field_mul
                   ? static_cast<BN_MONT_CTX*>(g->method_data1)
-                  : nullptr) {}
+                  : nullptr),
+        prime_(mont_ != nullptr ? g->fixed_prime : EC_FIXED_NONE) {}
+  // One wipe of the kernel's scratch for the whole run of operations.
+  ~ladder_field() { TOLVANE_cleanse(&work_, sizeof(work_)); }
+  ladder_field(const ladder_field&) = delete;
+  ladder_field& operator=(const ladder_field&) = delete;
 
   bool fixed() const { return mont_ != nullptr; }
   int words() const { return bn_get_top(g_->field); }
 
   int mul(BIGNUM* r, const BIGNUM* a, const BIGNUM* b) const {
+    if (kernel_takes(r, a, b)) {
+      ec_fixed_mul(prime_, r->d, a->d, b->d, work_);
+      return at_width(r);
+    }
     if (fixed()) return bn_mul_mont_fixed_top(r, a, b, mont_, ctx_);
     return ec_call(g_->method->field_mul, g_, r, a, b, ctx_);
   }
   int sqr(BIGNUM* r, const BIGNUM* a) const {
+    if (kernel_takes(r, a, a)) {
+      ec_fixed_sqr(prime_, r->d, a->d, work_);
+      return at_width(r);
+    }
     if (fixed()) return bn_mul_mont_fixed_top(r, a, a, mont_, ctx_);
     return ec_call(g_->method->field_sqr, g_, r, a, ctx_);
   }
   int add(BIGNUM* r, const BIGNUM* a, const BIGNUM* b) const {
+    if (kernel_takes(r, a, b)) {
+      ec_fixed_add(prime_, r->d, a->d, b->d, work_);
+      return at_width(r);
+    }
     if (fixed()) return bn_mod_add_fixed_top(r, a, b, g_->field);
     return BN_mod_add_quick(r, a, b, g_->field);
   }
   int sub(BIGNUM* r, const BIGNUM* a, const BIGNUM* b) const {
+    if (kernel_takes(r, a, b)) {
+      ec_fixed_sub(prime_, r->d, a->d, b->d);
+      return at_width(r);
+    }
     if (fixed()) return bn_mod_sub_fixed_top(r, a, b, g_->field);
     return BN_mod_sub_quick(r, a, b, g_->field);
   }
   // r = 2^n · a
   int shift(BIGNUM* r, const BIGNUM* a, int n) const {
     if (!fixed()) return BN_mod_lshift_quick(r, a, n, g_->field);
-    if (!bn_mod_add_fixed_top(r, a, a, g_->field)) return 0;
+    if (!add(r, a, a)) return 0;
     for (int i = 1; i < n; ++i) {
-      if (!bn_mod_add_fixed_top(r, r, r, g_->field)) return 0;
+      if (!add(r, r, r)) return 0;
     }
     return 1;
   }
@@ -71,9 +95,23 @@ class ladder_field {
   }
 
  private:
+  // The kernel takes operands at the field's width, as the ladder keeps
+  // them; the word count is public.
+  bool kernel_takes(BIGNUM* r, const BIGNUM* a, const BIGNUM* b) const {
+    const int n = ec_fixed_words(prime_);
+    return n != 0 && a->top == n && b->top == n && bn_wexpand(r, n) != nullptr;
+  }
+  int at_width(BIGNUM* r) const {
+    r->top = ec_fixed_words(prime_);
+    r->neg = 0;
+    return 1;
+  }
+
   const EC_GROUP* g_;
   BN_CTX* ctx_;
   BN_MONT_CTX* mont_;
+  int prime_;
+  mutable ec_fixed_work work_;
 };
 
 int random_nonzero(BIGNUM* r, const BIGNUM* range) {

@@ -1,6 +1,7 @@
 // The prime-field method with Montgomery representation: a, b and every
 // coordinate are held as v·R mod p; the method of every prime curve the
 // library builds.
+#include "crypto/ec/ecp_fixed.h"
 #include "crypto/ec/ecp_simple_record.h"
 
 namespace {
@@ -48,12 +49,14 @@ void drop_method_data(EC_GROUP* group, bool wipe) {
   wipe ? BN_clear_free(field_one(group)) : BN_free(field_one(group));
   group->method_data1 = nullptr;
   group->method_data2 = nullptr;
+  group->fixed_prime = EC_FIXED_NONE;
 }
 
 int ec_GFp_mont_group_init(EC_GROUP* group) {
   const int ok = ec_GFp_simple_group_init(group);
   group->method_data1 = nullptr;
   group->method_data2 = nullptr;
+  group->fixed_prime = EC_FIXED_NONE;
   return ok;
 }
 
@@ -79,6 +82,7 @@ int ec_GFp_mont_group_copy(EC_GROUP* dest, const EC_GROUP* src) {
     }
     dest->method_data1 = mont;
   }
+  dest->fixed_prime = src->fixed_prime;
   if (field_one(src) != nullptr) {
     dest->method_data2 = BN_dup(field_one(src));
     if (dest->method_data2 == nullptr) {
@@ -111,6 +115,7 @@ int ec_GFp_mont_group_set_curve(EC_GROUP* group, const BIGNUM* p, const BIGNUM* 
   }
   group->method_data1 = mont;
   group->method_data2 = one;
+  group->fixed_prime = ec_fixed_prime_of(&mont->N);
   const int ok = ec_GFp_simple_group_set_curve(group, p, a, b, ctx);
   if (!ok) drop_method_data(group, false);
   return ok;
@@ -122,6 +127,9 @@ int ec_GFp_mont_field_mul(const EC_GROUP* group, BIGNUM* r, const BIGNUM* a, con
     ec_raise(EC_F_EC_GFP_MONT_FIELD_MUL, EC_R_NOT_INITIALIZED, source_path);
     return 0;
   }
+  if (ec_fixed_bn_takes(group->fixed_prime, a) && ec_fixed_bn_takes(group->fixed_prime, b)) {
+    return ec_fixed_bn_mul(group->fixed_prime, r, a, b);
+  }
   ec_scratch scratch(ctx);
   return scratch && BN_mod_mul_montgomery(r, a, b, field_mont(group), scratch.get());
 }
@@ -131,6 +139,7 @@ int ec_GFp_mont_field_sqr(const EC_GROUP* group, BIGNUM* r, const BIGNUM* a, BN_
     ec_raise(EC_F_EC_GFP_MONT_FIELD_SQR, EC_R_NOT_INITIALIZED, source_path);
     return 0;
   }
+  if (ec_fixed_bn_takes(group->fixed_prime, a)) return ec_fixed_bn_mul(group->fixed_prime, r, a, a);
   ec_scratch scratch(ctx);
   return scratch && BN_mod_mul_montgomery(r, a, a, field_mont(group), scratch.get());
 }
@@ -138,14 +147,18 @@ int ec_GFp_mont_field_sqr(const EC_GROUP* group, BIGNUM* r, const BIGNUM* a, BN_
 // x^(p-2): the exponent is public, so every x takes the same steps.
 int ec_GFp_mont_field_inv(const EC_GROUP* group, BIGNUM* r, const BIGNUM* a, BN_CTX* ctx) {
   if (field_mont(group) == nullptr) return 0;
-  ec_scratch scratch(ctx, true);
-  if (!scratch) return 0;
-  ctx = scratch.get();
-  ec_frame frame(ctx);
-  BIGNUM* e = frame.get();
-  if (e == nullptr || !BN_set_word(e, 2) || !BN_sub(e, group->field, e) ||
-      !BN_mod_exp_mont(r, a, e, group->field, ctx, field_mont(group))) {
-    return 0;
+  if (ec_fixed_bn_takes(group->fixed_prime, a)) {
+    if (!ec_fixed_bn_inv(group->fixed_prime, r, a, &field_mont(group)->RR)) return 0;
+  } else {
+    ec_scratch scratch(ctx, true);
+    if (!scratch) return 0;
+    ctx = scratch.get();
+    ec_frame frame(ctx);
+    BIGNUM* e = frame.get();
+    if (e == nullptr || !BN_set_word(e, 2) || !BN_sub(e, group->field, e) ||
+        !BN_mod_exp_mont(r, a, e, group->field, ctx, field_mont(group))) {
+      return 0;
+    }
   }
   if (BN_is_zero(r)) {
     ec_raise(EC_F_EC_GFP_MONT_FIELD_INV, EC_R_CANNOT_INVERT, source_path);

@@ -3,6 +3,7 @@
 // cipher contexts: ECB for the update and the derivation function, CTR for
 // the output, keyed with K just before the output is made.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "crypto/rand/rand_local.h"
@@ -14,6 +15,29 @@ constexpr unsigned char df_key[32] = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 
                                       0x08, 0x09, 0x0a, 0x0b, 0x0c, 0x0d, 0x0e, 0x0f,
                                       0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17,
                                       0x18, 0x19, 0x1a, 0x1b, 0x1c, 0x1d, 0x1e, 0x1f};
+// The start of the BCC chains: the start blocks [0, 0, 0, i, 0 ... 0]
+// encrypted under the fixed key, for AES-128, -192 and -256. They depend on
+// the key size only, so a derivation copies them instead of spending a
+// cipher call of two or three blocks on them.
+constexpr unsigned char bcc_starts[3][48] = {
+    {
+        0xc6, 0xa1, 0x3b, 0x37, 0x87, 0x8f, 0x5b, 0x82, 0x6f, 0x4f, 0x81,
+        0x62, 0xa1, 0xc8, 0xd8, 0x79, 0x95, 0x03, 0xe3, 0xa2, 0x24, 0x5a,
+        0x2b, 0xe4, 0x3c, 0x98, 0x74, 0xed, 0xfe, 0x1b, 0xed, 0x9e,
+    },
+    {
+        0x91, 0x62, 0x51, 0x82, 0x1c, 0x73, 0xa5, 0x22, 0xc3, 0x96, 0xd6, 0x27,
+        0x38, 0x01, 0x96, 0x07, 0xff, 0xc2, 0xe8, 0x88, 0xd6, 0xdd, 0x81, 0xd6,
+        0xd3, 0xa9, 0x12, 0x49, 0xe7, 0x64, 0xd7, 0x34, 0x86, 0x5e, 0x93, 0xa1,
+        0x81, 0xb4, 0x02, 0x37, 0x30, 0x48, 0x2b, 0xeb, 0x69, 0x5d, 0xd3, 0x2d,
+    },
+    {
+        0xf2, 0x90, 0x00, 0xb6, 0x2a, 0x49, 0x9f, 0xd0, 0xa9, 0xf3, 0x9a, 0x6a,
+        0xdd, 0x2e, 0x77, 0x80, 0x9d, 0xba, 0x41, 0xa7, 0x77, 0xf3, 0xb4, 0x6a,
+        0x37, 0xb7, 0xaa, 0xae, 0x49, 0xd6, 0xdf, 0x8d, 0x2f, 0x7a, 0x3c, 0x60,
+        0x07, 0x08, 0xd1, 0x24, 0xac, 0xd3, 0xc5, 0xde, 0x3b, 0x65, 0x84, 0x47,
+    },
+};
 constexpr std::size_t max_chunk = std::size_t{1} << 30;
 
 bool uses_df(const RAND_DRBG* drbg) { return (drbg->flags & DRBG_FLAG_NO_DF) == 0; }
@@ -41,22 +65,30 @@ bool cipher(EVP_CIPHER_CTX* ctx, unsigned char* out, const unsigned char* in, st
          static_cast<std::size_t>(outl) == len;
 }
 
+// dst ^= src over n bytes, four at a time while they last.
+void xor_into(unsigned char* dst, const unsigned char* src, std::size_t n) {
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    std::uint32_t d, s;
+    std::memcpy(&d, dst + i, 4);
+    std::memcpy(&s, src + i, 4);
+    d ^= s;
+    std::memcpy(dst + i, &d, 4);
+  }
+  for (; i < n; ++i) dst[i] ^= src[i];
+}
+
 void ctr_XOR(RAND_DRBG_CTR& ctr, const unsigned char* in, std::size_t inlen) {
   if (in == nullptr || inlen == 0) return;
-  std::size_t n = std::min(inlen, ctr.keylen);
-  for (std::size_t i = 0; i < n; ++i) ctr.K[i] ^= in[i];
+  xor_into(ctr.K, in, std::min(inlen, ctr.keylen));
   if (inlen <= ctr.keylen) return;
-  n = std::min<std::size_t>(inlen - ctr.keylen, 16);
-  for (std::size_t i = 0; i < n; ++i) ctr.V[i] ^= in[ctr.keylen + i];
+  xor_into(ctr.V, in + ctr.keylen, std::min<std::size_t>(inlen - ctr.keylen, 16));
 }
 
 // One block into every BCC chain at once.
 bool ctr_BCC_block(RAND_DRBG_CTR& ctr, const unsigned char* in) {
-  unsigned char wide[48];
-  std::size_t width = 16 * chains(ctr);
-  for (std::size_t c = 0; c < chains(ctr); ++c) std::memcpy(wide + 16 * c, in, 16);
-  for (std::size_t i = 0; i < width; ++i) ctr.KX[i] ^= wide[i];
-  return cipher(ctr.ctx_df, ctr.KX, ctr.KX, width);
+  for (std::size_t c = 0; c < chains(ctr); ++c) xor_into(ctr.KX + 16 * c, in, 16);
+  return cipher(ctr.ctx_df, ctr.KX, ctr.KX, 16 * chains(ctr));
 }
 
 bool ctr_BCC_update(RAND_DRBG_CTR& ctr, const unsigned char* in, std::size_t inlen) {
@@ -81,10 +113,9 @@ bool ctr_BCC_update(RAND_DRBG_CTR& ctr, const unsigned char* in, std::size_t inl
   return true;
 }
 
-bool ctr_BCC_init(RAND_DRBG_CTR& ctr) {
+void ctr_BCC_init(RAND_DRBG_CTR& ctr) {
   std::memset(ctr.KX, 0, sizeof ctr.KX);
-  for (std::size_t c = 0; c < chains(ctr); ++c) ctr.KX[16 * c + 3] = static_cast<unsigned char>(c);
-  return cipher(ctr.ctx_df, ctr.KX, ctr.KX, 16 * chains(ctr));
+  std::memcpy(ctr.KX, bcc_starts[(ctr.keylen - 16) / 8], 16 * chains(ctr));
 }
 
 bool ctr_BCC_final(RAND_DRBG_CTR& ctr) {
@@ -100,7 +131,7 @@ bool ctr_df(RAND_DRBG* drbg, const unsigned char* in1, std::size_t in1len,
             const unsigned char* in2, std::size_t in2len, const unsigned char* in3,
             std::size_t in3len) {
   RAND_DRBG_CTR& ctr = drbg->ctr;
-  if (!ctr_BCC_init(ctr)) return false;
+  ctr_BCC_init(ctr);
   in1len = length_of(in1, in1len);
   in2len = length_of(in2, in2len);
   in3len = length_of(in3, in3len);

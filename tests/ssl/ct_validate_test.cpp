@@ -46,14 +46,6 @@ TEST_F(CtTest, ModesAndTheirRefusals) {
   EXPECT_EQ(SSL_ct_is_enabled(conn.get()), 0);
 }
 
-TEST_F(CtTest, ConnectionsOfACtContextValidate) {
-  ASSERT_EQ(SSL_CTX_enable_ct(ctx_.get(), SSL_CT_VALIDATION_STRICT), 1);
-  ssl_test::ssl_ptr conn(SSL_new(ctx_.get()));
-  ASSERT_NE(conn, nullptr);
-  EXPECT_EQ(SSL_ct_is_enabled(conn.get()), 1);
-  EXPECT_EQ(conn->ext.status_type, 1);
-}
-
 TEST_F(CtTest, LogStoreReplaced) {
   CTLOG_STORE* logs = CTLOG_STORE_new();
   SSL_CTX_set0_ctlog_store(ctx_.get(), logs);

@@ -45,6 +45,16 @@ class View(unittest.TestCase):
                 self.assertLess(figure, 100)
         self.assertIn("ChaCha20", ppc_view.table(rows))
 
+    def test_a_counted_handshake_runs_both_sides_through_the_protocol(self):
+        rows = ppc_view.measure(CONFIG, "^TLS 1.2 handshake ECDHE-ECDSA P-256, resumed$",
+                                {"byte": 256, "operation": 1})
+        self.assertEqual(len(rows), 1)
+        # An abbreviated handshake has no public-key operation, yet its
+        # messages, key derivation and record protection take about a
+        # million instructions; far fewer means no handshake was counted.
+        self.assertGreater(rows[0][4], 200000)
+        self.assertLess(rows[0][4], 10000000)
+
 
 class Table(unittest.TestCase):
     def test_ours_beside_the_peer_with_fewest_instructions_grouped_by_primitive(self):

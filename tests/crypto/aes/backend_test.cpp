@@ -230,6 +230,41 @@ TEST_F(Vpaes, CbcIgnoresAPartialBlock) {
   EXPECT_EQ(iv, ref_iv);
 }
 
+// The schedule is the FIPS-197 expansion as bytes, its round keys in
+// reverse order for decryption, whatever the alignment of the user key.
+TEST_F(Vpaes, ScheduleIsTheExpansionInByteOrder) {
+  unsigned state = 777;
+  auto next = [&] {
+    state = state * 1103515245u + 12345u;
+    return static_cast<unsigned char>(state >> 16);
+  };
+  for (int bits : {128, 192, 256}) {
+    for (int offset : {0, 1, 7, 15}) {
+      alignas(16) unsigned char key_buf[48];
+      for (auto& k : key_buf) k = next();
+      const unsigned char* key = key_buf + offset;
+      AES_KEY ref, enc, dec;
+      AES_set_encrypt_key(key, bits, &ref);
+      ASSERT_EQ(vpaes_set_encrypt_key(key, bits, &enc), 0);
+      ASSERT_EQ(vpaes_set_decrypt_key(key, bits, &dec), 0);
+      ASSERT_EQ(enc.rounds, ref.rounds);
+      ASSERT_EQ(dec.rounds, ref.rounds);
+      const auto* enc_bytes = reinterpret_cast<const unsigned char*>(enc.rd_key);
+      const auto* dec_bytes = reinterpret_cast<const unsigned char*>(dec.rd_key);
+      for (int round = 0; round <= ref.rounds; ++round) {
+        unsigned char expected[16];
+        for (int i = 0; i < 16; ++i)
+          expected[i] =
+              static_cast<unsigned char>(ref.rd_key[4 * round + i / 4] >> (24 - 8 * (i % 4)));
+        EXPECT_EQ(std::memcmp(enc_bytes + 16 * round, expected, 16), 0)
+            << bits << " " << offset << " " << round;
+        EXPECT_EQ(std::memcmp(dec_bytes + 16 * (ref.rounds - round), expected, 16), 0)
+            << bits << " " << offset << " " << round;
+      }
+    }
+  }
+}
+
 TEST_F(Vpaes, KeySetupRefusesWhatWouldNotFit) {
   const bytes key(64, 1);
   AES_KEY schedule;

@@ -1,7 +1,8 @@
 """Writes the CT fixtures into the folder given: an issuer, a leaf
 certificate, a pre-certificate and its final certificate with the embedded
 SCT list, two logs (RSA and P-256) with a log list file, and SCTs in the
-TLS encoding (scts.txt: name, then the hex of one SCT per line).
+TLS encoding (scts.txt: name, then the hex of one SCT per line); the keys
+of the leaf and of the issuer.
 
 Usage: make_scts.py <folder> <now-in-seconds>"""
 import base64
@@ -154,3 +155,8 @@ write('logs.cnf', ('enabled_logs = rsa_log, ec_log\n\n'
                    '[ec_log]\ndescription = Test P-256 log\nkey = %s\n' %
                    (base64.b64encode(rsa_log[1]).decode(),
                     base64.b64encode(ec_log_spki).decode())).encode())
+
+# The keys of the leaf (also the final certificate's) and of the issuer,
+# for TLS handshakes that present them and responses the issuer signs.
+write('leaf_key.der', leaf_key.export_key(format='DER'))
+write('ca_key.der', ca_key.export_key(format='DER'))

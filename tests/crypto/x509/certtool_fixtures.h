@@ -74,6 +74,14 @@ inline const std::vector<special_leaf>& special_leaves() {
       {"rsa-encipherment", "rsa", "rsa --bits 2048",
        "cn = \"leaf.example\"\ndns_name = \"leaf.example\"\nserial = 10\nexpiration_days = 365\n"
        "signing_key\nencryption_key\ntls_www_server\ntls_www_client\n"},
+      // For peers that check the name they connected to, 127.0.0.1.
+      {"loopback-rsa", "rsa", "rsa --bits 2048",
+       "cn = \"leaf.example\"\ndns_name = \"leaf.example\"\nip_address = \"127.0.0.1\"\n"
+       "serial = 11\nexpiration_days = 365\nsigning_key\nencryption_key\ntls_www_server\n"
+       "tls_www_client\n"},
+      {"loopback-ecdsa", "ecdsa", "ecdsa --curve secp256r1",
+       "cn = \"leaf.example\"\ndns_name = \"leaf.example\"\nip_address = \"127.0.0.1\"\n"
+       "serial = 12\nexpiration_days = 365\nsigning_key\ntls_www_server\ntls_www_client\n"},
       {"intermediate", "rsa", "rsa --bits 2048",
        "cn = \"Quorza Test Intermediate\"\norganization = \"Quorza Tests\"\nserial = 8\n"
        "expiration_days = 3650\nca\ncert_signing_key\npath_len = 0\n"},
@@ -123,7 +131,7 @@ inline const std::string& fixture_dir() {
     // Other test programs may be making the same fixtures right now.
     const qz_test::file_lock lock(program.parent_path().string() + "/x509_certtool.lock");
     // The marker names the set, so that a tree with an older one remakes it.
-    if (std::ifstream(d + "done-3").good()) return d;
+    if (std::ifstream(d + "done-4").good()) return d;
     if (!run_quiet("mkdir -p " + d)) return std::string();
     write_text(d + "ca.tmpl", ca_template);
     write_text(d + "leaf.tmpl", leaf_template);
@@ -164,7 +172,7 @@ inline const std::string& fixture_dir() {
           run_quiet("certtool -k --infile " + p + "-key.pem --outder --outfile " + p + "-key.der");
       if (!ok) return std::string();
     }
-    write_text(d + "done-3", "");
+    write_text(d + "done-4", "");
     return d;
   }();
   return dir;

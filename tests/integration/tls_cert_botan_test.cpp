@@ -1,0 +1,236 @@
+// Certificate handshakes against Botan's command-line TLS peers on
+// loopback, in both roles and with a policy file: TLS 1.0 to 1.2 with the
+// suites only Botan offers among our peers (ARIA-GCM over the brainpool
+// groups), Camellia and CCM. Our client verifies tls_server's chain and
+// host name; tls_client verifies ours for 127.0.0.1. Botan runs with the
+// tests' TPM library stand-in first on its library path. Through the
+// interface, over the stand-in's socket library.
+#include "integration/gnutls_peer_test.h"
+// The call forms above come first.
+#include "tests/crypto/x509/certtool_fixtures.h"
+
+namespace {
+
+using namespace qz_test;
+
+constexpr char kHost[] = "leaf.example";
+
+// Every version, cipher and group the cases use; each side of ours names
+// the one of its case.
+constexpr char kPolicy[] =
+    "allow_tls10 = true\nallow_tls11 = true\nallow_tls12 = true\n"
+    "allow_dtls10 = false\nallow_dtls12 = false\n"
+    "ciphers = ARIA-256/GCM ARIA-128/GCM Camellia-256/GCM Camellia-128/GCM Camellia-128 "
+    "AES-256/CCM AES-128/CCM AES-128/CCM(8) AES-128\n"
+    "macs = AEAD SHA-384 SHA-256 SHA-1\n"
+    "key_exchange_methods = ECDH DH RSA\nsignature_methods = ECDSA RSA\n"
+    "signature_hashes = SHA-512 SHA-384 SHA-256 SHA-1\n"
+    "groups = brainpool512r1 brainpool384r1 brainpool256r1 secp256r1 ffdhe/ietf/2048\n";
+
+struct BotanCase {
+  const char* name;
+  int version;
+  const char* leaf;  // a loopback leaf
+  const char* kind;  // of its CA
+  const char* ciphers;
+  const char* group = nullptr;  // of the key exchange, which ours restrict to it
+};
+
+const BotanCase kCases[] = {
+    {"TLS 1.2 ECDHE-ECDSA-ARIA128-GCM over brainpoolP256r1", kTls12, "loopback-ecdsa", "ecdsa",
+     "ECDHE-ECDSA-ARIA128-GCM-SHA256", "brainpoolP256r1"},
+    {"TLS 1.2 ECDHE-RSA-ARIA256-GCM over brainpoolP384r1", kTls12, "loopback-rsa", "rsa",
+     "ECDHE-ARIA256-GCM-SHA384", "brainpoolP384r1"},
+    {"TLS 1.2 ECDHE-ECDSA-ARIA256-GCM over brainpoolP512r1", kTls12, "loopback-ecdsa", "ecdsa",
+     "ECDHE-ECDSA-ARIA256-GCM-SHA384", "brainpoolP512r1"},
+    {"TLS 1.2 ECDHE-RSA-CAMELLIA128-SHA256", kTls12, "loopback-rsa", "rsa",
+     "ECDHE-RSA-CAMELLIA128-SHA256", nullptr},
+    {"TLS 1.2 ECDHE-ECDSA-AES128-CCM", kTls12, "loopback-ecdsa", "ecdsa", "ECDHE-ECDSA-AES128-CCM"},
+    {"TLS 1.2 ECDHE-ECDSA-AES128-CCM8", kTls12, "loopback-ecdsa", "ecdsa",
+     "ECDHE-ECDSA-AES128-CCM8"},
+    {"TLS 1.2 DHE-RSA-AES256-CCM", kTls12, "loopback-rsa", "rsa", "DHE-RSA-AES256-CCM"},
+    {"TLS 1.1 ECDHE-RSA-AES128-SHA", kTls11, "loopback-rsa", "rsa", "ECDHE-RSA-AES128-SHA"},
+    {"TLS 1.0 ECDHE-ECDSA-AES128-SHA", kTls10, "loopback-ecdsa", "ecdsa", "ECDHE-ECDSA-AES128-SHA"},
+};
+
+class TlsCertBotan : public GnutlsPeerTest {
+ protected:
+  void SetUp() override {
+    GnutlsPeerTest::SetUp();
+    QZ_REQUIRE_PEER(!x509_test::fixture_dir().empty(), "certtool");
+    QZ_REQUIRE_PEER(program_at_hand("botan"), "botan");
+    QZ_REQUIRE_PEER(std::ifstream(tpm_standin_dir() + "/libtspi.so.1").good(),
+                    "the TPM library stand-in (libtspi)");
+    x509_test::write_text(folder_ + "/policy.txt", kPolicy);
+    // Botan reads PKCS#8 keys only: asn1crypto wraps certtool's.
+    for (const char* leaf : {"loopback-rsa", "loopback-ecdsa"}) {
+      ASSERT_TRUE(x509_test::run_quiet("/usr/bin/python3 -c '" + std::string(kWrapPkcs8) + "' " +
+                                       fixture(std::string(leaf) + "-key.der") + " " + pkcs8(leaf)))
+          << leaf;
+    }
+  }
+
+  static constexpr const char* kWrapPkcs8 =
+      "import sys\n"
+      "from asn1crypto import keys, pem\n"
+      "der = open(sys.argv[1], \"rb\").read()\n"
+      "try:\n"
+      "    k = keys.PrivateKeyInfo.wrap(keys.ECPrivateKey.load(der, strict=True), \"ec\")\n"
+      "except ValueError:\n"
+      "    k = keys.PrivateKeyInfo.wrap(keys.RSAPrivateKey.load(der, strict=True), \"rsa\")\n"
+      "open(sys.argv[2], \"wb\").write(pem.armor(\"PRIVATE KEY\", k.dump()))\n";
+
+  static std::string fixture(const std::string& name) { return x509_test::fixture_dir() + name; }
+  std::string pkcs8(const std::string& leaf) const { return folder_ + "/" + leaf + "-p8.pem"; }
+
+  // The stand-in beside the test program's folder (tests/../tpm_standin).
+  static std::string tpm_standin_dir() {
+    std::error_code ec;
+    const std::filesystem::path program = std::filesystem::canonical("/proc/self/exe", ec);
+    return (program.parent_path().parent_path() / "tpm_standin").string();
+  }
+
+  std::vector<std::string> botan(const std::vector<std::string>& arguments) const {
+    std::vector<std::string> command = {"env", "LD_LIBRARY_PATH=" + tpm_standin_dir(), "botan"};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    command.push_back("--policy=" + folder_ + "/policy.txt");
+    return command;
+  }
+
+  static X509* cert(const std::string& name) {
+    const x509_test::bytes der = x509_test::read_bytes(fixture(name + ".der"));
+    const unsigned char* p = der.data();
+    return d2i_X509(nullptr, &p, static_cast<long>(der.size()));
+  }
+
+  static SSL_CTX* botan_context(bool server, const BotanCase& c) {
+    SSL_CTX* ctx = SSL_CTX_new(server ? TLS_server_method() : TLS_client_method());
+    EXPECT_NE(ctx, nullptr);
+    EXPECT_EQ(SSL_CTX_ctrl(ctx, SSL_CTRL_SET_MIN_PROTO_VERSION, c.version, nullptr), 1);
+    EXPECT_EQ(SSL_CTX_ctrl(ctx, SSL_CTRL_SET_MAX_PROTO_VERSION, c.version, nullptr), 1);
+    EXPECT_EQ(SSL_CTX_set_cipher_list(ctx, c.ciphers), 1) << c.ciphers;
+    if (c.group != nullptr) {
+      // An ECDSA certificate's own curve must be among a client's groups.
+      std::string groups = c.group;
+      if (!server && std::string(c.kind) == "ecdsa") groups += ":P-256";
+      EXPECT_EQ(SSL_CTX_ctrl(ctx, SSL_CTRL_SET_GROUPS_LIST, 0, groups.data()), 1);
+    }
+    if (server) {
+      EXPECT_EQ(SSL_CTX_ctrl(ctx, SSL_CTRL_SET_DH_AUTO, 1, nullptr), 1);
+      X509* x = cert(c.leaf);
+      const x509_test::bytes der = x509_test::read_bytes(fixture(std::string(c.leaf) + "-key.der"));
+      const unsigned char* p = der.data();
+      EVP_PKEY* k = d2i_AutoPrivateKey(nullptr, &p, static_cast<long>(der.size()));
+      EXPECT_EQ(SSL_CTX_use_certificate(ctx, x), 1) << first_error();
+      EXPECT_EQ(SSL_CTX_use_PrivateKey(ctx, k), 1) << first_error();
+      X509_free(x);
+      EVP_PKEY_free(k);
+    } else {
+      X509* ca = cert(std::string(c.kind) + "-ca");
+      EXPECT_EQ(X509_STORE_add_cert(SSL_CTX_get_cert_store(ctx), ca), 1);
+      X509_free(ca);
+      SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
+    }
+    return ctx;
+  }
+
+  static void check_negotiated(SSL* s, const BotanCase& c) {
+    EXPECT_EQ(SSL_version(s), c.version);
+    EXPECT_STREQ(SSL_CIPHER_get_name(SSL_get_current_cipher(s)), c.ciphers);
+    if (c.group == nullptr) return;
+    if (SSL_is_server(s)) {
+      // The server keeps no client key: the one group both have is the one.
+      EXPECT_EQ(SSL_ctrl(s, SSL_CTRL_GET_SHARED_GROUP, 0, nullptr), OBJ_sn2nid(c.group));
+      return;
+    }
+    EVP_PKEY* peer_key = nullptr;
+    ASSERT_EQ(SSL_ctrl(s, SSL_CTRL_GET_PEER_TMP_KEY, 0, &peer_key), 1);
+    EC_KEY* ec = EVP_PKEY_get1_EC_KEY(peer_key);
+    ASSERT_NE(ec, nullptr);
+    EXPECT_EQ(EC_GROUP_get_curve_name(EC_KEY_get0_group(ec)), OBJ_sn2nid(c.group));
+    EC_KEY_free(ec);
+    EVP_PKEY_free(peer_key);
+  }
+
+  // What arrives until `length` bytes are in (TLS 1.0 CBC records come
+  // split in two).
+  static std::string read_at_least(SSL* s, std::size_t length) {
+    std::string got;
+    char buffer[256];
+    while (got.size() < length) {
+      const int n = SSL_read(s, buffer, sizeof buffer);
+      if (n <= 0) break;
+      got.append(buffer, static_cast<std::size_t>(n));
+    }
+    return got;
+  }
+};
+
+// tls_server echoes each line.
+TEST_F(TlsCertBotan, OurClientVerifiesBotanTlsServer) {
+  for (const BotanCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const int port = free_loopback_port();
+    PeerProcess server;
+    ASSERT_TRUE(server.start(botan({"tls_server", fixture(std::string(c.leaf) + ".pem"),
+                                    pkcs8(c.leaf), "--port=" + std::to_string(port)})) &&
+                wait_for_port(port, 5s))
+        << server.output();
+    SSL_CTX* ctx = botan_context(false, c);
+    SSL* s = SSL_new(ctx);
+    EXPECT_EQ(SSL_set1_host(s, kHost), 1);
+    const int fd = connect_loopback(port);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(SSL_set_fd(s, fd), 1);
+    ASSERT_EQ(SSL_connect(s), 1) << first_error() << "\n" << server.output();
+    check_negotiated(s, c);
+    EXPECT_EQ(SSL_get_verify_result(s), 0);
+    const std::string line = "hello from quorza\n";
+    ASSERT_EQ(SSL_write(s, line.data(), static_cast<int>(line.size())),
+              static_cast<int>(line.size()));
+    EXPECT_NE(read_at_least(s, line.size()).find(line), std::string::npos) << server.output();
+    SSL_shutdown(s);
+    SSL_free(s);
+    SSL_CTX_free(ctx);
+    BIO_closesocket(fd);
+  }
+}
+
+// tls_client trusts only the case's CA and checks the name 127.0.0.1; it
+// sends its input and prints what it receives.
+TEST_F(TlsCertBotan, BotanTlsClientVerifiesOurServer) {
+  for (const BotanCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    int port = 0;
+    const int listener = listen_loopback(&port);
+    PeerProcess client;
+    ASSERT_TRUE(client.start(botan({"tls_client", "127.0.0.1", "--port=" + std::to_string(port),
+                                    "--skip-system-cert-store",
+                                    "--trusted-cas=" + fixture(std::string(c.kind) + "-ca.pem")}),
+                             true));
+    const int fd = BIO_accept_ex(listener, nullptr, 0);
+    ASSERT_GE(fd, 0);
+    SSL_CTX* ctx = botan_context(true, c);
+    SSL* s = SSL_new(ctx);
+    ASSERT_EQ(SSL_set_fd(s, fd), 1);
+    ASSERT_EQ(SSL_accept(s), 1) << first_error() << "\n" << client.output();
+    check_negotiated(s, c);
+    const std::string line = "hello from botan\n";
+    ASSERT_TRUE(client.write_input(line));
+    EXPECT_EQ(read_at_least(s, line.size()), line) << first_error() << "\n" << client.output();
+    const std::string answer = "answer from quorza\n";
+    ASSERT_EQ(SSL_write(s, answer.data(), static_cast<int>(answer.size())),
+              static_cast<int>(answer.size()));
+    // It writes what it received when it ends, at our close_notify.
+    EXPECT_EQ(SSL_shutdown(s), 0);
+    client.close_input();
+    client.wait(5s);
+    EXPECT_NE(client.output().find(answer), std::string::npos) << client.output();
+    SSL_free(s);
+    SSL_CTX_free(ctx);
+    BIO_closesocket(fd);
+    BIO_closesocket(listener);
+  }
+}
+
+}  // namespace
