@@ -4,7 +4,7 @@
 
 #include "frame/callback.h"
 #include "ssl/d1_local.h"
-#include "ssl/ssl_later.h"
+#include "ssl/ssl_fatal.h"
 #include "ssl/statem/statem_dtls.h"
 
 namespace {

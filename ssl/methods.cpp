@@ -10,7 +10,6 @@
 #include "ssl/record/record_prot.h"
 #include "ssl/s3_local.h"
 #include "ssl/ssl_ciph_ctx.h"
-#include "ssl/ssl_later.h"
 #include "ssl/statem/statem_dtls.h"
 #include "ssl/statem/statem_local.h"
 #include "ssl/t1_enc_local.h"

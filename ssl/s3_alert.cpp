@@ -5,7 +5,6 @@
 #include "ssl/record/record_local.h"
 #include "ssl/record/record_prot.h"
 #include "ssl/s3_local.h"
-#include "ssl/ssl_later.h"
 
 namespace {
 

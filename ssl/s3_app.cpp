@@ -5,7 +5,6 @@
 #include "ssl/record/record_local.h"
 #include "ssl/record/record_prot.h"
 #include "ssl/s3_local.h"
-#include "ssl/ssl_later.h"
 #include "ssl/statem/statem_local.h"
 
 namespace {
@@ -29,10 +28,6 @@ bool before_handshake(const SSL* s) {
 int read_internal(SSL* s, void* buf, std::size_t len, int peek, std::size_t* readbytes) {
   task_errno_set(0);
   if (s->s3->renegotiate) ssl3_run_pending_renegotiation(s, 0);
-  if (s->method->ssl_read_bytes == nullptr) {
-    ssl_raise_absent(0, source_path);
-    return -1;
-  }
   auto* out = static_cast<unsigned char*>(buf);
   s->s3->in_read_app_data = 1;
   int ret = s->method->ssl_read_bytes(s, content_application_data, nullptr, out, len, peek,
@@ -62,10 +57,6 @@ int ssl3_peek_app(SSL* s, void* buf, std::size_t len, std::size_t* readbytes) {
 int ssl3_write_app(SSL* s, const void* buf, std::size_t len, std::size_t* written) {
   task_errno_set(0);
   if (s->s3->renegotiate) ssl3_run_pending_renegotiation(s, 0);
-  if (s->method->ssl_write_bytes == nullptr) {
-    ssl_raise_absent(0, source_path);
-    return -1;
-  }
   return s->method->ssl_write_bytes(s, content_application_data, buf, len, written);
 }
 
@@ -80,16 +71,8 @@ int ssl3_shutdown_tls(SSL* s) {
     // The alert is still queued behind unsent data.
     if (s->s3->alert_dispatch) return -1;
   } else if (s->s3->alert_dispatch) {
-    if (s->method->ssl_dispatch_alert == nullptr) {
-      ssl_raise_absent(0, source_path);
-      return -1;
-    }
     if (s->method->ssl_dispatch_alert(s) == -1) return -1;
   } else if (!(s->shutdown & shutdown_received)) {
-    if (s->method->ssl_read_bytes == nullptr) {
-      ssl_raise_absent(0, source_path);
-      return -1;
-    }
     std::size_t readbytes = 0;
     s->method->ssl_read_bytes(s, 0, nullptr, nullptr, 0, 0, &readbytes);
     if (!(s->shutdown & shutdown_received)) return -1;

@@ -1,9 +1,9 @@
 // The read side's switch to new keys when the peer's ChangeCipherSpec
 // arrives: the key block is derived first if the handshake has not done so.
+#include "crypto/err/err_raise.h"
 #include "ssl/record/record_prot.h"
 #include "ssl/s3_local.h"
 #include "ssl/session_local.h"
-#include "ssl/ssl_later.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // the key schedule of the version: TLS 1.3 handshake secret, or the master
 // secret before TLS 1.3; or kept as the pre-master secret.
 #include "ssl/s3_local.h"
-#include "ssl/ssl_later.h"
+#include "ssl/ssl_fatal.h"
 #include "ssl/tls13_enc_local.h"
 
 namespace {

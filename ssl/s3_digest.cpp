@@ -2,7 +2,7 @@
 // running handshake digest: its snapshot and its replacement.
 #include "ssl/s3_local.h"
 #include "ssl/ssl_cipher_local.h"
-#include "ssl/ssl_later.h"
+#include "ssl/ssl_fatal.h"
 
 namespace {
 

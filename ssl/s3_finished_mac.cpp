@@ -3,7 +3,7 @@
 #include <climits>
 
 #include "ssl/s3_local.h"
-#include "ssl/ssl_later.h"
+#include "ssl/ssl_fatal.h"
 #include "ssl/t1_enc_local.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Ephemeral keys: from parameters, for a named group, parameter-only keys of
 // a group, and a key around DH parameters.
 #include "ssl/s3_local.h"
-#include "ssl/ssl_later.h"
+#include "ssl/ssl_fatal.h"
 #include "ssl/t1_groups_local.h"
 #include "tolvane/dh.h"
 #include "tolvane/ec.h"

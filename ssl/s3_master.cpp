@@ -6,7 +6,6 @@
 #include "ssl/s3_local.h"
 #include "ssl/session_local.h"
 #include "ssl/ssl_cipher_local.h"
-#include "ssl/ssl_later.h"
 
 namespace {
 
@@ -20,10 +19,6 @@ unsigned char* put_u16(unsigned char* p, std::size_t v) {
 
 int derive_master(SSL* s, unsigned char* secret, std::size_t len) {
   const auto generate = s->method->ssl3_enc->generate_master_secret;
-  if (generate == nullptr) {
-    ssl_raise_absent(0, source_path);
-    return 0;
-  }
   std::size_t master_len = 0;
   if (!generate(s, s->session->master_key, secret, len, &master_len)) return 0;
   s->session->master_key_length = static_cast<std::uint32_t>(master_len);

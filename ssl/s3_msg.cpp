@@ -2,7 +2,6 @@
 // types a server asks for in its CertificateRequest.
 #include "ssl/s3_local.h"
 #include "ssl/ssl_cipher_local.h"
-#include "ssl/ssl_later.h"
 #include "ssl/statem/statem_local.h"
 #include "ssl/t1_sigalgs_local.h"
 #include "ssl/wpacket.h"

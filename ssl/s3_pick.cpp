@@ -4,7 +4,6 @@
 #include "ssl/ssl_cipher_local.h"
 #include "ssl/t1_groups_local.h"
 #include "ssl/t1_lib_local.h"
-#include "ssl/ssl_later.h"
 #include "tolvane/evp.h"
 
 namespace {

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "ssl/s3_local.h"
-#include "ssl/ssl_later.h"
 #include "ssl/t1_enc_local.h"
 
 namespace {

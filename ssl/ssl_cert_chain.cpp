@@ -2,7 +2,6 @@
 // certificate must pass the security level check before it is taken.
 #include "crypto/err/err_raise.h"
 #include "ssl/cert_local.h"
-#include "ssl/ssl_later.h"
 #include "ssl/t1_lib_local.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include "ssl/packet_local.h"
 #include "ssl/s3_local.h"
 #include "ssl/ssl_ciph_ctx.h"
-#include "ssl/ssl_later.h"
+#include "ssl/statem/statem_local.h"
 
 namespace {
 

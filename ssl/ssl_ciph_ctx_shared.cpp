@@ -5,7 +5,6 @@
 #include "crypto/err/err_raise.h"
 #include "ssl/cert_local.h"
 #include "ssl/ssl_cipher_local.h"
-#include "ssl/ssl_later.h"
 #include "ssl/t1_lib_local.h"
 
 namespace {

@@ -7,7 +7,6 @@
 #include "ssl/record/record_local.h"
 #include "ssl/session_local.h"
 #include "ssl/ssl_dane_local.h"
-#include "ssl/ssl_later.h"
 #include "ssl/statem/statem_local.h"
 #include "ssl/statem/statem_srvr_local.h"
 #include "tolvane/ct.h"
@@ -105,16 +104,10 @@ bool copy_from_context(SSL* s, SSL_CTX* ctx) {
   return true;
 }
 
-bool run_method_new(SSL* s, int func) {
-  if (s->method->ssl_new == nullptr) {
-    ssl_raise_absent(func, source_path);
-    return false;
-  }
-  return s->method->ssl_new(s) != 0;
-}
+bool run_method_new(SSL* s) { return s->method->ssl_new(s) != 0; }
 
 void run_method_free(SSL* s) {
-  if (s->method != nullptr && s->method->ssl_free != nullptr) s->method->ssl_free(s);
+  if (s->method != nullptr) s->method->ssl_free(s);
 }
 
 // Drops a session that was established and not closed cleanly from the
@@ -165,7 +158,7 @@ extern "C" SSL* SSL_new(SSL_CTX* ctx) {
   s->dane.mdpth = -1;
   s->dane.pdpth = -1;
   if (!copy_from_context(s, ctx)) goto err;
-  if (!run_method_new(s, SSL_F_SSL_NEW)) goto err;
+  if (!run_method_new(s)) goto err;
   s->server = ctx->method->ssl_accept == ssl_undefined_function ? 0 : 1;
   if (!SSL_clear(s)) goto err;
   if (!CRYPTO_new_ex_data(CRYPTO_EX_INDEX_SSL, s, &s->ex_data)) goto err;
@@ -290,12 +283,8 @@ extern "C" int SSL_clear(SSL* s) {
   if (s->method != s->ctx->method) {
     run_method_free(s);
     s->method = s->ctx->method;
-    if (!run_method_new(s, SSL_F_SSL_CLEAR)) return 0;
+    if (!run_method_new(s)) return 0;
   } else {
-    if (s->method->ssl_clear == nullptr) {
-      ssl_raise_absent(SSL_F_SSL_CLEAR, source_path);
-      return 0;
-    }
     if (!s->method->ssl_clear(s)) return 0;
   }
   RECORD_LAYER_clear(&s->rlayer);
@@ -328,7 +317,7 @@ extern "C" int SSL_set_ssl_method(SSL* s, const SSL_METHOD* meth) {
   } else {
     run_method_free(s);
     s->method = meth;
-    ret = run_method_new(s, 0) ? 1 : 0;
+    ret = run_method_new(s) ? 1 : 0;
   }
   if (hf == old->ssl_connect) {
     s->handshake_func = meth->ssl_connect;
@@ -369,7 +358,7 @@ extern "C" int SSL_copy_session_state(SSL* to, const SSL* from) {
   if (to->method != from->method) {
     run_method_free(to);
     to->method = from->method;
-    if (!run_method_new(to, 0)) return 0;
+    if (!run_method_new(to)) return 0;
   }
   int refs = 0;
   CRYPTO_atomic_add(&from->cert->references, 1, &refs, from->cert->lock);

@@ -54,9 +54,7 @@ void SSL_set_verify_depth(SSL* s, int depth) { X509_VERIFY_PARAM_set_depth(s->pa
 
 void SSL_set_read_ahead(SSL* s, int yes) { s->rlayer.read_ahead = yes; }
 int SSL_get_read_ahead(const SSL* s) { return s->rlayer.read_ahead; }
-long SSL_get_default_timeout(const SSL* s) {
-  return s->method->get_timeout != nullptr ? s->method->get_timeout() : 0;
-}
+long SSL_get_default_timeout(const SSL* s) { return s->method->get_timeout(); }
 int SSL_want(const SSL* s) { return s->rwstate; }
 
 STACK_OF(SSL_CIPHER) * SSL_get_cipher_stack(const SSL* s) {

@@ -5,7 +5,7 @@
 #include "frame/callback.h"
 #include "ssl/session_local.h"
 #include "ssl/ssl_ct_local.h"
-#include "ssl/ssl_later.h"
+#include "ssl/statem/statem_local.h"
 #include "tolvane/ct.h"
 #include "tolvane/objects.h"
 #include "tolvane/ocsp.h"

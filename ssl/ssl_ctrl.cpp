@@ -4,7 +4,6 @@
 #include "ssl/cert_local.h"
 #include "ssl/s3_local.h"
 #include "ssl/session_local.h"
-#include "ssl/ssl_later.h"
 #include "ssl/ssl_version_bounds.h"
 #include "ssl/t1_groups_local.h"
 #include "ssl/t1_sigalgs_local.h"
@@ -53,12 +52,6 @@ long ctx_counter(const SSL_CTX* ctx, int cmd) {
     case SSL_CTRL_SESS_TIMEOUTS: return st.sess_timeout;
     default: return st.sess_cache_full;
   }
-}
-
-// Commands that read records of families that are not linked.
-long from_absent_family() {
-  ssl_raise_absent(0, source_path);
-  return 0;
 }
 
 // Commands 92, 98 and 102 check a list's syntax without a context.
@@ -206,7 +199,6 @@ extern "C" long SSL_ctrl(SSL* s, int cmd, long larg, void* parg) {
     case SSL_CTRL_GET_MIN_PROTO_VERSION: return s->min_proto_version;
     case SSL_CTRL_GET_MAX_PROTO_VERSION: return s->max_proto_version;
     default:
-      if (s->method->ssl_ctrl == nullptr) return from_absent_family();
       return s->method->ssl_ctrl(s, cmd, larg, parg);
   }
 }

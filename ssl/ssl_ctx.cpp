@@ -3,7 +3,6 @@
 #include "ssl/cert_local.h"
 #include "ssl/session_local.h"
 #include "ssl/ssl_ciph_ctx.h"
-#include "ssl/ssl_later.h"
 #include "ssl/ssl_mcnf.h"
 #include "tolvane/ct.h"
 #include "tolvane/engine.h"
@@ -63,10 +62,6 @@ extern "C" SSL_CTX* SSL_CTX_new(const SSL_METHOD* meth) {
   }
   ret->verify_mode = SSL_VERIFY_NONE;
   ret->max_cert_list = SSL_MAX_CERT_LIST_DEFAULT;
-  if (meth->get_timeout == nullptr) {
-    ssl_raise_absent(SSL_F_SSL_CTX_NEW, source_path);
-    goto err2;
-  }
   ret->session_timeout = static_cast<std::int32_t>(meth->get_timeout());
   if (!create_parts(ret)) goto err;
   if (!ssl_ctx_set_default_suites(ret)) goto err2;

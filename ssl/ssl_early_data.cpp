@@ -1,11 +1,11 @@
 // TLS 1.3 early data: the server reading it while it accepts, the client
 // writing it while it connects, and a server writing before the client is
 // authenticated.
+#include "crypto/err/err_raise.h"
 #include "ssl/s3_local.h"
-#include "ssl/statem/statem_local.h"
 #include "ssl/session_local.h"
 #include "ssl/ssl_io.h"
-#include "ssl/ssl_later.h"
+#include "ssl/statem/statem_local.h"
 
 namespace {
 

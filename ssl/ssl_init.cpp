@@ -6,7 +6,6 @@
 #include "crypto/init_steps.h"
 #include "frame/opener_data.h"
 #include "ssl/ssl_cipher_local.h"
-#include "ssl/ssl_later.h"
 #include "tolvane/evp.h"
 #include "tolvane/objects.h"
 

@@ -4,10 +4,10 @@
 
 #include <cstdint>
 
+#include "crypto/err/err_raise.h"
 #include "ssl/s3_local.h"
-#include "ssl/statem/statem_local.h"
 #include "ssl/ssl_io_async.h"
-#include "ssl/ssl_later.h"
+#include "ssl/statem/statem_local.h"
 
 namespace {
 
@@ -28,11 +28,7 @@ int ssl_do_handshake_intern(void* vargs) {
 }
 
 int run_read(SSL* s, void* buf, std::size_t num, std::size_t* readbytes,
-             int (*op)(SSL*, void*, std::size_t, std::size_t*), int func) {
-  if (op == nullptr) {
-    ssl_raise_absent(func, source_path);
-    return -1;
-  }
+             int (*op)(SSL*, void*, std::size_t, std::size_t*)) {
   if (!ssl_wants_async_job(s)) return op(s, buf, num, readbytes);
   ssl_async_args args{};
   args.s = s;
@@ -56,7 +52,7 @@ extern "C" int SSL_do_handshake(SSL* s) {
     return -1;
   }
   tolv_statem_check_finish_init(s, -1);
-  if (s->method->ssl_renegotiate_check != nullptr) s->method->ssl_renegotiate_check(s, 0);
+  s->method->ssl_renegotiate_check(s, 0);
   if (!in_init_or_before(s)) return 1;
   if (ssl_wants_async_job(s)) {
     ssl_async_args args{};
@@ -93,7 +89,7 @@ int ssl_read_internal(SSL* s, void* buf, std::size_t num, std::size_t* readbytes
   }
   // The state machine leaves early data here when the handshake is done.
   tolv_statem_check_finish_init(s, 0);
-  return run_read(s, buf, num, readbytes, s->method->ssl_read, SSL_F_SSL_READ_INTERNAL);
+  return run_read(s, buf, num, readbytes, s->method->ssl_read);
 }
 
 int ssl_peek_internal(SSL* s, void* buf, std::size_t num, std::size_t* readbytes) {
@@ -102,7 +98,7 @@ int ssl_peek_internal(SSL* s, void* buf, std::size_t num, std::size_t* readbytes
     return -1;
   }
   if (s->shutdown & SSL_RECEIVED_SHUTDOWN) return 0;
-  return run_read(s, buf, num, readbytes, s->method->ssl_peek, SSL_F_SSL_PEEK_INTERNAL);
+  return run_read(s, buf, num, readbytes, s->method->ssl_peek);
 }
 
 int ssl_write_internal(SSL* s, const void* buf, std::size_t num, std::size_t* written) {
@@ -123,10 +119,6 @@ int ssl_write_internal(SSL* s, const void* buf, std::size_t num, std::size_t* wr
     return 0;
   }
   tolv_statem_check_finish_init(s, 1);
-  if (s->method->ssl_write == nullptr) {
-    ssl_raise_absent(SSL_F_SSL_WRITE_INTERNAL, source_path);
-    return -1;
-  }
   if (!ssl_wants_async_job(s)) return s->method->ssl_write(s, buf, num, written);
   ssl_async_args args{};
   args.s = s;
@@ -188,10 +180,6 @@ extern "C" int SSL_shutdown(SSL* s) {
   }
   if (s->statem.in_init) {
     err_raise(ERR_LIB_SSL, SSL_F_SSL_SHUTDOWN, SSL_R_SHUTDOWN_WHILE_IN_INIT, source_path);
-    return -1;
-  }
-  if (s->method->ssl_shutdown == nullptr) {
-    ssl_raise_absent(SSL_F_SSL_SHUTDOWN, source_path);
     return -1;
   }
   if (!ssl_wants_async_job(s)) return s->method->ssl_shutdown(s);

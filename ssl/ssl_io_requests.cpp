@@ -3,9 +3,9 @@
 // its buffers.
 #include <climits>
 
+#include "crypto/err/err_raise.h"
 #include "ssl/record/record_local.h"
 #include "ssl/s3_local.h"
-#include "ssl/ssl_later.h"
 #include "ssl/statem/statem_local.h"
 #include "ssl/statem/statem_srvr_local.h"
 
@@ -28,10 +28,6 @@ int renegotiate(SSL* s, int func, int new_session) {
   }
   if (s->options & SSL_OP_NO_RENEGOTIATION) {
     err_raise(ERR_LIB_SSL, func, SSL_R_NO_RENEGOTIATION, source_path);
-    return 0;
-  }
-  if (s->method->ssl_renegotiate == nullptr) {
-    ssl_raise_absent(func, source_path);
     return 0;
   }
   s->renegotiate = 1;
@@ -117,7 +113,6 @@ extern "C" int SSL_verify_client_post_handshake(SSL* s) {
 }
 
 extern "C" int SSL_pending(const SSL* s) {
-  if (s->method->ssl_pending == nullptr) return 0;
   const std::size_t pending = s->method->ssl_pending(s);
   // The count of a decoded record can exceed what an int holds only in
   // theory; the answer stays positive.

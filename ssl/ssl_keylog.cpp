@@ -6,7 +6,7 @@
 
 #include "frame/callback.h"
 #include "ssl/s3_local.h"
-#include "ssl/ssl_later.h"
+#include "ssl/ssl_fatal.h"
 
 namespace {
 

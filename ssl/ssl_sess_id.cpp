@@ -4,7 +4,7 @@
 #include "frame/callback.h"
 #include "ssl/s3_local.h"
 #include "ssl/session_local.h"
-#include "ssl/ssl_later.h"
+#include "ssl/ssl_fatal.h"
 #include "tolvane/rand.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "ssl/s3_local.h"
 #include "ssl/session_local.h"
-#include "ssl/ssl_later.h"
+#include "ssl/ssl_fatal.h"
 #include "ssl/statem/extensions_local.h"
 #include "ssl/statem/extensions_srvr_local.h"
 #include "ssl/statem/statem_clienthello.h"

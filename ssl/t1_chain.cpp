@@ -5,7 +5,6 @@
 
 #include "ssl/cert_local.h"
 #include "ssl/s3_local.h"
-#include "ssl/ssl_later.h"
 #include "ssl/t1_groups_local.h"
 #include "ssl/t1_lib_local.h"
 #include "ssl/t1_sigalgs_local.h"

@@ -6,7 +6,7 @@
 #include "ssl/record/record_local.h"
 #include "ssl/s3_local.h"
 #include "ssl/ssl_cipher_local.h"
-#include "ssl/ssl_later.h"
+#include "ssl/ssl_fatal.h"
 #include "ssl/t1_enc_local.h"
 
 namespace {

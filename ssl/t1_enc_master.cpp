@@ -2,7 +2,6 @@
 // secret, and the Finished verify data.
 #include "ssl/s3_local.h"
 #include "ssl/session_local.h"
-#include "ssl/ssl_later.h"
 #include "ssl/t1_enc_local.h"
 
 namespace {

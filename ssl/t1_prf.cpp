@@ -1,7 +1,7 @@
 // The TLS 1.0-1.2 pseudo-random function over the connection's PRF digest,
 // through the key-derivation method of the public-key layer.
 #include "ssl/s3_local.h"
-#include "ssl/ssl_later.h"
+#include "ssl/ssl_fatal.h"
 #include "ssl/t1_enc_local.h"
 #include "tolvane/kdf.h"
 

@@ -2,7 +2,7 @@
 #include "ssl/cert_local.h"
 #include "ssl/s3_local.h"
 #include "ssl/ssl_cipher_local.h"
-#include "ssl/ssl_later.h"
+#include "ssl/ssl_fatal.h"
 #include "ssl/t1_sigalgs_lists.h"
 #include "tolvane/err.h"
 #include "tolvane/objects.h"

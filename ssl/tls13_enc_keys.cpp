@@ -7,8 +7,8 @@
 #include "ssl/s3_local.h"
 #include "ssl/session_local.h"
 #include "ssl/ssl_cipher_local.h"
+#include "ssl/ssl_fatal.h"
 #include "ssl/ssl_keylog.h"
-#include "ssl/ssl_later.h"
 #include "ssl/t1_enc_local.h"
 #include "ssl/tls13_enc_local.h"
 

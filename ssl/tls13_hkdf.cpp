@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "ssl/s3_local.h"
-#include "ssl/ssl_later.h"
+#include "ssl/ssl_fatal.h"
 #include "ssl/tls13_enc_local.h"
 #include "ssl/wpacket.h"
 #include "tolvane/kdf.h"

@@ -5,7 +5,7 @@
 
 #include "frame/callback.h"
 #include "ssl/s3_local.h"
-#include "ssl/ssl_later.h"
+#include "ssl/ssl_fatal.h"
 #include "ssl/tls_srp_local.h"
 #include "tolvane/err.h"
 #include "tolvane/rand.h"

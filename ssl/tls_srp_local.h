@@ -1,6 +1,6 @@
 // What the handshake asks of the SRP code: the client's check of the
 // server's parameters and the premaster secret of either side. Failures go
-// through the handshake's fatal path (ssl_fatal, ssl/ssl_later.h).
+// through the handshake's fatal path (ssl_fatal, ssl/ssl_fatal.h).
 #pragma once
 
 #include "ssl/ssl_local.h"

@@ -3,7 +3,7 @@
 // the premaster secret once A has arrived.
 #include "frame/callback.h"
 #include "ssl/s3_local.h"
-#include "ssl/ssl_later.h"
+#include "ssl/ssl_fatal.h"
 #include "ssl/tls_srp_local.h"
 #include "tolvane/err.h"
 #include "tolvane/rand.h"

@@ -6,7 +6,7 @@
 
 #include "ssl/record/record_dtls_local.h"
 #include "ssl/record/record_local.h"
-#include "ssl/ssl_later.h"
+#include "ssl/ssl_fatal.h"
 #include "tolvane/err.h"
 
 namespace {

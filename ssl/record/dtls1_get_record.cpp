@@ -6,7 +6,7 @@
 #include "frame/callback.h"
 #include "ssl/record/record_dtls_local.h"
 #include "ssl/record/record_local.h"
-#include "ssl/ssl_later.h"
+#include "ssl/statem/statem_local.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "ssl/record/record_local.h"
 #include "ssl/record/record_prot.h"
 #include "ssl/s3_local.h"
-#include "ssl/ssl_later.h"
+#include "ssl/ssl_fatal.h"
 #include "tolvane/crypto.h"
 #include "tolvane/err.h"
 #include "tolvane/evp.h"
@@ -25,7 +25,6 @@ void process_fatal(SSL* s, int alert, int reason, int line = __builtin_LINE()) {
 }
 
 int compute_mac(SSL* s, SSL3_RECORD* rr, unsigned char* md) {
-  if (s->method->ssl3_enc->mac == nullptr) return 0;
   return frame::invoke_callback(s->method->ssl3_enc->mac, s, rr, md, 0);
 }
 
@@ -105,13 +104,7 @@ extern "C" int dtls1_process_record(SSL* s, DTLS_BITMAP* bitmap) {
     if (!good) return drop(s);
   }
 
-  int enc = 1;
-  if (s->method->ssl3_enc->enc != nullptr) {
-    enc = frame::invoke_callback(s->method->ssl3_enc->enc, s, rr, std::size_t{1}, 0);
-  } else if (s->enc_read_ctx != nullptr) {
-    process_fatal(s, SSL_AD_INTERNAL_ERROR, ERR_R_INTERNAL_ERROR);
-    return 0;
-  }
+  int enc = frame::invoke_callback(s->method->ssl3_enc->enc, s, rr, std::size_t{1}, 0);
   // A ciphertext of impossible length is ignored like any other bad record.
   if (enc == 0) return tolv_statem_in_error(s) ? 0 : drop(s);
 

@@ -6,7 +6,6 @@
 #include "ssl/record/record_dtls.h"
 #include "ssl/record/record_local.h"
 #include "ssl/record/record_seq.h"
-#include "ssl/ssl_later.h"
 
 extern "C" {
 

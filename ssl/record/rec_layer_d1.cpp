@@ -2,10 +2,10 @@
 // epochs and sequence numbers of both directions.
 #include <cstring>
 
+#include "crypto/err/err_raise.h"
 #include "ssl/d1_local.h"
 #include "ssl/record/record_dtls.h"
 #include "ssl/record/record_local.h"
-#include "ssl/ssl_later.h"
 #include "ssl/t1_enc_local.h"
 #include "tolvane/err.h"
 

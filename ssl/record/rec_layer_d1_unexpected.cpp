@@ -10,7 +10,7 @@
 #include "ssl/record/record_dtls_local.h"
 #include "ssl/record/record_local.h"
 #include "ssl/s3_local.h"
-#include "ssl/ssl_later.h"
+#include "ssl/ssl_fatal.h"
 #include "ssl/statem/statem_dtls.h"
 #include "tolvane/err.h"
 

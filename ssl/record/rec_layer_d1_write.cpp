@@ -6,7 +6,7 @@
 #include "ssl/record/record_local.h"
 #include "ssl/record/record_prot.h"
 #include "ssl/s3_local.h"
-#include "ssl/ssl_later.h"
+#include "ssl/ssl_fatal.h"
 #include "tolvane/bio.h"
 #include "tolvane/err.h"
 #include "tolvane/evp.h"
@@ -49,8 +49,7 @@ std::size_t explicit_iv_length(const SSL* s) {
 }
 
 bool add_mac(SSL* s, SSL3_RECORD* wr, unsigned char* at) {
-  return s->method->ssl3_enc->mac != nullptr &&
-         frame::invoke_callback(s->method->ssl3_enc->mac, s, wr, at, 1) > 0;
+  return frame::invoke_callback(s->method->ssl3_enc->mac, s, wr, at, 1) > 0;
 }
 
 void put_u16(unsigned char* p, std::size_t v) {
@@ -138,9 +137,7 @@ int do_dtls1_write(SSL* s, int type, const unsigned char* buf, std::size_t len,
   wr.data = wr.input = body;
   wr.length += eivlen;
 
-  const int enc = s->method->ssl3_enc->enc != nullptr
-                      ? frame::invoke_callback(s->method->ssl3_enc->enc, s, &wr, std::size_t{1}, 1)
-                      : 0;
+  const int enc = frame::invoke_callback(s->method->ssl3_enc->enc, s, &wr, std::size_t{1}, 1);
   if (enc < 1) {
     if (!tolv_statem_in_error(s)) write_fatal(s, ERR_R_INTERNAL_ERROR);
     return -1;

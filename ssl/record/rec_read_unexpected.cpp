@@ -8,7 +8,7 @@
 #include "ssl/record/rec_read_bytes_local.h"
 #include "ssl/record/record_local.h"
 #include "ssl/s3_local.h"
-#include "ssl/ssl_later.h"
+#include "ssl/ssl_fatal.h"
 #include "tolvane/bio.h"
 #include "tolvane/err.h"
 

@@ -3,8 +3,8 @@
 #include "ssl/record/rec_write.h"
 #include "ssl/record/record_local.h"
 #include "ssl/s3_local.h"
+#include "ssl/ssl_fatal.h"
 #include "ssl/statem/statem_local.h"
-#include "ssl/ssl_later.h"
 
 namespace {
 

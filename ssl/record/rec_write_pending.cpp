@@ -2,7 +2,7 @@
 // write the BIO could not take at once resumes where it stopped.
 #include "frame/task_context.h"
 #include "ssl/record/rec_write.h"
-#include "ssl/ssl_later.h"
+#include "ssl/ssl_fatal.h"
 
 namespace {
 

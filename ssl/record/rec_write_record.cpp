@@ -8,7 +8,7 @@
 #include "ssl/record/record_local.h"
 #include "ssl/record/record_prot.h"
 #include "ssl/s3_local.h"
-#include "ssl/ssl_later.h"
+#include "ssl/ssl_fatal.h"
 #include "ssl/wpacket.h"
 
 namespace {
@@ -123,8 +123,7 @@ bool add_inner_type_and_padding(SSL* s, WPACKET* pkt, SSL3_RECORD* wr, int type)
 
 bool append_mac(SSL* s, WPACKET* pkt, SSL3_RECORD* wr, std::size_t mac_size) {
   unsigned char* mac = nullptr;
-  return s->method->ssl3_enc->mac != nullptr && WPACKET_allocate_bytes(pkt, mac_size, &mac) &&
-         s->method->ssl3_enc->mac(s, wr, mac, 1);
+  return WPACKET_allocate_bytes(pkt, mac_size, &mac) && s->method->ssl3_enc->mac(s, wr, mac, 1);
 }
 
 // Header, IV room and the caller's bytes (compressed when a compressor is
@@ -222,10 +221,6 @@ bool finish_record(SSL* s, WPACKET* pkt, SSL3_RECORD* wr, int type, std::size_t 
 bool protect(SSL* s, SSL3_RECORD* wr, std::size_t numpipes) {
   int (*enc)(SSL*, SSL3_RECORD*, std::size_t, int) =
       s->statem.enc_write_state == enc_write_plain_alerts ? tls13_enc : s->method->ssl3_enc->enc;
-  if (enc == nullptr) {
-    ssl_raise_absent(SSL_F_DO_SSL3_WRITE, source_path);
-    return false;
-  }
   if (enc(s, wr, numpipes, 1) < 1) {
     if (s->statem.state != FLOW_ERROR) fail(s);
     return false;
@@ -244,10 +239,6 @@ int do_ssl3_write(SSL* s, int type, const unsigned char* buf, std::size_t* pipel
     return ssl3_write_pending(s, type, buf, totlen, written);
   }
   if (s->s3->alert_dispatch) {
-    if (s->method->ssl_dispatch_alert == nullptr) {
-      ssl_raise_absent(SSL_F_DO_SSL3_WRITE, source_path);
-      return -1;
-    }
     const int ret = s->method->ssl_dispatch_alert(s);
     if (ret <= 0) return ret;
   }

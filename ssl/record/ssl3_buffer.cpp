@@ -2,7 +2,7 @@
 // and release, and the release of the records' decompression buffers.
 #include "ssl/record/record_local.h"
 #include "ssl/s3_local.h"
-#include "ssl/ssl_later.h"
+#include "ssl/ssl_fatal.h"
 #include "ssl/statem/statem_lib_cert.h"
 #include "tolvane/err.h"
 

@@ -4,7 +4,7 @@
 
 #include "frame/task_context.h"
 #include "ssl/record/record_local.h"
-#include "ssl/ssl_later.h"
+#include "ssl/ssl_fatal.h"
 #include "tolvane/bio.h"
 #include "tolvane/err.h"
 

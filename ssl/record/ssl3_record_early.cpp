@@ -4,7 +4,7 @@
 
 #include "ssl/record/record_local.h"
 #include "ssl/session_local.h"
-#include "ssl/ssl_later.h"
+#include "ssl/ssl_fatal.h"
 #include "tolvane/err.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "ssl/record/record_prot.h"
 #include "ssl/record/record_seq.h"
 #include "ssl/record/ssl3_record_enc_local.h"
-#include "ssl/ssl_later.h"
+#include "ssl/ssl_fatal.h"
 #include "tolvane/rand.h"
 
 namespace {

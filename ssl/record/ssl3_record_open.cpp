@@ -8,7 +8,7 @@
 #include "ssl/record/record_read_local.h"
 #include "ssl/s3_local.h"
 #include "ssl/session_local.h"
-#include "ssl/ssl_later.h"
+#include "ssl/ssl_fatal.h"
 #include "tolvane/crypto.h"
 #include "tolvane/err.h"
 #include "tolvane/evp.h"
@@ -51,7 +51,6 @@ int failed_open(SSL* s, std::size_t num_recs, int reason) {
 
 // The MAC the peer should have sent; 0 when it cannot be computed.
 int compute_mac(SSL* s, SSL3_RECORD* rr, unsigned char* md) {
-  if (s->method->ssl3_enc->mac == nullptr) return 0;
   return frame::invoke_callback(s->method->ssl3_enc->mac, s, rr, md, 0);
 }
 
@@ -219,14 +218,7 @@ int ssl3_open_read_records(SSL* s, std::size_t num_recs) {
   const bool etm = (s->s3->flags & etm_read_flag) != 0;
   if (etm && s->read_hash != nullptr && !check_etm(s, rr, num_recs)) return -1;
 
-  int enc = 1;
-  if (s->method->ssl3_enc->enc != nullptr) {
-    enc = frame::invoke_callback(s->method->ssl3_enc->enc, s, rr, num_recs, 0);
-  } else if (s->enc_read_ctx != nullptr) {
-    // Keys without the protection code that uses them.
-    record_fatal(s, SSL_AD_INTERNAL_ERROR, ERR_R_INTERNAL_ERROR);
-    return -1;
-  }
+  int enc = frame::invoke_callback(s->method->ssl3_enc->enc, s, rr, num_recs, 0);
   if (enc == 0) return failed_open(s, num_recs, SSL_R_BLOCK_CIPHER_PAD_IS_WRONG);
 
   if (s->session != nullptr && s->enc_read_ctx != nullptr && !etm &&

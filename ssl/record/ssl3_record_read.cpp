@@ -7,7 +7,7 @@
 #include "ssl/record/record_local.h"
 #include "ssl/record/record_read_local.h"
 #include "ssl/s3_local.h"
-#include "ssl/ssl_later.h"
+#include "ssl/ssl_fatal.h"
 #include "tolvane/err.h"
 #include "tolvane/evp.h"
 

@@ -6,7 +6,7 @@
 #include "ssl/record/ssl3_record_enc_local.h"
 #include "ssl/session_local.h"
 #include "ssl/ssl_cipher_local.h"
-#include "ssl/ssl_later.h"
+#include "ssl/ssl_fatal.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "crypto/err/err_raise.h"
 #include "ssl/s3_local.h"
 #include "ssl/session_local.h"
-#include "ssl/ssl_later.h"
+#include "ssl/ssl_fatal.h"
 #include "ssl/statem/extensions_local.h"
 #include "ssl/tls13_enc_local.h"
 #include "tolvane/bio.h"

@@ -1,7 +1,7 @@
 // The certificate_authorities extension: the same handlers on both sides,
 // over the CA-name list encoding of the certificate messages.
 #include "crypto/err/err_raise.h"
-#include "ssl/ssl_later.h"
+#include "ssl/ssl_fatal.h"
 #include "ssl/statem/extensions_local.h"
 #include "ssl/statem/statem_lib_cert.h"
 #include "tolvane/err.h"

@@ -5,7 +5,7 @@
 
 #include "frame/callback.h"
 #include "ssl/session_local.h"
-#include "ssl/ssl_later.h"
+#include "ssl/ssl_fatal.h"
 #include "ssl/statem/extensions_clnt.h"
 #include "ssl/statem/extensions_clnt_local.h"
 #include "ssl/wpacket.h"

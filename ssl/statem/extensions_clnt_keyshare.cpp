@@ -2,7 +2,7 @@
 // server to take, the server's share in ServerHello, and the group a
 // HelloRetryRequest asks for.
 #include "ssl/cert_local.h"
-#include "ssl/ssl_later.h"
+#include "ssl/ssl_fatal.h"
 #include "ssl/statem/extensions_clnt.h"
 #include "ssl/statem/extensions_clnt_local.h"
 #include "ssl/t1_groups_local.h"

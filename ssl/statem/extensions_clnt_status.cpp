@@ -2,7 +2,7 @@
 // OCSP stapling) and signed certificate timestamps (RFC 6962), and the
 // server's answers.
 #include "ssl/cert_local.h"
-#include "ssl/ssl_later.h"
+#include "ssl/ssl_fatal.h"
 #include "ssl/statem/custom_ext_local.h"
 #include "ssl/statem/extensions_clnt.h"
 #include "ssl/statem/extensions_clnt_local.h"

@@ -1,6 +1,6 @@
 // The client's offers of signature algorithms, protocol versions and PSK
 // modes, and the cookie of a HelloRetryRequest (RFC 8446).
-#include "ssl/ssl_later.h"
+#include "ssl/ssl_fatal.h"
 #include "ssl/statem/extensions_clnt.h"
 #include "ssl/statem/extensions_clnt_local.h"
 #include "ssl/statem/statem_version.h"

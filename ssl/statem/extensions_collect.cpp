@@ -3,7 +3,7 @@
 // sent, and pre_shared_key last in a ClientHello.
 #include "crypto/err/err_raise.h"
 #include "ssl/cert_local.h"
-#include "ssl/ssl_later.h"
+#include "ssl/ssl_fatal.h"
 #include "ssl/statem/custom_ext_local.h"
 #include "ssl/statem/extensions_local.h"
 #include "tolvane/err.h"

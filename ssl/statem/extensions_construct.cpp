@@ -3,7 +3,7 @@
 // left out with its length.
 #include "crypto/err/err_raise.h"
 #include "ssl/cert_local.h"
-#include "ssl/ssl_later.h"
+#include "ssl/ssl_fatal.h"
 #include "ssl/statem/custom_ext_local.h"
 #include "ssl/statem/extensions_local.h"
 #include "ssl/statem/statem_version.h"

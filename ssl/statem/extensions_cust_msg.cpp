@@ -4,7 +4,7 @@
 #include "crypto/err/err_raise.h"
 #include "frame/callback.h"
 #include "ssl/cert_local.h"
-#include "ssl/ssl_later.h"
+#include "ssl/ssl_fatal.h"
 #include "ssl/statem/custom_ext_local.h"
 #include "ssl/statem/extensions_local.h"
 #include "ssl/wpacket.h"

@@ -3,7 +3,7 @@
 #include "crypto/err/err_raise.h"
 #include "frame/callback.h"
 #include "ssl/s3_local.h"
-#include "ssl/ssl_later.h"
+#include "ssl/ssl_fatal.h"
 #include "ssl/statem/extensions_local.h"
 #include "ssl/statem/statem_clienthello.h"
 #include "ssl/statem/statem_lib_cert.h"

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "ssl/ssl_later.h"
+#include "ssl/ssl_fatal.h"
 #include "ssl/statem/extensions_srvr.h"
 #include "ssl/statem/statem_version_local.h"
 

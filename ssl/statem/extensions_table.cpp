@@ -1,6 +1,5 @@
 // The built-in extensions in the order they are parsed and written: their
 // types, the messages and versions they belong to, and their handlers.
-#include "ssl/ssl_later.h"
 #include "ssl/statem/extensions_clnt.h"
 #include "ssl/statem/extensions_local.h"
 #include "ssl/statem/extensions_srvr.h"

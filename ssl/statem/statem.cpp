@@ -2,11 +2,11 @@
 // alternates between the write and the read sub-machine until a hook ends
 // it. Between calls the position lives entirely in the state-machine
 // record, so a call that stopped on blocking I/O resumes where it stopped.
+#include "crypto/err/err_raise.h"
 #include "frame/task_context.h"
 #include "ssl/cert_local.h"
 #include "ssl/record/record_local.h"
 #include "ssl/s3_local.h"
-#include "ssl/ssl_later.h"
 #include "ssl/statem/statem_driver.h"
 #include "tolvane/err.h"
 

@@ -4,7 +4,7 @@
 #include "frame/callback.h"
 #include "ssl/cert_local.h"
 #include "ssl/s3_local.h"
-#include "ssl/ssl_later.h"
+#include "ssl/ssl_fatal.h"
 #include "ssl/statem/statem_clnt_msg.h"
 #include "ssl/statem/statem_lib_cert.h"
 #include "ssl/t1_enc_local.h"
@@ -136,8 +136,7 @@ extern "C" int tls_construct_client_certificate(SSL* s, WPACKET* pkt) {
   // In the first TLS 1.3 handshake the rest of the client's flight goes
   // under the handshake keys.
   if (SSL_IS_TLS13(s) && !(s->s3->tmp.finish_md_len != 0 && s->s3->tmp.peer_finish_md_len != 0) &&
-      (s->method->ssl3_enc->change_cipher_state == nullptr ||
-       !s->method->ssl3_enc->change_cipher_state(s, handshake_client_write))) {
+      !s->method->ssl3_enc->change_cipher_state(s, handshake_client_write)) {
     // The write state is no longer consistent enough to send an alert.
     fatal(s, SSL_AD_NO_ALERT, func, SSL_R_CANNOT_CHANGE_CIPHER);
     return 0;

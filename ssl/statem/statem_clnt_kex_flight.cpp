@@ -2,7 +2,7 @@
 // EndOfEarlyData.
 #include <cstring>
 
-#include "ssl/ssl_later.h"
+#include "ssl/ssl_fatal.h"
 #include "ssl/statem/statem_clnt_msg.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include "ssl/s3_local.h"
 #include "ssl/session_local.h"
 #include "ssl/ssl_cipher_local.h"
-#include "ssl/ssl_later.h"
+#include "ssl/ssl_fatal.h"
 #include "ssl/statem/statem_clnt_local.h"
 #include "ssl/statem/statem_clnt_msg.h"
 #include "ssl/statem/statem_lib_cert.h"
@@ -295,52 +295,36 @@ extern "C" std::size_t tolv_statem_client_max_message_size(SSL* s) {
   }
 }
 
-namespace {
-
-using parser_f = MSG_PROCESS_RETURN (*)(SSL* s, PACKET* pkt);
-
-MSG_PROCESS_RETURN run_parser(SSL* s, PACKET* pkt, parser_f parse) {
-  if (parse == nullptr) {
-    // A message of a family that is not part of the library yet.
-    ssl_fatal(s, SSL_AD_INTERNAL_ERROR, SSL_F_TOLV_STATEM_CLIENT_PROCESS_MESSAGE, ERR_R_DISABLED,
-              source_path);
-    return MSG_PROCESS_ERROR;
-  }
-  return parse(s, pkt);
-}
-
-}  // namespace
-
 extern "C" MSG_PROCESS_RETURN tolv_statem_client_process_message(SSL* s, PACKET* pkt) {
   switch (s->statem.hand_state) {
     case HS_READ_HELLO_VERIFY_REQUEST:
-      return run_parser(s, pkt, dtls_process_hello_verify);
+      return dtls_process_hello_verify(s, pkt);
     case HS_READ_SERVER_HELLO:
-      return run_parser(s, pkt, tls_process_server_hello);
+      return tls_process_server_hello(s, pkt);
     case HS_READ_SERVER_CERTIFICATE:
-      return run_parser(s, pkt, tls_process_server_certificate);
+      return tls_process_server_certificate(s, pkt);
     case HS_READ_CERTIFICATE_STATUS:
-      return run_parser(s, pkt, tls_process_cert_status);
+      return tls_process_cert_status(s, pkt);
     case HS_READ_SERVER_KEY_EXCHANGE:
-      return run_parser(s, pkt, tls_process_key_exchange);
+      return tls_process_key_exchange(s, pkt);
     case HS_READ_CERTIFICATE_REQUEST:
-      return run_parser(s, pkt, tls_process_certificate_request);
+      return tls_process_certificate_request(s, pkt);
     case HS_READ_SERVER_DONE:
-      return run_parser(s, pkt, tls_process_server_done);
+      return tls_process_server_done(s, pkt);
     case HS_READ_SESSION_TICKET:
-      return run_parser(s, pkt, tls_process_new_session_ticket);
+      return tls_process_new_session_ticket(s, pkt);
     case HS_CLIENT_READ_CHANGE_CIPHER_SPEC:
-      return run_parser(s, pkt, tls_process_change_cipher_spec);
+      return tls_process_change_cipher_spec(s, pkt);
     case HS_CLIENT_READ_FINISHED:
-      return run_parser(s, pkt, tls_process_finished);
+      return tls_process_finished(s, pkt);
     case HS_READ_ENCRYPTED_EXTENSIONS:
-      return run_parser(s, pkt, tls_process_encrypted_extensions);
+      return tls_process_encrypted_extensions(s, pkt);
     case HS_READ_SERVER_CERTIFICATE_VERIFY:
-      return run_parser(s, pkt, tls_process_cert_verify);
+      return tls_process_cert_verify(s, pkt);
     case HS_READ_HELLO_REQUEST:
-      return run_parser(s, pkt, tls_process_hello_req);
+      return tls_process_hello_req(s, pkt);
     case HS_READ_SERVER_KEY_UPDATE:
-      return run_parser(s, pkt, tls_process_key_update);
+      return tls_process_key_update(s, pkt);
     default:
       ssl_fatal(s, SSL_AD_INTERNAL_ERROR, SSL_F_TOLV_STATEM_CLIENT_PROCESS_MESSAGE,
                 ERR_R_INTERNAL_ERROR, source_path);

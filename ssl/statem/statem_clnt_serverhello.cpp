@@ -10,7 +10,8 @@
 #include "ssl/session_local.h"
 #include "ssl/ssl_ciph_ctx.h"
 #include "ssl/ssl_cipher_local.h"
-#include "ssl/ssl_later.h"
+#include "ssl/ssl_fatal.h"
+#include "ssl/statem/extensions_local.h"
 #include "ssl/statem/extensions_raw.h"
 #include "ssl/statem/statem_clnt_local.h"
 #include "ssl/statem/statem_lib_cert.h"
@@ -35,14 +36,6 @@ constexpr int cc_handshake_client_read = 0x080 | 0x010 | 0x001;
 constexpr std::size_t handshake_header_len = 4;
 
 void fatal(SSL* s, int al, int func, int reason) { ssl_fatal(s, al, func, reason, source_path); }
-
-// A step of a family that is not part of the library yet.
-template <typename F>
-bool absent(SSL* s, int func, F* fn) {
-  if (fn != nullptr) return false;
-  fatal(s, SSL_AD_INTERNAL_ERROR, func, ERR_R_DISABLED);
-  return true;
-}
 
 // Frees the collected extensions on every path out.
 struct collected_extensions {
@@ -210,9 +203,6 @@ extern "C" MSG_PROCESS_RETURN tls_process_as_hello_retry_request(SSL* s, PACKET*
   EVP_CIPHER_CTX_free(s->enc_write_ctx);
   s->enc_write_ctx = nullptr;
 
-  if (absent(s, func, tls_collect_extensions) || absent(s, func, tls_parse_all_extensions)) {
-    return MSG_PROCESS_ERROR;
-  }
   collected_extensions exts;
   if (!tls_collect_extensions(s, extpkt, SSL_EXT_TLS1_3_HELLO_RETRY_REQUEST, &exts.list, nullptr,
                               1) ||
@@ -281,9 +271,6 @@ extern "C" MSG_PROCESS_RETURN tls_process_server_hello(SSL* s, PACKET* pkt) {
 
   collected_extensions exts;
   if (!hrr) {
-    if (absent(s, func, tls_collect_extensions)) {
-      return MSG_PROCESS_ERROR;
-    }
     if (!tls_collect_extensions(s, &extpkt,
                                 SSL_EXT_TLS1_2_SERVER_HELLO | SSL_EXT_TLS1_3_SERVER_HELLO,
                                 &exts.list, nullptr, 1) ||
@@ -303,9 +290,6 @@ extern "C" MSG_PROCESS_RETURN tls_process_server_hello(SSL* s, PACKET* pkt) {
 
   const unsigned int context =
       SSL_IS_TLS13(s) ? SSL_EXT_TLS1_3_SERVER_HELLO : SSL_EXT_TLS1_2_SERVER_HELLO;
-  if (absent(s, func, tls_validate_all_contexts) || absent(s, func, tls_parse_all_extensions)) {
-    return MSG_PROCESS_ERROR;
-  }
   if (!tls_validate_all_contexts(s, context, exts.list)) {
     fatal(s, SSL_AD_ILLEGAL_PARAMETER, func, SSL_R_BAD_EXTENSION);
     return MSG_PROCESS_ERROR;
@@ -316,9 +300,6 @@ extern "C" MSG_PROCESS_RETURN tls_process_server_hello(SSL* s, PACKET* pkt) {
     // Keys change after ServerHello: it must end its record.
     if (RECORD_LAYER_processed_read_pending(&s->rlayer)) {
       fatal(s, SSL_AD_UNEXPECTED_MESSAGE, func, SSL_R_NOT_ON_RECORD_BOUNDARY);
-      return MSG_PROCESS_ERROR;
-    }
-    if (absent(s, func, tls_parse_extension)) {
       return MSG_PROCESS_ERROR;
     }
     if (!tls_parse_extension(s, TLSEXT_IDX_psk, SSL_EXT_TLS1_3_SERVER_HELLO, exts.list, nullptr,

@@ -2,7 +2,8 @@
 // ServerHelloDone.
 #include "ssl/s3_local.h"
 #include "ssl/ssl_cipher_local.h"
-#include "ssl/ssl_later.h"
+#include "ssl/ssl_fatal.h"
+#include "ssl/statem/extensions_local.h"
 #include "ssl/statem/extensions_raw.h"
 #include "ssl/statem/statem_clnt_msg.h"
 #include "ssl/statem/statem_lib_cert.h"

@@ -6,7 +6,7 @@
 #include "ssl/s3_local.h"
 #include "ssl/session_local.h"
 #include "ssl/ssl_cipher_local.h"
-#include "ssl/ssl_later.h"
+#include "ssl/ssl_fatal.h"
 #include "ssl/statem/statem_clnt_msg.h"
 #include "ssl/statem/statem_lib_cert.h"
 #include "ssl/t1_groups_local.h"

@@ -5,7 +5,8 @@
 
 #include "ssl/s3_local.h"
 #include "ssl/session_local.h"
-#include "ssl/ssl_later.h"
+#include "ssl/ssl_fatal.h"
+#include "ssl/statem/extensions_local.h"
 #include "ssl/statem/extensions_raw.h"
 #include "ssl/statem/statem_clnt_msg.h"
 #include "ssl/tls13_enc_local.h"

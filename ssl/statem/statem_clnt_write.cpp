@@ -4,7 +4,7 @@
 #include "ssl/s3_local.h"
 #include "ssl/session_local.h"
 #include "ssl/ssl_cipher_local.h"
-#include "ssl/ssl_later.h"
+#include "ssl/ssl_fatal.h"
 #include "ssl/statem/statem_clnt_local.h"
 #include "ssl/statem/statem_clnt_msg.h"
 #include "ssl/statem/statem_dtls.h"
@@ -57,8 +57,7 @@ bool sends_early_data(const SSL* s) {
 }
 
 bool change_keys(SSL* s, int which) {
-  const SSL3_ENC_METHOD* enc = s->method->ssl3_enc;
-  return enc->change_cipher_state != nullptr && enc->change_cipher_state(s, which) != 0;
+  return s->method->ssl3_enc->change_cipher_state(s, which) != 0;
 }
 
 // The classic ChangeCipherSpec: the negotiated suite into the session and
@@ -74,8 +73,7 @@ WORK_STATE after_change_cipher_spec(SSL* s) {
   const SSL_COMP* comp = s->s3->tmp.new_compression;
   s->session->compress_meth = comp == nullptr ? 0 : static_cast<std::uint32_t>(comp->id);
   const SSL3_ENC_METHOD* enc = s->method->ssl3_enc;
-  if (enc->setup_key_block == nullptr || !enc->setup_key_block(s) ||
-      !change_keys(s, SSL3_CHANGE_CIPHER_CLIENT_WRITE)) {
+  if (!enc->setup_key_block(s) || !change_keys(s, SSL3_CHANGE_CIPHER_CLIENT_WRITE)) {
     return WORK_ERROR;
   }
   if (SSL_IS_DTLS(s)) dtls1_reset_seq_numbers(s, cc_write);
@@ -257,13 +255,8 @@ extern "C" WORK_STATE tolv_statem_client_post_work(SSL* s, WORK_STATE /*wst*/) {
 
 namespace {
 
-// A builder of a family that is not part of the library yet stays null.
-int builder(SSL* s, confunc_f* out, confunc_f fn, int* mt, int type) {
-  if (fn == nullptr) {
-    ssl_fatal(s, SSL_AD_INTERNAL_ERROR, SSL_F_TOLV_STATEM_CLIENT_CONSTRUCT_MESSAGE, ERR_R_DISABLED,
-              source_path);
-    return 0;
-  }
+// The state's builder and the message type it writes.
+int builder(confunc_f* out, confunc_f fn, int* mt, int type) {
   *out = fn;
   *mt = type;
   return 1;
@@ -275,30 +268,30 @@ extern "C" int tolv_statem_client_construct_message(SSL* s, WPACKET* /*pkt*/, co
                                                     int* mt) {
   switch (s->statem.hand_state) {
     case HS_WRITE_CLIENT_HELLO:
-      return builder(s, confunc, tls_construct_client_hello, mt, mt_client_hello);
+      return builder(confunc, tls_construct_client_hello, mt, mt_client_hello);
     case HS_WRITE_CLIENT_CERTIFICATE:
-      return builder(s, confunc, tls_construct_client_certificate, mt, mt_certificate);
+      return builder(confunc, tls_construct_client_certificate, mt, mt_certificate);
     case HS_WRITE_CLIENT_KEY_EXCHANGE:
-      return builder(s, confunc, tls_construct_client_key_exchange, mt, mt_client_key_exchange);
+      return builder(confunc, tls_construct_client_key_exchange, mt, mt_client_key_exchange);
     case HS_WRITE_CLIENT_CERTIFICATE_VERIFY:
-      return builder(s, confunc, tls_construct_cert_verify, mt, mt_certificate_verify);
+      return builder(confunc, tls_construct_cert_verify, mt, mt_certificate_verify);
     case HS_CLIENT_WRITE_CHANGE_CIPHER_SPEC:
       return builder(
-          s, confunc,
+          confunc,
           SSL_IS_DTLS(s) ? dtls_construct_change_cipher_spec : tls_construct_change_cipher_spec, mt,
           mt_change_cipher_spec);
     case HS_WRITE_NEXT_PROTO:
-      return builder(s, confunc, tls_construct_next_proto, mt, mt_next_proto);
+      return builder(confunc, tls_construct_next_proto, mt, mt_next_proto);
     case HS_CLIENT_WRITE_FINISHED:
-      return builder(s, confunc, tls_construct_finished, mt, mt_finished);
+      return builder(confunc, tls_construct_finished, mt, mt_finished);
     case HS_WRITE_CLIENT_KEY_UPDATE:
-      return builder(s, confunc, tls_construct_key_update, mt, mt_key_update);
+      return builder(confunc, tls_construct_key_update, mt, mt_key_update);
     case HS_PENDING_EARLY_DATA_END:
       *confunc = nullptr;
       *mt = SSL3_MT_NONE;
       return 1;
     case HS_WRITE_END_OF_EARLY_DATA:
-      return builder(s, confunc, tls_construct_end_of_early_data, mt, mt_end_of_early_data);
+      return builder(confunc, tls_construct_end_of_early_data, mt, mt_end_of_early_data);
     default:
       ssl_fatal(s, SSL_AD_INTERNAL_ERROR, SSL_F_TOLV_STATEM_CLIENT_CONSTRUCT_MESSAGE,
                 SSL_R_BAD_HANDSHAKE_STATE, source_path);

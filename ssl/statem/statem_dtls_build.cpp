@@ -7,7 +7,7 @@
 #include "ssl/pqueue.h"
 #include "ssl/record/record_dtls.h"
 #include "ssl/s3_local.h"
-#include "ssl/ssl_later.h"
+#include "ssl/ssl_fatal.h"
 #include "ssl/statem/statem_dtls.h"
 #include "ssl/statem/statem_local.h"
 

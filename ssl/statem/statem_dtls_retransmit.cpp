@@ -6,7 +6,7 @@
 #include "ssl/d1_local.h"
 #include "ssl/pqueue.h"
 #include "ssl/record/record_dtls.h"
-#include "ssl/ssl_later.h"
+#include "ssl/ssl_fatal.h"
 #include "ssl/statem/statem_dtls.h"
 #include "ssl/statem/statem_local.h"
 #include "tolvane/bio.h"

@@ -2,7 +2,6 @@
 // it.
 #include "crypto/err/err_raise.h"
 #include "ssl/record/record_prot.h"
-#include "ssl/ssl_later.h"
 #include "ssl/statem/statem_local.h"
 
 namespace {

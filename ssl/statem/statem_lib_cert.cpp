@@ -5,7 +5,7 @@
 
 #include "crypto/err/err_raise.h"
 #include "ssl/cert_local.h"
-#include "ssl/ssl_later.h"
+#include "ssl/ssl_fatal.h"
 #include "ssl/statem/extensions_local.h"
 #include "ssl/t1_lib_local.h"
 #include "tolvane/err.h"

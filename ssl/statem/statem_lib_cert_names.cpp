@@ -3,7 +3,7 @@
 // encoding, and the parsing of the peer's.
 #include "crypto/err/err_raise.h"
 #include "ssl/s3_local.h"
-#include "ssl/ssl_later.h"
+#include "ssl/ssl_fatal.h"
 #include "ssl/statem/statem_lib_cert.h"
 #include "tolvane/err.h"
 #include "tolvane/x509.h"

@@ -6,7 +6,7 @@
 #include "crypto/err/err_raise.h"
 #include "ssl/cert_local.h"
 #include "ssl/s3_local.h"
-#include "ssl/ssl_later.h"
+#include "ssl/ssl_fatal.h"
 #include "ssl/statem/statem_lib_cert.h"
 #include "ssl/t1_groups_local.h"
 #include "tolvane/err.h"

@@ -8,7 +8,7 @@
 #include "ssl/s3_local.h"
 #include "ssl/session_local.h"
 #include "ssl/ssl_enc_flags.h"
-#include "ssl/ssl_later.h"
+#include "ssl/ssl_fatal.h"
 #include "ssl/statem/statem_lib_cert.h"
 #include "ssl/statem/statem_record.h"
 #include "ssl/t1_enc_local.h"

@@ -1,9 +1,9 @@
 // The bookkeeping at the end of a handshake (or of a lone post-handshake
 // message): buffers, the session cache, statistics and the done event.
+#include "crypto/err/err_raise.h"
 #include "ssl/d1_local.h"
 #include "ssl/s3_local.h"
 #include "ssl/session_local.h"
-#include "ssl/ssl_later.h"
 #include "ssl/statem/statem_driver.h"
 #include "ssl/t1_enc_local.h"
 

@@ -4,13 +4,13 @@
 // compared in constant time.
 #include <cstring>
 
+#include "crypto/err/err_raise.h"
 #include "ssl/record/record_dtls.h"
 #include "ssl/record/record_local.h"
 #include "ssl/record/record_prot.h"
 #include "ssl/s3_local.h"
 #include "ssl/session_local.h"
 #include "ssl/ssl_keylog.h"
-#include "ssl/ssl_later.h"
 #include "ssl/statem/statem_clnt_msg.h"
 #include "ssl/statem/statem_local.h"
 #include "tolvane/crypto.h"
@@ -39,22 +39,14 @@ void fatal(SSL* s, int al, int func, int reason, int line) {
   statem_fatal_error(s, al, func, reason, source_path, line);
 }
 
-bool keys_switched(SSL* s, int which, int func) {
-  if (s->method->ssl3_enc->change_cipher_state == nullptr) {
-    fatal(s, SSL_AD_INTERNAL_ERROR, func, ERR_R_DISABLED, __LINE__);
-    return false;
-  }
+bool keys_switched(SSL* s, int which) {
   return s->method->ssl3_enc->change_cipher_state(s, which) != 0;
 }
 
 // The verify data over the transcript so far with the label of the
 // server's or the client's Finished; 0 after the fatal path.
-std::size_t finished_mac(SSL* s, bool server_label, unsigned char* out, int func) {
+std::size_t finished_mac(SSL* s, bool server_label, unsigned char* out) {
   const SSL3_ENC_METHOD* enc = s->method->ssl3_enc;
-  if (enc->final_finish_mac == nullptr) {
-    fatal(s, SSL_AD_INTERNAL_ERROR, func, ERR_R_DISABLED, __LINE__);
-    return 0;
-  }
   return server_label ? enc->final_finish_mac(s, enc->server_finished_label,
                                               enc->server_finished_label_len, out)
                       : enc->final_finish_mac(s, enc->client_finished_label,
@@ -91,19 +83,15 @@ bool ccs_body_fits(const SSL* s, std::size_t remaining) {
 bool tls13_after_peer_finished(SSL* s) {
   if (s->server) {
     return s->post_handshake_auth == pha_requested ||
-           keys_switched(s, cc_application | cc_server | cc_read, SSL_F_TLS_PROCESS_FINISHED);
+           keys_switched(s, cc_application | cc_server | cc_read);
   }
   const SSL3_ENC_METHOD* enc = s->method->ssl3_enc;
-  if (enc->generate_master_secret == nullptr) {
-    fatal(s, SSL_AD_INTERNAL_ERROR, SSL_F_TLS_PROCESS_FINISHED, ERR_R_DISABLED, __LINE__);
-    return false;
-  }
   std::size_t master_len = 0;
   if (!enc->generate_master_secret(s, s->master_secret, s->handshake_secret, 0, &master_len)) {
     return false;
   }
   s->session->master_key_length = static_cast<std::uint32_t>(master_len);
-  return keys_switched(s, cc_application | cc_client | cc_read, SSL_F_TLS_PROCESS_FINISHED) &&
+  return keys_switched(s, cc_application | cc_client | cc_read) &&
          tls_process_initial_server_flight(s) != 0;
 }
 
@@ -142,11 +130,11 @@ extern "C" int tls_construct_finished(SSL* s, WPACKET* pkt) {
   if (!s->server && s->post_handshake_auth != pha_requested) s->statem.cleanuphand = 1;
   // A TLS 1.3 client that sends no certificate switches its write keys here.
   if (SSL_IS_TLS13(s) && !s->server && s->s3->tmp.cert_req == 0 &&
-      !keys_switched(s, cc_handshake | cc_client | cc_write, func)) {
+      !keys_switched(s, cc_handshake | cc_client | cc_write)) {
     return 0;
   }
   ssl3_handshake_tmp& tmp = s->s3->tmp;
-  const std::size_t len = finished_mac(s, s->server != 0, tmp.finish_md, func);
+  const std::size_t len = finished_mac(s, s->server != 0, tmp.finish_md);
   if (len == 0) return 0;
   tmp.finish_md_len = len;
   if (!WPACKET_memcpy(pkt, tmp.finish_md, len)) {
@@ -165,8 +153,7 @@ extern "C" int tls_construct_finished(SSL* s, WPACKET* pkt) {
 extern "C" int ssl3_take_mac(SSL* s) {
   ssl3_handshake_tmp& tmp = s->s3->tmp;
   // The peer's label: a client expects the server's Finished.
-  tmp.peer_finish_md_len =
-      finished_mac(s, s->server == 0, tmp.peer_finish_md, SSL_F_TLS_GET_MESSAGE_HEADER);
+  tmp.peer_finish_md_len = finished_mac(s, s->server == 0, tmp.peer_finish_md);
   return tmp.peer_finish_md_len != 0 ? 1 : 0;
 }
 

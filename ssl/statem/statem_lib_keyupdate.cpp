@@ -2,7 +2,7 @@
 // and the peer's, which switches the read keys.
 #include "crypto/err/err_raise.h"
 #include "ssl/record/record_local.h"
-#include "ssl/ssl_later.h"
+#include "ssl/ssl_fatal.h"
 #include "ssl/statem/statem_lib_cert.h"
 #include "ssl/tls13_enc_local.h"
 #include "tolvane/err.h"

@@ -5,7 +5,6 @@
 
 #include "ssl/record/record_local.h"
 #include "ssl/s3_local.h"
-#include "ssl/ssl_later.h"
 #include "ssl/statem/statem_local.h"
 
 namespace {

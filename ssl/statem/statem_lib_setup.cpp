@@ -3,10 +3,10 @@
 // some suite can run at the highest enabled version.
 #include <cstring>
 
+#include "crypto/err/err_raise.h"
 #include "ssl/s3_local.h"
 #include "ssl/session_local.h"
 #include "ssl/ssl_cipher_local.h"
-#include "ssl/ssl_later.h"
 #include "ssl/statem/statem_local.h"
 #include "ssl/statem/statem_version.h"
 #include "ssl/statem/statem_version_local.h"

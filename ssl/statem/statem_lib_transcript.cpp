@@ -1,8 +1,8 @@
 // The handshake transcript as the framing feeds it, the synthetic
 // message_hash message that replaces it after a TLS 1.3 HelloRetryRequest,
 // and the copy kept for TLS 1.3 post-handshake client authentication.
+#include "crypto/err/err_raise.h"
 #include "ssl/s3_local.h"
-#include "ssl/ssl_later.h"
 #include "ssl/statem/statem_local.h"
 #include "ssl/t1_enc_local.h"
 

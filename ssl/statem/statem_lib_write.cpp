@@ -3,7 +3,6 @@
 #include <climits>
 
 #include "ssl/s3_local.h"
-#include "ssl/ssl_later.h"
 #include "ssl/statem/statem_local.h"
 
 namespace {

@@ -1,9 +1,9 @@
 // The read sub-machine: one handshake message at a time from the record
 // layer, checked against the role's transitions and size limit, then
 // handed to the role's processing.
+#include "crypto/err/err_raise.h"
 #include "ssl/d1_local.h"
 #include "ssl/s3_local.h"
-#include "ssl/ssl_later.h"
 #include "ssl/statem/statem_driver.h"
 #include "ssl/statem/statem_dtls.h"
 

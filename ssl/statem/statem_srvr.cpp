@@ -2,7 +2,7 @@
 // the current state.
 #include "ssl/s3_local.h"
 #include "ssl/session_local.h"
-#include "ssl/ssl_later.h"
+#include "ssl/ssl_fatal.h"
 #include "ssl/statem/statem_srvr_local.h"
 #include "ssl/statem/statem_srvr_values.h"
 #include "tolvane/bio.h"

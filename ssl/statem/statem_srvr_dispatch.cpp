@@ -3,7 +3,7 @@
 // after parsing.
 #include "ssl/d1_local.h"
 #include "ssl/s3_local.h"
-#include "ssl/ssl_later.h"
+#include "ssl/ssl_fatal.h"
 #include "ssl/statem/statem_dtls.h"
 #include "ssl/statem/statem_lib_cert.h"
 #include "ssl/statem/statem_srvr_local.h"
@@ -97,8 +97,7 @@ bool builder_of(SSL* s, confunc_f* confunc, int* mt) {
 
 using parser_f = MSG_PROCESS_RETURN (*)(SSL* s, PACKET* pkt);
 
-// The parser for a reading state; false for a state without one. The
-// parser may be null while its family is not part of the library.
+// The parser for a reading state; false for a state without one.
 bool parser_of(int hand_state, parser_f* parse) {
   switch (hand_state) {
     case HS_READ_CLIENT_HELLO:
@@ -143,12 +142,6 @@ int tolv_statem_server_construct_message(SSL* s, WPACKET*, confunc_f* confunc, i
               SSL_R_BAD_HANDSHAKE_STATE, source_path);
     return 0;
   }
-  // A message whose builder is not part of the library yet.
-  if (*mt != SSL3_MT_NONE && *confunc == nullptr) {
-    ssl_fatal(s, SSL_AD_INTERNAL_ERROR, SSL_F_TOLV_STATEM_SERVER_CONSTRUCT_MESSAGE, ERR_R_DISABLED,
-              source_path);
-    return 0;
-  }
   return 1;
 }
 
@@ -180,11 +173,6 @@ MSG_PROCESS_RETURN tolv_statem_server_process_message(SSL* s, PACKET* pkt) {
   if (!parser_of(s->statem.hand_state, &parse)) {
     ssl_fatal(s, SSL_AD_INTERNAL_ERROR, SSL_F_TOLV_STATEM_SERVER_PROCESS_MESSAGE,
               ERR_R_INTERNAL_ERROR, source_path);
-    return MSG_PROCESS_ERROR;
-  }
-  if (parse == nullptr) {
-    ssl_fatal(s, SSL_AD_INTERNAL_ERROR, SSL_F_TOLV_STATEM_SERVER_PROCESS_MESSAGE, ERR_R_DISABLED,
-              source_path);
     return MSG_PROCESS_ERROR;
   }
   return parse(s, pkt);

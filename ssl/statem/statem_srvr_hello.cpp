@@ -5,7 +5,8 @@
 #include "ssl/record/record_local.h"
 #include "ssl/record/record_prot.h"
 #include "ssl/s3_local.h"
-#include "ssl/ssl_later.h"
+#include "ssl/ssl_fatal.h"
+#include "ssl/statem/extensions_local.h"
 #include "ssl/statem/statem_srvr_local.h"
 #include "ssl/statem/statem_srvr_values.h"
 

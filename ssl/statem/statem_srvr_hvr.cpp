@@ -2,7 +2,7 @@
 // version is negotiated later, and the cookie.
 #include "frame/callback.h"
 #include "ssl/d1_local.h"
-#include "ssl/ssl_later.h"
+#include "ssl/ssl_fatal.h"
 #include "ssl/statem/statem_srvr_local.h"
 #include "ssl/wpacket.h"
 

@@ -3,13 +3,13 @@
 // made; and what the handshake buffer must keep for a CertificateVerify.
 #include <cstring>
 
+#include "crypto/err/err_raise.h"
 #include "frame/callback.h"
 #include "ssl/cert_local.h"
 #include "ssl/record/record_ct.h"
 #include "ssl/s3_local.h"
 #include "ssl/session_local.h"
 #include "ssl/ssl_cipher_local.h"
-#include "ssl/ssl_later.h"
 #include "ssl/statem/statem_srvr_msg.h"
 #include "ssl/t1_enc_local.h"
 #include "ssl/tls_srp_local.h"

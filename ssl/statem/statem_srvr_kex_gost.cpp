@@ -6,7 +6,6 @@
 #include "ssl/s3_local.h"
 #include "ssl/session_local.h"
 #include "ssl/ssl_cipher_local.h"
-#include "ssl/ssl_later.h"
 #include "ssl/statem/statem_srvr_msg.h"
 #include "tolvane/crypto.h"
 #include "tolvane/err.h"

@@ -5,10 +5,10 @@
 #include <array>
 #include <cstring>
 
+#include "crypto/err/err_raise.h"
 #include "frame/callback.h"
 #include "ssl/s3_local.h"
 #include "ssl/ssl_cipher_local.h"
-#include "ssl/ssl_later.h"
 #include "ssl/statem/statem_lib_cert.h"
 #include "ssl/statem/statem_srvr_msg.h"
 #include "ssl/t1_groups_local.h"

@@ -1,8 +1,8 @@
 // The client's last messages before its Finished: NextProtocol (the
 // protocol it chose from the server's list) and the TLS 1.3 EndOfEarlyData,
 // after which the client's handshake keys apply.
+#include "crypto/err/err_raise.h"
 #include "ssl/record/record_local.h"
-#include "ssl/ssl_later.h"
 #include "ssl/statem/statem_srvr_msg.h"
 #include "ssl/t1_enc_local.h"
 #include "tolvane/crypto.h"
@@ -50,10 +50,6 @@ extern "C" MSG_PROCESS_RETURN tls_process_end_of_early_data(SSL* s, PACKET* pkt)
     return MSG_PROCESS_ERROR;
   }
   s->early_data_state = SSL_EARLY_DATA_FINISHED_READING;
-  if (s->method->ssl3_enc->change_cipher_state == nullptr) {
-    fatal(s, SSL_AD_INTERNAL_ERROR, func, ERR_R_DISABLED, __LINE__);
-    return MSG_PROCESS_ERROR;
-  }
   if (!s->method->ssl3_enc->change_cipher_state(
           s, SSL3_CC_HANDSHAKE | SSL3_CHANGE_CIPHER_SERVER_READ)) {
     return MSG_PROCESS_ERROR;

@@ -4,10 +4,11 @@
 // ServerHelloDone.
 #include <cstring>
 
+#include "crypto/err/err_raise.h"
 #include "ssl/s3_local.h"
 #include "ssl/session_local.h"
 #include "ssl/ssl_cipher_local.h"
-#include "ssl/ssl_later.h"
+#include "ssl/statem/extensions_local.h"
 #include "ssl/statem/statem_lib_cert.h"
 #include "ssl/statem/statem_srvr_msg.h"
 #include "ssl/t1_enc_local.h"

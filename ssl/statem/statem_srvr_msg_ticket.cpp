@@ -5,10 +5,11 @@
 #include <cstring>
 #include <ctime>
 
+#include "crypto/err/err_raise.h"
 #include "frame/callback.h"
 #include "ssl/s3_local.h"
 #include "ssl/session_local.h"
-#include "ssl/ssl_later.h"
+#include "ssl/statem/extensions_local.h"
 #include "ssl/statem/statem_srvr_msg.h"
 #include "ssl/tls13_enc_local.h"
 #include "tolvane/crypto.h"

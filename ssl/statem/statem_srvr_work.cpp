@@ -6,7 +6,7 @@
 #include "ssl/record/record_dtls.h"
 #include "ssl/s3_local.h"
 #include "ssl/session_local.h"
-#include "ssl/ssl_later.h"
+#include "ssl/ssl_fatal.h"
 #include "ssl/statem/statem_srvr_local.h"
 #include "ssl/statem/statem_srvr_values.h"
 #include "ssl/statem/statem_version_local.h"

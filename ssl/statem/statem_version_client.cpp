@@ -2,7 +2,7 @@
 // answers, with the downgrade sentinels of RFC 8446 in the server random.
 #include <cstring>
 
-#include "ssl/ssl_later.h"
+#include "ssl/ssl_fatal.h"
 #include "ssl/statem/extensions_local.h"
 #include "ssl/statem/statem_clienthello.h"
 #include "ssl/statem/statem_version_local.h"

@@ -1,7 +1,7 @@
 // The write sub-machine: asks the role which message comes next, builds it
 // in the init buffer and sends it, with the role's work before and after.
+#include "crypto/err/err_raise.h"
 #include "ssl/d1_local.h"
-#include "ssl/ssl_later.h"
 #include "ssl/statem/statem_driver.h"
 #include "ssl/statem/statem_dtls.h"
 

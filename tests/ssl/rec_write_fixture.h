@@ -10,7 +10,7 @@
 
 #include "ssl/record/rec_write.h"
 #include "ssl/record/record_local.h"
-#include "ssl/ssl_later.h"
+#include "ssl/ssl_fatal.h"
 #include "tests/ssl/s3_fixture.h"
 
 namespace ssl_test {

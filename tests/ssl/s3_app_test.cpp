@@ -112,14 +112,6 @@ TEST_F(StateAppTest, WriteSendsApplicationData) {
   EXPECT_EQ(calls[0].type, 23);
 }
 
-TEST_F(StateAppTest, ReadWithoutARecordLayerFails) {
-  method_.ssl_read_bytes = nullptr;
-  unsigned char buf[4];
-  std::size_t n = 0;
-  EXPECT_EQ(ssl3_read_app(s(), buf, sizeof(buf), &n), -1);
-  EXPECT_EQ(ERR_GET_REASON(ERR_peek_last_error()), ERR_R_DISABLED);
-}
-
 TEST_F(StateAppTest, ShutdownBeforeTheHandshakeSendsNothing) {
   s()->statem.state = 0;
   s()->statem.hand_state = 0;

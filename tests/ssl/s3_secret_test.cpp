@@ -153,10 +153,6 @@ TEST_F(StateSecretTest, PlainSuitesPassTheSecretAndWipeIt) {
   EXPECT_EQ(ssl_make_master_secret(s(), kept, 48, 0), 0);
   EXPECT_EQ(s3()->tmp.pms, kept);
   EXPECT_EQ(hex(kept, 48), std::string(96, '0'));
-
-  enc_.generate_master_secret = nullptr;
-  EXPECT_EQ(ssl_make_master_secret(s(), nullptr, 0, 0), 0);
-  EXPECT_EQ(ERR_GET_REASON(ERR_peek_last_error()), ERR_R_DISABLED);
 }
 
 pkey_ptr raw_key(int type, const std::string& hex_value, bool priv) {

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <ctime>
 
-#include "ssl/ssl_later.h"
 #include "ssl/statem/statem_clienthello.h"
 #include "support/raised_error.h"
 #include "tests/ssl/sess_fixture.h"

@@ -10,7 +10,6 @@
 #include "ssl/t1_lib_local.h"
 #include "ssl/t1_sigalgs_local.h"
 #include "support/missing_peer.h"
-#include "support/raised_error.h"
 #include "tests/ssl/certtool_credentials.h"
 #include "tests/ssl/connection_fixture.h"
 #include "tolvane/err.h"
@@ -114,20 +113,12 @@ TEST_F(T1ChainTest, SecurityOfAChain) {
   sk_X509_free(chain);
 }
 
-// The chain checks need the signature-scheme table.
-bool schemes_linked(SSL* s) {
-  ERR_clear_error();
-  const int flags = tls1_check_chain(s, nullptr, nullptr, nullptr, 0);
-  return flags != 0 || qz_test::last_raised_error().reason != ERR_R_DISABLED;
-}
-
 TEST_F(T1ChainTest, AClientChainAgainstTheRequestedTypes) {
   QZ_REQUIRE_PEER(!x509_test::fixture_dir().empty(), "certtool");
   ctx_ptr client_ctx(SSL_CTX_new(TLS_client_method()));
   ASSERT_NE(client_ctx, nullptr);
   ssl_ptr client(SSL_new(client_ctx.get()));
   ASSERT_NE(client, nullptr);
-  if (!schemes_linked(client.get())) GTEST_SKIP() << "the signature schemes are not linked yet";
   x509_ptr leaf = certtool_cert("rsa", "leaf");
   pkey_ptr key = certtool_key("rsa");
   ASSERT_TRUE(leaf && key);
@@ -165,7 +156,6 @@ TEST_F(T1ChainTest, AClientChainAgainstTheRequestedTypes) {
 }
 
 TEST_F(T1ChainTest, SlotValidityKeepsOnlyTheSignFlagsOfAnUnusableSlot) {
-  if (!schemes_linked(s_.get())) GTEST_SKIP() << "the signature schemes are not linked yet";
   s_->version = 0x303;
   std::uint32_t* valid = s_->s3->tmp.valid_flags;
   valid[SSL_PKEY_ECC] = CERT_PKEY_EXPLICIT_SIGN | CERT_PKEY_SIGN | CERT_PKEY_VALID;

@@ -132,11 +132,7 @@ TEST_F(T1LibTest, TheClientsMasks) {
   ssl_ptr s(SSL_new(client.get()));
   ASSERT_NE(s, nullptr);
   ASSERT_EQ(SSL_ctrl(s.get(), SSL_CTRL_SET_MAX_PROTO_VERSION, 0x303, nullptr), 1);
-  ERR_clear_error();
-  if (ssl_set_client_disabled(s.get()) == 0 &&
-      qz_test::last_raised_error().reason == ERR_R_DISABLED) {
-    GTEST_SKIP() << "the signature schemes are not linked yet";
-  }
+  ASSERT_EQ(ssl_set_client_disabled(s.get()), 1);
   const ssl3_handshake_tmp& tmp = s->s3->tmp;
   EXPECT_EQ(tmp.min_ver, 0x301);
   EXPECT_EQ(tmp.max_ver, 0x303);

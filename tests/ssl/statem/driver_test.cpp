@@ -4,7 +4,7 @@
 
 #include "ssl/record/record_local.h"
 #include "ssl/ssl_ciph_ctx.h"
-#include "ssl/ssl_later.h"
+#include "ssl/ssl_fatal.h"
 #include "tests/ssl/statem/statem_fixture.h"
 
 namespace statem_test {

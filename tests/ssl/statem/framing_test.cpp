@@ -6,7 +6,6 @@
 #include "ssl/record/record_local.h"
 #include "ssl/session_local.h"
 #include "ssl/ssl_ciph_ctx.h"
-#include "ssl/ssl_later.h"
 #include "ssl/t1_enc_local.h"
 #include "tests/ssl/statem/statem_fixture.h"
 

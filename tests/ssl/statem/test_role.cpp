@@ -5,7 +5,7 @@
 
 #include "ssl/session_local.h"
 #include "ssl/ssl_ciph_ctx.h"
-#include "ssl/ssl_later.h"
+#include "ssl/ssl_fatal.h"
 #include "ssl/statem/statem_driver.h"
 #include "tests/ssl/statem/statem_fixture.h"
 
