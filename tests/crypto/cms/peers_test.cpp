@@ -449,6 +449,64 @@ def dh_cek(ri):
   std::system(("rm -rf " + dir).c_str());
 }
 
+// The other way: the model makes the ephemeral DH key in the recipient's
+// group and wraps the content key; we decrypt with and without the
+// recipient's certificate.
+TEST_F(CmsPeers, WeReadPythonModelDhAgreement) {
+  QZ_REQUIRE_PEER(std::system("/usr/bin/python3 -c 'import asn1crypto.cms, Cryptodome' "
+                              ">/dev/null 2>&1") == 0,
+                  "python3 with asn1crypto and pycryptodome");
+  char pattern[] = "/tmp/qz_cms_model_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string dir = std::string(pattern) + "/";
+  pkey_ptr key = dhx_key();
+  ASSERT_NE(key, nullptr);
+  x509_ptr cert = issue_certificate(key.get(), 14);
+  ASSERT_NE(cert, nullptr);
+  unsigned char* der = nullptr;
+  const int len = i2d_X509(cert.get(), &der);
+  x509_test::write_bytes(dir + "recipient.der", bytes(der, der + len));
+  CRYPTO_free(der, __FILE__, __LINE__);
+  const std::string program = "CONTENT = b'" + content.substr(0, content.size() - 1) + "\\n'\n" +
+                              "RECIPIENT = '" + dir + "recipient.der'\nOUT = '" + dir +
+                              "kari.der'\n" + R"PY(
+from asn1crypto import x509
+cert = x509.Certificate.load(open(RECIPIENT, 'rb').read())
+params = cert.public_key['algorithm']['parameters']
+p, g = params['p'].native, params['g'].native
+e = int.from_bytes(os.urandom(64), 'big')
+z = pow(cert.public_key['public_key'].native, e, p).to_bytes((p.bit_length() + 7) // 8, 'big')
+wrap = algos.AlgorithmIdentifier({'algorithm': '2.16.840.1.101.3.4.1.5'}).dump()
+info = bytes([0x30, len(wrap) - 2 + 6]) + wrap[2:] + b'\x04\x04\0\0\0\1'
+info += bytes([0xa2, 6, 4, 4, 0, 0, 0, 0x80])
+kek = SHA1.new(z + bytes([0x30, len(info)]) + info).digest()[:16]
+def make(cek):
+    return cms.KeyAgreeRecipientInfo({
+        'version': 'v3',
+        'originator': cms.OriginatorIdentifierOrKey(name='originator_key', value={
+            'algorithm': cert.public_key['algorithm'], 'public_key': pow(g, e, p)}),
+        'key_encryption_algorithm': {'algorithm': '1.2.840.113549.1.9.16.3.5',
+                                     'parameters': core.Any.load(wrap)},
+        'recipient_encrypted_keys': [{
+            'rid': cms.KeyAgreementRecipientIdentifier(
+                name='issuer_and_serial_number',
+                value={'issuer': cert.issuer, 'serial_number': cert.serial_number}),
+            'encrypted_key': aes_wrap(kek, cek)}]})
+open(OUT, 'wb').write(envelope('kari', make, 'v2'))
+print('written')
+)PY";
+  ASSERT_EQ(python(dir, program), "written\n");
+  cms_ptr theirs = decode(x509_test::read_bytes(dir + "kari.der"));
+  ASSERT_NE(theirs, nullptr);
+  for (X509* with_cert : {cert.get(), static_cast<X509*>(nullptr)}) {
+    auto out = new_mem();
+    EXPECT_EQ(CMS_decrypt(theirs.get(), key.get(), with_cert, nullptr, out.get(), CMS_BINARY), 1)
+        << ERR_error_string(ERR_peek_error(), nullptr);
+    EXPECT_EQ(text_of(out.get()), content);
+  }
+  std::system(("rm -rf " + dir).c_str());
+}
+
 TEST_F(CmsPeers, SmimeReadByPythonEmailAndCerttool) {
   QZ_REQUIRE_PEER(!x509_test::fixture_dir().empty(), "certtool");
   const std::string d = x509_test::fixture_dir();
