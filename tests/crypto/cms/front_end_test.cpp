@@ -9,6 +9,7 @@
 #include "cms_recipients.h"
 #include "support/opener_fixture.h"
 #include "tolvane/pem.h"
+#include "tolvane/pkcs7.h"
 #include "tolvane/x509_vfy.h"
 
 namespace {
@@ -230,6 +231,49 @@ TEST_F(CmsFrontEnd, HiddenDecryptionFailure) {
   ERR_clear_error();
   EXPECT_EQ(CMS_decrypt(data.get(), b.key.get(), nullptr, nullptr, nullptr, 0), 0);
   EXPECT_EQ(last_reason(), CMS_R_TYPE_NOT_ENVELOPED_DATA);
+}
+
+// Hiding empties the error queue of the task that decrypts, not another
+// task's: an entry left on this task's queue outlives the other task's
+// hidden failures (CMS_decrypt, PKCS7_decrypt), which drop that task's own.
+TEST_F(CmsFrontEnd, HidingClearsOnlyTheCallingTasksQueue) {
+  bob b;
+  alice a;
+  certs_holder to_bob({b.cert.get()});
+  cms_ptr cms(CMS_encrypt(to_bob.sk, mem_of(content).get(), EVP_aes_128_cbc(), CMS_BINARY));
+  ASSERT_NE(cms, nullptr);
+  PKCS7* p7 = PKCS7_encrypt(to_bob.sk, mem_of(content).get(), EVP_aes_128_cbc(), PKCS7_BINARY);
+  ASSERT_NE(p7, nullptr);
+  cms_ptr data(CMS_data_create(mem_of(content).get(), 0));
+  ERR_clear_error();
+  EXPECT_EQ(CMS_decrypt(data.get(), b.key.get(), nullptr, nullptr, nullptr, 0), 0);
+  const unsigned long ours = ERR_peek_last_error();
+  ASSERT_EQ(ERR_GET_REASON(ours), CMS_R_TYPE_NOT_ENVELOPED_DATA);
+
+  opener().run_in_task([&] {
+    EXPECT_EQ(ERR_peek_error(), 0u);
+    EXPECT_EQ(CMS_decrypt(data.get(), b.key.get(), nullptr, nullptr, nullptr, 0), 0);
+    EXPECT_NE(ERR_peek_error(), 0u);
+    // The wrong key's unwrap failures and the earlier entry are gone; what
+    // remains comes from the content's decryption.
+    auto out = new_mem();
+    EXPECT_EQ(CMS_decrypt(cms.get(), a.key.get(), nullptr, nullptr, out.get(), CMS_BINARY), 0);
+    const std::vector<int> reasons = drain_cms_reasons();
+    EXPECT_FALSE(has(reasons, CMS_R_TYPE_NOT_ENVELOPED_DATA));
+    EXPECT_FALSE(has(reasons, CMS_R_NO_MATCHING_RECIPIENT));
+    EXPECT_EQ(CMS_decrypt(data.get(), b.key.get(), nullptr, nullptr, nullptr, 0), 0);
+    auto out7 = new_mem();
+    EXPECT_EQ(PKCS7_decrypt(p7, a.key.get(), nullptr, out7.get(), PKCS7_BINARY), 0);
+    for (unsigned long e = ERR_get_error(); e != 0; e = ERR_get_error()) {
+      EXPECT_NE(ERR_GET_LIB(e), ERR_LIB_CMS) << ERR_error_string(e, nullptr);
+      EXPECT_NE(ERR_GET_REASON(e), PKCS7_R_NO_RECIPIENT_MATCHES_CERTIFICATE);
+    }
+  });
+
+  EXPECT_EQ(ERR_peek_error(), ours);
+  EXPECT_EQ(ERR_peek_last_error(), ours);
+  ERR_clear_error();
+  PKCS7_free(p7);
 }
 
 TEST_F(CmsFrontEnd, DigestedEncryptedAndDataContent) {

@@ -1,8 +1,9 @@
 // CMS enveloped data and S/MIME beside independent implementations: NSS's
 // cmsutil decrypts what we encrypt for a certificate and we decrypt what it
 // encrypts; a Python model over pycryptodome and asn1crypto decrypts our
-// KEK, password and key-agreement recipients and encrypts KEK and password
-// messages for us; Python's email and certtool read our S/MIME output.
+// KEK, password and key-agreement (EC and X9.42 DH) recipients and encrypts
+// KEK and password messages for us; Python's email and certtool read our
+// S/MIME output.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include "support/missing_peer.h"
 #include "support/opener_fixture.h"
 #include "support/python_peer.h"
+#include "tolvane/bn.h"
 #include "tolvane/pem.h"
 
 namespace {
@@ -380,6 +382,127 @@ TEST_F(CmsPeers, WeReadPythonModelKeyAgreement) {
           << ERR_error_string(ERR_peek_error(), nullptr);
       EXPECT_EQ(text_of(out.get()), content);
     }
+  }
+  std::system(("rm -rf " + dir).c_str());
+}
+
+// X9.42 DH key agreement (id-alg-ESDH, RFC 2631): the model agrees on ZZ
+// (padded to the prime's length) with the originator's key, derives the
+// key-encryption key with SHA-1 over ZZ and OtherInfo, and unwraps.
+TEST_F(CmsPeers, PythonModelReadsOurDhAgreement) {
+  QZ_REQUIRE_PEER(std::system("/usr/bin/python3 -c 'import asn1crypto.cms, Cryptodome' "
+                              ">/dev/null 2>&1") == 0,
+                  "python3 with asn1crypto and pycryptodome");
+  char pattern[] = "/tmp/qz_cms_model_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string dir = std::string(pattern) + "/";
+  pkey_ptr key = dhx_key();
+  ASSERT_NE(key, nullptr);
+  x509_ptr cert = issue_certificate(key.get(), 13);
+  ASSERT_NE(cert, nullptr);
+  const BIGNUM *p = nullptr, *x = nullptr;
+  DH_get0_pqg(EVP_PKEY_get0_DH(key.get()), &p, nullptr, nullptr);
+  DH_get0_key(EVP_PKEY_get0_DH(key.get()), nullptr, &x);
+  char* p_hex = BN_bn2hex(p);
+  char* x_hex = BN_bn2hex(x);
+  std::string program = "P, X = 0x" + std::string(p_hex) + ", 0x" + x_hex + "\n";
+  CRYPTO_free(p_hex, __FILE__, __LINE__);
+  CRYPTO_free(x_hex, __FILE__, __LINE__);
+  program += R"PY(
+def der(tag, body):
+    return bytes([tag, len(body)]) + body
+
+def dh_cek(ri):
+    assert ri['key_encryption_algorithm']['algorithm'].dotted == '1.2.840.113549.1.9.16.3.5'
+    pub = ri['originator'].chosen
+    assert pub['algorithm']['algorithm'].dotted == '1.2.840.10046.2.1'
+    y = core.Integer.load(pub['public_key'].contents[1:]).native
+    z = pow(y, X, P).to_bytes((P.bit_length() + 7) // 8, 'big')
+    wrap = core.Sequence.load(core.Any.load(
+        ri['key_encryption_algorithm']['parameters'].dump()).dump())
+    oid = core.ObjectIdentifier.load(wrap[0].dump())
+    keylen = {'2.16.840.1.101.3.4.1.5': 16, '2.16.840.1.101.3.4.1.25': 24,
+              '2.16.840.1.101.3.4.1.45': 32}[oid.dotted]
+    ukm = ri['ukm'].native
+    kek, counter = b'', 1
+    while len(kek) < keylen:
+        info = der(0x30, oid.dump() + der(0x04, counter.to_bytes(4, 'big')))
+        if ukm is not None:
+            info += der(0xa0, der(0x04, ukm))
+        info += der(0xa2, der(0x04, (keylen * 8).to_bytes(4, 'big')))
+        kek += SHA1.new(z + der(0x30, info)).digest()
+        counter += 1
+    return aes_unwrap(kek[:keylen], ri['recipient_encrypted_keys'][0]['encrypted_key'].native)
+)PY";
+  STACK_OF(X509)* certs = sk_X509_new_null();
+  sk_X509_push(certs, cert.get());
+  for (const EVP_CIPHER* cipher : {EVP_aes_128_cbc(), EVP_aes_256_cbc()}) {
+    cms_ptr kari(CMS_encrypt(certs, mem_of(content).get(), cipher, CMS_BINARY));
+    ASSERT_NE(kari, nullptr) << ERR_error_string(ERR_peek_error(), nullptr);
+    const std::string name = std::string("dh-") + OBJ_nid2sn(EVP_CIPHER_nid(cipher)) + ".der";
+    x509_test::write_bytes(dir + name, encode(kari.get()));
+    program += "ri, eci = recipient('" + dir + name + "')\n" +
+               "print(open_content(eci, dh_cek(ri)).decode(), end='')\n";
+  }
+  sk_X509_free(certs);
+  EXPECT_EQ(python(dir, program), content + content);
+  std::system(("rm -rf " + dir).c_str());
+}
+
+// The other way: the model makes the ephemeral DH key in the recipient's
+// group and wraps the content key; we decrypt with and without the
+// recipient's certificate.
+TEST_F(CmsPeers, WeReadPythonModelDhAgreement) {
+  QZ_REQUIRE_PEER(std::system("/usr/bin/python3 -c 'import asn1crypto.cms, Cryptodome' "
+                              ">/dev/null 2>&1") == 0,
+                  "python3 with asn1crypto and pycryptodome");
+  char pattern[] = "/tmp/qz_cms_model_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string dir = std::string(pattern) + "/";
+  pkey_ptr key = dhx_key();
+  ASSERT_NE(key, nullptr);
+  x509_ptr cert = issue_certificate(key.get(), 14);
+  ASSERT_NE(cert, nullptr);
+  unsigned char* der = nullptr;
+  const int len = i2d_X509(cert.get(), &der);
+  x509_test::write_bytes(dir + "recipient.der", bytes(der, der + len));
+  CRYPTO_free(der, __FILE__, __LINE__);
+  const std::string program = "CONTENT = b'" + content.substr(0, content.size() - 1) + "\\n'\n" +
+                              "RECIPIENT = '" + dir + "recipient.der'\nOUT = '" + dir +
+                              "kari.der'\n" + R"PY(
+from asn1crypto import x509
+cert = x509.Certificate.load(open(RECIPIENT, 'rb').read())
+params = cert.public_key['algorithm']['parameters']
+p, g = params['p'].native, params['g'].native
+e = int.from_bytes(os.urandom(64), 'big')
+z = pow(cert.public_key['public_key'].native, e, p).to_bytes((p.bit_length() + 7) // 8, 'big')
+wrap = algos.AlgorithmIdentifier({'algorithm': '2.16.840.1.101.3.4.1.5'}).dump()
+info = bytes([0x30, len(wrap) - 2 + 6]) + wrap[2:] + b'\x04\x04\0\0\0\1'
+info += bytes([0xa2, 6, 4, 4, 0, 0, 0, 0x80])
+kek = SHA1.new(z + bytes([0x30, len(info)]) + info).digest()[:16]
+def make(cek):
+    return cms.KeyAgreeRecipientInfo({
+        'version': 'v3',
+        'originator': cms.OriginatorIdentifierOrKey(name='originator_key', value={
+            'algorithm': cert.public_key['algorithm'], 'public_key': pow(g, e, p)}),
+        'key_encryption_algorithm': {'algorithm': '1.2.840.113549.1.9.16.3.5',
+                                     'parameters': core.Any.load(wrap)},
+        'recipient_encrypted_keys': [{
+            'rid': cms.KeyAgreementRecipientIdentifier(
+                name='issuer_and_serial_number',
+                value={'issuer': cert.issuer, 'serial_number': cert.serial_number}),
+            'encrypted_key': aes_wrap(kek, cek)}]})
+open(OUT, 'wb').write(envelope('kari', make, 'v2'))
+print('written')
+)PY";
+  ASSERT_EQ(python(dir, program), "written\n");
+  cms_ptr theirs = decode(x509_test::read_bytes(dir + "kari.der"));
+  ASSERT_NE(theirs, nullptr);
+  for (X509* with_cert : {cert.get(), static_cast<X509*>(nullptr)}) {
+    auto out = new_mem();
+    EXPECT_EQ(CMS_decrypt(theirs.get(), key.get(), with_cert, nullptr, out.get(), CMS_BINARY), 1)
+        << ERR_error_string(ERR_peek_error(), nullptr);
+    EXPECT_EQ(text_of(out.get()), content);
   }
   std::system(("rm -rf " + dir).c_str());
 }

@@ -1,7 +1,7 @@
 // PKCS#7 messages both ways with independent implementations: certtool
 // verifies what we sign and we verify what certtool and GnuTLS's test
 // files sign; NSS's cmsutil decrypts what we encrypt and we decrypt what
-// it encrypts.
+// it encrypts; we verify what cmsutil and p7sign sign.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,6 +13,7 @@
 #include "support/opener_fixture.h"
 #include "support/python_peer.h"
 #include "support/vector_files.h"
+#include "tolvane/cms.h"
 #include "tolvane/err.h"
 #include "tolvane/pem.h"
 
@@ -142,6 +143,30 @@ TEST_F(Pkcs7Peers, GnutlsTestMessages) {
   EXPECT_FALSE(text_of(body.get()).empty());
 }
 
+// Ed25519 keys have no default digest and their key method knows no PKCS#7
+// signer control, so PKCS#7 refuses them both ways with a clear error:
+// signing with our key, and verifying GnuTLS's Ed25519 message.
+TEST_F(Pkcs7Peers, Ed25519SignersRefused) {
+  PKCS7_REQUIRE_FIXTURES();
+  auto cert = pkcs7_test::certificate("ed25519", "leaf");
+  auto key = pkcs7_test::private_key("ed25519", "leaf");
+  ASSERT_NE(key, nullptr);
+  auto in = mem_of(content);
+  ERR_clear_error();
+  pkcs7_ptr ours(PKCS7_sign(cert.get(), key.get(), nullptr, in.get(), PKCS7_BINARY));
+  EXPECT_EQ(ours, nullptr);
+  EXPECT_EQ(ERR_GET_REASON(ERR_peek_error()), PKCS7_R_NO_DEFAULT_DIGEST);
+
+  pkcs7_ptr theirs(decode_text(gnutls_file("pkcs7-eddsa-sig.p7s")));
+  ASSERT_NE(theirs, nullptr);
+  ERR_clear_error();
+  auto out = new_mem();
+  EXPECT_EQ(PKCS7_verify(theirs.get(), nullptr, nullptr, nullptr, out.get(), PKCS7_NOVERIFY), 0);
+  EXPECT_EQ(ERR_GET_REASON(ERR_peek_error()), EVP_R_OPERATION_NOT_SUPPORTED_FOR_THIS_KEYTYPE);
+  EXPECT_EQ(ERR_GET_REASON(ERR_peek_last_error()), PKCS7_R_SIGNATURE_FAILURE);
+  ERR_clear_error();
+}
+
 // Python's email package reads our S/MIME messages: the MIME types, the
 // signed part as sent, and a signature part that asn1crypto reads as
 // signed data.
@@ -205,6 +230,22 @@ class Pkcs7Nss : public qz_test::OpenerTest {
                "leaf.p12") &&
            x509_test::run_quiet("pk12util -i " + db_ + "leaf.p12 -d sql:" + db_ + " -W secret");
   }
+  // NSS signs only with a certificate fit for e-mail under a trusted issuer:
+  // the e-mail leaf with its key as "leaf", the RSA CA trusted.
+  bool make_signing_database() {
+    const std::string d = x509_test::fixture_dir();
+    db_ = d + "p7-nss-sign/";
+    return x509_test::run_quiet("rm -rf " + db_ + " && mkdir -p " + db_) &&
+           x509_test::run_quiet("certutil -N -d sql:" + db_ + " --empty-password") &&
+           x509_test::run_quiet("certtool --to-p12 --load-privkey " + d +
+                                "email-only-key.pem --load-certificate " + d +
+                                "email-only.pem --p12-name leaf --password secret --outder "
+                                "--outfile " +
+                                db_ + "leaf.p12") &&
+           x509_test::run_quiet("pk12util -i " + db_ + "leaf.p12 -d sql:" + db_ + " -W secret") &&
+           x509_test::run_quiet("certutil -A -d sql:" + db_ + " -n ca -t C,C,C -i " + d +
+                                "rsa-ca.pem");
+  }
   std::string db_;
 };
 
@@ -257,6 +298,62 @@ TEST_F(Pkcs7Nss, CmsutilVerifiesOurSignature) {
   EXPECT_NE(text.find(content), std::string::npos) << text;
   EXPECT_EQ(text.find("BadSignature"), std::string::npos) << text;
   EXPECT_EQ(text.find("DigestMismatch"), std::string::npos) << text;
+}
+
+// What cmsutil -S and p7sign sign verifies with PKCS7_verify and CMS_verify,
+// the signer's path checked up to the CA; other content does not.
+TEST_F(Pkcs7Nss, WeVerifyCmsutilAndP7signSignatures) {
+  PKCS7_REQUIRE_FIXTURES();
+  QZ_REQUIRE_PEER(qz_test::program_at_hand("cmsutil") && qz_test::program_at_hand("p7sign") &&
+                      qz_test::program_at_hand("pk12util"),
+                  "cmsutil");
+  ASSERT_TRUE(make_signing_database());
+  x509_test::write_text(db_ + "content.txt", content);
+  auto ca = pkcs7_test::certificate("rsa", "ca");
+  X509_STORE* store = X509_STORE_new();
+  X509_STORE_add_cert(store, ca.get());
+  const struct {
+    const char* command;
+    bool detached;
+  } cases[] = {
+      {"cmsutil -S -N leaf -Y NONE", false},
+      {"cmsutil -S -T -G -P -N leaf -Y NONE", true},
+      {"cmsutil -S -H SHA384 -N leaf -Y NONE", false},
+      {"p7sign -k leaf", true},
+      {"p7sign -e -k leaf", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    ASSERT_TRUE(x509_test::run_quiet(std::string(c.command) + " -d sql:" + db_ + " -i " + db_ +
+                                     "content.txt -o " + db_ + "theirs.der"));
+    const bytes der = x509_test::read_bytes(db_ + "theirs.der");
+    pkcs7_ptr p7(pkcs7_test::decode(der));
+    ASSERT_NE(p7, nullptr);
+    auto indata = c.detached ? mem_of(content) : bio_ptr();
+    auto out = new_mem();
+    EXPECT_EQ(PKCS7_verify(p7.get(), nullptr, store, indata.get(), out.get(), PKCS7_BINARY), 1)
+        << ERR_error_string(ERR_peek_error(), nullptr);
+    EXPECT_EQ(text_of(out.get()), content);
+
+    const unsigned char* p = der.data();
+    CMS_ContentInfo* cms = d2i_CMS_ContentInfo(nullptr, &p, static_cast<long>(der.size()));
+    ASSERT_NE(cms, nullptr);
+    auto cms_in = c.detached ? mem_of(content) : bio_ptr();
+    auto cms_out = new_mem();
+    EXPECT_EQ(CMS_verify(cms, nullptr, store, cms_in.get(), cms_out.get(), CMS_BINARY), 1)
+        << ERR_error_string(ERR_peek_error(), nullptr);
+    EXPECT_EQ(text_of(cms_out.get()), content);
+    if (c.detached) {
+      auto other = mem_of("signed between peers?\n");
+      ERR_clear_error();
+      EXPECT_EQ(CMS_verify(cms, nullptr, store, other.get(), nullptr, CMS_BINARY), 0);
+      auto other7 = mem_of("signed between peers?\n");
+      EXPECT_EQ(PKCS7_verify(p7.get(), nullptr, store, other7.get(), nullptr, PKCS7_BINARY), 0);
+      ERR_clear_error();
+    }
+    CMS_ContentInfo_free(cms);
+  }
+  X509_STORE_free(store);
 }
 
 }  // namespace
