@@ -2,7 +2,6 @@
 // after a close_notify, a ChangeCipherSpec that came before the messages in
 // front of it, handshake messages after the handshake (a repeated last
 // flight, or a renegotiation), and protocol violations.
-#include <cstdio>
 
 #include "frame/callback.h"
 #include "ssl/d1_local.h"
@@ -32,21 +31,6 @@ void report_alert(SSL* s, const unsigned char* bytes) {
   }
 }
 
-// The peer's fatal alert: the connection is closed for reading and its
-// session may not be resumed.
-int take_fatal_alert(SSL* s, SSL3_RECORD* rr, int descr) {
-  s->rwstate = SSL_NOTHING;
-  s->s3->fatal_alert = descr;
-  ssl_fatal(s, SSL_AD_NO_ALERT, SSL_F_DTLS1_READ_BYTES, SSL_AD_REASON_OFFSET + descr, source_path);
-  char number[16];
-  std::snprintf(number, sizeof(number), "%d", descr);
-  ERR_add_error_data(2, "SSL alert number ", number);
-  s->shutdown |= SSL_RECEIVED_SHUTDOWN;
-  rr->read = 1;
-  if (s->session_ctx != nullptr) SSL_CTX_drop_session(s->session_ctx, s->session);
-  return 0;
-}
-
 int take_alert(SSL* s, SSL3_RECORD* rr, bool* restart) {
   if (rr->length != 2) {
     dtls1_read_fatal(s, SSL_AD_UNEXPECTED_MESSAGE, SSL_R_INVALID_ALERT);
@@ -70,7 +54,7 @@ int take_alert(SSL* s, SSL3_RECORD* rr, bool* restart) {
     *restart = true;
     return 0;
   }
-  if (level == SSL3_AL_FATAL) return take_fatal_alert(s, rr, descr);
+  if (level == SSL3_AL_FATAL) return ssl3_take_fatal_alert(s, rr, descr, SSL_F_DTLS1_READ_BYTES);
   dtls1_read_fatal(s, SSL_AD_ILLEGAL_PARAMETER, SSL_R_UNKNOWN_ALERT_TYPE);
   return -1;
 }

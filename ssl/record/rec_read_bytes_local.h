@@ -9,6 +9,10 @@
 // dispatcher's.
 int ssl3_read_unexpected_record(SSL* s, SSL3_RECORD* rr, bool* restart);
 
+// The peer's fatal alert `descr`, raised under `func`: the connection is
+// closed for reading and its session may not be resumed; 0.
+int ssl3_take_fatal_alert(SSL* s, SSL3_RECORD* rr, int descr, int func);
+
 // The connection is taking part in a handshake that its driver is not
 // running right now.
 bool ssl3_handshake_pending_outside_driver(const SSL* s);

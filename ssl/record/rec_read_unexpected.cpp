@@ -34,21 +34,6 @@ void report_alert(SSL* s, const unsigned char* bytes) {
   }
 }
 
-// The peer's fatal alert: the connection is closed for reading and its
-// session may not be resumed.
-int take_fatal_alert(SSL* s, SSL3_RECORD* rr, int descr) {
-  s->rwstate = SSL_NOTHING;
-  s->s3->fatal_alert = descr;
-  ssl_fatal(s, -1, SSL_F_SSL3_READ_BYTES, SSL_AD_REASON_OFFSET + descr, source_path);
-  char number[16];
-  std::snprintf(number, sizeof(number), "%d", descr);
-  ERR_add_error_data(2, "SSL alert number ", number);
-  s->shutdown |= SSL_RECEIVED_SHUTDOWN;
-  rr->read = 1;
-  if (s->session_ctx != nullptr) SSL_CTX_drop_session(s->session_ctx, s->session);
-  return 0;
-}
-
 int take_alert(SSL* s, SSL3_RECORD* rr, bool* restart) {
   if (rr->length != 2) {
     read_fatal(s, SSL_AD_UNEXPECTED_MESSAGE, SSL_R_INVALID_ALERT);
@@ -76,7 +61,8 @@ int take_alert(SSL* s, SSL3_RECORD* rr, bool* restart) {
     return 0;
   }
   // TLS 1.3 knows no other warnings: any other alert ends the connection.
-  if (level == SSL3_AL_FATAL || tls13) return take_fatal_alert(s, rr, descr);
+  if (level == SSL3_AL_FATAL || tls13)
+    return ssl3_take_fatal_alert(s, rr, descr, SSL_F_SSL3_READ_BYTES);
   if (descr == SSL_AD_NO_RENEGOTIATION) {
     read_fatal(s, SSL_AD_HANDSHAKE_FAILURE, SSL_R_NO_RENEGOTIATION);
     return -1;
@@ -159,6 +145,19 @@ int take_application_data(SSL* s, SSL3_RECORD* rr, bool* restart) {
 }
 
 }  // namespace
+
+int ssl3_take_fatal_alert(SSL* s, SSL3_RECORD* rr, int descr, int func) {
+  s->rwstate = SSL_NOTHING;
+  s->s3->fatal_alert = descr;
+  ssl_fatal(s, SSL_AD_NO_ALERT, func, SSL_AD_REASON_OFFSET + descr, source_path);
+  char number[16];
+  std::snprintf(number, sizeof(number), "%d", descr);
+  ERR_add_error_data(2, "SSL alert number ", number);
+  s->shutdown |= SSL_RECEIVED_SHUTDOWN;
+  rr->read = 1;
+  if (s->session_ctx != nullptr) SSL_CTX_drop_session(s->session_ctx, s->session);
+  return 0;
+}
 
 int ssl3_read_unexpected_record(SSL* s, SSL3_RECORD* rr, bool* restart) {
   RECORD_LAYER* rl = &s->rlayer;
