@@ -206,11 +206,6 @@ TEST_F(PemKeysTest, ReadsCerttoolKeys) {
 std::string botan() { return qz_test::botan_command(); }
 
 TEST_F(PemKeysTest, ReadsBotanPkcs8) {
-#ifdef __SANITIZE_ADDRESS__
-  // The sanitized build's stand-in needs the sanitizer's run-time, which
-  // Botan's program does not load; the plain build runs this.
-  GTEST_SKIP() << "Botan's program cannot load the sanitized TPM stand-in";
-#endif
   temp_file generated(".pem");
   temp_file key(".pem");
   ASSERT_EQ(run("certtool --generate-privkey --key-type ecdsa --outfile " + generated.path()), 0);
