@@ -41,7 +41,7 @@ struct datagrams {
     const bytes dg = d->in.front();
     d->in.pop_front();
     const int n = static_cast<int>(dg.size()) < len ? static_cast<int>(dg.size()) : len;
-    std::memcpy(buf, dg.data(), static_cast<std::size_t>(n));
+    if (n > 0) std::memcpy(buf, dg.data(), static_cast<std::size_t>(n));
     return n;
   }
   static int write(BIO*, const char*, int len) { return len; }
