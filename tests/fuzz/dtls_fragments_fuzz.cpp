@@ -65,7 +65,7 @@ int scripted_read(SSL* s, int, int* recvd_type, unsigned char* buf, std::size_t 
   }
   if (in_hand_type == 20 && recvd_type == nullptr) return -1;
   const std::size_t n = std::min(len, in_hand.size());
-  std::memcpy(buf, in_hand.data(), n);
+  if (n > 0) std::memcpy(buf, in_hand.data(), n);
   in_hand.erase(in_hand.begin(), in_hand.begin() + n);
   s->rlayer.rrec[0].length = in_hand.size();
   if (recvd_type != nullptr) *recvd_type = in_hand_type;
