@@ -8,7 +8,6 @@
 
 // Operations no interface slot names.
 extern "C" {
-struct CMS_ReceiptRequest_st* CMS_ReceiptRequest_new(void);
 int CMS_si_check_attributes(const CMS_SignerInfo* si);
 }
 

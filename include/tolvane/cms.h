@@ -86,6 +86,7 @@ int PEM_write_bio_CMS(BIO* bp, CMS_ContentInfo* x);
  * slot is named like the record, and in the interface's C++ view that
  * member would change the meaning of the record's name. */
 const ASN1_ITEM* CMS_ReceiptRequest_item(void);
+struct CMS_ReceiptRequest_st* CMS_ReceiptRequest_new(void);
 void CMS_ReceiptRequest_free(struct CMS_ReceiptRequest_st* a);
 struct CMS_ReceiptRequest_st* d2i_CMS_ReceiptRequest(struct CMS_ReceiptRequest_st** a,
                                                      const unsigned char** in, long len);

@@ -280,6 +280,9 @@ TEST(SlotTable, NamedSlots) {
       {2551, "EC_GROUP_get_curve_GF2m", Kind::plain},
       {2793, "ERR_load_ENGINE_strings", Kind::plain},
       {2872, "ENGINE_up_ref", Kind::plain},
+      // The receipt request's constructor: the slot's name lost its "_new"
+      // (a function cannot share the record type's name).
+      {3114, "CMS_ReceiptRequest_new", Kind::plain},
       {3844, "CRYPTO_cts128_encrypt", Kind::plain},
       {3897, "CRYPTO_gcm128_finish", Kind::plain},
       {3953, "ECDH_KDF_X9_62", Kind::plain},
