@@ -38,7 +38,7 @@ constexpr EVP_PKEY_ASN1_METHOD sm2_alias = alias_of(EVP_PKEY_SM2, EVP_PKEY_EC);
 
 struct standard_entry {
   int pkey_id;
-  const EVP_PKEY_ASN1_METHOD* method;  // null while the key family is not linked
+  const EVP_PKEY_ASN1_METHOD* method;
 };
 
 // Sorted by pkey_id: the lookup is a binary search.
@@ -140,7 +140,7 @@ extern "C" const EVP_PKEY_ASN1_METHOD* EVP_PKEY_asn1_find_str(ENGINE** pe, const
   const std::string_view name(str, static_cast<size_t>(len));
   for (int i = EVP_PKEY_asn1_get_count(); i-- > 0;) {
     const EVP_PKEY_ASN1_METHOD* ameth = EVP_PKEY_asn1_get0(i);
-    if (ameth == nullptr || (ameth->pkey_flags & ASN1_PKEY_ALIAS)) continue;
+    if (ameth->pkey_flags & ASN1_PKEY_ALIAS) continue;
     if (ameth->pem_str != nullptr && tolv_equal_ignoring_case(ameth->pem_str, name)) return ameth;
   }
   return nullptr;

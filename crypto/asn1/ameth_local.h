@@ -47,14 +47,7 @@ struct evp_pkey_asn1_method_st {
   int (*get_pub_key)(const EVP_PKEY* pk, unsigned char* pub, size_t* len);
 };
 
-// The key families' records, each defined by its family. Referenced
-// weakly: a family that is not linked leaves its entry of the built-in
-// table empty, and the entry answers as an absent record does. When a
-// family lands, it defines its record and takes the weak marker off its
-// line here (a weak reference does not pull an archive member into a
-// unit-test program).
-#define QZ_AMETH_PENDING __attribute__((weak, visibility("hidden")))
-
+// The key families' records, each defined by its family.
 extern const EVP_PKEY_ASN1_METHOD rsa_asn1_meth;
 extern const EVP_PKEY_ASN1_METHOD rsa_pss_asn1_meth;
 extern const EVP_PKEY_ASN1_METHOD dh_asn1_meth;

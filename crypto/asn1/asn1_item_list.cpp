@@ -1,12 +1,9 @@
 // The items that can be found by name: a fixed list of 144 accessors in
-// the order of their names. Items of families that have not landed are
-// referenced weakly and read as absent until their family defines them.
+// the order of their names.
 #include <cstring>
 
 #include "tolvane/asn1.h"
 #include "tolvane/asn1t.h"
-
-#define QZ_ITEM_PENDING __attribute__((weak, visibility("hidden")))
 
 extern "C" {
 const ASN1_ITEM* NETSCAPE_CERT_SEQUENCE_item(void);
@@ -74,18 +71,18 @@ const ASN1_ITEM* PKCS12_MAC_DATA_item(void);
 const ASN1_ITEM* PKCS12_SAFEBAGS_item(void);
 const ASN1_ITEM* PKCS12_SAFEBAG_item(void);
 const ASN1_ITEM* PKCS12_item(void);
-const ASN1_ITEM* PKCS7_ATTR_SIGN_item(void) QZ_ITEM_PENDING;
-const ASN1_ITEM* PKCS7_ATTR_VERIFY_item(void) QZ_ITEM_PENDING;
-const ASN1_ITEM* PKCS7_DIGEST_item(void) QZ_ITEM_PENDING;
-const ASN1_ITEM* PKCS7_ENCRYPT_item(void) QZ_ITEM_PENDING;
-const ASN1_ITEM* PKCS7_ENC_CONTENT_item(void) QZ_ITEM_PENDING;
-const ASN1_ITEM* PKCS7_ENVELOPE_item(void) QZ_ITEM_PENDING;
-const ASN1_ITEM* PKCS7_ISSUER_AND_SERIAL_item(void) QZ_ITEM_PENDING;
-const ASN1_ITEM* PKCS7_RECIP_INFO_item(void) QZ_ITEM_PENDING;
-const ASN1_ITEM* PKCS7_SIGNED_item(void) QZ_ITEM_PENDING;
-const ASN1_ITEM* PKCS7_SIGNER_INFO_item(void) QZ_ITEM_PENDING;
-const ASN1_ITEM* PKCS7_SIGN_ENVELOPE_item(void) QZ_ITEM_PENDING;
-const ASN1_ITEM* PKCS7_item(void) QZ_ITEM_PENDING;
+const ASN1_ITEM* PKCS7_ATTR_SIGN_item(void);
+const ASN1_ITEM* PKCS7_ATTR_VERIFY_item(void);
+const ASN1_ITEM* PKCS7_DIGEST_item(void);
+const ASN1_ITEM* PKCS7_ENCRYPT_item(void);
+const ASN1_ITEM* PKCS7_ENC_CONTENT_item(void);
+const ASN1_ITEM* PKCS7_ENVELOPE_item(void);
+const ASN1_ITEM* PKCS7_ISSUER_AND_SERIAL_item(void);
+const ASN1_ITEM* PKCS7_RECIP_INFO_item(void);
+const ASN1_ITEM* PKCS7_SIGNED_item(void);
+const ASN1_ITEM* PKCS7_SIGNER_INFO_item(void);
+const ASN1_ITEM* PKCS7_SIGN_ENVELOPE_item(void);
+const ASN1_ITEM* PKCS7_item(void);
 const ASN1_ITEM* PKCS8_PRIV_KEY_INFO_item(void);
 const ASN1_ITEM* PKEY_USAGE_PERIOD_item(void);
 const ASN1_ITEM* POLICYINFO_item(void);
@@ -270,13 +267,12 @@ static_assert(item_count == 144);
 }  // namespace
 
 extern "C" const ASN1_ITEM* ASN1_ITEM_get(size_t i) {
-  if (i >= static_cast<size_t>(item_count) || item_list[i] == nullptr) return nullptr;
+  if (i >= static_cast<size_t>(item_count)) return nullptr;
   return item_list[i]();
 }
 
 extern "C" const ASN1_ITEM* ASN1_ITEM_lookup(const char* name) {
   for (ASN1_ITEM_EXP* accessor : item_list) {
-    if (accessor == nullptr) continue;
     const ASN1_ITEM* it = accessor();
     if (std::strcmp(it->sname, name) == 0) return it;
   }

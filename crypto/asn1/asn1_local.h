@@ -39,11 +39,8 @@ int asn1_enc_restore(int* len, unsigned char** out, ASN1_VALUE** pval, const ASN
 const ASN1_TEMPLATE* asn1_do_adb(ASN1_VALUE** pval, const ASN1_TEMPLATE* tt, int nullerr);
 
 // The item of a template or of a record's function slot, through the
-// accessor as every function pointer is called. A null accessor (the weak
-// reference to a family that is not linked) gives the absent item.
+// accessor as every function pointer is called.
 const ASN1_ITEM* asn1_template_item(const ASN1_TEMPLATE* tt);
-// An item that holds no value: making, decoding and encoding one fail.
-const ASN1_ITEM* asn1_absent_item();
 const ASN1_AUX* asn1_item_aux(const ASN1_ITEM* it);
 // Calls the item's callback when it has one; 1 when it has none.
 int asn1_item_callback(const ASN1_ITEM* it, int op, ASN1_VALUE** pval, void* arg = nullptr);

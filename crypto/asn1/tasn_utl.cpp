@@ -24,7 +24,6 @@ ASN1_ENCODING* enc_of(ASN1_VALUE** pval, const ASN1_ITEM* it) {
 }  // namespace
 
 const ASN1_ITEM* asn1_template_item(const ASN1_TEMPLATE* tt) {
-  if (tt->item == nullptr) return asn1_absent_item();
   return frame::invoke_callback(tt->item);
 }
 

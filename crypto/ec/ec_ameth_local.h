@@ -3,12 +3,8 @@
 
 #include "crypto/ec/ec_local.h"
 
-// The signer set-up of the PKCS#7 and CMS layers: the signature algorithm
-// becomes the ECDSA identifier of the signer's digest. 1, or -1 when the
-// pair has no identifier (or the message layer is not linked).
 // CMS key agreement with ECDH and the X9.63 derivation: direction 1 the
-// recipient side, 0 the originator side (-2 for any other); 0 on failure
-// or while the message layer is not linked.
+// recipient side, 0 the originator side (-2 for any other); 0 on failure.
 int eckey_cms_envelope(void* recipient_info, long direction);
 
 // The domain parameters of an algorithm identifier: the curve's OID for a

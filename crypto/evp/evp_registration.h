@@ -7,7 +7,7 @@
 
 template <class Record>
 struct evp_registration_step {
-  const Record* (*record)();        // null for an alias, and for an accessor not linked in
+  const Record* (*record)();       // null for an alias
   const char* alias = nullptr;     // set for an alias step
   const char* name = nullptr;      // the name the alias stands for
 };
@@ -30,7 +30,7 @@ void evp_register_all(const evp_registration_step<Record> (&steps)[N], int type)
   for (const evp_registration_step<Record>& step : steps) {
     if (step.alias != nullptr) {
       OBJ_NAME_add(step.alias, type | OBJ_NAME_ALIAS, step.name);
-    } else if (step.record != nullptr) {
+    } else {
       Add(frame::invoke_callback(step.record));
     }
   }

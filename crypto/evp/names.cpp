@@ -7,10 +7,6 @@
 #include "tolvane/crypto.h"
 #include "tolvane/objects.h"
 
-// What clean-up frees for the public-key methods added at run time;
-// referenced weakly until they are built.
-void evp_app_cleanup_int() __attribute__((weak, visibility("hidden")));
-
 namespace {
 
 template <class Record>
@@ -96,11 +92,10 @@ extern "C" void EVP_MD_do_all_sorted(void (*fn)(const EVP_MD*, const char*, cons
 }
 
 void evp_cleanup_int() {
-  evp_app_cleanup_int();
   OBJ_NAME_cleanup(OBJ_NAME_TYPE_CIPHER_METH);
   OBJ_NAME_cleanup(OBJ_NAME_TYPE_MD_METH);
   OBJ_NAME_cleanup(-1);
   EVP_PBE_cleanup();
   OBJ_sigid_free();
-  if (evp_app_cleanup_int != nullptr) evp_app_cleanup_int();
+  evp_app_cleanup_int();
 }

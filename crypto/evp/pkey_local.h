@@ -86,11 +86,7 @@ void evp_pkey_set_cb_translate(BN_GENCB* cb, EVP_PKEY_CTX* ctx);
 // Library clean-up: releases the application's key-method records.
 void evp_app_cleanup_int();
 
-// The key families' records, referenced weakly as the key-encoding records
-// are (crypto/asn1/ameth_local.h): a family not linked leaves its entry of
-// the built-in table empty; when it lands, it takes the marker off its line.
-#define QZ_PMETH_PENDING __attribute__((weak, visibility("hidden")))
-
+// The key families' records, each defined by its family.
 extern const EVP_PKEY_METHOD rsa_pkey_meth;
 extern const EVP_PKEY_METHOD dh_pkey_meth;
 extern const EVP_PKEY_METHOD dsa_pkey_meth;

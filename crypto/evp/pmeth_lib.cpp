@@ -16,7 +16,7 @@ OPENER_GLOBAL(TOLVANE_STACK*, app_pkey_methods, nullptr);
 
 struct standard_entry {
   int pkey_id;
-  const EVP_PKEY_METHOD* method;  // null while the key family is not linked
+  const EVP_PKEY_METHOD* method;
 };
 
 // Sorted by pkey_id: the lookup is a binary search.

@@ -1,15 +1,8 @@
 // The method records of the built-in extension table, each defined by the
-// code of its extension. Records whose code has not landed are referenced
-// weakly: their entries of the table read as absent (the extension has no
-// method, so it prints raw and the extension cache flags it where it
-// matters). When the code of one lands, its record binds in the library with
-// no other change; it takes the weak marker off its line here so that unit
-// tests, which link only what is referenced strongly, pull it in too.
+// code of its extension.
 #pragma once
 
 #include "tolvane/x509v3.h"
-
-#define QZ_V3_PENDING __attribute__((weak, visibility("hidden")))
 
 extern "C" {
 extern const X509V3_EXT_METHOD v3_nscert;

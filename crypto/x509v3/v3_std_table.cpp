@@ -9,8 +9,6 @@
 
 namespace {
 
-// The NIDs stay in the table while a record is absent, so that the order
-// (and the search) does not depend on what is linked.
 const x509v3_std_entry standard_exts[] = {
     {NID_Netscape_Cert_Type, &v3_nscert},
     {NID_Netscape_Base_Url, &v3_ns_base_url},

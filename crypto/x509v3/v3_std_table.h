@@ -8,7 +8,7 @@
 
 struct x509v3_std_entry {
   int nid;
-  const X509V3_EXT_METHOD* method;  // null while its code is not linked
+  const X509V3_EXT_METHOD* method;
 };
 
 constexpr std::size_t x509v3_std_count = 47;

@@ -19,18 +19,6 @@ constexpr const char* source_path = "ssl/record/rec_layer_d1_unexpected";
 
 constexpr int mt_finished = 20;
 
-void report_alert(SSL* s, const unsigned char* bytes) {
-  if (s->msg_callback != nullptr) {
-    frame::invoke_callback(s->msg_callback, 0, s->version, SSL3_RT_ALERT,
-                           static_cast<const void*>(bytes), std::size_t{2}, s, s->msg_callback_arg);
-  }
-  SSL_info_cb cb = s->info_callback != nullptr ? s->info_callback : s->ctx->info_callback;
-  if (cb != nullptr) {
-    frame::invoke_callback(cb, static_cast<const SSL*>(s), SSL_CB_READ_ALERT,
-                           bytes[0] << 8 | bytes[1]);
-  }
-}
-
 int take_alert(SSL* s, SSL3_RECORD* rr, bool* restart) {
   if (rr->length != 2) {
     dtls1_read_fatal(s, SSL_AD_UNEXPECTED_MESSAGE, SSL_R_INVALID_ALERT);
@@ -39,7 +27,7 @@ int take_alert(SSL* s, SSL3_RECORD* rr, bool* restart) {
   const unsigned char* bytes = rr->data + rr->off;
   const int level = bytes[0];
   const int descr = bytes[1];
-  report_alert(s, bytes);
+  ssl3_report_read_alert(s, bytes);
   if (level == SSL3_AL_WARNING) {
     s->s3->warn_alert = descr;
     rr->read = 1;

@@ -9,6 +9,9 @@
 // dispatcher's.
 int ssl3_read_unexpected_record(SSL* s, SSL3_RECORD* rr, bool* restart);
 
+// A received alert (its two bytes) goes to the message and info callbacks.
+void ssl3_report_read_alert(SSL* s, const unsigned char* bytes);
+
 // The peer's fatal alert `descr`, raised under `func`: the connection is
 // closed for reading and its session may not be resumed; 0.
 int ssl3_take_fatal_alert(SSL* s, SSL3_RECORD* rr, int descr, int func);

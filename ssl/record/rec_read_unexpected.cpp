@@ -22,18 +22,6 @@ void read_fatal(SSL* s, int alert, int reason, int line = __builtin_LINE()) {
   ssl_fatal(s, alert, SSL_F_SSL3_READ_BYTES, reason, source_path, line);
 }
 
-void report_alert(SSL* s, const unsigned char* bytes) {
-  if (s->msg_callback != nullptr) {
-    frame::invoke_callback(s->msg_callback, 0, s->version, SSL3_RT_ALERT,
-                           static_cast<const void*>(bytes), std::size_t{2}, s, s->msg_callback_arg);
-  }
-  SSL_info_cb cb = s->info_callback != nullptr ? s->info_callback : s->ctx->info_callback;
-  if (cb != nullptr) {
-    frame::invoke_callback(cb, static_cast<const SSL*>(s), SSL_CB_READ_ALERT,
-                           bytes[0] << 8 | bytes[1]);
-  }
-}
-
 int take_alert(SSL* s, SSL3_RECORD* rr, bool* restart) {
   if (rr->length != 2) {
     read_fatal(s, SSL_AD_UNEXPECTED_MESSAGE, SSL_R_INVALID_ALERT);
@@ -42,7 +30,7 @@ int take_alert(SSL* s, SSL3_RECORD* rr, bool* restart) {
   const unsigned char* bytes = rr->data + rr->off;
   const int level = bytes[0];
   const int descr = bytes[1];
-  report_alert(s, bytes);
+  ssl3_report_read_alert(s, bytes);
   const bool tls13 = SSL_IS_TLS13(s);
   if (level == SSL3_AL_WARNING || (tls13 && descr == SSL_AD_USER_CANCELLED)) {
     s->s3->warn_alert = descr;
@@ -145,6 +133,18 @@ int take_application_data(SSL* s, SSL3_RECORD* rr, bool* restart) {
 }
 
 }  // namespace
+
+void ssl3_report_read_alert(SSL* s, const unsigned char* bytes) {
+  if (s->msg_callback != nullptr) {
+    frame::invoke_callback(s->msg_callback, 0, s->version, SSL3_RT_ALERT,
+                           static_cast<const void*>(bytes), std::size_t{2}, s, s->msg_callback_arg);
+  }
+  SSL_info_cb cb = s->info_callback != nullptr ? s->info_callback : s->ctx->info_callback;
+  if (cb != nullptr) {
+    frame::invoke_callback(cb, static_cast<const SSL*>(s), SSL_CB_READ_ALERT,
+                           bytes[0] << 8 | bytes[1]);
+  }
+}
 
 int ssl3_take_fatal_alert(SSL* s, SSL3_RECORD* rr, int descr, int func) {
   s->rwstate = SSL_NOTHING;

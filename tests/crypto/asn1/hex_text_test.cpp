@@ -9,6 +9,7 @@
 #include "tolvane/asn1t.h"
 #include "tolvane/bio.h"
 #include "tolvane/bn.h"
+#include "tolvane/pkcs7.h"
 #include "tolvane/x509.h"
 
 namespace {
@@ -163,15 +164,13 @@ TEST_F(HexTextTest, ItemList) {
   EXPECT_EQ(ASN1_ITEM_by_name("no such item"), nullptr);
   EXPECT_EQ(ASN1_ITEM_by_index(4), ASN1_ANY_item());
   EXPECT_EQ(ASN1_ITEM_by_index(143), ZUINT64_item());
-  // Every item present is found under its own name at its own place.
-  int present = 0;
+  EXPECT_EQ(ASN1_ITEM_by_name("PKCS7_SIGNER_INFO"), PKCS7_SIGNER_INFO_item());
+  // Every item is found under its own name at its own place.
   for (size_t i = 0; i < 144; ++i) {
     const ASN1_ITEM* it = ASN1_ITEM_by_index(i);
-    if (it == nullptr) continue;
-    ++present;
+    ASSERT_NE(it, nullptr) << i;
     EXPECT_EQ(ASN1_ITEM_by_name(it->sname), it) << i;
   }
-  EXPECT_GE(present, 48);
 }
 
 }  // namespace

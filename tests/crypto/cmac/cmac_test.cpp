@@ -72,7 +72,7 @@ TEST_F(Cmac, Nist80038bAes) {
 // With 8-byte blocks the subkeys take the constant 0x1b.
 TEST_F(Cmac, Nist80038bTripleDes) {
   const EVP_CIPHER* des3 = EVP_get_cipherbyname("DES-EDE3-CBC");
-  if (des3 == nullptr) GTEST_SKIP() << "triple DES is not built";
+  ASSERT_NE(des3, nullptr);
   int cases = 0;
   for (const auto& r : qz_test::nist_records("cavp/CMAC/nist-800-38b-3des.txt")) {
     if (!r.contains("OUTPUT")) continue;

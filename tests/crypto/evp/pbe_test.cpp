@@ -150,7 +150,6 @@ TEST_F(PbeTest, Pbes1DigestChain) {
 // The built-in PKCS#5 v1.5 rows with DES: ciphertexts from pycryptodome's
 // PBKDF1 and DES-CBC.
 TEST_F(PbeTest, Pbes1WithDes) {
-  if (EVP_get_cipherbyname("DES-CBC") == nullptr) GTEST_SKIP() << "the DES records are not linked";
   const bytes salt = unhex("a1a2a3a4a5a6a7a8");
   const bytes msg = qz_test::text_bytes("a PBES1 protected message");
   struct {

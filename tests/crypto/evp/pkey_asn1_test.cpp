@@ -27,14 +27,13 @@ constexpr std::array<BuiltIn, 20> built_in = {{
     {1088, 1088, 0, "ED448"},    {1172, 408, 0x1, nullptr},
 }};
 
-// A family that is not linked leaves its position empty; a record that is
-// there is the one its position names, and an alias leads to its base
-// type's record or to none.
+// Every position holds the record it names, and an alias leads to its
+// base type's record.
 TEST_F(KeyEncodingTest, BuiltInTableHoldsEachRecordAtItsPosition) {
   EXPECT_EQ(EVP_PKEY_asn1_get_count(), 20);
   for (int i = 0; i < 20; ++i) {
     const EVP_PKEY_ASN1_METHOD* ameth = EVP_PKEY_asn1_get0(i);
-    if (ameth == nullptr) continue;
+    ASSERT_NE(ameth, nullptr) << i;
     int id, base, flags;
     const char *info, *pem;
     ASSERT_EQ(EVP_PKEY_asn1_get0_info(&id, &base, &flags, &info, &pem, ameth), 1);

@@ -17,14 +17,13 @@ using KeyMethodTest = pkey_test::PkeyTest;
 constexpr std::array<int, 18> built_in_types = {6,    28,   116,  408,  855,  894,  912,  920,  973,
                                                 1021, 1034, 1035, 1036, 1061, 1062, 1087, 1088, 1172};
 
-// A family that is not linked leaves its position empty; a record that is
-// there serves the type its position names.
+// Every position holds the built-in record of the type it names.
 TEST_F(KeyMethodTest, BuiltInTableHoldsEachRecordAtItsPosition) {
   EXPECT_EQ(EVP_PKEY_meth_get_count(), 18u);
   for (size_t i = 0; i < built_in_types.size(); ++i) {
     const EVP_PKEY_METHOD* pmeth = EVP_PKEY_meth_get0(i);
+    ASSERT_NE(pmeth, nullptr) << i;
     EXPECT_EQ(EVP_PKEY_meth_find(built_in_types[i]), pmeth) << i;
-    if (pmeth == nullptr) continue;
     int id = 0, flags = 0;
     EVP_PKEY_meth_get0_info(&id, &flags, pmeth);
     EXPECT_EQ(id, built_in_types[i]) << i;

@@ -54,8 +54,6 @@ inline bytes encode(X509* x) {
   return der;
 }
 
-inline bool landed(int nid) { return X509V3_EXT_get_nid(nid) != nullptr; }
-
 // certtool's plain leaf: basic constraints CA:FALSE, key usage digitalSignature, key identifiers.
 inline bytes plain_leaf() {
   return certtool_profile("plain", "cn = \"Rebuilt\"\nserial = 40\nexpiration_days = 100\n");

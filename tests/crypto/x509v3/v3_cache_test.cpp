@@ -87,9 +87,6 @@ TEST_F(CacheTest, CerttoolProfiles) {
   const std::string freshest = "2.5.29.46 0x3010300EA00CA00A8608687474703A2F2F78";
   // IP address blocks: IPv4, 10.0.0.0/8.
   const std::string ip_blocks = "1.3.6.1.5.5.7.1.7 0x300C300A0402000130040302000A";
-  const uint32_t nc_invalid = landed(NID_X509v3_Name_Constraints) ? 0 : EXFLAG_INVALID;
-  const uint32_t ip_invalid = landed(NID_sbgp_ipAddrBlock) ? 0 : EXFLAG_INVALID;
-  const auto unless_invalid = [](uint32_t invalid, uint32_t value) { return invalid ? 0 : value; };
   const std::vector<cache_row> rows = {
       {"certtool_pki CA", p.ca(), ca_flags, KU_KEY_CERT_SIGN | KU_CRL_SIGN, none, -1, 1},
       // certtool keeps of these what an EC key in a leaf may have.
@@ -120,10 +117,9 @@ TEST_F(CacheTest, CerttoolProfiles) {
        leaf_flags | EXFLAG_NSCERT, KU_DIGITAL_SIGNATURE, none, -1, 0},
       // Critical, but one of the extensions the library processes itself.
       {"name constraints", profile("nc", "ca\ncert_signing_key\nnc_permit_dns = \"example.org\"\n"),
-       EXFLAG_BCONS | EXFLAG_KUSAGE | EXFLAG_CA | EXFLAG_SET | nc_invalid, unless_invalid(nc_invalid, KU_KEY_CERT_SIGN),
-       unless_invalid(nc_invalid, none), -1, 1},
-      {"IP address blocks", profile("ip", "add_critical_extension = \"" + ip_blocks + "\"\n"), leaf_flags | ip_invalid,
-       unless_invalid(ip_invalid, KU_DIGITAL_SIGNATURE), unless_invalid(ip_invalid, none), -1, 0},
+       EXFLAG_BCONS | EXFLAG_KUSAGE | EXFLAG_CA | EXFLAG_SET, KU_KEY_CERT_SIGN, none, -1, 1},
+      {"IP address blocks", profile("ip", "add_critical_extension = \"" + ip_blocks + "\"\n"),
+       leaf_flags, KU_DIGITAL_SIGNATURE, none, -1, 0},
   };
   for (const auto& r : rows) expect_row(r);
 }
@@ -132,8 +128,6 @@ TEST_F(CacheTest, WhatCerttoolDoesNotWrite) {
   QZ_REQUIRE_PEER(!pki().set.dir.empty(), "certtool");
   // proxyCertInfo {pcPathLengthConstraint 3, proxyPolicy {id-ppl-inheritAll}}.
   const char* proxy = "DER:300F020103300A06082B06010505071501";
-  const bool pci = landed(NID_Proxy_Certificate_Information_Extension);
-  const uint32_t pci_flags = pci ? EXFLAG_PROXY : EXFLAG_INVALID;
   const std::vector<cache_row> rows = {
       {"self-signed version 1", rebuilt({{}, 0, true}), EXFLAG_V1 | EXFLAG_SI | EXFLAG_SS | EXFLAG_SET, none, none,
        -1, 3},
@@ -171,18 +165,18 @@ TEST_F(CacheTest, WhatCerttoolDoesNotWrite) {
        EXFLAG_INVALID | EXFLAG_SET, 0, 0, -1, 0},
       {"critical key usage", rebuilt({{{"keyUsage", "critical,digitalSignature"}}}), EXFLAG_KUSAGE | EXFLAG_SET,
        KU_DIGITAL_SIGNATURE, none, -1, 0},
-      {"proxy certificate", rebuilt({{{"proxyCertInfo", proxy}}}), pci_flags | EXFLAG_SET, pci ? none : 0,
-       pci ? none : 0, -1, 0},
+      {"proxy certificate", rebuilt({{{"proxyCertInfo", proxy}}}), EXFLAG_PROXY | EXFLAG_SET, none,
+       none, -1, 0},
       // Invalid also once the proxy information decodes: a CA may not be a proxy.
       {"proxy CA", rebuilt({{{"basicConstraints", "CA:TRUE"}, {"proxyCertInfo", proxy}}}),
-       EXFLAG_BCONS | EXFLAG_CA | EXFLAG_INVALID | EXFLAG_SET | (pci ? pci_flags : 0u), 0, 0, -1, 1},
+       EXFLAG_BCONS | EXFLAG_CA | EXFLAG_INVALID | EXFLAG_SET | EXFLAG_PROXY, 0, 0, -1, 1},
   };
   for (const auto& r : rows) expect_row(r);
 
   // What the path length and proxy readers give besides.
   x509_ptr proxy_cert = read_cert(rows[20].der);
   ASSERT_NE(proxy_cert, nullptr);
-  EXPECT_EQ(X509_get_proxy_pathlen(proxy_cert.get()), pci ? 3 : -1);
+  EXPECT_EQ(X509_get_proxy_pathlen(proxy_cert.get()), 3);
   x509_ptr plain = read_cert(rebuilt({}));
   ASSERT_NE(plain, nullptr);
   EXPECT_EQ(X509_get_proxy_pathlen(plain.get()), -1);

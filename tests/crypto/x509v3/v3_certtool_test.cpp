@@ -1,6 +1,5 @@
 // Extensions that GnuTLS's certtool writes, read through our methods: the
-// values decode, encode back to certtool's bytes and print as expected;
-// one whose method is not built prints as unsupported.
+// values decode, encode back to certtool's bytes and print as expected.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -116,7 +115,7 @@ TEST_F(V3CerttoolTest, CerttoolExtensionsDecodeEncodeAndPrint) {
       EXPECT_EQ(printed(ext, X509V3_EXT_ERROR_UNKNOWN, 0, &result), x.text) << e.oid;
       EXPECT_EQ(result, 1) << e.oid;
       const X509V3_EXT_METHOD* method = X509V3_EXT_get(ext);
-      if (method == nullptr) continue;
+      ASSERT_NE(method, nullptr) << e.oid;
       void* value = X509V3_EXT_d2i(ext);
       ASSERT_NE(value, nullptr) << e.oid;
       unsigned char* der = nullptr;

@@ -12,7 +12,7 @@ namespace {
 
 using V3LibTest = qz_test::OpenerTest;
 
-TEST_F(V3LibTest, StandardTableIsSortedWithTheBuiltMethodsInPlace) {
+TEST_F(V3LibTest, StandardTableIsSortedWithEveryMethodInPlace) {
   const auto table = x509v3_std_table();
   ASSERT_EQ(table.size(), 47u);
   const std::vector<int> nids = {71,  72,  73,  74,  75,  76,  77,  78,  82,  83,  84,  85,  86,  87,  88,  89,
@@ -20,11 +20,9 @@ TEST_F(V3LibTest, StandardTableIsSortedWithTheBuiltMethodsInPlace) {
                                  398, 401, 430, 663, 666, 747, 748, 770, 771, 857, 951, 952, 954, 1020, 1093};
   for (std::size_t i = 0; i < table.size(); ++i) {
     EXPECT_EQ(table[i].nid, nids[i]) << i;
-    if (table[i].method != nullptr) EXPECT_EQ(table[i].method->ext_nid, table[i].nid) << i;
+    ASSERT_NE(table[i].method, nullptr) << i;
+    EXPECT_EQ(table[i].method->ext_nid, table[i].nid) << i;
     EXPECT_EQ(X509V3_EXT_get_nid(table[i].nid), table[i].method) << i;
-  }
-  for (int nid : {NID_X509v3_Basic_Constraints, NID_X509v3_Key_Usage, NID_Netscape_Cert_Type}) {
-    EXPECT_NE(X509V3_EXT_get_nid(nid), nullptr) << nid;
   }
 }
 
