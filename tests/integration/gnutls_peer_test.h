@@ -18,42 +18,21 @@
 
 #include "support/missing_peer.h"
 #include "support/peer_process.h"
+#include "support/psk_callbacks.h"
 
 namespace qz_test {
 
 using namespace std::chrono_literals;
 
-constexpr char kPskUser[] = "alice";
-constexpr char kPskKeyHex[] = "8f2a91c4d03e5b6a7c81e9f00d1b2c3a";
+inline constexpr char kPskUser[] = "alice";
+inline constexpr char kPskKeyHex[] = "8f2a91c4d03e5b6a7c81e9f00d1b2c3a";
 constexpr int kTls10 = 0x0301;
 constexpr int kTls11 = 0x0302;
 constexpr int kTls12 = 0x0303;
 constexpr int kTls13 = 0x0304;
 
-inline std::vector<unsigned char> psk_key_bytes() {
-  std::vector<unsigned char> key;
-  for (const char* p = kPskKeyHex; *p != '\0'; p += 2) {
-    key.push_back(static_cast<unsigned char>(std::stoi(std::string(p, 2), nullptr, 16)));
-  }
-  return key;
-}
-
-inline unsigned int client_psk(SSL*, const char*, char* identity, unsigned int max_identity,
-                               unsigned char* psk, unsigned int max_psk) {
-  const std::vector<unsigned char> key = psk_key_bytes();
-  if (max_identity < sizeof kPskUser || max_psk < key.size()) return 0;
-  std::memcpy(identity, kPskUser, sizeof kPskUser);
-  std::memcpy(psk, key.data(), key.size());
-  return static_cast<unsigned int>(key.size());
-}
-
-inline unsigned int server_psk(SSL*, const char* identity, unsigned char* psk,
-                               unsigned int max_psk) {
-  const std::vector<unsigned char> key = psk_key_bytes();
-  if (std::strcmp(identity, kPskUser) != 0 || max_psk < key.size()) return 0;
-  std::memcpy(psk, key.data(), key.size());
-  return static_cast<unsigned int>(key.size());
-}
+inline constexpr auto client_psk = psk_client_callback<kPskUser, kPskKeyHex>;
+inline constexpr auto server_psk = psk_server_callback<kPskUser, kPskKeyHex>;
 
 // gnutls-cli 3.7 crashes after an (EC)DHE-PSK handshake below TLS 1.3, in
 // printing the session's details: our own GnuTLS client plays it there.
