@@ -19,6 +19,7 @@
 #include "support/missing_peer.h"
 #include "support/peer_process.h"
 #include "support/psk_callbacks.h"
+#include "support/queued_error.h"
 
 namespace qz_test {
 
@@ -33,6 +34,18 @@ constexpr int kTls13 = 0x0304;
 
 inline constexpr auto client_psk = psk_client_callback<kPskUser, kPskKeyHex>;
 inline constexpr auto server_psk = psk_server_callback<kPskUser, kPskKeyHex>;
+
+// A version and the peer's priority for it with all its suites.
+struct VersionCase {
+  const char* name;
+  int version;
+  const char* priority;
+};
+
+inline constexpr VersionCase kTls12And13[] = {
+    {"TLS 1.2", kTls12, "NORMAL:-VERS-ALL:+VERS-TLS1.2"},
+    {"TLS 1.3", kTls13, "NORMAL:-VERS-ALL:+VERS-TLS1.3"},
+};
 
 // gnutls-cli 3.7 crashes after an (EC)DHE-PSK handshake below TLS 1.3, in
 // printing the session's details: our own GnuTLS client plays it there.
@@ -224,12 +237,7 @@ class GnutlsPeerTest : public SocketApplicationTest {
     }
   }
 
-  static std::string first_error() {
-    char text[256] = "no error queued";
-    if (unsigned long e = ERR_get_error()) ERR_error_string_n(e, text, sizeof text);
-    ERR_clear_error();
-    return text;
-  }
+  static std::string first_error() { return first_queued_error(); }
 
   std::string folder_;
 };

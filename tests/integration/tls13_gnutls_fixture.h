@@ -21,6 +21,7 @@
 #include "support/missing_peer.h"
 #include "support/peer_process.h"
 #include "support/psk_callbacks.h"
+#include "support/queued_error.h"
 
 namespace qz_test {
 
@@ -183,12 +184,7 @@ class Tls13GnutlsTest : public SocketApplicationTest {
     return ::testing::AssertionSuccess();
   }
 
-  static std::string first_error() {
-    char text[256] = "no error queued";
-    if (unsigned long e = ERR_get_error()) ERR_error_string_n(e, text, sizeof text);
-    ERR_clear_error();
-    return text;
-  }
+  static std::string first_error() { return first_queued_error(); }
 
   std::string folder_;
 };
