@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "crypto/err/err_raise.h"
+#include "ssl/d1_local.h"
 #include "ssl/record/record_dtls.h"
 #include "ssl/record/record_local.h"
 #include "ssl/record/record_prot.h"
@@ -121,7 +122,12 @@ extern "C" MSG_PROCESS_RETURN tls_process_change_cipher_spec(SSL* s, PACKET* pkt
     fatal(s, SSL_AD_INTERNAL_ERROR, func, ERR_R_INTERNAL_ERROR, __LINE__);
     return MSG_PROCESS_ERROR;
   }
-  if (SSL_IS_DTLS(s)) dtls1_reset_seq_numbers(s, cc_read);
+  if (SSL_IS_DTLS(s)) {
+    dtls1_reset_seq_numbers(s, cc_read);
+    // The pre-standard ChangeCipherSpec carries a message sequence number
+    // of its own: the Finished after it comes one later.
+    if (s->version == dtls1_bad_version) s->d1->handshake_read_seq++;
+  }
   return MSG_PROCESS_CONTINUE_READING;
 }
 

@@ -480,3 +480,42 @@ TEST_F(DtlsGnutlsTest, NssTstclntAgainstOurServer) {
       kCertCases[0], {"tstclnt", "-4", "-D", "-o", "-P", "client", "-V", "tls1.2:tls1.2", "-h",
                       "127.0.0.1", "-p"});
 }
+
+// The pre-standard DTLS version 0x0100 (GnuTLS's DTLS0.9), which only our
+// client runs: both bounds at it, with and without encrypt-then-MAC, the
+// server's ChangeCipherSpec carrying a message sequence number of its own.
+// gnutls-serv's cookie check refuses every DTLS0.9 ClientHello (its own
+// client's too), so these run without cookies.
+TEST_F(DtlsGnutlsTest, PreStandardVersionClientAgainstGnutlsServ) {
+  QZ_REQUIRE_PEER(!x509_test::fixture_dir().empty(), "certtool");
+  const DtlsCase cases[] = {
+      {"DTLS 0x0100 PSK AES-128-CBC-SHA, resumed",
+       0x0100,
+       DTLS_PRIORITY("DTLS0.9", "+PSK:-CIPHER-ALL:+AES-128-CBC:-MAC-ALL:+SHA1"),
+       "PSK-AES128-CBC-SHA",
+       {"--nocookie"},
+       nullptr,
+       0,
+       nullptr,
+       nullptr,
+       true},
+      {"DTLS 0x0100 PSK AES-256-CBC-SHA without ETM",
+       0x0100,
+       DTLS_PRIORITY("DTLS0.9", "+PSK:-CIPHER-ALL:+AES-256-CBC:-MAC-ALL:+SHA1:%NO_ETM"),
+       "PSK-AES256-CBC-SHA",
+       {"--nocookie"}},
+      {"DTLS 0x0100 ECDHE-ECDSA AES-128-CBC-SHA",
+       0x0100,
+       CERT_PRIORITY("DTLS0.9", "-KX-ALL:+ECDHE-ECDSA"),
+       "ECDHE-ECDSA-AES128-SHA",
+       {"--nocookie"},
+       nullptr,
+       0,
+       nullptr,
+       "ecdsa"},
+  };
+  for (const DtlsCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    our_client_against_gnutls_serv_udp(c);
+  }
+}

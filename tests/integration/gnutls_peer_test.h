@@ -18,42 +18,34 @@
 
 #include "support/missing_peer.h"
 #include "support/peer_process.h"
+#include "support/psk_callbacks.h"
+#include "support/queued_error.h"
 
 namespace qz_test {
 
 using namespace std::chrono_literals;
 
-constexpr char kPskUser[] = "alice";
-constexpr char kPskKeyHex[] = "8f2a91c4d03e5b6a7c81e9f00d1b2c3a";
+inline constexpr char kPskUser[] = "alice";
+inline constexpr char kPskKeyHex[] = "8f2a91c4d03e5b6a7c81e9f00d1b2c3a";
 constexpr int kTls10 = 0x0301;
 constexpr int kTls11 = 0x0302;
 constexpr int kTls12 = 0x0303;
 constexpr int kTls13 = 0x0304;
 
-inline std::vector<unsigned char> psk_key_bytes() {
-  std::vector<unsigned char> key;
-  for (const char* p = kPskKeyHex; *p != '\0'; p += 2) {
-    key.push_back(static_cast<unsigned char>(std::stoi(std::string(p, 2), nullptr, 16)));
-  }
-  return key;
-}
+inline constexpr auto client_psk = psk_client_callback<kPskUser, kPskKeyHex>;
+inline constexpr auto server_psk = psk_server_callback<kPskUser, kPskKeyHex>;
 
-inline unsigned int client_psk(SSL*, const char*, char* identity, unsigned int max_identity,
-                               unsigned char* psk, unsigned int max_psk) {
-  const std::vector<unsigned char> key = psk_key_bytes();
-  if (max_identity < sizeof kPskUser || max_psk < key.size()) return 0;
-  std::memcpy(identity, kPskUser, sizeof kPskUser);
-  std::memcpy(psk, key.data(), key.size());
-  return static_cast<unsigned int>(key.size());
-}
+// A version and the peer's priority for it with all its suites.
+struct VersionCase {
+  const char* name;
+  int version;
+  const char* priority;
+};
 
-inline unsigned int server_psk(SSL*, const char* identity, unsigned char* psk,
-                               unsigned int max_psk) {
-  const std::vector<unsigned char> key = psk_key_bytes();
-  if (std::strcmp(identity, kPskUser) != 0 || max_psk < key.size()) return 0;
-  std::memcpy(psk, key.data(), key.size());
-  return static_cast<unsigned int>(key.size());
-}
+inline constexpr VersionCase kTls12And13[] = {
+    {"TLS 1.2", kTls12, "NORMAL:-VERS-ALL:+VERS-TLS1.2"},
+    {"TLS 1.3", kTls13, "NORMAL:-VERS-ALL:+VERS-TLS1.3"},
+};
 
 // gnutls-cli 3.7 crashes after an (EC)DHE-PSK handshake below TLS 1.3, in
 // printing the session's details: our own GnuTLS client plays it there.
@@ -245,12 +237,7 @@ class GnutlsPeerTest : public SocketApplicationTest {
     }
   }
 
-  static std::string first_error() {
-    char text[256] = "no error queued";
-    if (unsigned long e = ERR_get_error()) ERR_error_string_n(e, text, sizeof text);
-    ERR_clear_error();
-    return text;
-  }
+  static std::string first_error() { return first_queued_error(); }
 
   std::string folder_;
 };

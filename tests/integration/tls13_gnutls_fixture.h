@@ -10,14 +10,18 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "support/hello_retry_random.h"
 #include "support/missing_peer.h"
 #include "support/peer_process.h"
+#include "support/psk_callbacks.h"
+#include "support/queued_error.h"
 
 namespace qz_test {
 
@@ -28,30 +32,8 @@ inline constexpr int kTls13Version = 0x0304;
 inline constexpr char kTls13Priority[] =
     "NORMAL:-VERS-ALL:+VERS-TLS1.3:-KX-ALL:+ECDHE-PSK:+DHE-PSK";
 
-inline std::vector<unsigned char> tls13_key() {
-  std::vector<unsigned char> key;
-  for (const char* p = kTls13KeyHex; *p != '\0'; p += 2) {
-    key.push_back(static_cast<unsigned char>(std::stoi(std::string(p, 2), nullptr, 16)));
-  }
-  return key;
-}
-
-inline unsigned int tls13_client_psk(SSL*, const char*, char* identity, unsigned int max_identity,
-                                     unsigned char* psk, unsigned int max_psk) {
-  const std::vector<unsigned char> key = tls13_key();
-  if (max_identity < sizeof kTls13User || max_psk < key.size()) return 0;
-  std::memcpy(identity, kTls13User, sizeof kTls13User);
-  std::memcpy(psk, key.data(), key.size());
-  return static_cast<unsigned int>(key.size());
-}
-
-inline unsigned int tls13_server_psk(SSL*, const char* identity, unsigned char* psk,
-                                     unsigned int max_psk) {
-  const std::vector<unsigned char> key = tls13_key();
-  if (std::strcmp(identity, kTls13User) != 0 || max_psk < key.size()) return 0;
-  std::memcpy(psk, key.data(), key.size());
-  return static_cast<unsigned int>(key.size());
-}
+inline constexpr auto tls13_client_psk = psk_client_callback<kTls13User, kTls13KeyHex>;
+inline constexpr auto tls13_server_psk = psk_server_callback<kTls13User, kTls13KeyHex>;
 
 // What the message callback saw of one connection: whether a
 // HelloRetryRequest went by, how many change_cipher_spec records and
@@ -70,14 +52,11 @@ inline SeenMessages& seen_messages() {
 
 inline void note_message(int write_p, int, int content_type, const void* buf, size_t len, SSL*,
                          void*) {
-  // A ServerHello whose random is the fixed value of a retry request.
-  static const unsigned char kRetryRandom[32] = {0xcf, 0x21, 0xad, 0x74, 0xe5, 0x9a, 0x61, 0x11,
-                                                 0xbe, 0x1d, 0x8c, 0x02, 0x1e, 0x65, 0xb8, 0x91,
-                                                 0xc2, 0xa2, 0x11, 0x16, 0x7a, 0xbb, 0x8c, 0x5e,
-                                                 0x07, 0x9e, 0x09, 0xe2, 0xc8, 0xa8, 0x33, 0x9c};
   const auto* m = static_cast<const unsigned char*>(buf);
   if (content_type == 20) ++seen_messages().change_cipher_specs;
-  if (content_type == 22 && len >= 38 && m[0] == 2 && std::memcmp(m + 6, kRetryRandom, 32) == 0) {
+  // A ServerHello whose random is the fixed value of a retry request.
+  if (content_type == 22 && len >= 38 && m[0] == 2 &&
+      std::memcmp(m + 6, kHelloRetryRandom, sizeof kHelloRetryRandom) == 0) {
     ++seen_messages().retry_requests;
   }
   if (content_type == 22 && len >= 1 && m[0] == 24) {
@@ -205,12 +184,7 @@ class Tls13GnutlsTest : public SocketApplicationTest {
     return ::testing::AssertionSuccess();
   }
 
-  static std::string first_error() {
-    char text[256] = "no error queued";
-    if (unsigned long e = ERR_get_error()) ERR_error_string_n(e, text, sizeof text);
-    ERR_clear_error();
-    return text;
-  }
+  static std::string first_error() { return first_queued_error(); }
 
   std::string folder_;
 };

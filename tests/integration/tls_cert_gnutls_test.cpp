@@ -7,6 +7,7 @@
 #include "integration/gnutls_peer_test.h"
 // The call forms above come first.
 #include "crypto/x509/x509_vfy_codes.h"
+#include "support/verified_peer.h"
 #include "tests/crypto/x509/certtool_fixtures.h"
 
 namespace {
@@ -68,42 +69,13 @@ class TlsCertGnutls : public GnutlsPeerTest {
     return x509_test::fixture_dir() + name + ".pem";
   }
 
-  static X509* cert(const std::string& name) {
-    const x509_test::bytes der = x509_test::read_bytes(x509_test::fixture_dir() + name + ".der");
-    const unsigned char* p = der.data();
-    return d2i_X509(nullptr, &p, static_cast<long>(der.size()));
-  }
-
-  static EVP_PKEY* key(const std::string& name) {
-    const x509_test::bytes der = x509_test::read_bytes(x509_test::fixture_dir() + name + ".der");
-    const unsigned char* p = der.data();
-    return d2i_AutoPrivateKey(nullptr, &p, static_cast<long>(der.size()));
-  }
-
-  // A context of the version that presents a leaf ("ecdsa-leaf", ...)
-  // when given and verifies its peer against a kind's CA with `mode`.
+  // With the automatic DH parameters of the DHE-RSA case on a server; no
+  // leaf when `presented` is empty.
   static SSL_CTX* cert_context(bool server, int version, const char* ciphers,
                                const std::string& presented, const char* trusted, int mode) {
-    SSL_CTX* ctx = SSL_CTX_new(server ? TLS_server_method() : TLS_client_method());
-    EXPECT_NE(ctx, nullptr);
-    EXPECT_EQ(SSL_CTX_ctrl(ctx, SSL_CTRL_SET_MIN_PROTO_VERSION, version, nullptr), 1);
-    EXPECT_EQ(SSL_CTX_ctrl(ctx, SSL_CTRL_SET_MAX_PROTO_VERSION, version, nullptr), 1);
-    if (ciphers != nullptr) EXPECT_EQ(SSL_CTX_set_cipher_list(ctx, ciphers), 1);
+    SSL_CTX* ctx = certificate_context(
+        server, version, ciphers, presented.empty() ? nullptr : presented.c_str(), trusted, mode);
     if (server) EXPECT_EQ(SSL_CTX_ctrl(ctx, SSL_CTRL_SET_DH_AUTO, 1, nullptr), 1);
-    if (!presented.empty()) {
-      X509* x = cert(presented);
-      EVP_PKEY* k = key(presented + "-key");
-      EXPECT_EQ(SSL_CTX_use_certificate(ctx, x), 1) << first_error();
-      EXPECT_EQ(SSL_CTX_use_PrivateKey(ctx, k), 1) << first_error();
-      X509_free(x);
-      EVP_PKEY_free(k);
-    }
-    if (trusted != nullptr) {
-      X509* ca = cert(std::string(trusted) + "-ca");
-      EXPECT_EQ(X509_STORE_add_cert(SSL_CTX_get_cert_store(ctx), ca), 1);
-      X509_free(ca);
-      SSL_CTX_set_verify(ctx, mode, nullptr);
-    }
     return ctx;
   }
 
@@ -135,16 +107,6 @@ class TlsCertGnutls : public GnutlsPeerTest {
     arguments.insert(arguments.end(), more.begin(), more.end());
     start_client(client, port, c.version, c.gnutls_priority, arguments);
   }
-
-  static void expect_peer(SSL* s, const std::string& name) {
-    X509* peer = SSL_get_peer_certificate(s);
-    ASSERT_NE(peer, nullptr);
-    X509* expected = cert(name);
-    EXPECT_EQ(X509_cmp(peer, expected), 0);
-    X509_free(expected);
-    X509_free(peer);
-    EXPECT_EQ(SSL_get_verify_result(s), 0);
-  }
 };
 
 TEST_F(TlsCertGnutls, OurClientVerifiesGnutlsServ) {
@@ -158,7 +120,7 @@ TEST_F(TlsCertGnutls, OurClientVerifiesGnutlsServ) {
     SSL* s = connect_ours(ctx, port, &fd);
     ASSERT_EQ(SSL_connect(s), 1) << first_error() << "\n" << server.output();
     EXPECT_STREQ(SSL_CIPHER_get_name(SSL_get_current_cipher(s)), c.negotiated);
-    expect_peer(s, c.leaf_name());
+    expect_verified_peer(s, c.leaf_name());
     echo_line(s, "hello from quorza\n");
     SSL_shutdown(s);
     SSL_free(s);
@@ -229,7 +191,7 @@ TEST_F(TlsCertGnutls, ClientCertificatesBothWays) {
     SSL* s = SSL_new(ctx);
     ASSERT_EQ(SSL_set_fd(s, fd), 1);
     ASSERT_EQ(SSL_accept(s), 1) << first_error() << "\n" << client.output();
-    expect_peer(s, "ed25519-leaf");
+    expect_verified_peer(s, "ed25519-leaf");
     talk_and_close(s, client);
     SSL_free(s);
     SSL_CTX_free(ctx);
@@ -260,7 +222,7 @@ TEST_F(TlsCertGnutls, PostHandshakeAuthenticationOfGnutlsCli) {
   ASSERT_EQ(SSL_verify_client_post_handshake(s), 1) << first_error();
   ASSERT_EQ(SSL_do_handshake(s), 1) << first_error();
   talk_and_close(s, client);
-  expect_peer(s, "ecdsa-leaf");
+  expect_verified_peer(s, "ecdsa-leaf");
   SSL_free(s);
   SSL_CTX_free(ctx);
   BIO_closesocket(fd);

@@ -6,6 +6,7 @@
 #include "integration/gnutls_peer_test.h"
 // The call forms above come first.
 #include "crypto/x509/x509_vfy_codes.h"
+#include "support/verified_peer.h"
 #include "tests/crypto/x509/certtool_fixtures.h"
 
 namespace {
@@ -108,18 +109,6 @@ class TlsCertNss : public GnutlsPeerTest {
     return true;
   }
 
-  static X509* cert(const std::string& name) {
-    const x509_test::bytes der = x509_test::read_bytes(x509_test::fixture_dir() + name + ".der");
-    const unsigned char* p = der.data();
-    return d2i_X509(nullptr, &p, static_cast<long>(der.size()));
-  }
-
-  static EVP_PKEY* key(const std::string& name) {
-    const x509_test::bytes der = x509_test::read_bytes(x509_test::fixture_dir() + name + ".der");
-    const unsigned char* p = der.data();
-    return d2i_AutoPrivateKey(nullptr, &p, static_cast<long>(der.size()));
-  }
-
   // What arrives until `length` bytes are in: TLS 1.0 peers split CBC
   // records (1/n-1).
   static std::string read_at_least(SSL* s, std::size_t length) {
@@ -133,30 +122,9 @@ class TlsCertNss : public GnutlsPeerTest {
     return got;
   }
 
-  // A context of the version that presents a certificate when named and
-  // verifies its peer against a kind's CA when named.
   static SSL_CTX* cert_context(bool server, const NssCase& c, const char* presented,
                                const char* trusted, int mode) {
-    SSL_CTX* ctx = SSL_CTX_new(server ? TLS_server_method() : TLS_client_method());
-    EXPECT_NE(ctx, nullptr);
-    EXPECT_EQ(SSL_CTX_ctrl(ctx, SSL_CTRL_SET_MIN_PROTO_VERSION, c.version, nullptr), 1);
-    EXPECT_EQ(SSL_CTX_ctrl(ctx, SSL_CTRL_SET_MAX_PROTO_VERSION, c.version, nullptr), 1);
-    if (c.ciphers != nullptr) EXPECT_EQ(SSL_CTX_set_cipher_list(ctx, c.ciphers), 1);
-    if (presented != nullptr) {
-      X509* x = cert(presented);
-      EVP_PKEY* k = key(std::string(presented) + "-key");
-      EXPECT_EQ(SSL_CTX_use_certificate(ctx, x), 1) << first_error();
-      EXPECT_EQ(SSL_CTX_use_PrivateKey(ctx, k), 1) << first_error();
-      X509_free(x);
-      EVP_PKEY_free(k);
-    }
-    if (trusted != nullptr) {
-      X509* ca = cert(std::string(trusted) + "-ca");
-      EXPECT_EQ(X509_STORE_add_cert(SSL_CTX_get_cert_store(ctx), ca), 1);
-      X509_free(ca);
-      SSL_CTX_set_verify(ctx, mode, nullptr);
-    }
-    return ctx;
+    return certificate_context(server, c.version, c.ciphers, presented, trusted, mode);
   }
 
   // selfserv with the case's leaf on a free port; `more` on top.
@@ -183,12 +151,7 @@ class TlsCertNss : public GnutlsPeerTest {
     ASSERT_EQ(SSL_connect(s), 1) << first_error() << "\n" << server.output();
     EXPECT_EQ(SSL_version(s), c.version);
     EXPECT_STREQ(SSL_CIPHER_get_name(SSL_get_current_cipher(s)), c.negotiated);
-    EXPECT_EQ(SSL_get_verify_result(s), 0);
-    X509* peer = SSL_get_peer_certificate(s);
-    X509* expected = cert(l.cert);
-    EXPECT_EQ(X509_cmp(peer, expected), 0);
-    X509_free(expected);
-    X509_free(peer);
+    expect_verified_peer(s, l.cert);
     const std::string request = "GET / HTTP/1.0\r\n\r\n";
     ASSERT_EQ(SSL_write(s, request.data(), static_cast<int>(request.size())),
               static_cast<int>(request.size()));
@@ -233,14 +196,7 @@ class TlsCertNss : public GnutlsPeerTest {
     EXPECT_STREQ(SSL_CIPHER_get_name(SSL_get_current_cipher(s)), c.negotiated);
     const std::string line = "hello from nss\n";
     EXPECT_EQ(read_at_least(s, line.size()), line) << first_error() << "\n" << client.output();
-    if (expected_peer != nullptr) {
-      X509* peer = SSL_get_peer_certificate(s);
-      X509* expected = cert(expected_peer);
-      EXPECT_EQ(X509_cmp(peer, expected), 0);
-      X509_free(expected);
-      X509_free(peer);
-      EXPECT_EQ(SSL_get_verify_result(s), 0);
-    }
+    if (expected_peer != nullptr) expect_verified_peer(s, expected_peer);
     const std::string answer = "answer from quorza\n";
     ASSERT_EQ(SSL_write(s, answer.data(), static_cast<int>(answer.size())),
               static_cast<int>(answer.size()));
@@ -323,11 +279,8 @@ TEST_F(TlsCertNss, PostHandshakeAuthenticationOfTstclnt) {
     peer = SSL_get_peer_certificate(s);
   }
   ASSERT_NE(peer, nullptr) << client.output();
-  X509* expected = cert("ecdsa-leaf");
-  EXPECT_EQ(X509_cmp(peer, expected), 0);
-  X509_free(expected);
   X509_free(peer);
-  EXPECT_EQ(SSL_get_verify_result(s), 0);
+  expect_verified_peer(s, "ecdsa-leaf");
   SSL_shutdown(s);
   client.stop();
   SSL_free(s);

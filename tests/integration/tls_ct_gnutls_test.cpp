@@ -15,17 +15,6 @@ using namespace qz_test;
 
 constexpr long kNoValidScts = 71;
 
-struct VersionCase {
-  const char* name;
-  int version;
-  const char* priority;
-};
-
-const VersionCase kVersions[] = {
-    {"TLS 1.2", kTls12, "NORMAL:-VERS-ALL:+VERS-TLS1.2"},
-    {"TLS 1.3", kTls13, "NORMAL:-VERS-ALL:+VERS-TLS1.3"},
-};
-
 class TlsCtGnutls : public GnutlsPeerTest {
  protected:
   void SetUp() override {
@@ -84,7 +73,7 @@ TEST_F(TlsCtGnutls, OurClientChecksTheServersScts) {
       {"none, strict", "leaf", false, SSL_CT_VALIDATION_STRICT, false, kNoValidScts, 0},
       {"none, permissive", "leaf", false, SSL_CT_VALIDATION_PERMISSIVE, true, 0, 0},
   };
-  for (const VersionCase& v : kVersions) {
+  for (const VersionCase& v : kTls12And13) {
     for (const auto& c : kCases) {
       SCOPED_TRACE(std::string(v.name) + " " + c.name);
       const int port = free_loopback_port();

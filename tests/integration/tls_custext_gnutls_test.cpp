@@ -56,6 +56,26 @@ const Case kCases[] = {
      2},
 };
 
+// Our end over loopback facing the peer in the other role, released at the
+// end of its scope (the peer stopped last).
+struct Joined {
+  PeerProcess peer;
+  int listener = -1;
+  int fd = -1;
+  SSL_CTX* ctx = nullptr;
+  SSL* s = nullptr;
+
+  Joined() = default;
+  Joined(const Joined&) = delete;
+  Joined& operator=(const Joined&) = delete;
+  ~Joined() {
+    SSL_free(s);
+    SSL_CTX_free(ctx);
+    if (fd >= 0) BIO_closesocket(fd);
+    if (listener >= 0) BIO_closesocket(listener);
+  }
+};
+
 class TlsCustextGnutls : public CustomExtensionPeerTest {
  protected:
   static const char* priority(int version) { return version == kTls13 ? kTls13Psk : kTls12Psk; }
@@ -95,6 +115,36 @@ class TlsCustextGnutls : public CustomExtensionPeerTest {
     return ctx;
   }
 
+  // Our side, registered as the case says, joined to the peer in the
+  // other role (announcing `type`, 0: none), before the handshake.
+  void join(Joined& j, bool our_server, const Case& c, const char* peer_priority, unsigned type,
+            ExtensionSide* side) {
+    int port = 0;
+    if (our_server) {
+      j.listener = listen_loopback(&port);
+      ASSERT_TRUE(start_peer_client(j.peer, port, peer_priority, type));
+      j.fd = BIO_accept_ex(j.listener, nullptr, 0);
+    } else {
+      port = free_loopback_port();
+      ASSERT_TRUE(start_peer_server(j.peer, port, peer_priority, type)) << j.peer.output();
+      j.fd = connect_loopback(port);
+    }
+    ASSERT_GE(j.fd, 0);
+    j.ctx = registered_context(our_server, c, side);
+    j.s = SSL_new(j.ctx);
+    ASSERT_EQ(SSL_set_fd(j.s, j.fd), 1);
+  }
+
+  // The peer's client completes the handshake of the case's version with
+  // our server and its line is echoed.
+  void serve_peer_client(Joined& j, const Case& c, const char* peer_priority, unsigned type,
+                         ExtensionSide* side) {
+    ASSERT_NO_FATAL_FAILURE(join(j, true, c, peer_priority, type, side));
+    ASSERT_EQ(SSL_accept(j.s), 1) << first_error() << "\n" << j.peer.output();
+    EXPECT_EQ(SSL_version(j.s), c.version);
+    serve_echo(j.s, j.peer);
+  }
+
   static void expect_peer_received(const PeerProcess& peer, const char* hex) {
     if (hex != nullptr) {
       EXPECT_NE(peer.output().find(peer_received(hex)), std::string::npos) << peer.output();
@@ -128,59 +178,35 @@ class TlsCustextGnutls : public CustomExtensionPeerTest {
 TEST_F(TlsCustextGnutls, OurClientAndTheGnutlsServerExchangeExtensions) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    const int port = free_loopback_port();
-    PeerProcess server;
     const std::string peer_priority = std::string(priority(c.version)) + c.peer_server_groups;
-    ASSERT_TRUE(start_peer_server(server, port, peer_priority.c_str(), kOwnType))
-        << server.output();
     ExtensionSide side;
-    SSL_CTX* ctx = registered_context(false, c, &side);
-    SSL* s = SSL_new(ctx);
-    const int fd = connect_loopback(port);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(SSL_set_fd(s, fd), 1);
-    ASSERT_EQ(SSL_connect(s), 1) << first_error() << "\n" << server.output();
-    EXPECT_EQ(SSL_version(s), c.version);
-    echo_line(s, "hello from quorza\n");
-    expect_peer_received(server, c.client_sends);
+    Joined j;
+    ASSERT_NO_FATAL_FAILURE(join(j, false, c, peer_priority.c_str(), kOwnType, &side));
+    ASSERT_EQ(SSL_connect(j.s), 1) << first_error() << "\n" << j.peer.output();
+    EXPECT_EQ(SSL_version(j.s), c.version);
+    echo_line(j.s, "hello from quorza\n");
+    expect_peer_received(j.peer, c.client_sends);
     expect_saw_peer(side, c);
     if (c.parses && c.registration != Registration::kOldStyle) {
       EXPECT_EQ(side.parse_contexts, std::vector<unsigned>{c.client_parse_context});
     }
     // Each ClientHello asked for the extension afresh.
     if (c.registration == Registration::kContext) EXPECT_EQ(side.adds, c.hellos);
-    SSL_shutdown(s);
-    SSL_free(s);
-    SSL_CTX_free(ctx);
-    BIO_closesocket(fd);
+    SSL_shutdown(j.s);
   }
 }
 
 TEST_F(TlsCustextGnutls, TheGnutlsClientAndOurServerExchangeExtensions) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    int port = 0;
-    const int listener = listen_loopback(&port);
-    PeerProcess client;
-    ASSERT_TRUE(start_peer_client(client, port, priority(c.version), kOwnType));
-    const int fd = BIO_accept_ex(listener, nullptr, 0);
-    ASSERT_GE(fd, 0);
     ExtensionSide side;
-    SSL_CTX* ctx = registered_context(true, c, &side);
-    SSL* s = SSL_new(ctx);
-    ASSERT_EQ(SSL_set_fd(s, fd), 1);
-    ASSERT_EQ(SSL_accept(s), 1) << first_error() << "\n" << client.output();
-    EXPECT_EQ(SSL_version(s), c.version);
-    serve_echo(s, client);
-    expect_peer_received(client, c.server_sends);
+    Joined j;
+    ASSERT_NO_FATAL_FAILURE(serve_peer_client(j, c, priority(c.version), kOwnType, &side));
+    expect_peer_received(j.peer, c.server_sends);
     expect_saw_peer(side, c);
     if (c.parses && c.registration != Registration::kOldStyle) {
       EXPECT_EQ(side.parse_contexts, std::vector<unsigned>(c.hellos, SSL_EXT_CLIENT_HELLO));
     }
-    SSL_free(s);
-    SSL_CTX_free(ctx);
-    BIO_closesocket(fd);
-    BIO_closesocket(listener);
   }
 }
 
@@ -189,24 +215,12 @@ TEST_F(TlsCustextGnutls, TheGnutlsClientAndOurServerExchangeExtensions) {
 TEST_F(TlsCustextGnutls, OurServerAnswersOnlyAClientThatSentTheExtension) {
   for (const Case& c : {kCases[2], kCases[3]}) {
     SCOPED_TRACE(c.name);
-    int port = 0;
-    const int listener = listen_loopback(&port);
-    PeerProcess client;
-    ASSERT_TRUE(start_peer_client(client, port, priority(c.version), 0));
-    const int fd = BIO_accept_ex(listener, nullptr, 0);
-    ASSERT_GE(fd, 0);
     ExtensionSide side;
-    SSL_CTX* ctx = registered_context(true, c, &side);
-    SSL* s = SSL_new(ctx);
-    ASSERT_EQ(SSL_set_fd(s, fd), 1);
-    ASSERT_EQ(SSL_accept(s), 1) << first_error() << "\n" << client.output();
-    serve_echo(s, client);
+    Joined j;
+    ASSERT_NO_FATAL_FAILURE(serve_peer_client(j, c, priority(c.version), 0, &side));
     EXPECT_EQ(side.adds, 0);
     EXPECT_FALSE(side.parsed);
-    SSL_free(s);
-    SSL_CTX_free(ctx);
-    BIO_closesocket(fd);
-    BIO_closesocket(listener);
+    expect_peer_received(j.peer, nullptr);
   }
 }
 
@@ -218,42 +232,20 @@ TEST_F(TlsCustextGnutls, Tls13LeavesOldStyleRegistrationsOut) {
   const Case old_style = {
       "TLS 1.3 old style", kTls13, Registration::kOldStyle, 0, nullptr, nullptr, false, 0};
   {
-    int port = 0;
-    const int listener = listen_loopback(&port);
-    PeerProcess client;
-    ASSERT_TRUE(start_peer_client(client, port, kTls13Psk, kOwnType));
-    const int fd = BIO_accept_ex(listener, nullptr, 0);
-    ASSERT_GE(fd, 0);
     ExtensionSide side;
-    SSL_CTX* ctx = registered_context(true, old_style, &side);
-    SSL* s = SSL_new(ctx);
-    ASSERT_EQ(SSL_set_fd(s, fd), 1);
-    ASSERT_EQ(SSL_accept(s), 1) << first_error() << "\n" << client.output();
-    serve_echo(s, client);
+    Joined j;
+    ASSERT_NO_FATAL_FAILURE(serve_peer_client(j, old_style, kTls13Psk, kOwnType, &side));
     EXPECT_EQ(side.adds, 0);
     EXPECT_FALSE(side.parsed);
-    expect_peer_received(client, nullptr);
-    SSL_free(s);
-    SSL_CTX_free(ctx);
-    BIO_closesocket(fd);
-    BIO_closesocket(listener);
+    expect_peer_received(j.peer, nullptr);
   }
-  const int port = free_loopback_port();
-  PeerProcess server;
-  ASSERT_TRUE(start_peer_server(server, port, kTls13Psk, kOwnType)) << server.output();
   ExtensionSide side;
-  SSL_CTX* ctx = registered_context(false, old_style, &side);
-  SSL* s = SSL_new(ctx);
-  const int fd = connect_loopback(port);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(SSL_set_fd(s, fd), 1);
-  EXPECT_LE(SSL_connect(s), 0);
+  Joined j;
+  ASSERT_NO_FATAL_FAILURE(join(j, false, old_style, kTls13Psk, kOwnType, &side));
+  EXPECT_LE(SSL_connect(j.s), 0);
   EXPECT_EQ(first_reason(), SSL_R_BAD_EXTENSION);
   EXPECT_FALSE(side.parsed);
-  EXPECT_TRUE(peer_reports(server, peer_received(kOurHex))) << server.output();
-  SSL_free(s);
-  SSL_CTX_free(ctx);
-  BIO_closesocket(fd);
+  EXPECT_TRUE(peer_reports(j.peer, peer_received(kOurHex))) << j.peer.output();
 }
 
 struct Refusal {
@@ -286,33 +278,14 @@ TEST_F(TlsCustextGnutls, ARefusingCallbackEndsTheHandshakeWithItsAlert) {
       side.add_result = r.add_result;
       side.parse_result = r.parse_result;
       side.alert = r.alert;
-      PeerProcess peer;
-      int port = 0;
-      int listener = -1;
-      int fd = -1;
-      if (r.our_server) {
-        listener = listen_loopback(&port);
-        ASSERT_TRUE(start_peer_client(peer, port, priority(c.version), kOwnType));
-        fd = BIO_accept_ex(listener, nullptr, 0);
-      } else {
-        port = free_loopback_port();
-        ASSERT_TRUE(start_peer_server(peer, port, priority(c.version), kOwnType)) << peer.output();
-        fd = connect_loopback(port);
-      }
-      ASSERT_GE(fd, 0);
-      SSL_CTX* ctx = registered_context(r.our_server, c, &side);
-      SSL* s = SSL_new(ctx);
-      ASSERT_EQ(SSL_set_fd(s, fd), 1);
-      EXPECT_LE(r.our_server ? SSL_accept(s) : SSL_connect(s), 0);
+      Joined j;
+      ASSERT_NO_FATAL_FAILURE(join(j, r.our_server, c, priority(c.version), kOwnType, &side));
+      EXPECT_LE(r.our_server ? SSL_accept(j.s) : SSL_connect(j.s), 0);
       EXPECT_EQ(first_reason(), r.reason);
       const bool in_the_clear = !r.our_server && c.version == kTls13;
       EXPECT_TRUE(peer_reports(
-          peer, in_the_clear ? "*** handshake: " : "(alert " + std::to_string(r.alert) + ")"))
-          << peer.output();
-      SSL_free(s);
-      SSL_CTX_free(ctx);
-      BIO_closesocket(fd);
-      if (listener >= 0) BIO_closesocket(listener);
+          j.peer, in_the_clear ? "*** handshake: " : "(alert " + std::to_string(r.alert) + ")"))
+          << j.peer.output();
     }
   }
 }

@@ -15,17 +15,6 @@ using ocsp_staple::bytes;
 
 constexpr char kHost[] = "leaf.example";
 
-struct VersionCase {
-  const char* name;
-  int version;
-  const char* priority;
-};
-
-const VersionCase kVersions[] = {
-    {"TLS 1.2", kTls12, "NORMAL:-VERS-ALL:+VERS-TLS1.2"},
-    {"TLS 1.3", kTls13, "NORMAL:-VERS-ALL:+VERS-TLS1.3"},
-};
-
 class TlsOcspGnutls : public GnutlsPeerTest {
  protected:
   void SetUp() override {
@@ -93,7 +82,7 @@ TEST_F(TlsOcspGnutls, OurClientJudgesGnutlsServStaples) {
       {"revoked", false, V_OCSP_CERTSTATUS_REVOKED},
       {nullptr, false, -1},
   };
-  for (const VersionCase& v : kVersions) {
+  for (const VersionCase& v : kTls12And13) {
     for (const auto& staple : kStaples) {
       SCOPED_TRACE(std::string(v.name) + " " + (staple.status ? staple.status : "no staple"));
       std::vector<std::string> more = {"--x509certfile", fixture("rsa-leaf", ".pem"),
@@ -145,7 +134,7 @@ TEST_F(TlsOcspGnutls, OurClientJudgesGnutlsServStaples) {
 TEST_F(TlsOcspGnutls, GnutlsCliSavesOurStaple) {
   const bytes good = response("good");
   ASSERT_FALSE(good.empty());
-  for (const VersionCase& v : kVersions) {
+  for (const VersionCase& v : kTls12And13) {
     SCOPED_TRACE(v.name);
     const std::string saved = folder_ + "/saved-" + std::to_string(v.version) + ".der";
     int port = 0;

@@ -2,10 +2,12 @@
 // ServerKeyExchange.
 #include <cstring>
 #include <functional>
+#include <iterator>
 
 #include "ssl/s3_local.h"
 #include "ssl/t1_enc_local.h"
 #include "ssl/t1_sigalgs_local.h"
+#include "support/hello_retry_random.h"
 #include "tests/ssl/srvr_msg_fixture.h"
 #include "tolvane/bn.h"
 #include "tolvane/dh.h"
@@ -15,9 +17,8 @@
 namespace srvr_test {
 namespace {
 
-const bytes hello_retry_random = {0xcf, 0x21, 0xad, 0x74, 0xe5, 0x9a, 0x61, 0x11, 0xbe, 0x1d, 0x8c,
-                                  0x02, 0x1e, 0x65, 0xb8, 0x91, 0xc2, 0xa2, 0x11, 0x16, 0x7a, 0xbb,
-                                  0x8c, 0x5e, 0x07, 0x9e, 0x09, 0xe2, 0xc8, 0xa8, 0x33, 0x9c};
+const bytes hello_retry_random(std::begin(qz_test::kHelloRetryRandom),
+                               std::end(qz_test::kHelloRetryRandom));
 
 bytes sha256(const bytes& in) {
   bytes out(32);

@@ -10,11 +10,16 @@
 namespace ext_srvr_test {
 namespace {
 
+// The connection a case starts from: TLS 1.2 (with an AEAD suite with
+// ECDHE, or a CBC one without ECC) or TLS 1.3.
+enum class on { tls12, ecdhe_gcm, psk_cbc, tls13 };
+
 struct answer_case {
   const char* what;
   ext_construct_f handler;
   unsigned int context;
-  std::function<void(ExtSrvrTest*, SSL*)> prepare;
+  on start;
+  std::function<void(SSL*)> prepare;
   EXT_RETURN result;
   bytes out;
 };
@@ -23,30 +28,30 @@ struct answer_case {
 void PrintTo(const answer_case& c, std::ostream* os) { *os << c.what; }
 
 class ServerAnswerTableTest : public ExtSrvrTest,
-                              public ::testing::WithParamInterface<answer_case> {
- public:
-  using ExtSrvrTest::choose_suite;
-  using ExtSrvrTest::use_tls13;
-};
+                              public ::testing::WithParamInterface<answer_case> {};
 
 TEST_P(ServerAnswerTableTest, WritesExactly) {
   const answer_case& c = GetParam();
   use_tls12();
-  if (c.prepare) c.prepare(this, s());
+  switch (c.start) {
+    case on::tls12:
+      break;
+    case on::ecdhe_gcm:
+      choose_suite(0xC0, 0x2F);
+      break;
+    case on::psk_cbc:
+      choose_suite(0x00, 0x8C);
+      break;
+    case on::tls13:
+      use_tls13();
+      break;
+  }
+  if (c.prepare) c.prepare(s());
   const written w = construct(c.handler, c.context);
   EXPECT_EQ(w.result, c.result);
   EXPECT_EQ(w.out, c.out);
   expect_no_error();
 }
-
-// Suites: an AEAD one with ECDHE, a CBC one without ECC.
-void ecdhe_gcm(ExtSrvrTest* t, SSL*) {
-  static_cast<ServerAnswerTableTest*>(t)->choose_suite(0xC0, 0x2F);
-}
-void psk_cbc(ExtSrvrTest* t, SSL*) {
-  static_cast<ServerAnswerTableTest*>(t)->choose_suite(0x00, 0x8C);
-}
-void tls13(ExtSrvrTest* t, SSL*) { static_cast<ServerAnswerTableTest*>(t)->use_tls13(); }
 
 const SSL_CIPHER* gost_suite() {
   static SSL_CIPHER c{};
@@ -63,19 +68,22 @@ const answer_case answer_cases[] = {
     {"renegotiate_not_bound",
      tls_construct_stoc_renegotiate,
      ctx_server_hello12,
+     on::tls12,
      nullptr,
      EXT_RETURN_NOT_SENT,
      {}},
     {"renegotiate_first",
      tls_construct_stoc_renegotiate,
      ctx_server_hello12,
-     [](ExtSrvrTest*, SSL* s) { s->s3->send_connection_binding = 1; },
+     on::tls12,
+     [](SSL* s) { s->s3->send_connection_binding = 1; },
      EXT_RETURN_SENT,
      {0xff, 0x01, 0x00, 0x01, 0x00}},
     {"renegotiate_both_finished",
      tls_construct_stoc_renegotiate,
      ctx_server_hello12,
-     [](ExtSrvrTest*, SSL* s) {
+     on::tls12,
+     [](SSL* s) {
        s->s3->send_connection_binding = 1;
        s->s3->previous_client_finished_len = 2;
        std::memcpy(s->s3->previous_client_finished, "\xc1\xc2", 2);
@@ -87,13 +95,15 @@ const answer_case answer_cases[] = {
     {"server_name_new",
      tls_construct_stoc_server_name,
      ctx_server_hello12,
-     [](ExtSrvrTest*, SSL* s) { s->servername_done = 1; },
+     on::tls12,
+     [](SSL* s) { s->servername_done = 1; },
      EXT_RETURN_SENT,
      {0, 0, 0, 0}},
     {"server_name_resumed",
      tls_construct_stoc_server_name,
      ctx_server_hello12,
-     [](ExtSrvrTest*, SSL* s) {
+     on::tls12,
+     [](SSL* s) {
        s->servername_done = 1;
        s->hit = 1;
      },
@@ -102,8 +112,8 @@ const answer_case answer_cases[] = {
     {"server_name_resumed_tls13",
      tls_construct_stoc_server_name,
      ctx_encrypted_extensions,
-     [](ExtSrvrTest* t, SSL* s) {
-       tls13(t, s);
+     on::tls13,
+     [](SSL* s) {
        s->servername_done = 1;
        s->hit = 1;
      },
@@ -112,20 +122,22 @@ const answer_case answer_cases[] = {
     {"maxfrag",
      tls_construct_stoc_maxfragmentlen,
      ctx_server_hello12,
-     [](ExtSrvrTest*, SSL* s) { s->session->ext.max_fragment_len_mode = 2; },
+     on::tls12,
+     [](SSL* s) { s->session->ext.max_fragment_len_mode = 2; },
      EXT_RETURN_SENT,
      {0, 1, 0, 1, 2}},
     {"maxfrag_none",
      tls_construct_stoc_maxfragmentlen,
      ctx_server_hello12,
+     on::tls12,
      nullptr,
      EXT_RETURN_NOT_SENT,
      {}},
     {"point_formats_ecdhe",
      tls_construct_stoc_ec_pt_formats,
      ctx_server_hello12,
-     [](ExtSrvrTest* t, SSL* s) {
-       ecdhe_gcm(t, s);
+     on::ecdhe_gcm,
+     [](SSL* s) {
        s->ext.peer_ecpointformats = static_cast<unsigned char*>(CRYPTO_zalloc(1, __FILE__, 1));
        s->ext.peer_ecpointformats_len = 1;
      },
@@ -134,14 +146,15 @@ const answer_case answer_cases[] = {
     {"point_formats_not_asked",
      tls_construct_stoc_ec_pt_formats,
      ctx_server_hello12,
-     ecdhe_gcm,
+     on::ecdhe_gcm,
+     nullptr,
      EXT_RETURN_NOT_SENT,
      {}},
     {"point_formats_no_ecc",
      tls_construct_stoc_ec_pt_formats,
      ctx_server_hello12,
-     [](ExtSrvrTest* t, SSL* s) {
-       psk_cbc(t, s);
+     on::psk_cbc,
+     [](SSL* s) {
        s->ext.peer_ecpointformats = static_cast<unsigned char*>(CRYPTO_zalloc(1, __FILE__, 1));
        s->ext.peer_ecpointformats_len = 1;
      },
@@ -150,37 +163,36 @@ const answer_case answer_cases[] = {
     {"groups_favourite",
      tls_construct_stoc_supported_groups,
      ctx_encrypted_extensions,
-     [](ExtSrvrTest* t, SSL* s) {
-       tls13(t, s);
-       s->s3->group_id = 0x1d;
-     },
+     on::tls13,
+     [](SSL* s) { s->s3->group_id = 0x1d; },
      EXT_RETURN_NOT_SENT,
      {}},
     {"groups_other",
      tls_construct_stoc_supported_groups,
      ctx_encrypted_extensions,
-     [](ExtSrvrTest* t, SSL* s) {
-       tls13(t, s);
-       s->s3->group_id = 0x17;
-     },
+     on::tls13,
+     [](SSL* s) { s->s3->group_id = 0x17; },
      EXT_RETURN_SENT,
      {0, 10, 0, 12, 0, 10, 0, 0x1d, 0, 0x17, 0, 0x1e, 0, 0x19, 0, 0x18}},
     {"groups_no_share",
      tls_construct_stoc_supported_groups,
      ctx_encrypted_extensions,
-     tls13,
+     on::tls13,
+     nullptr,
      EXT_RETURN_NOT_SENT,
      {}},
     {"ticket",
      tls_construct_stoc_session_ticket,
      ctx_server_hello12,
-     [](ExtSrvrTest*, SSL* s) { s->ext.ticket_expected = 1; },
+     on::tls12,
+     [](SSL* s) { s->ext.ticket_expected = 1; },
      EXT_RETURN_SENT,
      {0, 35, 0, 0}},
     {"ticket_refused",
      tls_construct_stoc_session_ticket,
      ctx_server_hello12,
-     [](ExtSrvrTest*, SSL* s) {
+     on::tls12,
+     [](SSL* s) {
        s->ext.ticket_expected = 1;
        s->options |= SSL_OP_NO_TICKET;
      },
@@ -189,29 +201,39 @@ const answer_case answer_cases[] = {
     {"status",
      tls_construct_stoc_status_request,
      ctx_server_hello12,
-     [](ExtSrvrTest*, SSL* s) { s->ext.status_expected = 1; },
+     on::tls12,
+     [](SSL* s) { s->ext.status_expected = 1; },
      EXT_RETURN_SENT,
      {0, 5, 0, 0}},
     {"status_in_certificate_request",
      tls_construct_stoc_status_request,
      SSL_EXT_TLS1_3_CERTIFICATE_REQUEST,
-     [](ExtSrvrTest*, SSL* s) { s->ext.status_expected = 1; },
+     on::tls12,
+     [](SSL* s) { s->ext.status_expected = 1; },
      EXT_RETURN_NOT_SENT,
      {}},
     {"alpn",
      tls_construct_stoc_alpn,
      ctx_server_hello12,
-     [](ExtSrvrTest*, SSL* s) {
+     on::tls12,
+     [](SSL* s) {
        s->s3->alpn_selected = static_cast<unsigned char*>(CRYPTO_memdup("h2", 2, __FILE__, 1));
        s->s3->alpn_selected_len = 2;
      },
      EXT_RETURN_SENT,
      {0, 16, 0, 5, 0, 3, 2, 'h', '2'}},
-    {"alpn_none", tls_construct_stoc_alpn, ctx_server_hello12, nullptr, EXT_RETURN_NOT_SENT, {}},
+    {"alpn_none",
+     tls_construct_stoc_alpn,
+     ctx_server_hello12,
+     on::tls12,
+     nullptr,
+     EXT_RETURN_NOT_SENT,
+     {}},
     {"srtp",
      tls_construct_stoc_use_srtp,
      ctx_server_hello12,
-     [](ExtSrvrTest*, SSL* s) {
+     on::tls12,
+     [](SSL* s) {
        static SRTP_PROTECTION_PROFILE profile{"SRTP_AES128_CM_SHA1_80", 0x0001};
        s->srtp_profile = &profile;
      },
@@ -220,75 +242,71 @@ const answer_case answer_cases[] = {
     {"etm_cbc",
      tls_construct_stoc_etm,
      ctx_server_hello12,
-     [](ExtSrvrTest* t, SSL* s) {
-       psk_cbc(t, s);
-       s->ext.use_etm = 1;
-     },
+     on::psk_cbc,
+     [](SSL* s) { s->ext.use_etm = 1; },
      EXT_RETURN_SENT,
      {0, 22, 0, 0}},
     {"etm_aead",
      tls_construct_stoc_etm,
      ctx_server_hello12,
-     [](ExtSrvrTest* t, SSL* s) {
-       ecdhe_gcm(t, s);
-       s->ext.use_etm = 1;
-     },
+     on::ecdhe_gcm,
+     [](SSL* s) { s->ext.use_etm = 1; },
      EXT_RETURN_NOT_SENT,
      {}},
     {"ems",
      tls_construct_stoc_ems,
      ctx_server_hello12,
-     [](ExtSrvrTest*, SSL* s) { s->s3->flags |= 0x200; },
+     on::tls12,
+     [](SSL* s) { s->s3->flags |= 0x200; },
      EXT_RETURN_SENT,
      {0, 23, 0, 0}},
-    {"ems_none", tls_construct_stoc_ems, ctx_server_hello12, nullptr, EXT_RETURN_NOT_SENT, {}},
+    {"ems_none",
+     tls_construct_stoc_ems,
+     ctx_server_hello12,
+     on::tls12,
+     nullptr,
+     EXT_RETURN_NOT_SENT,
+     {}},
     {"versions",
      tls_construct_stoc_supported_versions,
      ctx_server_hello13,
-     tls13,
+     on::tls13,
+     nullptr,
      EXT_RETURN_SENT,
      {0, 43, 0, 2, 3, 4}},
     {"early_data_ticket",
      tls_construct_stoc_early_data,
      ctx_new_session_ticket,
-     [](ExtSrvrTest* t, SSL* s) {
-       tls13(t, s);
-       s->max_early_data = 16384;
-     },
+     on::tls13,
+     [](SSL* s) { s->max_early_data = 16384; },
      EXT_RETURN_SENT,
      {0, 42, 0, 4, 0, 0, 0x40, 0}},
     {"early_data_ticket_none",
      tls_construct_stoc_early_data,
      ctx_new_session_ticket,
-     [](ExtSrvrTest* t, SSL* s) {
-       tls13(t, s);
-       s->max_early_data = 0;
-     },
+     on::tls13,
+     [](SSL* s) { s->max_early_data = 0; },
      EXT_RETURN_NOT_SENT,
      {}},
     {"early_data_accepted",
      tls_construct_stoc_early_data,
      ctx_encrypted_extensions,
-     [](ExtSrvrTest* t, SSL* s) {
-       tls13(t, s);
-       s->ext.early_data = 2;
-     },
+     on::tls13,
+     [](SSL* s) { s->ext.early_data = 2; },
      EXT_RETURN_SENT,
      {0, 42, 0, 0}},
     {"early_data_rejected",
      tls_construct_stoc_early_data,
      ctx_encrypted_extensions,
-     [](ExtSrvrTest* t, SSL* s) {
-       tls13(t, s);
-       s->ext.early_data = 1;
-     },
+     on::tls13,
+     [](SSL* s) { s->ext.early_data = 1; },
      EXT_RETURN_NOT_SENT,
      {}},
     {"psk",
      tls_construct_stoc_psk,
      ctx_server_hello13,
-     [](ExtSrvrTest* t, SSL* s) {
-       tls13(t, s);
+     on::tls13,
+     [](SSL* s) {
        s->hit = 1;
        s->ext.tick_identity = 1;
      },
@@ -297,21 +315,22 @@ const answer_case answer_cases[] = {
     {"psk_full_handshake",
      tls_construct_stoc_psk,
      ctx_server_hello13,
-     tls13,
+     on::tls13,
+     nullptr,
      EXT_RETURN_NOT_SENT,
      {}},
     {"key_share_retry",
      tls_construct_stoc_key_share,
      ctx_hello_retry,
-     [](ExtSrvrTest* t, SSL* s) {
-       tls13(t, s);
+     on::tls13,
+     [](SSL* s) {
        s->hello_retry_request = 1;
        s->s3->group_id = 0x17;
      },
      EXT_RETURN_SENT,
      {0, 51, 0, 2, 0, 0x17}},
-    {"cryptopro", tls_construct_stoc_cryptopro_bug, ctx_server_hello12,
-     [](ExtSrvrTest*, SSL* s) {
+    {"cryptopro", tls_construct_stoc_cryptopro_bug, ctx_server_hello12, on::tls12,
+     [](SSL* s) {
        s->s3->tmp.new_cipher = gost_suite();
        s->options |= SSL_OP_CRYPTOPRO_TLSEXT_BUG;
      },
@@ -319,7 +338,8 @@ const answer_case answer_cases[] = {
     {"cryptopro_off",
      tls_construct_stoc_cryptopro_bug,
      ctx_server_hello12,
-     [](ExtSrvrTest*, SSL* s) { s->s3->tmp.new_cipher = gost_suite(); },
+     on::tls12,
+     [](SSL* s) { s->s3->tmp.new_cipher = gost_suite(); },
      EXT_RETURN_NOT_SENT,
      {}},
 };

@@ -2,9 +2,11 @@
 // second ClientHello's cookie makes of the transcript.
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <string>
 
 #include "ssl/t1_enc_local.h"
+#include "support/hello_retry_random.h"
 #include "tests/ssl/statem/ext_srvr_fixture.h"
 #include "tolvane/evp.h"
 #include "tolvane/hmac.h"
@@ -154,9 +156,10 @@ TEST_F(ServerCookieTest, AcceptedCookieRebuildsTheTranscript) {
   put16(exts, cookie.size() + 2);
   put16(exts, cookie.size());
   append(exts, cookie);
-  bytes body = {3,    3,    0xcf, 0x21, 0xad, 0x74, 0xe5, 0x9a, 0x61, 0x11, 0xbe, 0x1d,
-                0x8c, 0x02, 0x1e, 0x65, 0xb8, 0x91, 0xc2, 0xa2, 0x11, 0x16, 0x7a, 0xbb,
-                0x8c, 0x5e, 0x07, 0x9e, 0x09, 0xe2, 0xc8, 0xa8, 0x33, 0x9c, 2};
+  bytes body = {3, 3};
+  body.insert(body.end(), std::begin(qz_test::kHelloRetryRandom),
+              std::end(qz_test::kHelloRetryRandom));
+  body.push_back(2);
   append(body, session_id);
   append(body, {0x13, 0x01, 0});
   put16(body, exts.size());

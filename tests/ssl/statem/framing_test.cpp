@@ -2,11 +2,13 @@
 // ChangeCipherSpec and Finished: each failure queues its reason and writes
 // one alert record.
 #include <cstring>
+#include <iterator>
 
 #include "ssl/record/record_local.h"
 #include "ssl/session_local.h"
 #include "ssl/ssl_ciph_ctx.h"
 #include "ssl/t1_enc_local.h"
+#include "support/hello_retry_random.h"
 #include "tests/ssl/statem/statem_fixture.h"
 
 namespace statem_test {
@@ -129,15 +131,13 @@ TEST_F(FramingTest, ABodyResumesWhereTheRecordsRanDry) {
 // A ServerHello carrying the HelloRetryRequest random stays out of the
 // transcript only when it is long enough to hold the random.
 TEST_F(FramingTest, TheHelloRetryRequestRule) {
-  const bytes hrr_random = {0xCF, 0x21, 0xAD, 0x74, 0xE5, 0x9A, 0x61, 0x11, 0xBE, 0x1D, 0x8C,
-                            0x02, 0x1E, 0x65, 0xB8, 0x91, 0xC2, 0xA2, 0x11, 0x16, 0x7A, 0xBB,
-                            0x8C, 0x5E, 0x07, 0x9E, 0x09, 0xE2, 0xC8, 0xA8, 0x33, 0x9C};
   for (const std::size_t body_len : {std::size_t{37}, std::size_t{38}}) {
     SCOPED_TRACE(body_len);
     TearDown();
     SetUp();
     bytes msg = {2, 0, 0, static_cast<unsigned char>(body_len), 3, 3};
-    msg.insert(msg.end(), hrr_random.begin(), hrr_random.end());
+    msg.insert(msg.end(), std::begin(qz_test::kHelloRetryRandom),
+               std::end(qz_test::kHelloRetryRandom));
     msg.resize(4 + body_len, 0);
     SSL* s = reader(0, stream_of({{22, msg}}));
     int mt = 0;

@@ -3,20 +3,18 @@
 // and the failure table.
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "ssl/record/record_local.h"
 #include "ssl/session_local.h"
 #include "ssl/t1_enc_local.h"
+#include "support/hello_retry_random.h"
 #include "tests/ssl/statem_clnt/clnt_fixture.h"
 
 namespace {
 
 using clnt_test::bytes;
 using clnt_test::ClientTest;
-
-constexpr unsigned char hrr_random[32] = {
-    0xCF, 0x21, 0xAD, 0x74, 0xE5, 0x9A, 0x61, 0x11, 0xBE, 0x1D, 0x8C, 0x02, 0x1E, 0x65, 0xB8, 0x91,
-    0xC2, 0xA2, 0x11, 0x16, 0x7A, 0xBB, 0x8C, 0x5E, 0x07, 0x9E, 0x09, 0xE2, 0xC8, 0xA8, 0x33, 0x9C};
 
 // A ServerHello body from its parts; no_ext leaves the block out.
 struct server_hello {
@@ -100,7 +98,7 @@ class ServerHelloTest : public ClientTest {
   }
   server_hello hello_retry_request() {
     server_hello sh = tls13_hello();
-    sh.random.assign(hrr_random, hrr_random + 32);
+    sh.random.assign(std::begin(qz_test::kHelloRetryRandom), std::end(qz_test::kHelloRetryRandom));
     return sh;
   }
 
