@@ -150,10 +150,15 @@ class GnutlsPeerTest : public SocketApplicationTest {
     const int n = read(line, static_cast<int>(sizeof line));
     ASSERT_GT(n, 0) << first_error() << "\n" << client.output();
     EXPECT_EQ(std::string(line, n), "hello from the peer\n");
+    answer_reaches(s, client);
+  }
+
+  // Our line reaches the peer's output within three seconds.
+  static void answer_reaches(SSL* s, const PeerProcess& client) {
     const std::string answer = "answer from quorza\n";
     ASSERT_EQ(SSL_write(s, answer.data(), static_cast<int>(answer.size())),
               static_cast<int>(answer.size()));
-    for (int i = 0; i < 200 && client.output().find(answer) == std::string::npos; ++i) {
+    for (int i = 0; i < 300 && client.output().find(answer) == std::string::npos; ++i) {
       std::this_thread::sleep_for(10ms);
     }
     EXPECT_NE(client.output().find(answer), std::string::npos) << client.output();

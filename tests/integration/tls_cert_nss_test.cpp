@@ -193,13 +193,7 @@ class TlsCertNss : public GnutlsPeerTest {
     const std::string line = "hello from nss\n";
     EXPECT_EQ(read_at_least(s, line.size()), line) << first_error() << "\n" << client.output();
     if (expected_peer != nullptr) expect_verified_peer(s, expected_peer);
-    const std::string answer = "answer from quorza\n";
-    ASSERT_EQ(SSL_write(s, answer.data(), static_cast<int>(answer.size())),
-              static_cast<int>(answer.size()));
-    for (int i = 0; i < 300 && client.output().find(answer) == std::string::npos; ++i) {
-      std::this_thread::sleep_for(10ms);
-    }
-    EXPECT_NE(client.output().find(answer), std::string::npos) << client.output();
+    answer_reaches(s, client);
     SSL_shutdown(s);
     client.stop();
     SSL_free(s);
