@@ -8,8 +8,17 @@
 // signing time, S/MIME capabilities, message digest), GnuTLS's content type,
 // signing time and message digest. Before timing, both must verify.
 //
-// The counter vs_gnutls is GnuTLS's time / ours (above 1: ours is faster),
-// from repeats that time ours and GnuTLS in alternation.
+// Enveloping and decrypting CMS enveloped data beside NSS's libsmime3:
+// 1 MiB, AES-128-CBC, one RSA-2048 recipient named by issuer and serial.
+// Each round encrypts, encodes, decodes and decrypts. Ours: CMS_encrypt,
+// i2d_CMS_ContentInfo, d2i_CMS_ContentInfo, CMS_decrypt with the
+// recipient's certificate and key; NSS: NSS_CMSEnvelopedData_Create with
+// NSS_CMSRecipientInfo_Create, NSS_CMSDEREncode, NSS_CMSMessage_CreateFromDER
+// (which decrypts with the key from its database, made by certutil and
+// pk12util). Before timing, both must give the content back.
+//
+// The counters vs_gnutls and vs_nss are the peer's time / ours (above 1:
+// ours is faster), from repeats that time ours and the peer in alternation.
 #include <benchmark/benchmark.h>
 #include <gnutls/abstract.h>
 #include <gnutls/gnutls.h>
@@ -17,14 +26,17 @@
 #include <gnutls/x509.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "bench/interleaved.h"
+#include "bench/nss_envelope/nss_envelope.h"
 #include "bench/opener.h"
 #include "bench/ratio_legend.h"
 #include "tests/crypto/x509/certtool_fixtures.h"
 #include "tolvane/bio.h"
+#include "tolvane/cms.h"
 #include "tolvane/crypto.h"
 #include "tolvane/err.h"
 #include "tolvane/pkcs7.h"
@@ -118,7 +130,86 @@ void BM_pkcs7_sign_verify(benchmark::State& state) {
   ERR_clear_error();
 }
 
+bool ours_envelope_round(X509* cert, EVP_PKEY* key, const std::string& content) {
+  STACK_OF(X509)* recipients = sk_X509_new_null();
+  sk_X509_push(recipients, cert);
+  BIO* in = BIO_new_mem_buf(content.data(), static_cast<int>(content.size()));
+  CMS_ContentInfo* cms = CMS_encrypt(recipients, in, EVP_aes_128_cbc(), CMS_BINARY);
+  BIO_free(in);
+  sk_X509_free(recipients);
+  unsigned char* der = nullptr;
+  const int len = cms != nullptr ? i2d_CMS_ContentInfo(cms, &der) : 0;
+  CMS_ContentInfo_free(cms);
+  if (len <= 0) return false;
+  const unsigned char* p = der;
+  CMS_ContentInfo* back = d2i_CMS_ContentInfo(nullptr, &p, len);
+  CRYPTO_free(der, __FILE__, __LINE__);
+  BIO* out = BIO_new(BIO_s_mem());
+  bool ok = back != nullptr && CMS_decrypt(back, key, cert, nullptr, out, CMS_BINARY) == 1;
+  char* plain = nullptr;
+  const long plain_len = BIO_get_mem_data(out, &plain);
+  ok = ok && plain_len == static_cast<long>(content.size()) &&
+       std::memcmp(plain, content.data(), content.size()) == 0;
+  BIO_free(out);
+  CMS_ContentInfo_free(back);
+  return ok;
+}
+
+// An NSS database in the certificate folder holding the RSA leaf and its
+// key under the name "leaf"; its path, empty if it could not be made.
+std::string nss_database() {
+  const std::string d = x509_test::fixture_dir();
+  const std::string db = d + "bench-nss/";
+  const bool made =
+      x509_test::run_quiet("rm -rf " + db + " && mkdir -p " + db) &&
+      x509_test::run_quiet("certutil -N -d sql:" + db + " --empty-password") &&
+      x509_test::run_quiet("certtool --to-p12 --load-privkey " + d +
+                           "rsa-leaf-key.pem --load-certificate " + d +
+                           "rsa-leaf.pem --p12-name leaf --password bench --outder --outfile " +
+                           db + "leaf.p12") &&
+      x509_test::run_quiet("pk12util -i " + db + "leaf.p12 -d sql:" + db + " -W bench");
+  return made ? db : std::string();
+}
+
+void BM_cms_envelope_decrypt(benchmark::State& state) {
+  opener_for_benchmark opener;
+  if (x509_test::fixture_dir().empty()) {
+    state.SkipWithError("no certificates: certtool is missing or failed (tools/setup-deps)");
+    return;
+  }
+  const std::string db = nss_database();
+  if (db.empty() || !nss_envelope::open(db, "leaf")) {
+    state.SkipWithError("no NSS database: certutil or pk12util is missing (tools/setup-deps)");
+    return;
+  }
+  const std::string content(static_cast<size_t>(state.range(0)), 'x');
+  const bytes cert_der = x509_test::fixture("rsa", "leaf");
+  const bytes key_der = x509_test::fixture("rsa", "leaf-key");
+  const unsigned char* p = cert_der.data();
+  X509* cert = d2i_X509(nullptr, &p, static_cast<long>(cert_der.size()));
+  p = key_der.data();
+  EVP_PKEY* key = d2i_AutoPrivateKey(nullptr, &p, static_cast<long>(key_der.size()));
+  if (cert == nullptr || key == nullptr || !ours_envelope_round(cert, key, content) ||
+      !nss_envelope::round(content)) {
+    state.SkipWithError("a message does not decrypt");
+  } else {
+    auto ours = [&] {
+      if (!ours_envelope_round(cert, key, content)) std::abort();
+    };
+    for (auto _ : state) ours();
+    report_interleaved(state, "vs_nss", ours, [&] {
+      if (!nss_envelope::round(content)) std::abort();
+    });
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+  }
+  nss_envelope::close();
+  EVP_PKEY_free(key);
+  X509_free(cert);
+  ERR_clear_error();
+}
+
 }  // namespace
 
 BENCHMARK(BM_pkcs7_sign_verify)->Arg(1024)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_cms_envelope_decrypt)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);
 QZ_BENCHMARK_MAIN()
