@@ -46,6 +46,43 @@ namespace {
 
 using bytes = std::vector<unsigned char>;
 
+// certtool's RSA-2048 leaf, its DER and our objects of it.
+struct rsa_leaf {
+  bytes cert_der = x509_test::fixture("rsa", "leaf");
+  bytes key_der = x509_test::fixture("rsa", "leaf-key");
+  X509* cert = nullptr;
+  EVP_PKEY* key = nullptr;
+
+  rsa_leaf() {
+    const unsigned char* p = cert_der.data();
+    cert = d2i_X509(nullptr, &p, static_cast<long>(cert_der.size()));
+    p = key_der.data();
+    key = d2i_AutoPrivateKey(nullptr, &p, static_cast<long>(key_der.size()));
+  }
+  ~rsa_leaf() {
+    EVP_PKEY_free(key);
+    X509_free(cert);
+  }
+  rsa_leaf(const rsa_leaf&) = delete;
+  rsa_leaf& operator=(const rsa_leaf&) = delete;
+};
+
+// Times rounds of ours, then ours and the peer's in alternation as the
+// counter; a round that fails ends the program. Each round processes
+// state.range(0) bytes of content.
+template <class Ours, class Peer>
+void time_rounds(benchmark::State& state, const std::string& counter, const Ours& ours_round,
+                 const Peer& peer_round) {
+  auto ours = [&] {
+    if (!ours_round()) std::abort();
+  };
+  for (auto _ : state) ours();
+  report_interleaved(state, counter, ours, [&] {
+    if (!peer_round()) std::abort();
+  });
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
+
 bool ours_round(X509* cert, EVP_PKEY* key, const std::string& content) {
   const int flags = PKCS7_BINARY | PKCS7_DETACHED;
   BIO* in = BIO_new_mem_buf(content.data(), static_cast<int>(content.size()));
@@ -92,41 +129,27 @@ void BM_pkcs7_sign_verify(benchmark::State& state) {
     return;
   }
   const std::string content(static_cast<size_t>(state.range(0)), 'x');
-  const bytes cert_der = x509_test::fixture("rsa", "leaf");
-  const bytes key_der = x509_test::fixture("rsa", "leaf-key");
-  const unsigned char* p = cert_der.data();
-  X509* cert = d2i_X509(nullptr, &p, static_cast<long>(cert_der.size()));
-  p = key_der.data();
-  EVP_PKEY* key = d2i_AutoPrivateKey(nullptr, &p, static_cast<long>(key_der.size()));
+  const rsa_leaf leaf;
 
   gnutls_x509_crt_t g_cert = nullptr;
   gnutls_privkey_t g_key = nullptr;
-  const gnutls_datum_t g_cert_der{const_cast<unsigned char*>(cert_der.data()),
-                                  static_cast<unsigned int>(cert_der.size())};
-  const gnutls_datum_t g_key_der{const_cast<unsigned char*>(key_der.data()),
-                                 static_cast<unsigned int>(key_der.size())};
+  const gnutls_datum_t g_cert_der{const_cast<unsigned char*>(leaf.cert_der.data()),
+                                  static_cast<unsigned int>(leaf.cert_der.size())};
+  const gnutls_datum_t g_key_der{const_cast<unsigned char*>(leaf.key_der.data()),
+                                 static_cast<unsigned int>(leaf.key_der.size())};
   const bool g_ready =
       gnutls_x509_crt_init(&g_cert) >= 0 &&
       gnutls_x509_crt_import(g_cert, &g_cert_der, GNUTLS_X509_FMT_DER) >= 0 &&
       gnutls_privkey_init(&g_key) >= 0 &&
       gnutls_privkey_import_x509_raw(g_key, &g_key_der, GNUTLS_X509_FMT_DER, nullptr, 0) >= 0;
-  if (cert == nullptr || key == nullptr || !g_ready || !ours_round(cert, key, content) ||
-      !gnutls_round(g_cert, g_key, content)) {
+  auto ours = [&] { return ours_round(leaf.cert, leaf.key, content); };
+  auto theirs = [&] { return gnutls_round(g_cert, g_key, content); };
+  if (leaf.cert == nullptr || leaf.key == nullptr || !g_ready || !ours() || !theirs())
     state.SkipWithError("a signature does not verify");
-  } else {
-    auto ours = [&] {
-      if (!ours_round(cert, key, content)) std::abort();
-    };
-    for (auto _ : state) ours();
-    report_interleaved(state, "vs_gnutls", ours, [&] {
-      if (!gnutls_round(g_cert, g_key, content)) std::abort();
-    });
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
-  }
+  else
+    time_rounds(state, "vs_gnutls", ours, theirs);
   if (g_key != nullptr) gnutls_privkey_deinit(g_key);
   if (g_cert != nullptr) gnutls_x509_crt_deinit(g_cert);
-  EVP_PKEY_free(key);
-  X509_free(cert);
   ERR_clear_error();
 }
 
@@ -183,28 +206,14 @@ void BM_cms_envelope_decrypt(benchmark::State& state) {
     return;
   }
   const std::string content(static_cast<size_t>(state.range(0)), 'x');
-  const bytes cert_der = x509_test::fixture("rsa", "leaf");
-  const bytes key_der = x509_test::fixture("rsa", "leaf-key");
-  const unsigned char* p = cert_der.data();
-  X509* cert = d2i_X509(nullptr, &p, static_cast<long>(cert_der.size()));
-  p = key_der.data();
-  EVP_PKEY* key = d2i_AutoPrivateKey(nullptr, &p, static_cast<long>(key_der.size()));
-  if (cert == nullptr || key == nullptr || !ours_envelope_round(cert, key, content) ||
-      !nss_envelope::round(content)) {
+  const rsa_leaf leaf;
+  auto ours = [&] { return ours_envelope_round(leaf.cert, leaf.key, content); };
+  auto theirs = [&] { return nss_envelope::round(content); };
+  if (leaf.cert == nullptr || leaf.key == nullptr || !ours() || !theirs())
     state.SkipWithError("a message does not decrypt");
-  } else {
-    auto ours = [&] {
-      if (!ours_envelope_round(cert, key, content)) std::abort();
-    };
-    for (auto _ : state) ours();
-    report_interleaved(state, "vs_nss", ours, [&] {
-      if (!nss_envelope::round(content)) std::abort();
-    });
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
-  }
+  else
+    time_rounds(state, "vs_nss", ours, theirs);
   nss_envelope::close();
-  EVP_PKEY_free(key);
-  X509_free(cert);
   ERR_clear_error();
 }
 
