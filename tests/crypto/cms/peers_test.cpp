@@ -61,6 +61,16 @@ void expect_opens(CMS_ContentInfo* cms, EVP_PKEY* key, X509* cert) {
   }
 }
 
+// With a certificate for the same key but another issuer, serial and key
+// identifier, no recipient matches.
+void expect_no_match(CMS_ContentInfo* cms, EVP_PKEY* key) {
+  x509_ptr other = issue_certificate(key, 99);
+  auto out = new_mem();
+  ERR_clear_error();
+  EXPECT_EQ(CMS_decrypt(cms, key, other.get(), nullptr, out.get(), CMS_BINARY), 0);
+  EXPECT_TRUE(has(drain_cms_reasons(), CMS_R_NO_MATCHING_RECIPIENT));
+}
+
 TEST_F(CmsPeers, KeyTransportBothWaysWithCmsutil) {
   QZ_REQUIRE_PEER(!x509_test::fixture_dir().empty(), "certtool");
   QZ_REQUIRE_PEER(qz_test::program_at_hand("cmsutil") && qz_test::program_at_hand("pk12util"),
@@ -201,7 +211,7 @@ def kari_cek(ri, key_path):
     rek = ri['recipient_encrypted_keys'][0]
     return aes_unwrap(kek[:keylen], rek['encrypted_key'].native)
 
-def kari_recipient(cert_path):
+def kari_recipient(cert_path, by_key_id=False):
     from asn1crypto import x509
     cert = x509.Certificate.load(open(cert_path, 'rb').read())
     rpub = ECC.import_key(cert.public_key.dump())
@@ -222,8 +232,10 @@ def kari_recipient(cert_path):
                                          'parameters': core.Any.load(wrap)},
             'recipient_encrypted_keys': [{
                 'rid': cms.KeyAgreementRecipientIdentifier(
-                    name='issuer_and_serial_number',
-                    value={'issuer': cert.issuer, 'serial_number': cert.serial_number}),
+                    name='r_key_id', value={'subject_key_identifier': cert.key_identifier})
+                    if by_key_id else cms.KeyAgreementRecipientIdentifier(
+                        name='issuer_and_serial_number',
+                        value={'issuer': cert.issuer, 'serial_number': cert.serial_number}),
                 'encrypted_key': aes_wrap(kek, cek)}]})
     return make
 )PY";
@@ -392,13 +404,18 @@ TEST_F(CmsModel, WeReadPythonModelSymmetricRecipients) {
 
 TEST_F(CmsModel, WeReadPythonModelKeyAgreement) {
   for (int curve : {NID_prime256v1, NID_secp384r1}) {
-    SCOPED_TRACE(curve);
-    pkey_ptr key = ec_key(curve);
-    x509_ptr cert = issue_certificate(key.get(), 11);
-    cms_ptr theirs =
-        model_message(cert.get(), "MESSAGE = envelope('kari', kari_recipient(RECIPIENT), 'v2')\n");
-    ASSERT_NE(theirs, nullptr);
-    expect_opens(theirs.get(), key.get(), cert.get());
+    for (const char* by_key_id : {"False", "True"}) {
+      SCOPED_TRACE(std::to_string(curve) + (by_key_id[0] == 'T' ? " by key id" : ""));
+      pkey_ptr key = ec_key(curve);
+      x509_ptr cert = issue_certificate(key.get(), 11);
+      const std::string program =
+          std::string("MESSAGE = envelope('kari', kari_recipient(RECIPIENT, ") + by_key_id +
+          "), 'v2')\n";
+      cms_ptr theirs = model_message(cert.get(), program);
+      ASSERT_NE(theirs, nullptr);
+      expect_opens(theirs.get(), key.get(), cert.get());
+      expect_no_match(theirs.get(), key.get());
+    }
   }
 }
 
@@ -522,13 +539,7 @@ MESSAGE = envelope('ktri', lambda cek: cms.KeyTransRecipientInfo({
   ASSERT_NE(keyid, nullptr);
   EXPECT_EQ(CMS_RecipientInfo_ktri_cert_cmp(ri, cert.get()), 0);
   expect_opens(theirs.get(), b.key.get(), cert.get());
-
-  // The same key under another identifier is no match.
-  x509_ptr other = issue_certificate(b.key.get(), 16);
-  auto out = new_mem();
-  ERR_clear_error();
-  EXPECT_EQ(CMS_decrypt(theirs.get(), b.key.get(), other.get(), nullptr, out.get(), CMS_BINARY), 0);
-  EXPECT_TRUE(has(drain_cms_reasons(), CMS_R_NO_MATCHING_RECIPIENT));
+  expect_no_match(theirs.get(), b.key.get());
 
   const bytes der = encode(theirs.get());
   const unsigned char* p = der.data();
