@@ -5,10 +5,7 @@
 // host name; tls_client verifies ours for 127.0.0.1. Botan runs with the
 // tests' TPM library stand-in first on its library path. Through the
 // interface, over the stand-in's socket library.
-#include "integration/gnutls_peer_test.h"
-// The call forms above come first.
-#include "tests/crypto/x509/certtool_fixtures.h"
-#include "tests/support/botan_cli.h"
+#include "tests/support/botan_tls.h"
 
 namespace {
 
@@ -54,48 +51,9 @@ const BotanCase kCases[] = {
     {"TLS 1.0 ECDHE-ECDSA-AES128-SHA", kTls10, "loopback-ecdsa", "ecdsa", "ECDHE-ECDSA-AES128-SHA"},
 };
 
-class TlsCertBotan : public GnutlsPeerTest {
+class TlsCertBotan : public BotanTlsPeerTest {
  protected:
-  void SetUp() override {
-    GnutlsPeerTest::SetUp();
-    QZ_REQUIRE_PEER(!x509_test::fixture_dir().empty(), "certtool");
-    QZ_REQUIRE_PEER(program_at_hand("botan"), "botan");
-    QZ_REQUIRE_PEER(std::ifstream(qz_test::tpm_standin_dir() + "/libtspi.so.1").good(),
-                    "the TPM library stand-in (libtspi)");
-    x509_test::write_text(folder_ + "/policy.txt", kPolicy);
-    // Botan reads PKCS#8 keys only: asn1crypto wraps certtool's.
-    for (const char* leaf : {"loopback-rsa", "loopback-ecdsa"}) {
-      ASSERT_TRUE(x509_test::run_quiet("/usr/bin/python3 -c '" + std::string(kWrapPkcs8) + "' " +
-                                       fixture(std::string(leaf) + "-key.der") + " " + pkcs8(leaf)))
-          << leaf;
-    }
-  }
-
-  static constexpr const char* kWrapPkcs8 =
-      "import sys\n"
-      "from asn1crypto import keys, pem\n"
-      "der = open(sys.argv[1], \"rb\").read()\n"
-      "try:\n"
-      "    k = keys.PrivateKeyInfo.wrap(keys.ECPrivateKey.load(der, strict=True), \"ec\")\n"
-      "except ValueError:\n"
-      "    k = keys.PrivateKeyInfo.wrap(keys.RSAPrivateKey.load(der, strict=True), \"rsa\")\n"
-      "open(sys.argv[2], \"wb\").write(pem.armor(\"PRIVATE KEY\", k.dump()))\n";
-
-  static std::string fixture(const std::string& name) { return x509_test::fixture_dir() + name; }
-  std::string pkcs8(const std::string& leaf) const { return folder_ + "/" + leaf + "-p8.pem"; }
-
-  std::vector<std::string> botan(const std::vector<std::string>& arguments) const {
-    std::vector<std::string> command = {"env", "LD_LIBRARY_PATH=" + qz_test::tpm_standin_dir(), "botan"};
-    command.insert(command.end(), arguments.begin(), arguments.end());
-    command.push_back("--policy=" + folder_ + "/policy.txt");
-    return command;
-  }
-
-  static X509* cert(const std::string& name) {
-    const x509_test::bytes der = x509_test::read_bytes(fixture(name + ".der"));
-    const unsigned char* p = der.data();
-    return d2i_X509(nullptr, &p, static_cast<long>(der.size()));
-  }
+  void SetUp() override { set_up_botan(kPolicy); }
 
   static SSL_CTX* botan_context(bool server, const BotanCase& c) {
     SSL_CTX* ctx = SSL_CTX_new(server ? TLS_server_method() : TLS_client_method());
@@ -111,19 +69,9 @@ class TlsCertBotan : public GnutlsPeerTest {
     }
     if (server) {
       EXPECT_EQ(SSL_CTX_ctrl(ctx, SSL_CTRL_SET_DH_AUTO, 1, nullptr), 1);
-      X509* x = cert(c.leaf);
-      const x509_test::bytes der = x509_test::read_bytes(fixture(std::string(c.leaf) + "-key.der"));
-      const unsigned char* p = der.data();
-      EVP_PKEY* k = d2i_AutoPrivateKey(nullptr, &p, static_cast<long>(der.size()));
-      EXPECT_EQ(SSL_CTX_use_certificate(ctx, x), 1) << first_error();
-      EXPECT_EQ(SSL_CTX_use_PrivateKey(ctx, k), 1) << first_error();
-      X509_free(x);
-      EVP_PKEY_free(k);
+      use_leaf(ctx, c.leaf);
     } else {
-      X509* ca = cert(std::string(c.kind) + "-ca");
-      EXPECT_EQ(X509_STORE_add_cert(SSL_CTX_get_cert_store(ctx), ca), 1);
-      X509_free(ca);
-      SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
+      trust_ca(ctx, c.kind);
     }
     return ctx;
   }
