@@ -1,9 +1,10 @@
 // DTLS certificate handshakes against Botan's command-line TLS peers over
 // loopback UDP (--type=udp), in both roles, with a policy file that allows
-// DTLS 1.0 and 1.2 and sets Botan's default MTU, ECDHE and DHE with RSA
-// and ECDSA certificates (no other peer of ours does DHE over DTLS): our client verifies
-// tls_server's chain and host name and has a line echoed; tls_client
-// verifies ours for 127.0.0.1 behind our stateless listen. Botan runs with
+// DTLS 1.0 and 1.2 and sets Botan's default MTU; ECDHE with RSA and ECDSA
+// certificates, and DHE-RSA, which no other peer of ours offers over DTLS.
+// Our client verifies tls_server's chain and host name and has a line
+// echoed; tls_client verifies ours for 127.0.0.1 behind our stateless
+// listen. Botan runs with
 // the tests' TPM library stand-in first on its library path.
 #include "tests/support/botan_tls.h"
 
