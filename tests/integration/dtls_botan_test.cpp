@@ -6,6 +6,7 @@
 // echoed; tls_client verifies ours for 127.0.0.1 behind our stateless
 // listen. Botan runs with
 // the tests' TPM library stand-in first on its library path.
+#include "integration/dtls_timeouts.h"
 #include "tests/support/botan_tls.h"
 
 namespace {
@@ -78,17 +79,6 @@ class DtlsBotan : public BotanTlsPeerTest {
       trust_ca(ctx, c.kind);
     }
     return ctx;
-  }
-
-  // Drives a blocking call, taking the retransmission timer's expiries.
-  template <typename Call>
-  static int with_timeouts(SSL* s, Call call) {
-    for (int round = 0; round < 20; ++round) {
-      const int r = call();
-      if (r > 0 || SSL_get_error(s, r) != SSL_ERROR_WANT_READ) return r;
-      if (DTLSv1_handle_timeout(s) < 0) return -1;
-    }
-    return -1;
   }
 
   static bool wait_for_output(PeerProcess& peer, const std::string& text) {

@@ -1,0 +1,160 @@
+// Our DTLS client against NSS's tstclnt in the server role (-P server):
+// tstclnt binds the UDP port it is given and waits for a ClientHello
+// there. Its leaf and key come from certtool as PKCS#12 in a database of
+// their own; our client verifies the chain and host name, and a line goes
+// each way (tstclnt prints what it reads and sends its input).
+#include <cstdio>
+
+#include "integration/gnutls_peer_test.h"
+// The call forms above come first.
+#include "integration/dtls_timeouts.h"
+#include "tests/crypto/x509/certtool_fixtures.h"
+
+namespace {
+
+using namespace qz_test;
+
+constexpr int kDtls10 = 0xfeff;
+constexpr int kDtls12 = 0xfefd;
+constexpr char kHost[] = "leaf.example";
+
+struct NssDtlsCase {
+  const char* name;
+  int version;
+  const char* nss_versions;  // DTLS 1.0 is NSS's "tls1.1"
+  const char* leaf;          // a loopback leaf
+  const char* kind;          // of its CA
+  const char* ciphers;
+};
+
+const NssDtlsCase kCases[] = {
+    {"DTLS 1.2 ECDHE-ECDSA-AES128-GCM", kDtls12, "tls1.2:tls1.2", "loopback-ecdsa", "ecdsa",
+     "ECDHE-ECDSA-AES128-GCM-SHA256"},
+    {"DTLS 1.2 ECDHE-RSA-AES256-GCM", kDtls12, "tls1.2:tls1.2", "loopback-rsa", "rsa",
+     "ECDHE-RSA-AES256-GCM-SHA384"},
+    {"DTLS 1.2 DHE-RSA-AES128-GCM", kDtls12, "tls1.2:tls1.2", "loopback-rsa", "rsa",
+     "DHE-RSA-AES128-GCM-SHA256"},
+    {"DTLS 1.0 ECDHE-ECDSA-AES128-SHA", kDtls10, "tls1.1:tls1.1", "loopback-ecdsa", "ecdsa",
+     "ECDHE-ECDSA-AES128-SHA"},
+};
+
+class DtlsNss : public GnutlsPeerTest {
+ protected:
+  void SetUp() override {
+    GnutlsPeerTest::SetUp();
+    QZ_REQUIRE_PEER(!x509_test::fixture_dir().empty(), "certtool");
+    for (const char* tool : {"tstclnt", "certutil", "pk12util"}) {
+      QZ_REQUIRE_PEER(program_at_hand(tool), std::string(tool) + " (libnss3-tools)");
+    }
+  }
+
+  static std::string pem(const std::string& name) {
+    return x509_test::fixture_dir() + name + ".pem";
+  }
+
+  // An empty-password database holding the leaf and its key under the
+  // nickname "leaf", made once per test.
+  std::string database(const std::string& leaf) const {
+    const std::string db = "sql:" + folder_ + "/nss-" + leaf;
+    const std::string p12 = folder_ + "/" + leaf + ".p12";
+    if (std::filesystem::exists(p12)) return db;
+    const bool made =
+        x509_test::run_quiet("mkdir -p " + db.substr(4)) &&
+        x509_test::run_quiet("certutil -N -d " + db + " --empty-password") &&
+        x509_test::run_quiet("certtool --to-p12 --load-certificate " + pem(leaf) +
+                             " --load-privkey " + pem(leaf + "-key") +
+                             " --p12-name leaf --empty-password --outder --outfile " + p12) &&
+        x509_test::run_quiet("pk12util -i " + p12 + " -d " + db + " -W ''");
+    return made ? db : std::string();
+  }
+
+  // Whether a UDP socket is bound to 127.0.0.1 at the port (the kernel's
+  // socket table), within the limit.
+  static bool wait_for_udp_port(int port, std::chrono::milliseconds limit) {
+    char local[32];
+    std::snprintf(local, sizeof local, " %08X:%04X ", htonl(INADDR_LOOPBACK), port);
+    const auto end = std::chrono::steady_clock::now() + limit;
+    do {
+      std::ifstream table("/proc/net/udp");
+      for (std::string row; std::getline(table, row);) {
+        if (row.find(local) != std::string::npos) return true;
+      }
+      std::this_thread::sleep_for(10ms);
+    } while (std::chrono::steady_clock::now() < end);
+    return false;
+  }
+
+  static bool wait_for_output(PeerProcess& peer, const std::string& text) {
+    for (int i = 0; i < 300; ++i) {
+      if (peer.output().find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(10ms);
+    }
+    return false;
+  }
+
+  static SSL_CTX* client_context(const NssDtlsCase& c) {
+    SSL_CTX* ctx = SSL_CTX_new(DTLS_client_method());
+    EXPECT_NE(ctx, nullptr);
+    EXPECT_EQ(SSL_CTX_ctrl(ctx, SSL_CTRL_SET_MIN_PROTO_VERSION, c.version, nullptr), 1);
+    EXPECT_EQ(SSL_CTX_ctrl(ctx, SSL_CTRL_SET_MAX_PROTO_VERSION, c.version, nullptr), 1);
+    EXPECT_EQ(SSL_CTX_set_cipher_list(ctx, c.ciphers), 1) << c.ciphers;
+    const x509_test::bytes der =
+        x509_test::read_bytes(x509_test::fixture_dir() + c.kind + "-ca.der");
+    const unsigned char* p = der.data();
+    X509* ca = d2i_X509(nullptr, &p, static_cast<long>(der.size()));
+    EXPECT_EQ(X509_STORE_add_cert(SSL_CTX_get_cert_store(ctx), ca), 1);
+    X509_free(ca);
+    SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
+    return ctx;
+  }
+};
+
+TEST_F(DtlsNss, OurClientVerifiesTstclntServer) {
+  for (const NssDtlsCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string db = database(c.leaf);
+    ASSERT_FALSE(db.empty()) << "NSS database for " << c.leaf;
+    const int port = free_loopback_port(SOCK_DGRAM);
+    PeerProcess server;
+    ASSERT_TRUE(server.start({"tstclnt", "-4", "-P", "server", "-h", "127.0.0.1", "-p",
+                              std::to_string(port), "-d", db, "-n", "leaf", "-V", c.nss_versions},
+                             true));
+    ASSERT_TRUE(wait_for_udp_port(port, 5s)) << server.output();
+
+    SSL_CTX* ctx = client_context(c);
+    SSL* s = SSL_new(ctx);
+    EXPECT_EQ(SSL_set1_host(s, kHost), 1);
+    const int fd = BIO_socket(2, 2, 0, 0);
+    ASSERT_GE(fd, 0);
+    BIO_ADDR* where = loopback_address(port);
+    ASSERT_EQ(BIO_connect(fd, where, 0), 1);
+    BIO* dgram = BIO_new_dgram(fd, BIO_NOCLOSE);
+    BIO_ctrl(dgram, BIO_CTRL_DGRAM_SET_CONNECTED, 0, where);
+    BIO_ADDR_free(where);
+    bound_in_time(fd);
+    SSL_set_bio(s, dgram, dgram);
+    ASSERT_EQ(with_timeouts(s, [&] { return SSL_connect(s); }), 1) << first_error() << "\n"
+                                                                   << server.output();
+    EXPECT_EQ(SSL_version(s), c.version);
+    EXPECT_STREQ(SSL_CIPHER_get_name(SSL_get_current_cipher(s)), c.ciphers);
+    EXPECT_EQ(SSL_get_verify_result(s), 0);
+
+    const std::string line = "hello from quorza\n";
+    ASSERT_EQ(SSL_write(s, line.data(), static_cast<int>(line.size())),
+              static_cast<int>(line.size()));
+    EXPECT_TRUE(wait_for_output(server, line)) << server.output();
+    const std::string answer = "answer from nss\n";
+    ASSERT_TRUE(server.write_input(answer));
+    char got[64] = {};
+    const int n = with_timeouts(s, [&] { return SSL_read(s, got, sizeof got); });
+    ASSERT_GT(n, 0) << first_error() << "\n" << server.output();
+    EXPECT_EQ(std::string(got, n), answer);
+    SSL_shutdown(s);
+    server.stop();
+    SSL_free(s);
+    SSL_CTX_free(ctx);
+    BIO_closesocket(fd);
+  }
+}
+
+}  // namespace
