@@ -3,7 +3,7 @@
 // there. Its leaf and key come from certtool as PKCS#12 in a database of
 // their own; our client verifies the chain and host name, and a line goes
 // each way (tstclnt prints what it reads and sends its input).
-#include <cstdio>
+#include <sstream>
 
 #include "integration/gnutls_peer_test.h"
 // The call forms above come first.
@@ -69,15 +69,25 @@ class DtlsNss : public GnutlsPeerTest {
   }
 
   // Whether a UDP socket is bound to 127.0.0.1 at the port (the kernel's
-  // socket table), within the limit.
+  // socket table), within the limit. The table gives the address as a
+  // number in the host's byte order, which a ppc test under the emulator
+  // does not share.
   static bool wait_for_udp_port(int port, std::chrono::milliseconds limit) {
-    char local[32];
-    std::snprintf(local, sizeof local, " %08X:%04X ", htonl(INADDR_LOOPBACK), port);
     const auto end = std::chrono::steady_clock::now() + limit;
     do {
       std::ifstream table("/proc/net/udp");
       for (std::string row; std::getline(table, row);) {
-        if (row.find(local) != std::string::npos) return true;
+        std::istringstream fields(row);
+        std::string slot, local;
+        fields >> slot >> local;
+        const std::size_t colon = local.find(':');
+        if (colon == std::string::npos) continue;
+        const unsigned long address = std::stoul(local.substr(0, colon), nullptr, 16);
+        const unsigned long bound = std::stoul(local.substr(colon + 1), nullptr, 16);
+        if (bound == static_cast<unsigned long>(port) &&
+            (address == 0x0100007ful || address == 0x7f000001ul)) {
+          return true;
+        }
       }
       std::this_thread::sleep_for(10ms);
     } while (std::chrono::steady_clock::now() < end);
