@@ -6,7 +6,7 @@
 // echoed; tls_client verifies ours for 127.0.0.1 behind our stateless
 // listen. Botan runs with
 // the tests' TPM library stand-in first on its library path.
-#include "integration/dtls_timeouts.h"
+#include "integration/dtls_peer.h"
 #include "tests/support/botan_tls.h"
 
 namespace {
@@ -80,23 +80,6 @@ class DtlsBotan : public BotanTlsPeerTest {
     }
     return ctx;
   }
-
-  static bool wait_for_output(PeerProcess& peer, const std::string& text) {
-    for (int i = 0; i < 300; ++i) {
-      if (peer.output().find(text) != std::string::npos) return true;
-      std::this_thread::sleep_for(10ms);
-    }
-    return false;
-  }
-
-  // A datagram BIO over a UDP socket of ours, connected to the port.
-  static BIO* connected_dgram(int fd, int port) {
-    BIO* dgram = BIO_new_dgram(fd, BIO_NOCLOSE);
-    BIO_ADDR* peer = loopback_address(port);
-    BIO_ctrl(dgram, BIO_CTRL_DGRAM_SET_CONNECTED, 0, peer);
-    BIO_ADDR_free(peer);
-    return dgram;
-  }
 };
 
 // tls_server echoes each line it receives.
@@ -108,7 +91,7 @@ TEST_F(DtlsBotan, OurClientVerifiesBotanTlsServer) {
     ASSERT_TRUE(
         server.start(botan({"tls_server", fixture(std::string(c.leaf) + ".pem"), pkcs8(c.leaf),
                             "--port=" + std::to_string(port), "--type=udp"})));
-    ASSERT_TRUE(wait_for_output(server, "Listening")) << server.output();
+    ASSERT_TRUE(server.wait_for_output("Listening")) << server.output();
     SSL_CTX* ctx = context(false, c);
     SSL* s = SSL_new(ctx);
     EXPECT_EQ(SSL_set1_host(s, kHost), 1);
@@ -116,9 +99,9 @@ TEST_F(DtlsBotan, OurClientVerifiesBotanTlsServer) {
     ASSERT_GE(fd, 0);
     BIO_ADDR* where = loopback_address(port);
     ASSERT_EQ(BIO_connect(fd, where, 0), 1);
+    BIO* dgram = connected_dgram(fd, where);
     BIO_ADDR_free(where);
     bound_in_time(fd);
-    BIO* dgram = connected_dgram(fd, port);
     SSL_set_bio(s, dgram, dgram);
     ASSERT_EQ(with_timeouts(s, [&] { return SSL_connect(s); }), 1) << first_error() << "\n"
                                                                    << server.output();

@@ -7,7 +7,7 @@
 
 #include "integration/gnutls_peer_test.h"
 // The call forms above come first.
-#include "integration/dtls_timeouts.h"
+#include "integration/dtls_peer.h"
 #include "tests/crypto/x509/certtool_fixtures.h"
 
 namespace {
@@ -94,14 +94,6 @@ class DtlsNss : public GnutlsPeerTest {
     return false;
   }
 
-  static bool wait_for_output(PeerProcess& peer, const std::string& text) {
-    for (int i = 0; i < 300; ++i) {
-      if (peer.output().find(text) != std::string::npos) return true;
-      std::this_thread::sleep_for(10ms);
-    }
-    return false;
-  }
-
   static SSL_CTX* client_context(const NssDtlsCase& c) {
     SSL_CTX* ctx = SSL_CTX_new(DTLS_client_method());
     EXPECT_NE(ctx, nullptr);
@@ -138,8 +130,7 @@ TEST_F(DtlsNss, OurClientVerifiesTstclntServer) {
     ASSERT_GE(fd, 0);
     BIO_ADDR* where = loopback_address(port);
     ASSERT_EQ(BIO_connect(fd, where, 0), 1);
-    BIO* dgram = BIO_new_dgram(fd, BIO_NOCLOSE);
-    BIO_ctrl(dgram, BIO_CTRL_DGRAM_SET_CONNECTED, 0, where);
+    BIO* dgram = connected_dgram(fd, where);
     BIO_ADDR_free(where);
     bound_in_time(fd);
     SSL_set_bio(s, dgram, dgram);
@@ -152,7 +143,7 @@ TEST_F(DtlsNss, OurClientVerifiesTstclntServer) {
     const std::string line = "hello from quorza\n";
     ASSERT_EQ(SSL_write(s, line.data(), static_cast<int>(line.size())),
               static_cast<int>(line.size()));
-    EXPECT_TRUE(wait_for_output(server, line)) << server.output();
+    EXPECT_TRUE(server.wait_for_output(line)) << server.output();
     const std::string answer = "answer from nss\n";
     ASSERT_TRUE(server.write_input(answer));
     char got[64] = {};

@@ -246,14 +246,6 @@ class TlsClientCertBotan : public BotanTlsPeerTest {
     }
     return 0;
   }
-
-  static bool wait_for_output(PeerProcess& peer, const std::string& text) {
-    for (int i = 0; i < 500; ++i) {
-      if (peer.output().find(text) != std::string::npos) return true;
-      std::this_thread::sleep_for(10ms);
-    }
-    return false;
-  }
 };
 
 // Our client presents the case's certificate (or none); the server names
@@ -298,7 +290,7 @@ TEST_F(TlsClientCertBotan, BotanServerVerifiesOurClient) {
         got += n;
       }
       EXPECT_EQ(std::string(echoed, got), line);
-      EXPECT_TRUE(wait_for_output(server, kClientSubject)) << server.output();
+      EXPECT_TRUE(server.wait_for_output(kClientSubject)) << server.output();
     } else {
       EXPECT_NE(connected, 1) << server.output();
       EXPECT_EQ(ERR_GET_REASON(ERR_peek_error()), SSL_AD_REASON_OFFSET + c.alert)
@@ -308,7 +300,7 @@ TEST_F(TlsClientCertBotan, BotanServerVerifiesOurClient) {
       EXPECT_EQ(server.output().find("client certificate: "), std::string::npos) << server.output();
     }
     if (c.verdict != nullptr) {
-      EXPECT_TRUE(wait_for_output(server, c.verdict)) << server.output();
+      EXPECT_TRUE(server.wait_for_output(c.verdict)) << server.output();
     }
     // The request named the CA the server trusts.
     const STACK_OF(X509_NAME)* names = SSL_get0_peer_CA_list(s);
