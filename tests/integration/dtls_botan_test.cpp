@@ -60,7 +60,7 @@ const BotanDtlsCase kCases[] = {
     {"DTLS 1.2 DHE-RSA-AES256-SHA256", kDtls12, "loopback-rsa", "rsa", "DHE-RSA-AES256-SHA256"},
 };
 
-class DtlsBotan : public BotanTlsPeerTest {
+class DtlsBotan : public DtlsPeerTest<BotanTlsPeerTest> {
  protected:
   void SetUp() override { set_up_botan(kPolicy); }
 
@@ -95,19 +95,8 @@ TEST_F(DtlsBotan, OurClientVerifiesBotanTlsServer) {
     SSL_CTX* ctx = context(false, c);
     SSL* s = SSL_new(ctx);
     EXPECT_EQ(SSL_set1_host(s, kHost), 1);
-    const int fd = BIO_socket(2, 2, 0, 0);
+    const int fd = connect_verified(s, port, c.version, c.ciphers, server);
     ASSERT_GE(fd, 0);
-    BIO_ADDR* where = loopback_address(port);
-    ASSERT_EQ(BIO_connect(fd, where, 0), 1);
-    BIO* dgram = connected_dgram(fd, where);
-    BIO_ADDR_free(where);
-    bound_in_time(fd);
-    SSL_set_bio(s, dgram, dgram);
-    ASSERT_EQ(with_timeouts(s, [&] { return SSL_connect(s); }), 1) << first_error() << "\n"
-                                                                   << server.output();
-    EXPECT_EQ(SSL_version(s), c.version);
-    EXPECT_STREQ(SSL_CIPHER_get_name(SSL_get_current_cipher(s)), c.ciphers);
-    EXPECT_EQ(SSL_get_verify_result(s), 0);
     if (std::strncmp(c.ciphers, "DHE-", 4) == 0) {
       // Botan's group from the policy, ffdhe2048.
       EVP_PKEY* peer_key = nullptr;

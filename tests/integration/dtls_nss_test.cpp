@@ -38,7 +38,7 @@ const NssDtlsCase kCases[] = {
      "ECDHE-ECDSA-AES128-SHA"},
 };
 
-class DtlsNss : public GnutlsPeerTest {
+class DtlsNss : public DtlsPeerTest<GnutlsPeerTest> {
  protected:
   void SetUp() override {
     GnutlsPeerTest::SetUp();
@@ -126,19 +126,8 @@ TEST_F(DtlsNss, OurClientVerifiesTstclntServer) {
     SSL_CTX* ctx = client_context(c);
     SSL* s = SSL_new(ctx);
     EXPECT_EQ(SSL_set1_host(s, kHost), 1);
-    const int fd = BIO_socket(2, 2, 0, 0);
+    const int fd = connect_verified(s, port, c.version, c.ciphers, server);
     ASSERT_GE(fd, 0);
-    BIO_ADDR* where = loopback_address(port);
-    ASSERT_EQ(BIO_connect(fd, where, 0), 1);
-    BIO* dgram = connected_dgram(fd, where);
-    BIO_ADDR_free(where);
-    bound_in_time(fd);
-    SSL_set_bio(s, dgram, dgram);
-    ASSERT_EQ(with_timeouts(s, [&] { return SSL_connect(s); }), 1) << first_error() << "\n"
-                                                                   << server.output();
-    EXPECT_EQ(SSL_version(s), c.version);
-    EXPECT_STREQ(SSL_CIPHER_get_name(SSL_get_current_cipher(s)), c.ciphers);
-    EXPECT_EQ(SSL_get_verify_result(s), 0);
 
     const std::string line = "hello from quorza\n";
     ASSERT_EQ(SSL_write(s, line.data(), static_cast<int>(line.size())),
