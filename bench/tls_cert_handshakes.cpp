@@ -98,7 +98,7 @@ std::string negotiated(const ours_pair& ours, const gnutls_pair& peer) {
                      (signed_ ? OBJ_nid2sn(signature) : "no signature") + ", chain of " +
                      std::to_string(sk_X509_num(SSL_get_peer_cert_chain(client))) +
                      (SSL_session_reused(client) == 1 ? ", resumed" : "");
-  ours_pair::close(client, server);
+  ours.close(client, server);
   gnutls_pair::connection c;
   peer.connect(c);
   text += " | " + gnutls_pair::negotiated(c.client.session) +
