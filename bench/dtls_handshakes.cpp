@@ -30,9 +30,7 @@
 #include "bench/tls_pair_certs.h"
 #include "bench/tls_pair_gnutls.h"
 #include "bench/tls_pair_ours.h"
-#include "frame/interface_operations.h"
-#include "frame/task_context.h"
-#include "platform/standin.h"
+#include "bench/tls_pair_sockets.h"
 
 namespace {
 
@@ -314,14 +312,7 @@ void bulk(benchmark::State& state) {
 
 int main(int argc, char** argv) {
   opener_for_benchmark opener;
-  ExecIFace* exec = standin_exec();
-  Library* sockets = exec->OpenLibrary(exec, "bsdsocket.library", 4);
-  require(sockets != nullptr, "bsdsocket.library");
-  int32 socket_errno = 0;
-  const TagItem tags[] = {{CTX_TAG_SOCKET_BASE, reinterpret_cast<std::uintptr_t>(sockets)},
-                          {CTX_TAG_ERRNO_PTR, reinterpret_cast<std::uintptr_t>(&socket_errno)},
-                          {TAG_DONE, 0}};
-  require(task_context_init_taglist(opener.copy.interface(), tags) == 0, "the task's sockets");
+  const tls_bench::task_sockets sockets(opener);
   require_gnutls(gnutls_global_init(), "gnutls_global_init");
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
@@ -334,7 +325,5 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("bulk/DTLS1.2-PSK-AES128-GCM/1200", bulk);
   const int rc = bench::run_with_legend();
   gnutls_global_deinit();
-  task_context_cleanup_taglist(opener.copy.interface(), nullptr);
-  exec->CloseLibrary(exec, sockets);
   return rc;
 }

@@ -150,6 +150,35 @@ class ours_pair {
     });
   }
 
+  // One side alone over the caller's blocking BIO, which it takes over,
+  // through its handshake with a peer elsewhere (the client verifying the
+  // server as in a pair); null when the handshake fails.
+  SSL* client_over(BIO* bio) const {
+    SSL* client = new_client();
+    SSL_set_bio(client, bio, bio);
+    if (SSL_connect(client) == 1 &&
+        (config_.certs == nullptr || SSL_get_verify_result(client) == 0)) {
+      return client;
+    }
+    SSL_free(client);
+    return nullptr;
+  }
+  SSL* server_over(BIO* bio) const {
+    SSL* server = SSL_new(server_ctx_);
+    require(server != nullptr, "SSL_new");
+    SSL_set_bio(server, bio, bio);
+    if (SSL_accept(server) == 1) return server;
+    SSL_free(server);
+    return nullptr;
+  }
+
+  // From now on the client resumes this client's session.
+  void keep_session_of(SSL* client) {
+    SSL_SESSION_free(session_);
+    session_ = SSL_get1_session(client);
+    require(session_ != nullptr, "SSL_get1_session");
+  }
+
   // Keeps the session of a first connection (the client reads the server's
   // tickets first) for the resumed handshakes that follow.
   void keep_session() {

@@ -50,6 +50,15 @@ class CertChoice : public CertPairTest {
     EXPECT_EQ(SSL_get_verify_result(p.client.get()), kVerified);
     return peer_key_type(p.client.get());
   }
+  // A pair of the version with the Suite B cipher string on both sides,
+  // the server holding the kind's leaf and the client trusting its CA.
+  static Pair suite_b_pair(int version, const char* ciphers, const char* kind) {
+    ctx_ptr client_ctx = cert_context(false, version, 0, ciphers);
+    ctx_ptr server_ctx = cert_context(true, version, 0, ciphers);
+    use_kind(server_ctx.get(), kind);
+    trust(client_ctx.get(), kind);
+    return host_checked_pair(client_ctx.get(), server_ctx.get());
+  }
   ctx_ptr client_ctx_;
   ctx_ptr server_ctx_;
 };
@@ -109,11 +118,7 @@ TEST_F(CertChoice, SuiteB) {
            Level{"SUITEB128", "rsa", nullptr},
        }) {
     SCOPED_TRACE(std::string(l.ciphers) + " " + l.kind);
-    ctx_ptr client_ctx = cert_context(false, kTls12, 0, l.ciphers);
-    ctx_ptr server_ctx = cert_context(true, kTls12, 0, l.ciphers);
-    use_kind(server_ctx.get(), l.kind);
-    trust(client_ctx.get(), l.kind);
-    Pair p = host_checked_pair(client_ctx.get(), server_ctx.get());
+    Pair p = suite_b_pair(kTls12, l.ciphers, l.kind);
     const bool done = handshake(p.client.get(), p.server.get());
     EXPECT_EQ(done, l.negotiated != nullptr) << errors();
     if (done) {
@@ -154,11 +159,7 @@ TEST_F(CertChoice, SuiteBUnderTls13) {
            Level{"SUITEB128", "rsa", NID_undef, NID_undef},
        }) {
     SCOPED_TRACE(std::string(l.ciphers) + " " + l.kind);
-    ctx_ptr client_ctx = cert_context(false, kTls13, 0, l.ciphers);
-    ctx_ptr server_ctx = cert_context(true, kTls13, 0, l.ciphers);
-    use_kind(server_ctx.get(), l.kind);
-    trust(client_ctx.get(), l.kind);
-    Pair p = host_checked_pair(client_ctx.get(), server_ctx.get());
+    Pair p = suite_b_pair(kTls13, l.ciphers, l.kind);
     const bool done = handshake(p.client.get(), p.server.get());
     ASSERT_EQ(done, l.group != NID_undef) << errors();
     ERR_clear_error();
