@@ -12,6 +12,8 @@
 // the median ratio of the handshake times with its lowest and highest
 // repeat; vs_gnutls_cpu the same for the processor time of the side that
 // differs (this program's on client/, the server process's on server/).
+// GnuTLS, gnutls-serv too, runs a second time on its portable path, as in
+// bench/tls_cert_handshakes.cpp.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -39,6 +41,7 @@
 #include "bench/ratio_legend.h"
 #include "bench/tls_pair_certs.h"
 #include "bench/tls_pair_gnutls.h"
+#include "bench/tls_pair_heap.h"
 #include "bench/tls_pair_ours.h"
 #include "bench/tls_pair_rows.h"
 #include "bench/tls_pair_sockets.h"
@@ -316,18 +319,22 @@ void set_spread(benchmark::State& state, const std::string& name, std::vector<do
   state.counters[name + "_high"] = ratios.back();
 }
 
-// Interleaved batches of at least 200 ms (a server process's clock counts
-// in ticks of 10 ms), ours first.
+// The label of what both negotiated, then interleaved batches of at least
+// 200 ms (a server process's clock counts in ticks of 10 ms), ours first.
 template <class Ours, class Peer, class OurCpu, class PeerCpu>
 void report(benchmark::State& state, const Ours& ours, const Peer& peer, const OurCpu& our_cpu,
             const PeerCpu& peer_cpu, int repeats = 11) {
+  state.SetLabel(ours.negotiated() + " | " + peer.negotiated());
+  for (auto _ : state) ours.handshake_once();
+  const auto our_batch = [&] { ours.handshake_once(); };
+  const auto peer_batch = [&] { peer.handshake_once(); };
   int batch = 1;
-  while (batch < 4096 && time_batch(ours, our_cpu, batch).wall < 200e-3) batch *= 2;
+  while (batch < 4096 && time_batch(our_batch, our_cpu, batch).wall < 200e-3) batch *= 2;
   std::vector<double> wall, cpu;
   double ours_wall = 0;
   for (int r = 0; r < repeats; ++r) {
-    const batch_seconds o = time_batch(ours, our_cpu, batch);
-    const batch_seconds p = time_batch(peer, peer_cpu, batch);
+    const batch_seconds o = time_batch(our_batch, our_cpu, batch);
+    const batch_seconds p = time_batch(peer_batch, peer_cpu, batch);
     wall.push_back(p.wall / o.wall);
     cpu.push_back(o.cpu > 0 ? p.cpu / o.cpu : 0);
     ours_wall += o.wall;
@@ -350,11 +357,7 @@ void client_row(benchmark::State& state, const row& r, bool resumed) {
   const auto peer_server = gnutls_serv(r, resumed, &port);
   const our_client ours(r, resumed, port);
   const gnutls_client peer(r, resumed, port);
-  state.SetLabel(ours.negotiated() + " | " + peer.negotiated());
-  for (auto _ : state) ours.handshake_once();
-  report(
-      state, [&] { ours.handshake_once(); }, [&] { peer.handshake_once(); }, own_cpu_seconds,
-      own_cpu_seconds);
+  report(state, ours, peer, own_cpu_seconds, own_cpu_seconds);
 }
 
 void server_row(benchmark::State& state, const row& r, bool resumed) {
@@ -367,11 +370,9 @@ void server_row(benchmark::State& state, const row& r, bool resumed) {
   const auto peer_server = gnutls_serv(r, resumed, &peer_port);
   const gnutls_client to_ours(r, resumed, our_port);
   const gnutls_client to_peer(r, resumed, peer_port);
-  state.SetLabel(to_ours.negotiated() + " | " + to_peer.negotiated());
-  for (auto _ : state) to_ours.handshake_once();
   report(
-      state, [&] { to_ours.handshake_once(); }, [&] { to_peer.handshake_once(); },
-      [&] { return our_server.cpu_seconds(); }, [&] { return peer_server->cpu_seconds(); });
+      state, to_ours, to_peer, [&] { return our_server.cpu_seconds(); },
+      [&] { return peer_server->cpu_seconds(); });
 }
 
 using row_fn = void (*)(benchmark::State&, const row&, bool);
@@ -379,6 +380,9 @@ using row_fn = void (*)(benchmark::State&, const row&, bool);
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Initialize takes its flags out of argv: the second run gets them all.
+  std::vector<char*> arguments(argv, argv + argc);
+  arguments.push_back(nullptr);
   opener_for_benchmark opener;
   const tls_bench::task_sockets sockets(opener);
   require_gnutls(gnutls_global_init(), "gnutls_global_init");
@@ -402,5 +406,6 @@ int main(int argc, char** argv) {
   }
   const int rc = bench::run_with_legend();
   gnutls_global_deinit();
+  if (rc == 0) tls_bench::run_again_on_the_portable_path(arguments.data());
   return rc;
 }
