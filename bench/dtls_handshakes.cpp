@@ -121,8 +121,8 @@ class ours_dtls {
 
   std::pair<SSL*, SSL*> connect() const {
     BIO* bios[2];
-    for (auto [bio, fd, peer] :
-         {std::tuple{&bios[0], fds_.first, where_[1]}, std::tuple{&bios[1], fds_.second, where_[0]}}) {
+    for (auto [bio, fd, peer] : {std::tuple{&bios[0], fds_.first, where_[1]},
+                                 std::tuple{&bios[1], fds_.second, where_[0]}}) {
       *bio = BIO_new_dgram(fd, BIO_NOCLOSE);
       require(*bio != nullptr, "BIO_new_dgram");
       BIO_ctrl(*bio, BIO_CTRL_DGRAM_SET_CONNECTED, 0, peer);
@@ -145,8 +145,14 @@ class ours_dtls {
  private:
   static tls_bench::tls_config config_of(const row& r, long mtu) {
     const bool certs = r.kind != nullptr;
-    return {kDtls12, r.suite, false, certs ? &ecdsa_chain() : nullptr,
-            certs ? "ecdsa_secp256r1_sha256" : nullptr, "P-256", true, mtu};
+    return {.version = kDtls12,
+            .suite = r.suite,
+            .tickets = false,
+            .certs = certs ? &ecdsa_chain() : nullptr,
+            .sigalg = certs ? "ecdsa_secp256r1_sha256" : nullptr,
+            .groups = "P-256",
+            .datagram = true,
+            .mtu = mtu};
   }
 
   tls_bench::ours_pair pair_;

@@ -231,9 +231,9 @@ class ours_pair {
   }
 
   SSL_CTX* context(bool server) const {
-    SSL_CTX* ctx = SSL_CTX_new(config_.datagram
-                                   ? (server ? DTLS_server_method() : DTLS_client_method())
-                                   : (server ? TLS_server_method() : TLS_client_method()));
+    SSL_CTX* ctx =
+        SSL_CTX_new(config_.datagram ? (server ? DTLS_server_method() : DTLS_client_method())
+                                     : (server ? TLS_server_method() : TLS_client_method()));
     require(ctx != nullptr, "SSL_CTX_new");
     require(SSL_CTX_ctrl(ctx, SSL_CTRL_SET_MIN_PROTO_VERSION, config_.version, nullptr) == 1 &&
                 SSL_CTX_ctrl(ctx, SSL_CTRL_SET_MAX_PROTO_VERSION, config_.version, nullptr) == 1,

@@ -33,8 +33,8 @@ constexpr row tls13_rsa_pss{"rsa", 0x0304, "TLS_AES_128_GCM_SHA256", "rsa_pss_rs
 constexpr row tls13_ecdsa{"ecdsa", 0x0304, "TLS_AES_128_GCM_SHA256", "ecdsa_secp256r1_sha256",
                           "X25519"};
 constexpr row dtls12_psk{nullptr, 0xfefd, "PSK-AES128-GCM-SHA256", nullptr, "P-256", true};
-constexpr row dtls12_ecdsa{"ecdsa", 0xfefd, "ECDHE-ECDSA-AES128-GCM-SHA256",
-                           "ecdsa_secp256r1_sha256", "P-256", true};
+constexpr row dtls12_ecdsa{
+    "ecdsa", 0xfefd, "ECDHE-ECDSA-AES128-GCM-SHA256", "ecdsa_secp256r1_sha256", "P-256", true};
 
 template <const row& R, bool Resumed>
 void handshakes(std::size_t count) {

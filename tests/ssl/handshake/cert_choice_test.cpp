@@ -6,9 +6,9 @@
 #include <string>
 
 #include "ssl/cert_local.h"
+#include "tests/ssl/handshake/cert_fixture.h"
 #include "tolvane/ec.h"
 #include "tolvane/evp.h"
-#include "tests/ssl/handshake/cert_fixture.h"
 
 namespace {
 
