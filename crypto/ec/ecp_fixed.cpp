@@ -1,8 +1,8 @@
-// The fixed-width field kernels: operand-scanning Montgomery products with
-// the prime as a constant, so that the words of 0 and 1 in the NIST primes
-// cost no product, and masked final corrections. The loops are unrolled
-// whole: the prime's words become immediates and the accumulator stays in
-// registers.
+// The fixed-width field kernels: product-scanning Montgomery products with
+// the prime as a constant. The NIST primes are -1 plus a few signed powers
+// of 2^32, so the reduction adds and subtracts words instead of forming
+// products; the final corrections are masked. The loops are unrolled whole:
+// the accumulator stays in registers.
 #include "crypto/ec/ecp_fixed.h"
 
 #include "crypto/bn/bn_ct.h"
@@ -26,9 +26,75 @@ constexpr BN_ULONG neg_inverse(BN_ULONG p0) {
 constexpr BN_ULONG low(BN_ULLONG v) { return static_cast<BN_ULONG>(v); }
 constexpr BN_ULONG high(BN_ULLONG v) { return static_cast<BN_ULONG>(v >> 32); }
 
-template <int N, const BN_ULONG (&P)[N]>
+// A power ±2^(32·offset) of a prime's form.
+struct reduction_term {
+  int offset;
+  int sign;
+};
+constexpr reduction_term p256_terms[] = {{3, 1}, {6, 1}, {7, -1}, {8, 1}};
+constexpr reduction_term p384_terms[] = {{1, 1}, {3, -1}, {4, -1}, {12, 1}};
+
+// Whether -1 plus the terms is the prime of those words.
+template <int N, int K>
+constexpr bool form_matches(const BN_ULONG (&p)[N], const reduction_term (&terms)[K]) {
+  long long w[N + 1] = {-1};
+  for (const reduction_term& term : terms) w[term.offset] += term.sign;
+  long long carry = 0;
+  for (int j = 0; j < N; ++j) {
+    const long long v = w[j] + carry;
+    const BN_ULONG word = static_cast<BN_ULONG>(v);
+    if (word != p[j]) return false;
+    carry = (v - word) >> 32;
+  }
+  return w[N] + carry == 0;
+}
+static_assert(form_matches(p256_words, p256_terms));
+static_assert(form_matches(p384_words, p384_terms));
+
+// A column's sum lo + hi·2^32, lo signed as the reduction subtracts words
+// from it. A column holds at most N products and a few words, far from
+// either half's bounds.
+struct signed_column {
+  long long lo = 0;
+  long long hi = 0;
+
+  void add(BN_ULONG a, BN_ULONG b) {
+    const BN_ULLONG p = static_cast<BN_ULLONG>(a) * b;
+    lo += low(p);
+    hi += high(p);
+  }
+  void add_twice(const signed_column& other) {
+    lo += 2 * other.lo;
+    hi += 2 * other.hi;
+  }
+  BN_ULONG word() const { return static_cast<BN_ULONG>(lo); }
+  // The low word; the rest carries into the next column.
+  BN_ULONG next() {
+    const BN_ULONG out = word();
+    lo = (lo >> 32) + hi;
+    hi = 0;
+    return out;
+  }
+};
+
+template <int N, const BN_ULONG (&P)[N], int K, const reduction_term (&Terms)[K]>
 struct fixed_field {
-  static constexpr BN_ULONG n0 = neg_inverse(P[0]);
+  static_assert(neg_inverse(P[0]) == 1, "the reduction takes m as the column's low word");
+
+  // Adds the multiples of p that the columns below k chose (m[j] for
+  // j < k) into column k.
+  static void take_reduction(signed_column& col, const BN_ULONG* m, int k) {
+#pragma GCC unroll 8
+    for (const reduction_term& term : Terms) {
+      const int j = k - term.offset;
+      if (j < 0 || j >= N) continue;
+      if (term.sign > 0) {
+        col.lo += m[j];
+      } else {
+        col.lo -= m[j];
+      }
+    }
+  }
 
   // rp = t - p unless that borrows past t[N], else t; chosen by mask.
   static void final_subtraction(BN_ULONG* r, const BN_ULONG* t) {
@@ -44,88 +110,49 @@ struct fixed_field {
     for (int j = 0; j < N; ++j) r[j] = bn_ct_select(keep, t[j], r[j]);
   }
 
+  // The Montgomery product column by column: column k sums the products
+  // a[i]·b[k-i] and the reduction's words. As p = -1 + sum of ±2^(32·off),
+  // clearing the low word of column k < N takes m = that word, whose
+  // multiple of p adds ±m to the columns k + off: no product. The columns
+  // from N on are the result's words.
   static void mul(BN_ULONG* r, const BN_ULONG* a, const BN_ULONG* b, BN_ULONG* t) {
+    BN_ULONG* m = t + N + 1;
+    signed_column col;
+#pragma GCC unroll 32
+    for (int k = 0; k < 2 * N; ++k) {
 #pragma GCC unroll 16
-    for (int j = 0; j < N + 2; ++j) t[j] = 0;
-#pragma GCC unroll 16
-    for (int i = 0; i < N; ++i) {
-      const BN_ULONG bi = b[i];
-      BN_ULLONG c = 0;
-#pragma GCC unroll 16
-      for (int j = 0; j < N; ++j) {
-        c += static_cast<BN_ULLONG>(a[j]) * bi + t[j];
-        t[j] = low(c);
-        c = high(c);
+      for (int i = k < N ? 0 : k - N + 1; i <= (k < N ? k : N - 1); ++i) col.add(a[i], b[k - i]);
+      take_reduction(col, m, k);
+      if (k < N) {
+        m[k] = col.next();
+      } else {
+        t[k - N] = col.next();
       }
-      c += t[N];
-      t[N] = low(c);
-      t[N + 1] = high(c);
-      // Add m·p, m chosen to clear the low word, and drop that word.
-      const BN_ULONG m = t[0] * n0;
-      c = high(static_cast<BN_ULLONG>(m) * P[0] + t[0]);
-#pragma GCC unroll 16
-      for (int j = 1; j < N; ++j) {
-        c += static_cast<BN_ULLONG>(m) * P[j] + t[j];
-        t[j - 1] = low(c);
-        c = high(c);
-      }
-      c += t[N];
-      t[N - 1] = low(c);
-      t[N] = t[N + 1] + high(c);
     }
+    t[N] = col.word();
     final_subtraction(r, t);
   }
 
-  // The square in full (each cross product once, doubled), then the
-  // Montgomery reduction of its 2N words: the same value as mul(a, a).
+  // As mul(a, a), each cross product once and doubled.
   static void sqr(BN_ULONG* r, const BN_ULONG* a, BN_ULONG* t) {
+    BN_ULONG* m = t + N + 1;
+    signed_column col;
 #pragma GCC unroll 32
-    for (int j = 0; j < 2 * N; ++j) t[j] = 0;
+    for (int k = 0; k < 2 * N; ++k) {
+      signed_column cross;
 #pragma GCC unroll 16
-    for (int i = 0; i < N - 1; ++i) {
-      BN_ULLONG c = 0;
-#pragma GCC unroll 16
-      for (int j = i + 1; j < N; ++j) {
-        c += static_cast<BN_ULLONG>(a[i]) * a[j] + t[i + j];
-        t[i + j] = low(c);
-        c = high(c);
+      for (int i = k < N ? 0 : k - N + 1; 2 * i < k; ++i) cross.add(a[i], a[k - i]);
+      col.add_twice(cross);
+      if (k % 2 == 0) col.add(a[k / 2], a[k / 2]);
+      take_reduction(col, m, k);
+      if (k < N) {
+        m[k] = col.next();
+      } else {
+        t[k - N] = col.next();
       }
-      t[i + N] = low(c);
     }
-    BN_ULONG out = 0;
-#pragma GCC unroll 32
-    for (int j = 0; j < 2 * N; ++j) {
-      const BN_ULONG doubled = (t[j] << 1) | out;
-      out = t[j] >> 31;
-      t[j] = doubled;
-    }
-    BN_ULLONG c = 0;
-#pragma GCC unroll 16
-    for (int i = 0; i < N; ++i) {
-      c += static_cast<BN_ULLONG>(a[i]) * a[i] + t[2 * i];
-      t[2 * i] = low(c);
-      c = static_cast<BN_ULLONG>(high(c)) + t[2 * i + 1];
-      t[2 * i + 1] = low(c);
-      c = high(c);
-    }
-    // Clear a low word per round; top carries into the next round's word.
-    BN_ULONG top = 0;
-#pragma GCC unroll 16
-    for (int i = 0; i < N; ++i) {
-      const BN_ULONG m = t[i] * n0;
-      c = high(static_cast<BN_ULLONG>(m) * P[0] + t[i]);
-#pragma GCC unroll 16
-      for (int j = 1; j < N; ++j) {
-        c += static_cast<BN_ULLONG>(m) * P[j] + t[i + j];
-        t[i + j] = low(c);
-        c = high(c);
-      }
-      c += static_cast<BN_ULLONG>(t[i + N]) + top;
-      t[i + N] = low(c);
-      top = high(c);
-    }
-    t[2 * N] = top;
-    final_subtraction(r, t + N);
+    t[N] = col.word();
+    final_subtraction(r, t);
   }
 
   static void add(BN_ULONG* r, const BN_ULONG* a, const BN_ULONG* b, BN_ULONG* t) {
@@ -181,8 +208,8 @@ struct fixed_field {
   }
 };
 
-using p256 = fixed_field<8, p256_words>;
-using p384 = fixed_field<12, p384_words>;
+using p256 = fixed_field<8, p256_words, 4, p256_terms>;
+using p384 = fixed_field<12, p384_words, 4, p384_terms>;
 
 bool same_words(const BIGNUM* p, const BN_ULONG* words, int n) {
   if (p->neg || p->top != n) return false;
@@ -250,8 +277,7 @@ int ec_fixed_bn_mul(int prime, BIGNUM* r, const BIGNUM* a, const BIGNUM* b) {
     ec_fixed_mul(prime, r->d, x, y, s.work);
   }
   // The words of the scratch that the product or square used.
-  const int used = a == b ? 2 * n + 1 : n + 2;
-  TOLVANE_cleanse(s.work.t, sizeof(BN_ULONG) * static_cast<size_t>(used));
+  TOLVANE_cleanse(s.work.t, sizeof(BN_ULONG) * static_cast<size_t>(2 * n + 1));
   if (copied) TOLVANE_cleanse(&s, sizeof(s.a) + sizeof(s.b));
   r->top = n;
   r->neg = 0;
