@@ -1,0 +1,214 @@
+// The fixed-width field arithmetic of P-256 and P-384: product-scanning
+// Montgomery products with the prime as a constant. Both primes are -1
+// plus a few signed powers of 2^32, so the reduction adds and subtracts
+// words instead of forming products; the final corrections are masked.
+// The loops are unrolled whole, so the accumulator stays in registers.
+#pragma once
+
+#include "crypto/bn/bn_ct.h"
+#include "crypto/ec/ecp_fixed.h"
+
+namespace ec_fixed_field {
+
+// Little-endian 32-bit words.
+constexpr BN_ULONG p256_words[8] = {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0, 0, 0, 1, 0xFFFFFFFF};
+constexpr BN_ULONG p384_words[12] = {0xFFFFFFFF, 0,          0,          0xFFFFFFFF,
+                                     0xFFFFFFFE, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF,
+                                     0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
+
+// -p^-1 mod 2^32 by Newton's iteration on the low word.
+constexpr BN_ULONG neg_inverse(BN_ULONG p0) {
+  BN_ULONG x = p0;  // right to 3 bits for an odd p0
+  for (int i = 0; i < 4; ++i) x *= 2 - p0 * x;
+  return 0 - x;
+}
+
+constexpr BN_ULONG low(BN_ULLONG v) { return static_cast<BN_ULONG>(v); }
+constexpr BN_ULONG high(BN_ULLONG v) { return static_cast<BN_ULONG>(v >> 32); }
+
+// A power ±2^(32·offset) of a prime's form.
+struct reduction_term {
+  int offset;
+  int sign;
+};
+constexpr reduction_term p256_terms[] = {{3, 1}, {6, 1}, {7, -1}, {8, 1}};
+constexpr reduction_term p384_terms[] = {{1, 1}, {3, -1}, {4, -1}, {12, 1}};
+
+// Whether -1 plus the terms is the prime of those words.
+template <int N, int K>
+constexpr bool form_matches(const BN_ULONG (&p)[N], const reduction_term (&terms)[K]) {
+  long long w[N + 1] = {-1};
+  for (const reduction_term& term : terms) w[term.offset] += term.sign;
+  long long carry = 0;
+  for (int j = 0; j < N; ++j) {
+    const long long v = w[j] + carry;
+    const BN_ULONG word = static_cast<BN_ULONG>(v);
+    if (word != p[j]) return false;
+    carry = (v - word) >> 32;
+  }
+  return w[N] + carry == 0;
+}
+static_assert(form_matches(p256_words, p256_terms));
+static_assert(form_matches(p384_words, p384_terms));
+
+// A column's sum lo + hi·2^32, lo signed as the reduction subtracts words
+// from it. A column holds at most N products and a few words, far from
+// either half's bounds.
+struct signed_column {
+  long long lo = 0;
+  long long hi = 0;
+
+  void add(BN_ULONG a, BN_ULONG b) {
+    const BN_ULLONG p = static_cast<BN_ULLONG>(a) * b;
+    lo += low(p);
+    hi += high(p);
+  }
+  void add_twice(const signed_column& other) {
+    lo += 2 * other.lo;
+    hi += 2 * other.hi;
+  }
+  BN_ULONG word() const { return static_cast<BN_ULONG>(lo); }
+  // The low word; the rest carries into the next column.
+  BN_ULONG next() {
+    const BN_ULONG out = word();
+    lo = (lo >> 32) + hi;
+    hi = 0;
+    return out;
+  }
+};
+
+template <int N, const BN_ULONG (&P)[N], int K, const reduction_term (&Terms)[K]>
+struct fixed_field {
+  static_assert(neg_inverse(P[0]) == 1, "the reduction takes m as the column's low word");
+
+  // Adds the multiples of p that the columns below k chose (m[j] for
+  // j < k) into column k.
+  static void take_reduction(signed_column& col, const BN_ULONG* m, int k) {
+#pragma GCC unroll 8
+    for (const reduction_term& term : Terms) {
+      const int j = k - term.offset;
+      if (j < 0 || j >= N) continue;
+      if (term.sign > 0) {
+        col.lo += m[j];
+      } else {
+        col.lo -= m[j];
+      }
+    }
+  }
+
+  // rp = t - p unless that borrows past t[N], else t; chosen by mask.
+  static void final_subtraction(BN_ULONG* r, const BN_ULONG* t) {
+    BN_ULONG borrow = 0;
+#pragma GCC unroll 16
+    for (int j = 0; j < N; ++j) {
+      const BN_ULLONG d = static_cast<BN_ULLONG>(t[j]) - P[j] - borrow;
+      r[j] = low(d);
+      borrow = high(d) & 1;
+    }
+    const BN_ULONG keep = t[N] - borrow;
+#pragma GCC unroll 16
+    for (int j = 0; j < N; ++j) r[j] = bn_ct_select(keep, t[j], r[j]);
+  }
+
+  // The Montgomery product column by column: column k sums the products
+  // a[i]·b[k-i] and the reduction's words. As p = -1 + sum of ±2^(32·off),
+  // clearing the low word of column k < N takes m = that word, whose
+  // multiple of p adds ±m to the columns k + off: no product. The columns
+  // from N on are the result's words.
+  static void mul(BN_ULONG* r, const BN_ULONG* a, const BN_ULONG* b, BN_ULONG* t) {
+    BN_ULONG* m = t + N + 1;
+    signed_column col;
+#pragma GCC unroll 32
+    for (int k = 0; k < 2 * N; ++k) {
+#pragma GCC unroll 16
+      for (int i = k < N ? 0 : k - N + 1; i <= (k < N ? k : N - 1); ++i) col.add(a[i], b[k - i]);
+      take_reduction(col, m, k);
+      if (k < N) {
+        m[k] = col.next();
+      } else {
+        t[k - N] = col.next();
+      }
+    }
+    t[N] = col.word();
+    final_subtraction(r, t);
+  }
+
+  // As mul(a, a), each cross product once and doubled.
+  static void sqr(BN_ULONG* r, const BN_ULONG* a, BN_ULONG* t) {
+    BN_ULONG* m = t + N + 1;
+    signed_column col;
+#pragma GCC unroll 32
+    for (int k = 0; k < 2 * N; ++k) {
+      signed_column cross;
+#pragma GCC unroll 16
+      for (int i = k < N ? 0 : k - N + 1; 2 * i < k; ++i) cross.add(a[i], a[k - i]);
+      col.add_twice(cross);
+      if (k % 2 == 0) col.add(a[k / 2], a[k / 2]);
+      take_reduction(col, m, k);
+      if (k < N) {
+        m[k] = col.next();
+      } else {
+        t[k - N] = col.next();
+      }
+    }
+    t[N] = col.word();
+    final_subtraction(r, t);
+  }
+
+  static void add(BN_ULONG* r, const BN_ULONG* a, const BN_ULONG* b, BN_ULONG* t) {
+    BN_ULLONG c = 0;
+#pragma GCC unroll 16
+    for (int j = 0; j < N; ++j) {
+      c += static_cast<BN_ULLONG>(a[j]) + b[j];
+      t[j] = low(c);
+      c = high(c);
+    }
+    t[N] = low(c);
+    final_subtraction(r, t);
+  }
+
+  // The difference, with p added back under the borrow; twice, as the
+  // general form does, so that the results agree for any operands.
+  static void sub(BN_ULONG* r, const BN_ULONG* a, const BN_ULONG* b) {
+    BN_ULONG borrow = 0;
+#pragma GCC unroll 16
+    for (int j = 0; j < N; ++j) {
+      const BN_ULLONG d = static_cast<BN_ULLONG>(a[j]) - b[j] - borrow;
+      r[j] = low(d);
+      borrow = high(d) & 1;
+    }
+#pragma GCC unroll 16
+    for (int pass = 0; pass < 2; ++pass) {
+      const BN_ULONG mask = 0 - borrow;
+      BN_ULLONG c = 0;
+#pragma GCC unroll 16
+      for (int j = 0; j < N; ++j) {
+        c += static_cast<BN_ULLONG>(r[j]) + (P[j] & mask);
+        r[j] = low(c);
+        c = high(c);
+      }
+      borrow -= low(c);
+    }
+  }
+  // y = a^(p-2) mod p for a below R, in and out of Montgomery form by
+  // products with rr = R^2 mod p and 1. The exponent is public: every a
+  // takes the same squares and products.
+  static void inverse(BN_ULONG* y, const BN_ULONG* a, const BN_ULONG* rr, BN_ULONG* x,
+                      BN_ULONG* one, BN_ULONG* t) {
+    for (int j = 0; j < N; ++j) one[j] = j == 0 ? 1 : 0;
+    mul(x, a, rr, t);
+    mul(y, one, rr, t);
+    for (int bit = 32 * N - 1; bit >= 0; --bit) {
+      const int w = bit / 32;
+      const BN_ULONG e = w == 0 ? P[0] - 2 : P[w];
+      sqr(y, y, t);
+      if ((e >> (bit % 32)) & 1) mul(y, y, x, t);
+    }
+    mul(y, y, one, t);
+  }
+};
+
+using p256 = fixed_field<8, p256_words, 4, p256_terms>;
+using p384 = fixed_field<12, p384_words, 4, p384_terms>;
+
+}  // namespace ec_fixed_field
