@@ -4,8 +4,8 @@
 #include "tolvane/crypto.h"
 
 using ec_fixed_field::p256;
-using ec_fixed_field::p384;
 using ec_fixed_field::p256_words;
+using ec_fixed_field::p384;
 using ec_fixed_field::p384_words;
 
 namespace {

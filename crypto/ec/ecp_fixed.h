@@ -53,7 +53,7 @@ int ec_fixed_bn_inv(int prime, BIGNUM* r, const BIGNUM* a, const BIGNUM* rr);
 
 // The ladder's step on the kernel's words: s = r + s (differentially, x
 // the base point's coordinate) and r = 2r on the (X : Z) coordinates, the
-// same field operations in the same order as the general step. a, b and x
+// general step's values operation by operation. a, b and x
 // are the curve's coefficients and the coordinate, of at most the prime's
 // word count.
 void ec_fixed_ladder_step(int prime, BN_ULONG* rx, BN_ULONG* rz, BN_ULONG* sx, BN_ULONG* sz,

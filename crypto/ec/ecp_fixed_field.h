@@ -5,6 +5,8 @@
 // The loops are unrolled whole, so the accumulator stays in registers.
 #pragma once
 
+#include <array>
+
 #include "crypto/bn/bn_ct.h"
 #include "crypto/ec/ecp_fixed.h"
 
@@ -80,6 +82,14 @@ struct signed_column {
 template <int N, const BN_ULONG (&P)[N], int K, const reduction_term (&Terms)[K]>
 struct fixed_field {
   static_assert(neg_inverse(P[0]) == 1, "the reduction takes m as the column's low word");
+
+  // -3 in Montgomery form, 4p - 3R: the low words of 4p.
+  static constexpr std::array<BN_ULONG, N> minus_three = [] {
+    std::array<BN_ULONG, N> w{};
+    for (int j = 0; j < N; ++j) w[j] = (P[j] << 2) | (j == 0 ? 0 : P[j - 1] >> 30);
+    return w;
+  }();
+  static constexpr std::array<BN_ULONG, N> zero{};
 
   // Adds the multiples of p that the columns below k chose (m[j] for
   // j < k) into column k.
@@ -165,6 +175,14 @@ struct fixed_field {
     }
     t[N] = low(c);
     final_subtraction(r, t);
+  }
+
+  // r = -3·a mod p (r not a): the product by the coefficient a = -3 as
+  // sums, the same words as mul(r, minus_three, a) for a below p.
+  static void times_minus_three(BN_ULONG* r, const BN_ULONG* a, BN_ULONG* t) {
+    add(r, a, a, t);
+    add(r, r, a, t);
+    sub(r, zero.data(), r);
   }
 
   // The difference, with p added back under the borrow; twice, as the

@@ -1,6 +1,9 @@
 // The ladder step on the fixed-width kernels: the working values are word
-// arrays of the step's own, wiped once when the step is done, and the sums
-// and differences are inlined beside the products.
+// arrays of the step's own, wiped once when the step is done, the sums and
+// differences are inlined beside the products, and the products by the
+// coefficient a are sums when a is -3 (both curves' a; a public choice).
+#include <algorithm>
+
 #include "crypto/ec/ecp_fixed_field.h"
 #include "tolvane/crypto.h"
 
@@ -21,8 +24,8 @@ void widen(BN_ULONG* out, const BIGNUM* v) {
 }
 
 template <class F, int N>
-void step(BN_ULONG* rx, BN_ULONG* rz, BN_ULONG* sx, BN_ULONG* sz, const BIGNUM* a,
-          const BIGNUM* b, const BIGNUM* x) {
+void step(BN_ULONG* rx, BN_ULONG* rz, BN_ULONG* sx, BN_ULONG* sz, const BIGNUM* a, const BIGNUM* b,
+          const BIGNUM* x) {
   step_work<N> w;
   BN_ULONG* t = w.scratch;
   widen<N>(w.a, a);
@@ -30,12 +33,20 @@ void step(BN_ULONG* rx, BN_ULONG* rz, BN_ULONG* sx, BN_ULONG* sz, const BIGNUM* 
   widen<N>(w.x, x);
   F::add(w.b4, w.b4, w.b4, t);
   F::add(w.b4, w.b4, w.b4, t);
+  const bool a_is_minus_three = std::equal(w.a, w.a + N, F::minus_three.begin());
+  const auto times_a = [&](BN_ULONG* r, const BN_ULONG* v) {
+    if (a_is_minus_three) {
+      F::times_minus_three(r, v, t);
+    } else {
+      F::mul(r, w.a, v, t);
+    }
+  };
   // s' from r and s, r' from r alone (differential addition and doubling).
   F::mul(w.t6, rx, sx, t);
   F::mul(w.t0, rz, sz, t);
   F::mul(w.t4, rx, sz, t);
   F::mul(w.t3, rz, sx, t);
-  F::mul(w.t5, w.a, w.t0, t);
+  times_a(w.t5, w.t0);
   F::add(w.t5, w.t6, w.t5, t);
   F::add(w.t6, w.t3, w.t4, t);
   F::mul(w.t5, w.t6, w.t5, t);
@@ -49,7 +60,7 @@ void step(BN_ULONG* rx, BN_ULONG* rz, BN_ULONG* sx, BN_ULONG* sz, const BIGNUM* 
   F::sub(sx, w.t0, w.t4);
   F::sqr(w.t4, rx, t);
   F::sqr(w.t5, rz, t);
-  F::mul(w.t6, w.t5, w.a, t);
+  times_a(w.t6, w.t5);
   F::add(w.t1, rx, rz, t);
   F::sqr(w.t1, w.t1, t);
   F::sub(w.t1, w.t1, w.t4);

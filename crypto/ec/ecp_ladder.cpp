@@ -200,8 +200,8 @@ int ec_GFp_simple_ladder_pre(const EC_GROUP* group, EC_POINT* r, EC_POINT* s, EC
 int ec_GFp_simple_ladder_step(const EC_GROUP* group, EC_POINT* r, EC_POINT* s, EC_POINT* p,
                               BN_CTX* ctx) {
   if (kernel_steps(group, r, s, p)) {
-    ec_fixed_ladder_step(group->fixed_prime, r->X->d, r->Z->d, s->X->d, s->Z->d, group->a,
-                         group->b, p->X);
+    ec_fixed_ladder_step(group->fixed_prime, r->X->d, r->Z->d, s->X->d, s->Z->d, group->a, group->b,
+                         p->X);
     return 1;
   }
   const ladder_field f(group, ctx);

@@ -2,6 +2,7 @@
 // word routines, on the edge values (0, 1, p-1, p, p+1, all-ones words, a
 // single high word) and random ones, and the kernel choice of each prime.
 #include <array>
+#include <utility>
 #include <vector>
 
 #include "crypto/bn/bn_local.h"
@@ -152,6 +153,54 @@ TEST_F(EcFixedFieldTest, InverseMatchesTheGeneralPower) {
       EXPECT_EQ(BN_cmp(got.get(), expected.get()), 0) << to_hex(a.get());
     }
     BN_MONT_CTX_free(mont);
+  }
+}
+
+// The ladder's slots on curves over both primes, with a = -3 (its products
+// taken as sums) and another a: the start, steps and swaps as the ladder
+// runs them give 9P, as the general additions do.
+TEST_F(EcFixedFieldTest, LadderStepsAgreeWithTheGeneralAdditions) {
+  reseed_random(51);
+  ctx_ptr ctx(BN_CTX_new());
+  for (const prime_case& c : primes) {
+    for (BN_ULONG a_less : {BN_ULONG{3}, BN_ULONG{0xFFFFFFFF}}) {
+      const BIGNUM* p = c.modulus();
+      bn_ptr a(BN_dup(p)), b(BN_new()), x(BN_new()), y(BN_new()), t(BN_new());
+      BN_sub_word(a.get(), a_less);
+      BN_rand_range(x.get(), p);
+      BN_rand_range(y.get(), p);
+      // b = y^2 - x^3 - a·x
+      BN_mod_sqr(b.get(), y.get(), p, ctx.get());
+      BN_mod_sqr(t.get(), x.get(), p, ctx.get());
+      BN_mod_add(t.get(), t.get(), a.get(), p, ctx.get());
+      BN_mod_mul(t.get(), t.get(), x.get(), p, ctx.get());
+      BN_mod_sub(b.get(), b.get(), t.get(), p, ctx.get());
+      group_ptr group(EC_GROUP_new(EC_GFp_mont_method()));
+      ASSERT_TRUE(EC_GROUP_set_curve(group.get(), p, a.get(), b.get(), ctx.get()));
+      ASSERT_EQ(group->fixed_prime, c.prime);
+      point_ptr base(EC_POINT_new(group.get())), expected(EC_POINT_new(group.get()));
+      ASSERT_TRUE(
+          EC_POINT_set_affine_coordinates(group.get(), base.get(), x.get(), y.get(), ctx.get()));
+      ASSERT_TRUE(EC_POINT_copy(expected.get(), base.get()));
+      for (int i = 1; i < 9; ++i)
+        ASSERT_TRUE(
+            EC_POINT_add(group.get(), expected.get(), expected.get(), base.get(), ctx.get()));
+
+      const EC_METHOD* m = group->method;
+      point_ptr r(EC_POINT_new(group.get())), s(EC_POINT_new(group.get()));
+      const auto step = [&] {
+        return m->ladder_step(group.get(), r.get(), s.get(), base.get(), ctx.get());
+      };
+      ASSERT_TRUE(m->ladder_pre(group.get(), r.get(), s.get(), base.get(), ctx.get()));  // 2P, P
+      std::swap(r, s);
+      ASSERT_TRUE(step());  // 2P, 3P
+      ASSERT_TRUE(step());  // 4P, 5P
+      std::swap(r, s);
+      ASSERT_TRUE(step());  // 10P, 9P
+      std::swap(r, s);
+      ASSERT_TRUE(m->ladder_post(group.get(), r.get(), s.get(), base.get(), ctx.get()));
+      EXPECT_EQ(EC_POINT_cmp(group.get(), r.get(), expected.get(), ctx.get()), 0) << a_less;
+    }
   }
 }
 
