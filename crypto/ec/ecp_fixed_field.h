@@ -13,10 +13,11 @@
 namespace ec_fixed_field {
 
 // Little-endian 32-bit words.
-constexpr BN_ULONG p256_words[8] = {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0, 0, 0, 1, 0xFFFFFFFF};
-constexpr BN_ULONG p384_words[12] = {0xFFFFFFFF, 0,          0,          0xFFFFFFFF,
-                                     0xFFFFFFFE, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF,
-                                     0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
+inline constexpr BN_ULONG p256_words[8] = {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0,
+                                           0,          0,          1,          0xFFFFFFFF};
+inline constexpr BN_ULONG p384_words[12] = {0xFFFFFFFF, 0,          0,          0xFFFFFFFF,
+                                            0xFFFFFFFE, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF,
+                                            0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
 
 // -p^-1 mod 2^32 by Newton's iteration on the low word.
 constexpr BN_ULONG neg_inverse(BN_ULONG p0) {
@@ -33,8 +34,8 @@ struct reduction_term {
   int offset;
   int sign;
 };
-constexpr reduction_term p256_terms[] = {{3, 1}, {6, 1}, {7, -1}, {8, 1}};
-constexpr reduction_term p384_terms[] = {{1, 1}, {3, -1}, {4, -1}, {12, 1}};
+inline constexpr reduction_term p256_terms[] = {{3, 1}, {6, 1}, {7, -1}, {8, 1}};
+inline constexpr reduction_term p384_terms[] = {{1, 1}, {3, -1}, {4, -1}, {12, 1}};
 
 // Whether -1 plus the terms is the prime of those words.
 template <int N, int K>
@@ -53,6 +54,48 @@ constexpr bool form_matches(const BN_ULONG (&p)[N], const reduction_term (&terms
 static_assert(form_matches(p256_words, p256_terms));
 static_assert(form_matches(p384_words, p384_terms));
 
+#ifdef QZ_PPC_ASM
+// A column's sum as three words in two's complement, c2 the top: each
+// product takes one multiply pair and one carry chain (five instructions,
+// against the two halves' seven of the portable form).
+struct carry_chain_column {
+  BN_ULONG c0 = 0;
+  BN_ULONG c1 = 0;
+  BN_ULONG c2 = 0;
+
+  void add(BN_ULONG a, BN_ULONG b) {
+    BN_ULONG lo, hi;
+    __asm__(
+        "mullw %0,%5,%6\n\tmulhwu %1,%5,%6\n\taddc %2,%2,%0\n\tadde %3,%3,%1\n\taddze "
+        "%4,%4"
+        : "=&r"(lo), "=&r"(hi), "+r"(c0), "+r"(c1), "+r"(c2)
+        : "r"(a), "r"(b)
+        : "xer");
+  }
+  void add_word(BN_ULONG w) {
+    __asm__("addc %0,%0,%3\n\taddze %1,%1\n\taddze %2,%2"
+            : "+r"(c0), "+r"(c1), "+r"(c2)
+            : "r"(w)
+            : "xer");
+  }
+  void sub_word(BN_ULONG w) {
+    __asm__("subfc %0,%3,%0\n\taddme %1,%1\n\taddme %2,%2"
+            : "+r"(c0), "+r"(c1), "+r"(c2)
+            : "r"(w)
+            : "xer");
+  }
+  BN_ULONG word() const { return c0; }
+  // The low word; the rest carries into the next column.
+  BN_ULONG next() {
+    const BN_ULONG out = c0;
+    c0 = c1;
+    c1 = c2;
+    c2 = static_cast<BN_ULONG>(static_cast<int>(c2) >> 31);
+    return out;
+  }
+};
+#endif
+
 // A column's sum lo + hi·2^32, lo signed as the reduction subtracts words
 // from it. A column holds at most N products and a few words, far from
 // either half's bounds.
@@ -65,6 +108,8 @@ struct signed_column {
     lo += low(p);
     hi += high(p);
   }
+  void add_word(BN_ULONG w) { lo += w; }
+  void sub_word(BN_ULONG w) { lo -= w; }
   void add_twice(const signed_column& other) {
     lo += 2 * other.lo;
     hi += 2 * other.hi;
@@ -78,6 +123,15 @@ struct signed_column {
     return out;
   }
 };
+
+// The column of the products: the carry chain where there is one. (The
+// square keeps the portable column: its doubled cross sums cost the chain
+// more moves than they save.)
+#ifdef QZ_PPC_ASM
+using product_column = carry_chain_column;
+#else
+using product_column = signed_column;
+#endif
 
 template <int N, const BN_ULONG (&P)[N], int K, const reduction_term (&Terms)[K]>
 struct fixed_field {
@@ -93,15 +147,16 @@ struct fixed_field {
 
   // Adds the multiples of p that the columns below k chose (m[j] for
   // j < k) into column k.
-  static void take_reduction(signed_column& col, const BN_ULONG* m, int k) {
+  template <class Column>
+  static void take_reduction(Column& col, const BN_ULONG* m, int k) {
 #pragma GCC unroll 8
     for (const reduction_term& term : Terms) {
       const int j = k - term.offset;
       if (j < 0 || j >= N) continue;
       if (term.sign > 0) {
-        col.lo += m[j];
+        col.add_word(m[j]);
       } else {
-        col.lo -= m[j];
+        col.sub_word(m[j]);
       }
     }
   }
@@ -127,7 +182,7 @@ struct fixed_field {
   // from N on are the result's words.
   static void mul(BN_ULONG* r, const BN_ULONG* a, const BN_ULONG* b, BN_ULONG* t) {
     BN_ULONG* m = t + N + 1;
-    signed_column col;
+    product_column col;
 #pragma GCC unroll 32
     for (int k = 0; k < 2 * N; ++k) {
 #pragma GCC unroll 16
