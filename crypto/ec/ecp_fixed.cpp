@@ -92,14 +92,15 @@ int ec_fixed_bn_inv(int prime, BIGNUM* r, const BIGNUM* a, const BIGNUM* rr) {
     BN_ULONG rr[EC_FIXED_MAX_WORDS];
     BN_ULONG x[EC_FIXED_MAX_WORDS];
     BN_ULONG one[EC_FIXED_MAX_WORDS];
+    BN_ULONG table[16][EC_FIXED_MAX_WORDS];
     ec_fixed_work work;
   } s;
   for (int i = 0; i < n; ++i) {
     s.a[i] = i < a->top ? a->d[i] : 0;
     s.rr[i] = i < rr->top ? rr->d[i] : 0;
   }
-  if (prime == EC_FIXED_P256) p256::inverse(r->d, s.a, s.rr, s.x, s.one, s.work.t);
-  if (prime == EC_FIXED_P384) p384::inverse(r->d, s.a, s.rr, s.x, s.one, s.work.t);
+  if (prime == EC_FIXED_P256) p256::inverse(r->d, s.a, s.rr, s.x, s.one, s.table, s.work.t);
+  if (prime == EC_FIXED_P384) p384::inverse(r->d, s.a, s.rr, s.x, s.one, s.table, s.work.t);
   TOLVANE_cleanse(&s, sizeof(s));
   r->top = n;
   r->neg = 0;

@@ -133,6 +133,26 @@ using product_column = carry_chain_column;
 using product_column = signed_column;
 #endif
 
+// y = x^e for a public exponent e of N words, all in Montgomery form (one
+// is R mod the modulus), by 4-bit windows from the top; table takes x^0 ..
+// x^15 for the caller to wipe. Every x takes the same squares and
+// products. y may be one.
+template <int N, class Mul, class Sqr>
+void window_power(BN_ULONG* y, const BN_ULONG* x, const BN_ULONG* one, const BN_ULONG* e,
+                  BN_ULONG (*table)[EC_FIXED_MAX_WORDS], Mul mul, Sqr sqr) {
+  for (int j = 0; j < N; ++j) {
+    table[0][j] = one[j];
+    table[1][j] = x[j];
+  }
+  for (int i = 2; i < 16; ++i) mul(table[i], table[i - 1], x);
+  for (int j = 0; j < N; ++j) y[j] = table[e[N - 1] >> 28][j];
+  for (int d = 8 * N - 2; d >= 0; --d) {
+    const BN_ULONG w = (e[d / 8] >> (4 * (d % 8))) & 15;
+    for (int i = 0; i < 4; ++i) sqr(y, y);
+    if (w != 0) mul(y, y, table[w]);
+  }
+}
+
 template <int N, const BN_ULONG (&P)[N], int K, const reduction_term (&Terms)[K]>
 struct fixed_field {
   static_assert(neg_inverse(P[0]) == 1, "the reduction takes m as the column's low word");
@@ -264,19 +284,20 @@ struct fixed_field {
     }
   }
   // y = a^(p-2) mod p for a below R, in and out of Montgomery form by
-  // products with rr = R^2 mod p and 1. The exponent is public: every a
-  // takes the same squares and products.
+  // products with rr = R^2 mod p and 1; table takes the powers for the
+  // caller to wipe.
   static void inverse(BN_ULONG* y, const BN_ULONG* a, const BN_ULONG* rr, BN_ULONG* x,
-                      BN_ULONG* one, BN_ULONG* t) {
+                      BN_ULONG* one, BN_ULONG (*table)[EC_FIXED_MAX_WORDS], BN_ULONG* t) {
     for (int j = 0; j < N; ++j) one[j] = j == 0 ? 1 : 0;
     mul(x, a, rr, t);
     mul(y, one, rr, t);
-    for (int bit = 32 * N - 1; bit >= 0; --bit) {
-      const int w = bit / 32;
-      const BN_ULONG e = w == 0 ? P[0] - 2 : P[w];
-      sqr(y, y, t);
-      if ((e >> (bit % 32)) & 1) mul(y, y, x, t);
-    }
+    BN_ULONG e[N];
+    for (int j = 0; j < N; ++j) e[j] = P[j];
+    e[0] -= 2;  // the low word of both primes is all ones
+    window_power<N>(
+        y, x, y, e, table,
+        [t](BN_ULONG* r, const BN_ULONG* u, const BN_ULONG* v) { mul(r, u, v, t); },
+        [t](BN_ULONG* r, const BN_ULONG* u) { sqr(r, u, t); });
     mul(y, y, one, t);
   }
 };
