@@ -58,3 +58,10 @@ int ec_fixed_bn_inv(int prime, BIGNUM* r, const BIGNUM* a, const BIGNUM* rr);
 // word count.
 void ec_fixed_ladder_step(int prime, BN_ULONG* rx, BN_ULONG* rz, BN_ULONG* sx, BN_ULONG* sz,
                           const BIGNUM* a, const BIGNUM* b, const BIGNUM* x);
+
+// Whether the inversion below takes x modulo the order of order_mont: the
+// order at the prime's word count, x non-negative and no wider.
+bool ec_fixed_order_takes(int prime, const BIGNUM* x, const BN_MONT_CTX* order_mont);
+// r = x^(n-2) mod n, normalised, n the order of order_mont: the inverse
+// of x for x a unit. 0 when r cannot grow.
+int ec_fixed_order_inv(int prime, BIGNUM* r, const BIGNUM* x, const BN_MONT_CTX* order_mont);

@@ -204,6 +204,38 @@ TEST_F(EcFixedFieldTest, LadderStepsAgreeWithTheGeneralAdditions) {
   }
 }
 
+// Inversion modulo the curves' orders, through the method's slot, against
+// the general modular power on the edge values (those from n on taken
+// modulo n); in place too, as the signature inverts its nonce.
+TEST_F(EcFixedFieldTest, OrderInverseMatchesTheGeneralPower) {
+  reseed_random(52);
+  ctx_ptr ctx(BN_CTX_new());
+  for (int nid : {415, 715}) {
+    group_ptr group(EC_GROUP_new_by_curve_name(nid));
+    ASSERT_NE(group, nullptr);
+    const BIGNUM* order = EC_GROUP_get0_order(group.get());
+    const int n = bn_get_top(order);
+    ASSERT_TRUE(ec_fixed_order_takes(group->fixed_prime, order, group->order_mont));
+    bn_ptr e(BN_dup(order)), a(BN_new()), expected(BN_new()), got(BN_new());
+    BN_sub_word(e.get(), 2);
+    for (const words& v : operands(order, n, true)) {
+      bn_set_words(a.get(), v.data(), n);
+      ASSERT_TRUE(BN_mod_exp(expected.get(), a.get(), e.get(), order, ctx.get()));
+      ASSERT_TRUE(ec_group_inverse_mod_order(group.get(), got.get(), a.get(), ctx.get()));
+      EXPECT_EQ(BN_cmp(got.get(), expected.get()), 0) << nid << " " << to_hex(a.get());
+      ASSERT_TRUE(ec_group_inverse_mod_order(group.get(), a.get(), a.get(), ctx.get()));
+      EXPECT_EQ(BN_cmp(a.get(), expected.get()), 0) << nid;
+    }
+    // Wider or negative values take the general path, with its result.
+    BN_lshift(a.get(), order, 1);
+    BN_add_word(a.get(), 5);
+    EXPECT_FALSE(ec_fixed_order_takes(group->fixed_prime, a.get(), group->order_mont));
+    ASSERT_TRUE(BN_mod_exp(expected.get(), a.get(), e.get(), order, ctx.get()));
+    ASSERT_TRUE(ec_group_inverse_mod_order(group.get(), got.get(), a.get(), ctx.get()));
+    EXPECT_EQ(BN_cmp(got.get(), expected.get()), 0);
+  }
+}
+
 TEST_F(EcFixedFieldTest, OnlyTheTwoPrimesTakeAKernel) {
   EXPECT_EQ(ec_fixed_prime_of(BN_get0_nist_prime_256()), EC_FIXED_P256);
   EXPECT_EQ(ec_fixed_prime_of(BN_get0_nist_prime_384()), EC_FIXED_P384);
