@@ -56,8 +56,8 @@ static_assert(form_matches(p384_words, p384_terms));
 
 #ifdef QZ_PPC_ASM
 // A column's sum as three words in two's complement, c2 the top: each
-// product takes one multiply pair and one carry chain (five instructions,
-// against the two halves' seven of the portable form).
+// product takes one multiply pair and one carry chain: five instructions
+// and three live words, against the portable form's six and four.
 struct carry_chain_column {
   BN_ULONG c0 = 0;
   BN_ULONG c1 = 0;
@@ -84,6 +84,21 @@ struct carry_chain_column {
             : "r"(w)
             : "xer");
   }
+  // The column set to the product a·b.
+  void start(BN_ULONG a, BN_ULONG b) {
+    const BN_ULLONG p = static_cast<BN_ULLONG>(a) * b;
+    c0 = low(p);
+    c1 = high(p);
+    c2 = 0;
+  }
+  void add_twice(const carry_chain_column& other) {
+    for (int i = 0; i < 2; ++i) {
+      __asm__("addc %0,%0,%3\n\tadde %1,%1,%4\n\tadde %2,%2,%5"
+              : "+r"(c0), "+r"(c1), "+r"(c2)
+              : "r"(other.c0), "r"(other.c1), "r"(other.c2)
+              : "xer");
+    }
+  }
   BN_ULONG word() const { return c0; }
   // The low word; the rest carries into the next column.
   BN_ULONG next() {
@@ -108,6 +123,11 @@ struct signed_column {
     lo += low(p);
     hi += high(p);
   }
+  void start(BN_ULONG a, BN_ULONG b) {
+    const BN_ULLONG p = static_cast<BN_ULLONG>(a) * b;
+    lo = low(p);
+    hi = high(p);
+  }
   void add_word(BN_ULONG w) { lo += w; }
   void sub_word(BN_ULONG w) { lo -= w; }
   void add_twice(const signed_column& other) {
@@ -124,9 +144,8 @@ struct signed_column {
   }
 };
 
-// The column of the products: the carry chain where there is one. (The
-// square keeps the portable column: its doubled cross sums cost the chain
-// more moves than they save.)
+// The column of the products and squares: the carry chain where there is
+// one.
 #ifdef QZ_PPC_ASM
 using product_column = carry_chain_column;
 #else
@@ -221,13 +240,17 @@ struct fixed_field {
   // As mul(a, a), each cross product once and doubled.
   static void sqr(BN_ULONG* r, const BN_ULONG* a, BN_ULONG* t) {
     BN_ULONG* m = t + N + 1;
-    signed_column col;
+    product_column col;
 #pragma GCC unroll 32
     for (int k = 0; k < 2 * N; ++k) {
-      signed_column cross;
+      const int first = k < N ? 0 : k - N + 1;
+      if (2 * first < k) {
+        product_column cross;
+        cross.start(a[first], a[k - first]);
 #pragma GCC unroll 16
-      for (int i = k < N ? 0 : k - N + 1; 2 * i < k; ++i) cross.add(a[i], a[k - i]);
-      col.add_twice(cross);
+        for (int i = first + 1; 2 * i < k; ++i) cross.add(a[i], a[k - i]);
+        col.add_twice(cross);
+      }
       if (k % 2 == 0) col.add(a[k / 2], a[k / 2]);
       take_reduction(col, m, k);
       if (k < N) {
