@@ -67,7 +67,13 @@ TEST_F(EcFixedFieldTest, ProductsAndSquaresMatchTheGeneralMontgomeryProduct) {
     const words p = words_of(c.modulus(), n);
     BN_ULONG n0[2] = {1, 0};  // -p^-1 mod 2^32 of both primes
     ec_fixed_work work;
-    const std::vector<words> values = operands(c.modulus(), n, true);
+    std::vector<words> values = operands(c.modulus(), n, true);
+    // Random values of the whole width too: the product takes any below R.
+    bn_ptr r(BN_new());
+    for (int i = 0; i < 10; ++i) {
+      BN_rand(r.get(), 32 * n, BN_RAND_TOP_ANY, BN_RAND_BOTTOM_ANY);
+      values.push_back(words_of(r.get(), n));
+    }
     for (const words& a : values) {
       for (const words& b : values) {
         words expected(a.size()), got(a.size()), in_place = a;
