@@ -18,7 +18,6 @@ int ec_GFp_mont_field_mul(const EC_GROUP* group, BIGNUM* r, const BIGNUM* a, con
                           BN_CTX* ctx);
 int ec_GFp_mont_field_sqr(const EC_GROUP* group, BIGNUM* r, const BIGNUM* a, BN_CTX* ctx);
 int ec_GFp_mont_field_inv(const EC_GROUP* group, BIGNUM* r, const BIGNUM* a, BN_CTX* ctx);
-int ec_GFp_mont_inverse_mod_order(const EC_GROUP* group, BIGNUM* r, const BIGNUM* x, BN_CTX* ctx);
 int ec_GFp_mont_field_encode(const EC_GROUP* group, BIGNUM* r, const BIGNUM* a, BN_CTX* ctx);
 int ec_GFp_mont_field_decode(const EC_GROUP* group, BIGNUM* r, const BIGNUM* a, BN_CTX* ctx);
 int ec_GFp_mont_field_set_to_one(const EC_GROUP* group, BIGNUM* r, BN_CTX* ctx);
@@ -33,7 +32,6 @@ constexpr EC_METHOD mont_method = [] {
   m.field_mul = ec_GFp_mont_field_mul;
   m.field_sqr = ec_GFp_mont_field_sqr;
   m.field_inv = ec_GFp_mont_field_inv;
-  m.field_inverse_mod_ord = ec_GFp_mont_inverse_mod_order;
   m.field_encode = ec_GFp_mont_field_encode;
   m.field_decode = ec_GFp_mont_field_decode;
   m.field_set_to_one = ec_GFp_mont_field_set_to_one;
@@ -167,20 +165,6 @@ int ec_GFp_mont_field_inv(const EC_GROUP* group, BIGNUM* r, const BIGNUM* a, BN_
     return 0;
   }
   return 1;
-}
-
-// x^(n-2) mod n, on the field's kernel where it takes the order.
-int ec_GFp_mont_inverse_mod_order(const EC_GROUP* group, BIGNUM* r, const BIGNUM* x, BN_CTX* ctx) {
-  if (ec_fixed_order_takes(group->fixed_prime, x, group->order_mont)) {
-    return ec_fixed_order_inv(group->fixed_prime, r, x, group->order_mont);
-  }
-  if (group->order_mont == nullptr) return 0;
-  ec_scratch scratch(ctx, true);
-  if (!scratch) return 0;
-  ec_frame frame(scratch.get());
-  BIGNUM* e = frame.get();
-  return e != nullptr && BN_set_word(e, 2) && BN_sub(e, group->order, e) &&
-         BN_mod_exp_mont(r, x, e, group->order, scratch.get(), group->order_mont);
 }
 
 int ec_GFp_mont_field_encode(const EC_GROUP* group, BIGNUM* r, const BIGNUM* a, BN_CTX* ctx) {
