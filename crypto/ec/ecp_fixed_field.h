@@ -214,6 +214,23 @@ struct fixed_field {
     for (int j = 0; j < N; ++j) r[j] = bn_ct_select(keep, t[j], r[j]);
   }
 
+  // Ends column k: its reduction terms in, its low word out (a multiple
+  // of p chosen below N, a result word from N on).
+  [[gnu::always_inline]] static void close_column(product_column& col, BN_ULONG* m, BN_ULONG* t,
+                                                  int k) {
+    take_reduction(col, m, k);
+    if (k < N) {
+      m[k] = col.next();
+    } else {
+      t[k - N] = col.next();
+    }
+  }
+
+  [[gnu::always_inline]] static void finish(BN_ULONG* r, BN_ULONG* t, product_column& col) {
+    t[N] = col.word();
+    final_subtraction(r, t);
+  }
+
   // The Montgomery product column by column: column k sums the products
   // a[i]·b[k-i] and the reduction's words. As p = -1 + sum of ±2^(32·off),
   // clearing the low word of column k < N takes m = that word, whose
@@ -226,15 +243,9 @@ struct fixed_field {
     for (int k = 0; k < 2 * N; ++k) {
 #pragma GCC unroll 16
       for (int i = k < N ? 0 : k - N + 1; i <= (k < N ? k : N - 1); ++i) col.add(a[i], b[k - i]);
-      take_reduction(col, m, k);
-      if (k < N) {
-        m[k] = col.next();
-      } else {
-        t[k - N] = col.next();
-      }
+      close_column(col, m, t, k);
     }
-    t[N] = col.word();
-    final_subtraction(r, t);
+    finish(r, t, col);
   }
 
   // As mul(a, a), each cross product once and doubled.
@@ -252,15 +263,9 @@ struct fixed_field {
         col.add_twice(cross);
       }
       if (k % 2 == 0) col.add(a[k / 2], a[k / 2]);
-      take_reduction(col, m, k);
-      if (k < N) {
-        m[k] = col.next();
-      } else {
-        t[k - N] = col.next();
-      }
+      close_column(col, m, t, k);
     }
-    t[N] = col.word();
-    final_subtraction(r, t);
+    finish(r, t, col);
   }
 
   static void add(BN_ULONG* r, const BN_ULONG* a, const BN_ULONG* b, BN_ULONG* t) {
