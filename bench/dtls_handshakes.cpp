@@ -30,9 +30,7 @@
 #include "bench/tls_pair_certs.h"
 #include "bench/tls_pair_gnutls.h"
 #include "bench/tls_pair_ours.h"
-#include "frame/interface_operations.h"
-#include "frame/task_context.h"
-#include "platform/standin.h"
+#include "bench/tls_pair_sockets.h"
 
 namespace {
 
@@ -108,16 +106,13 @@ std::pair<int, int> our_udp_pair(BIO_ADDR* (&where)[2]) {
   return {fds[0], fds[1]};
 }
 
+// Our pair (bench/tls_pair_ours.h) on the two UDP sockets, through
+// datagram BIOs connected to each other's address.
 class ours_dtls {
  public:
   explicit ours_dtls(const row& r, long mtu = kMtu)
-      : row_(r), mtu_(mtu), fds_(our_udp_pair(where_)) {
-    client_ctx_ = context(false);
-    server_ctx_ = context(true);
-  }
+      : pair_(config_of(r, mtu)), fds_(our_udp_pair(where_)) {}
   ~ours_dtls() {
-    SSL_CTX_free(client_ctx_);
-    SSL_CTX_free(server_ctx_);
     BIO_closesocket(fds_.first);
     BIO_closesocket(fds_.second);
     BIO_ADDR_free(where_[0]);
@@ -125,43 +120,19 @@ class ours_dtls {
   }
 
   std::pair<SSL*, SSL*> connect() const {
-    SSL* client = SSL_new(client_ctx_);
-    SSL* server = SSL_new(server_ctx_);
-    require(client != nullptr && server != nullptr, "SSL_new");
-    if (row_.kind != nullptr) require(SSL_set1_host(client, tls_bench::server_host) == 1, "host");
-    for (auto [s, fd, peer] : {std::tuple{client, fds_.first, where_[1]},
-                               std::tuple{server, fds_.second, where_[0]}}) {
-      BIO* dgram = BIO_new_dgram(fd, BIO_NOCLOSE);
-      require(dgram != nullptr, "BIO_new_dgram");
-      BIO_ctrl(dgram, BIO_CTRL_DGRAM_SET_CONNECTED, 0, peer);
-      SSL_set_bio(s, dgram, dgram);
-      SSL_set_options(s, SSL_OP_NO_QUERY_MTU);
-      require(DTLS_set_link_mtu(s, mtu_) == 1, "the link MTU");
+    BIO* bios[2];
+    for (auto [bio, fd, peer] : {std::tuple{&bios[0], fds_.first, where_[1]},
+                                 std::tuple{&bios[1], fds_.second, where_[0]}}) {
+      *bio = BIO_new_dgram(fd, BIO_NOCLOSE);
+      require(*bio != nullptr, "BIO_new_dgram");
+      BIO_ctrl(*bio, BIO_CTRL_DGRAM_SET_CONNECTED, 0, peer);
     }
-    SSL_set_connect_state(client);
-    SSL_set_accept_state(server);
-    bool client_done = false, server_done = false;
-    for (int round = 0; round < 10000 && !(client_done && server_done); ++round) {
-      for (auto [s, done] : {std::pair{client, &client_done}, std::pair{server, &server_done}}) {
-        if (*done) continue;
-        const int r = SSL_do_handshake(s);
-        if (r == 1) {
-          *done = true;
-        } else {
-          const int e = SSL_get_error(s, r);
-          require(e == SSL_ERROR_WANT_READ || e == SSL_ERROR_WANT_WRITE, "our handshake");
-        }
-      }
-    }
-    require(client_done && server_done, "our handshake in time");
-    if (row_.kind != nullptr) require(SSL_get_verify_result(client) == 0, "verification");
-    return {client, server};
+    return pair_.connect(bios[0], bios[1]);
   }
 
   void handshake_once() const {
     auto [client, server] = connect();
-    SSL_free(client);
-    SSL_free(server);
+    pair_.close(client, server);
   }
 
   static void transfer(SSL* from, SSL* to, const unsigned char* data, unsigned char* out) {
@@ -172,68 +143,21 @@ class ours_dtls {
   }
 
  private:
-  SSL_CTX* context(bool server) const {
-    SSL_CTX* ctx = SSL_CTX_new(server ? DTLS_server_method() : DTLS_client_method());
-    require(ctx != nullptr && SSL_CTX_ctrl(ctx, SSL_CTRL_SET_MIN_PROTO_VERSION, kDtls12, nullptr) &&
-                SSL_CTX_ctrl(ctx, SSL_CTRL_SET_MAX_PROTO_VERSION, kDtls12, nullptr) &&
-                SSL_CTX_set_cipher_list(ctx, row_.suite) == 1,
-            "our context");
-    SSL_CTX_set_options(ctx, SSL_OP_NO_TICKET);
-    if (row_.kind == nullptr) {
-      if (server) {
-        SSL_CTX_set_psk_server_callback(ctx, server_psk);
-      } else {
-        SSL_CTX_set_psk_client_callback(ctx, client_psk);
-      }
-      return ctx;
-    }
-    const certificates& c = ecdsa_chain();
-    require(SSL_CTX_ctrl(ctx, SSL_CTRL_SET_GROUPS_LIST, 0, const_cast<char*>("P-256")) == 1,
-            "groups");
-    if (server) {
-      const unsigned char* p = c.leaf.data();
-      X509* leaf = d2i_X509(nullptr, &p, static_cast<long>(c.leaf.size()));
-      p = c.leaf_key.data();
-      EVP_PKEY* key = d2i_AutoPrivateKey(nullptr, &p, static_cast<long>(c.leaf_key.size()));
-      require(leaf != nullptr && key != nullptr && SSL_CTX_use_certificate(ctx, leaf) == 1 &&
-                  SSL_CTX_use_PrivateKey(ctx, key) == 1,
-              "the server's certificate");
-      X509_free(leaf);
-      EVP_PKEY_free(key);
-    } else {
-      const unsigned char* p = c.ca.data();
-      X509* ca = d2i_X509(nullptr, &p, static_cast<long>(c.ca.size()));
-      require(ca != nullptr && X509_STORE_add_cert(SSL_CTX_get_cert_store(ctx), ca) == 1, "CA");
-      X509_free(ca);
-      SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
-    }
-    return ctx;
+  static tls_bench::tls_config config_of(const row& r, long mtu) {
+    const bool certs = r.kind != nullptr;
+    return {.version = kDtls12,
+            .suite = r.suite,
+            .tickets = false,
+            .certs = certs ? &ecdsa_chain() : nullptr,
+            .sigalg = certs ? "ecdsa_secp256r1_sha256" : nullptr,
+            .groups = "P-256",
+            .datagram = true,
+            .mtu = mtu};
   }
 
-  static unsigned int client_psk(SSL*, const char*, char* identity, unsigned int max_identity,
-                                 unsigned char* psk, unsigned int max_psk) {
-    if (max_identity < sizeof tls_bench::psk_identity || max_psk < sizeof tls_bench::psk_key) {
-      return 0;
-    }
-    std::memcpy(identity, tls_bench::psk_identity, sizeof tls_bench::psk_identity);
-    std::memcpy(psk, tls_bench::psk_key, sizeof tls_bench::psk_key);
-    return sizeof tls_bench::psk_key;
-  }
-  static unsigned int server_psk(SSL*, const char* identity, unsigned char* psk,
-                                 unsigned int max_psk) {
-    if (std::strcmp(identity, tls_bench::psk_identity) != 0 || max_psk < sizeof tls_bench::psk_key) {
-      return 0;
-    }
-    std::memcpy(psk, tls_bench::psk_key, sizeof tls_bench::psk_key);
-    return sizeof tls_bench::psk_key;
-  }
-
-  row row_;
-  long mtu_;
+  tls_bench::ours_pair pair_;
   BIO_ADDR* where_[2] = {};
   std::pair<int, int> fds_;
-  SSL_CTX* client_ctx_ = nullptr;
-  SSL_CTX* server_ctx_ = nullptr;
 };
 
 class gnutls_dtls {
@@ -394,14 +318,7 @@ void bulk(benchmark::State& state) {
 
 int main(int argc, char** argv) {
   opener_for_benchmark opener;
-  ExecIFace* exec = standin_exec();
-  Library* sockets = exec->OpenLibrary(exec, "bsdsocket.library", 4);
-  require(sockets != nullptr, "bsdsocket.library");
-  int32 socket_errno = 0;
-  const TagItem tags[] = {{CTX_TAG_SOCKET_BASE, reinterpret_cast<std::uintptr_t>(sockets)},
-                          {CTX_TAG_ERRNO_PTR, reinterpret_cast<std::uintptr_t>(&socket_errno)},
-                          {TAG_DONE, 0}};
-  require(task_context_init_taglist(opener.copy.interface(), tags) == 0, "the task's sockets");
+  const tls_bench::task_sockets sockets(opener);
   require_gnutls(gnutls_global_init(), "gnutls_global_init");
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
@@ -414,7 +331,5 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("bulk/DTLS1.2-PSK-AES128-GCM/1200", bulk);
   const int rc = bench::run_with_legend();
   gnutls_global_deinit();
-  task_context_cleanup_taglist(opener.copy.interface(), nullptr);
-  exec->CloseLibrary(exec, sockets);
   return rc;
 }

@@ -1,8 +1,9 @@
-// Our client and our server in one process over a BIO pair, on an external
-// pre-shared key or with the server's certificate, which the client
-// verifies with its host name: contexts made once per configuration,
-// connections made, run through their handshake and freed per call. The
-// time each side spends in its own calls can be tallied apart.
+// Our client and our server in one process over a BIO pair (or the
+// caller's pair of BIOs), on an external pre-shared key or with the
+// server's certificate, which the client verifies with its host name:
+// contexts made once per configuration, connections made, run through
+// their handshake and freed per call, over TLS or DTLS. The time each side
+// spends in its own calls can be tallied apart.
 #pragma once
 
 #include <chrono>
@@ -49,6 +50,7 @@ inline constexpr char server_host[] = "leaf.example";
 // certificates, the pre-shared key authenticates, with them the server's
 // signature of the one algorithm named. The first of the groups is the key
 // exchange's; below TLS 1.3 an ECDSA leaf's curve must be among them too.
+// A datagram configuration runs DTLS at the given link MTU.
 struct tls_config {
   int version;
   const char* suite;
@@ -56,6 +58,8 @@ struct tls_config {
   const certificates* certs = nullptr;
   const char* sigalg = nullptr;
   const char* groups = "X25519";
+  bool datagram = false;
+  long mtu = 1200;
 };
 
 // Seconds each side spent in its own calls: making, handshake steps,
@@ -94,17 +98,29 @@ class ours_pair {
   ours_pair(const ours_pair&) = delete;
   ours_pair& operator=(const ours_pair&) = delete;
 
-  // A joined client and server, through their handshake; the client
-  // resumes the kept session when there is one.
+  // A joined client and server over a BIO pair, through their handshake;
+  // the client resumes the kept session when there is one.
   std::pair<SSL*, SSL*> connect(side_seconds* sides = nullptr) const {
-    SSL* client = timed(client_tally(sides), [this] { return new_client(); });
-    SSL* server = timed(server_tally(sides), [this] { return SSL_new(server_ctx_); });
-    require(server != nullptr, "SSL_new");
     BIO* a = nullptr;
     BIO* b = nullptr;
     require(BIO_new_bio_pair(&a, pair_buffer, &b, pair_buffer) == 1, "BIO_new_bio_pair");
-    SSL_set_bio(client, a, a);
-    SSL_set_bio(server, b, b);
+    return connect(a, b, sides);
+  }
+
+  // The same over the caller's BIOs, which the connections take over.
+  std::pair<SSL*, SSL*> connect(BIO* client_bio, BIO* server_bio,
+                                side_seconds* sides = nullptr) const {
+    SSL* client = timed(client_tally(sides), [this] { return new_client(); });
+    SSL* server = timed(server_tally(sides), [this] { return SSL_new(server_ctx_); });
+    require(server != nullptr, "SSL_new");
+    SSL_set_bio(client, client_bio, client_bio);
+    SSL_set_bio(server, server_bio, server_bio);
+    if (config_.datagram) {
+      for (SSL* s : {client, server}) {
+        SSL_set_options(s, SSL_OP_NO_QUERY_MTU);
+        require(DTLS_set_link_mtu(s, config_.mtu) == 1, "the link MTU");
+      }
+    }
     SSL_set_connect_state(client);
     SSL_set_accept_state(server);
     require(handshake(client, server, sides), "our handshake");
@@ -112,17 +128,19 @@ class ours_pair {
     return {client, server};
   }
 
-  // One handshake, the connections freed after it. The client closes with
-  // its close_notify: a connection freed without one takes its session out
-  // of resumption.
+  // One handshake, the connections freed after it.
   void handshake_once(side_seconds* sides = nullptr) const {
     auto [client, server] = connect(sides);
     close(client, server, sides);
   }
 
-  static void close(SSL* client, SSL* server, side_seconds* sides = nullptr) {
-    timed(client_tally(sides), [client] {
-      require(SSL_shutdown(client) >= 0, "SSL_shutdown");
+  // Over TLS the client closes with its close_notify: a connection freed
+  // without one takes its session out of resumption. Over DTLS the
+  // connections are freed without one, so that no datagram is left for the
+  // next connection on the same sockets.
+  void close(SSL* client, SSL* server, side_seconds* sides = nullptr) const {
+    timed(client_tally(sides), [this, client] {
+      if (!config_.datagram) require(SSL_shutdown(client) >= 0, "SSL_shutdown");
       SSL_free(client);
       return 0;
     });
@@ -130,6 +148,35 @@ class ours_pair {
       SSL_free(server);
       return 0;
     });
+  }
+
+  // One side alone over the caller's blocking BIO, which it takes over,
+  // through its handshake with a peer elsewhere (the client verifying the
+  // server as in a pair); null when the handshake fails.
+  SSL* client_over(BIO* bio) const {
+    SSL* client = new_client();
+    SSL_set_bio(client, bio, bio);
+    if (SSL_connect(client) == 1 &&
+        (config_.certs == nullptr || SSL_get_verify_result(client) == 0)) {
+      return client;
+    }
+    SSL_free(client);
+    return nullptr;
+  }
+  SSL* server_over(BIO* bio) const {
+    SSL* server = SSL_new(server_ctx_);
+    require(server != nullptr, "SSL_new");
+    SSL_set_bio(server, bio, bio);
+    if (SSL_accept(server) == 1) return server;
+    SSL_free(server);
+    return nullptr;
+  }
+
+  // From now on the client resumes this client's session.
+  void keep_session_of(SSL* client) {
+    SSL_SESSION_free(session_);
+    session_ = SSL_get1_session(client);
+    require(session_ != nullptr, "SSL_get1_session");
   }
 
   // Keeps the session of a first connection (the client reads the server's
@@ -184,7 +231,9 @@ class ours_pair {
   }
 
   SSL_CTX* context(bool server) const {
-    SSL_CTX* ctx = SSL_CTX_new(server ? TLS_server_method() : TLS_client_method());
+    SSL_CTX* ctx =
+        SSL_CTX_new(config_.datagram ? (server ? DTLS_server_method() : DTLS_client_method())
+                                     : (server ? TLS_server_method() : TLS_client_method()));
     require(ctx != nullptr, "SSL_CTX_new");
     require(SSL_CTX_ctrl(ctx, SSL_CTRL_SET_MIN_PROTO_VERSION, config_.version, nullptr) == 1 &&
                 SSL_CTX_ctrl(ctx, SSL_CTRL_SET_MAX_PROTO_VERSION, config_.version, nullptr) == 1,
@@ -235,9 +284,11 @@ class ours_pair {
     }
   }
 
+  // Rounds enough for a peer on non-blocking UDP sockets, whose datagrams
+  // may not have come in yet when it is stepped.
   static bool handshake(SSL* client, SSL* server, side_seconds* sides) {
     bool client_done = false, server_done = false;
-    for (int round = 0; round < 64 && !(client_done && server_done); ++round) {
+    for (int round = 0; round < 10000 && !(client_done && server_done); ++round) {
       for (auto [s, done, tally] : {std::tuple{client, &client_done, client_tally(sides)},
                                     std::tuple{server, &server_done, server_tally(sides)}}) {
         if (*done) continue;

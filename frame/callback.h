@@ -43,10 +43,11 @@ inline R invoke_callback(R (*fn)(P...), A&&... args) {
     // A 64-bit host runs no 68k code: its pointers do not fit a 68k register.
     return fn(std::forward<A>(args)...);
   } else {
-    if (fnptr_is_native(reinterpret_cast<const void*>(fn))) return fn(std::forward<A>(args)...);
+    const auto* code = reinterpret_cast<const void*>(fn);
+    if (fnptr_in_own_code(code) || fnptr_is_native(code)) return fn(std::forward<A>(args)...);
     static_assert(sizeof...(P) <= m68k_max_arguments, "a 68k callback takes at most 13 arguments");
     const std::uint32_t words[sizeof...(P) + 1] = {callback_words::to_word<P>(static_cast<P>(args))..., 0};
-    std::uint32_t result = call_m68k_fnptr(sizeof...(P), reinterpret_cast<const void*>(fn), words);
+    std::uint32_t result = call_m68k_fnptr(sizeof...(P), code, words);
     if constexpr (!std::is_void_v<R>) return callback_words::from_word<R>(result);
   }
 }

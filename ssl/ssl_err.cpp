@@ -6,6 +6,10 @@ namespace {
 
 constexpr unsigned long ssl_function(int func) { return ERR_PACK(ERR_LIB_SSL, func, 0); }
 constexpr unsigned long ssl_reason(int reason) { return ERR_PACK(ERR_LIB_SSL, 0, reason); }
+// A fatal alert from the peer is reported under 1000 + its description.
+constexpr unsigned long alert_reason(int description) {
+  return ssl_reason(SSL_AD_REASON_OFFSET + description);
+}
 
 // The first function tells whether the texts are loaded already.
 constexpr ERR_STRING_DATA function_texts[] = {
@@ -699,6 +703,40 @@ constexpr ERR_STRING_DATA reason_texts[] = {
     {ssl_reason(SSL_R_DANE_TLSA_BAD_SELECTOR), "dane tlsa bad selector"},
     {ssl_reason(SSL_R_DANE_TLSA_NULL_DATA), "dane tlsa null data"},
     {ssl_reason(SSL_R_ERROR_SETTING_TLSA_BASE_DOMAIN), "error setting tlsa base domain"},
+    {alert_reason(0), "sslv3 alert close notify"},
+    {alert_reason(10), "sslv3 alert unexpected message"},
+    {alert_reason(20), "sslv3 alert bad record mac"},
+    {alert_reason(21), "tlsv1 alert decryption failed"},
+    {alert_reason(22), "tlsv1 alert record overflow"},
+    {alert_reason(30), "sslv3 alert decompression failure"},
+    {alert_reason(40), "sslv3 alert handshake failure"},
+    {alert_reason(41), "sslv3 alert no certificate"},
+    {alert_reason(42), "sslv3 alert bad certificate"},
+    {alert_reason(43), "sslv3 alert unsupported certificate"},
+    {alert_reason(44), "sslv3 alert certificate revoked"},
+    {alert_reason(45), "sslv3 alert certificate expired"},
+    {alert_reason(46), "sslv3 alert certificate unknown"},
+    {alert_reason(47), "sslv3 alert illegal parameter"},
+    {alert_reason(48), "tlsv1 alert unknown ca"},
+    {alert_reason(49), "tlsv1 alert access denied"},
+    {alert_reason(50), "tlsv1 alert decode error"},
+    {alert_reason(51), "tlsv1 alert decrypt error"},
+    {alert_reason(60), "tlsv1 alert export restriction"},
+    {alert_reason(70), "tlsv1 alert protocol version"},
+    {alert_reason(71), "tlsv1 alert insufficient security"},
+    {alert_reason(80), "tlsv1 alert internal error"},
+    {alert_reason(86), "tlsv1 alert inappropriate fallback"},
+    {alert_reason(90), "tlsv1 alert user cancelled"},
+    {alert_reason(100), "tlsv1 alert no renegotiation"},
+    {alert_reason(109), "tlsv1 alert missing extension"},
+    {alert_reason(110), "tlsv1 alert unsupported extension"},
+    {alert_reason(111), "tlsv1 alert certificate unobtainable"},
+    {alert_reason(112), "tlsv1 alert unrecognized name"},
+    {alert_reason(113), "tlsv1 alert bad certificate status response"},
+    {alert_reason(114), "tlsv1 alert bad certificate hash value"},
+    {alert_reason(115), "tlsv1 alert unknown psk identity"},
+    {alert_reason(116), "tlsv1 alert certificate required"},
+    {alert_reason(120), "tlsv1 alert no application protocol"},
     {0, nullptr},
 };
 

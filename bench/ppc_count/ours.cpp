@@ -5,6 +5,9 @@
 // called directly.
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
+#include <span>
+#include <vector>
 
 #include "bench/opener.h"
 #include "bench/ppc_count/tls_handshakes.h"
@@ -261,48 +264,74 @@ void ecdh(std::size_t operations) {
     ECDH_compute_key(output().data(), k.bytes, k.peer_point, k.key, nullptr);
 }
 
-void x25519(std::size_t operations) {
-  std::uint8_t peer[32];
-  X25519_public_from_private(peer, peer_scalar(32).data());
+// The Montgomery function and Edwards signatures of one curve, with their
+// sizes, so that the rows of both curves run the same code.
+struct curve25519_calls {
+  static constexpr std::size_t scalar = 32, edwards_key = 32, signature = 64;
+  static void x_public(std::uint8_t* pub, const std::uint8_t* priv) {
+    X25519_public_from_private(pub, priv);
+  }
+  static void x(std::uint8_t* out, const std::uint8_t* priv, const std::uint8_t* peer) {
+    X25519(out, priv, peer);
+  }
+  static void ed_public(std::uint8_t* pub, const std::uint8_t* priv) {
+    ED25519_public_from_private(pub, priv);
+  }
+  static void sign(std::uint8_t* sig, std::span<const unsigned char> msg, const std::uint8_t* pub,
+                   const std::uint8_t* priv) {
+    ED25519_sign(sig, msg.data(), msg.size(), pub, priv);
+  }
+  static int verify(std::span<const unsigned char> msg, const std::uint8_t* sig,
+                    const std::uint8_t* pub) {
+    return ED25519_verify(msg.data(), msg.size(), sig, pub);
+  }
+};
+
+struct curve448_calls {
+  static constexpr std::size_t scalar = 56, edwards_key = 57, signature = 114;
+  static void x_public(std::uint8_t* pub, const std::uint8_t* priv) {
+    X448_public_from_private(pub, priv);
+  }
+  static void x(std::uint8_t* out, const std::uint8_t* priv, const std::uint8_t* peer) {
+    X448(out, priv, peer);
+  }
+  static void ed_public(std::uint8_t* pub, const std::uint8_t* priv) {
+    ED448_public_from_private(pub, priv);
+  }
+  static void sign(std::uint8_t* sig, std::span<const unsigned char> msg, const std::uint8_t* pub,
+                   const std::uint8_t* priv) {
+    ED448_sign(sig, msg.data(), msg.size(), pub, priv, nullptr, 0);
+  }
+  static int verify(std::span<const unsigned char> msg, const std::uint8_t* sig,
+                    const std::uint8_t* pub) {
+    return ED448_verify(msg.data(), msg.size(), sig, pub, nullptr, 0);
+  }
+};
+
+template <class Curve>
+void montgomery(std::size_t operations) {
+  std::uint8_t peer[Curve::scalar];
+  Curve::x_public(peer, peer_scalar(Curve::scalar).data());
   for (std::size_t i = 0; i < operations; ++i)
-    X25519(output().data(), private_scalar(32).data(), peer);
+    Curve::x(output().data(), private_scalar(Curve::scalar).data(), peer);
 }
 
-void ed25519_sign(std::size_t operations) {
-  std::uint8_t pub[32], sig[64];
-  ED25519_public_from_private(pub, private_scalar(32).data());
-  for (std::size_t i = 0; i < operations; ++i)
-    ED25519_sign(sig, message(64).data(), 64, pub, private_scalar(32).data());
+template <class Curve>
+void edwards_sign(std::size_t operations) {
+  std::uint8_t pub[Curve::edwards_key], sig[Curve::signature];
+  const std::uint8_t* priv = private_scalar(Curve::edwards_key).data();
+  Curve::ed_public(pub, priv);
+  for (std::size_t i = 0; i < operations; ++i) Curve::sign(sig, message(64), pub, priv);
 }
 
-void ed25519_verify(std::size_t operations) {
-  std::uint8_t pub[32], sig[64];
-  ED25519_public_from_private(pub, private_scalar(32).data());
-  ED25519_sign(sig, message(64).data(), 64, pub, private_scalar(32).data());
+template <class Curve>
+void edwards_verify(std::size_t operations) {
+  std::uint8_t pub[Curve::edwards_key], sig[Curve::signature];
+  const std::uint8_t* priv = private_scalar(Curve::edwards_key).data();
+  Curve::ed_public(pub, priv);
+  Curve::sign(sig, message(64), pub, priv);
   for (std::size_t i = 0; i < operations; ++i)
-    if (ED25519_verify(message(64).data(), 64, sig, pub) != 1) std::abort();
-}
-
-void x448(std::size_t operations) {
-  std::uint8_t peer[56];
-  X448_public_from_private(peer, peer_scalar(56).data());
-  for (std::size_t i = 0; i < operations; ++i)
-    X448(output().data(), private_scalar(56).data(), peer);
-}
-
-void ed448_sign(std::size_t operations) {
-  std::uint8_t pub[57], sig[114];
-  ED448_public_from_private(pub, private_scalar(57).data());
-  for (std::size_t i = 0; i < operations; ++i)
-    ED448_sign(sig, message(64).data(), 64, pub, private_scalar(57).data(), nullptr, 0);
-}
-
-void ed448_verify(std::size_t operations) {
-  std::uint8_t pub[57], sig[114];
-  ED448_public_from_private(pub, private_scalar(57).data());
-  ED448_sign(sig, message(64).data(), 64, pub, private_scalar(57).data(), nullptr, 0);
-  for (std::size_t i = 0; i < operations; ++i)
-    if (ED448_verify(message(64).data(), 64, sig, pub, nullptr, 0) != 1) std::abort();
+    if (Curve::verify(message(64), sig, pub) != 1) std::abort();
 }
 
 void rsa_sign(std::size_t operations) {
@@ -359,30 +388,14 @@ constexpr workload workloads[] = {
     {"ECDSA P-384 sign", "portable", unit::operation, ecdsa_sign<NID_secp384r1>},
     {"ECDSA P-384 verify", "portable", unit::operation, ecdsa_verify<NID_secp384r1>},
     {"ECDH P-384", "portable", unit::operation, ecdh<NID_secp384r1>},
-    {"X25519", "portable", unit::operation, x25519},
-    {"Ed25519 sign", "portable", unit::operation, ed25519_sign},
-    {"Ed25519 verify", "portable", unit::operation, ed25519_verify},
-    {"X448", "portable", unit::operation, x448},
-    {"Ed448 sign", "portable", unit::operation, ed448_sign},
-    {"Ed448 verify", "portable", unit::operation, ed448_verify},
+    {"X25519", "portable", unit::operation, montgomery<curve25519_calls>},
+    {"Ed25519 sign", "portable", unit::operation, edwards_sign<curve25519_calls>},
+    {"Ed25519 verify", "portable", unit::operation, edwards_verify<curve25519_calls>},
+    {"X448", "portable", unit::operation, montgomery<curve448_calls>},
+    {"Ed448 sign", "portable", unit::operation, edwards_sign<curve448_calls>},
+    {"Ed448 verify", "portable", unit::operation, edwards_verify<curve448_calls>},
     {"RSA-2048 sign (SHA-256)", "portable", unit::operation, rsa_sign},
     {"DH 2048-bit agreement", "portable", unit::operation, dh_agreement},
-    {"TLS 1.2 handshake ECDHE-RSA RSA-2048, full", "as chosen", unit::operation,
-     tls12_ecdhe_rsa_full},
-    {"TLS 1.2 handshake ECDHE-RSA RSA-2048, resumed", "as chosen", unit::operation,
-     tls12_ecdhe_rsa_resumed},
-    {"TLS 1.2 handshake ECDHE-ECDSA P-256, full", "as chosen", unit::operation,
-     tls12_ecdhe_ecdsa_full},
-    {"TLS 1.2 handshake ECDHE-ECDSA P-256, resumed", "as chosen", unit::operation,
-     tls12_ecdhe_ecdsa_resumed},
-    {"TLS 1.3 handshake X25519 rsa_pss_rsae_sha256, full", "as chosen", unit::operation,
-     tls13_rsa_pss_full},
-    {"TLS 1.3 handshake X25519 rsa_pss_rsae_sha256, resumed", "as chosen", unit::operation,
-     tls13_rsa_pss_resumed},
-    {"TLS 1.3 handshake X25519 ecdsa_secp256r1_sha256, full", "as chosen", unit::operation,
-     tls13_ecdsa_full},
-    {"TLS 1.3 handshake X25519 ecdsa_secp256r1_sha256, resumed", "as chosen", unit::operation,
-     tls13_ecdsa_resumed},
 #ifdef QZ_PPC_ASM
     {"ChaCha20", "vmx", unit::byte, chacha20<PPC_ALTIVEC>},
     {"Poly1305", "fpu", unit::byte, poly1305<PPC_FPU>},
@@ -400,5 +413,9 @@ constexpr workload workloads[] = {
 
 int main(int argc, char** argv) {
   opener_for_benchmark opener;
-  return ppc_count::count_main(argc, argv, ppc_count::workloads);
+  std::vector<ppc_count::workload> all(std::begin(ppc_count::workloads),
+                                       std::end(ppc_count::workloads));
+  const auto handshakes = ppc_count::handshake_workloads();
+  all.insert(all.end(), handshakes.begin(), handshakes.end());
+  return ppc_count::count_main(argc, argv, all);
 }

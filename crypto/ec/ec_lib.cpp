@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "crypto/ec/ec_local.h"
+#include "crypto/ec/ecp_fixed.h"
 
 namespace {
 
@@ -559,6 +560,11 @@ int ec_group_simple_order_bits(const EC_GROUP* group) {
 int ec_group_inverse_mod_order(const EC_GROUP* group, BIGNUM* r, const BIGNUM* x, BN_CTX* ctx) {
   if (group->method->field_inverse_mod_ord != nullptr) {
     return ec_call(group->method->field_inverse_mod_ord, group, r, x, ctx);
+  }
+  // The built-in curves' orders have a fixed-width kernel (Montgomery
+  // method groups only; every other group leaves fixed_prime unset).
+  if (ec_fixed_order_takes(group->fixed_prime, x, group->order_mont)) {
+    return ec_fixed_order_inv(group->fixed_prime, r, x, group->order_mont);
   }
   if (group->order_mont == nullptr) return 0;
   ec_scratch scratch(ctx, true);

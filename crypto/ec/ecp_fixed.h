@@ -50,3 +50,18 @@ inline bool ec_fixed_bn_takes(int prime, const BIGNUM* a) {
 int ec_fixed_bn_mul(int prime, BIGNUM* r, const BIGNUM* a, const BIGNUM* b);
 // r = a^(p-2) mod p, normalised; rr is R^2 mod p. 0 when r cannot grow.
 int ec_fixed_bn_inv(int prime, BIGNUM* r, const BIGNUM* a, const BIGNUM* rr);
+
+// The ladder's step on the kernel's words: s = r + s (differentially, x
+// the base point's coordinate) and r = 2r on the (X : Z) coordinates, the
+// general step's values operation by operation. a, b and x
+// are the curve's coefficients and the coordinate, of at most the prime's
+// word count.
+void ec_fixed_ladder_step(int prime, BN_ULONG* rx, BN_ULONG* rz, BN_ULONG* sx, BN_ULONG* sz,
+                          const BIGNUM* a, const BIGNUM* b, const BIGNUM* x);
+
+// Whether the inversion below takes x modulo the order of order_mont: the
+// order at the prime's word count, x non-negative and no wider.
+bool ec_fixed_order_takes(int prime, const BIGNUM* x, const BN_MONT_CTX* order_mont);
+// r = x^(n-2) mod n, normalised, n the order of order_mont: the inverse
+// of x for x a unit. 0 when r cannot grow.
+int ec_fixed_order_inv(int prime, BIGNUM* r, const BIGNUM* x, const BN_MONT_CTX* order_mont);

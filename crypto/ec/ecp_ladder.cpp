@@ -142,6 +142,16 @@ ladder_constants take_constants(const ec_frame& frame) {
   return {a, b, x, frame.get()};
 }
 
+// Whether the step runs on the field's kernel: the Montgomery method's
+// field with one, the working points at its width as the ladder's start
+// leaves them, the constants no wider. The word counts are public.
+bool kernel_steps(const EC_GROUP* g, const EC_POINT* r, const EC_POINT* s, const EC_POINT* p) {
+  if (g->method->field_mul != EC_GFp_mont_method()->field_mul) return false;
+  const int n = ec_fixed_words(g->fixed_prime);
+  return n != 0 && r->X->top == n && r->Z->top == n && s->X->top == n && s->Z->top == n &&
+         g->a->top <= n && g->b->top <= n && p->X->top <= n;
+}
+
 // 1 when a's value is zero, computed over all its words.
 BN_ULONG is_zero_value(const BIGNUM* a) {
   BN_ULONG acc = 0;
@@ -189,6 +199,11 @@ int ec_GFp_simple_ladder_pre(const EC_GROUP* group, EC_POINT* r, EC_POINT* s, EC
 
 int ec_GFp_simple_ladder_step(const EC_GROUP* group, EC_POINT* r, EC_POINT* s, EC_POINT* p,
                               BN_CTX* ctx) {
+  if (kernel_steps(group, r, s, p)) {
+    ec_fixed_ladder_step(group->fixed_prime, r->X->d, r->Z->d, s->X->d, s->Z->d, group->a, group->b,
+                         p->X);
+    return 1;
+  }
   const ladder_field f(group, ctx);
   ec_frame frame(ctx);
   BIGNUM* t0 = frame.get();

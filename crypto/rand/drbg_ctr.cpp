@@ -1,7 +1,7 @@
 // CTR_DRBG of SP 800-90A over AES-128/192/256, with or without the block
 // cipher derivation function. Every AES operation goes through the EVP
-// cipher contexts: ECB for the update and the derivation function, CTR for
-// the output, keyed with K just before the output is made.
+// cipher contexts in ECB mode: one keyed with K for the update and the
+// output, one with the fixed key for the derivation function's chains.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -47,13 +47,6 @@ std::size_t chains(const RAND_DRBG_CTR& ctr) { return ctr.keylen == 16 ? 2 : 3; 
 // V += 1 over all 128 bits.
 void inc_128(RAND_DRBG_CTR& ctr) {
   for (int i = 15; i >= 0; --i) {
-    if (++ctr.V[i] != 0) break;
-  }
-}
-
-// The upper 96 bits of V += 1.
-void inc_upper_96(RAND_DRBG_CTR& ctr) {
-  for (int i = 11; i >= 0; --i) {
     if (++ctr.V[i] != 0) break;
   }
 }
@@ -157,6 +150,30 @@ bool ctr_df(RAND_DRBG* drbg, const unsigned char* in1, std::size_t in1len,
   return ctr.keylen == 16 || cipher(ctr.ctx_ecb, ctr.KX + 32, ctr.KX + 16, 16);
 }
 
+// The output E(V), E(V + 1), ... with a 128-bit counter, V left after the
+// last block. The update context holds K already, so the counter blocks are
+// encrypted in place through it: no second key schedule per request.
+bool ctr_output(RAND_DRBG_CTR& ctr, unsigned char* out, std::size_t outlen) {
+  while (outlen >= 16) {
+    const std::size_t chunk = std::min(outlen & ~std::size_t{15}, max_chunk);
+    for (std::size_t i = 0; i < chunk; i += 16) {
+      std::memcpy(out + i, ctr.V, 16);
+      inc_128(ctr);
+    }
+    if (!cipher(ctr.ctx_ecb, out, out, chunk)) return false;
+    out += chunk;
+    outlen -= chunk;
+  }
+  if (outlen == 0) return true;
+  unsigned char last[16];
+  std::memcpy(last, ctr.V, 16);
+  inc_128(ctr);
+  const bool ok = cipher(ctr.ctx_ecb, last, last, 16);
+  if (ok) std::memcpy(out, last, outlen);
+  TOLVANE_cleanse(last, sizeof last);
+  return ok;
+}
+
 // CTR_DRBG_Update; the caller has already advanced V for the first block.
 bool ctr_update(RAND_DRBG* drbg, const unsigned char* in1, std::size_t in1len,
                 const unsigned char* in2, std::size_t in2len, const unsigned char* nonce,
@@ -189,8 +206,6 @@ bool ctr_update(RAND_DRBG* drbg, const unsigned char* in1, std::size_t in1len,
     ctr_XOR(ctr, in1, in1len);
     ctr_XOR(ctr, in2, in2len);
   }
-  // The output context takes K only when output is made (drbg_ctr_generate):
-  // a key schedule per update would mostly be replaced unused.
   return EVP_CipherInit_ex(ctr.ctx_ecb, nullptr, nullptr, ctr.K, nullptr, -1) != 0;
 }
 
@@ -233,31 +248,9 @@ int drbg_ctr_generate(RAND_DRBG* drbg, unsigned char* out, std::size_t outlen,
     inc_128(ctr);
     return ctr_update(drbg, adin, adinlen, nullptr, 0, nullptr, 0) ? 1 : 0;
   }
-  std::memset(out, 0, outlen);
-  if (!EVP_CipherInit_ex(ctr.ctx_ctr, nullptr, nullptr, ctr.K, nullptr, -1)) return 0;
-  while (outlen > 0) {
-    if (!EVP_CipherInit_ex(ctr.ctx_ctr, nullptr, nullptr, nullptr, ctr.V, -1)) return 0;
-    std::size_t chunk = std::min(outlen, max_chunk);
-    auto blocks = static_cast<uint32_t>((chunk + 15) / 16);
-    uint32_t c32 = (uint32_t{ctr.V[12]} << 24 | uint32_t{ctr.V[13]} << 16 |
-                    uint32_t{ctr.V[14]} << 8 | ctr.V[15]) + blocks;
-    // A chunk stops at a wrap of the low 32 bits, so that a cipher whose
-    // counter covers only those bits gives the 128-bit counter's stream.
-    if (c32 < blocks) {
-      if (c32 != 0) {
-        blocks -= c32;
-        chunk = std::size_t{blocks} * 16;
-        c32 = 0;
-      }
-      inc_upper_96(ctr);
-    }
-    ctr.V[12] = static_cast<unsigned char>(c32 >> 24);
-    ctr.V[13] = static_cast<unsigned char>(c32 >> 16);
-    ctr.V[14] = static_cast<unsigned char>(c32 >> 8);
-    ctr.V[15] = static_cast<unsigned char>(c32);
-    if (!cipher(ctr.ctx_ctr, out, out, chunk)) return 0;
-    out += chunk;
-    outlen -= chunk;
+  if (!ctr_output(ctr, out, outlen)) {
+    TOLVANE_cleanse(out, outlen);
+    return 0;
   }
   return ctr_update(drbg, adin, adinlen, nullptr, 0, nullptr, 0) ? 1 : 0;
 }
@@ -265,7 +258,6 @@ int drbg_ctr_generate(RAND_DRBG* drbg, unsigned char* out, std::size_t outlen,
 int drbg_ctr_uninstantiate(RAND_DRBG* drbg) {
   RAND_DRBG_CTR& ctr = drbg->ctr;
   EVP_CIPHER_CTX_free(ctr.ctx_ecb);
-  EVP_CIPHER_CTX_free(ctr.ctx_ctr);
   EVP_CIPHER_CTX_free(ctr.ctx_df);
   TOLVANE_cleanse(&ctr, sizeof ctr);
   return 1;
@@ -281,17 +273,14 @@ int drbg_ctr_init(RAND_DRBG* drbg) {
   switch (drbg->type) {
     case 904:
       ctr.cipher_ecb = EVP_aes_128_ecb();
-      ctr.cipher_ctr = EVP_aes_128_ctr();
       ctr.keylen = 16;
       break;
     case 905:
       ctr.cipher_ecb = EVP_aes_192_ecb();
-      ctr.cipher_ctr = EVP_aes_192_ctr();
       ctr.keylen = 24;
       break;
     case 906:
       ctr.cipher_ecb = EVP_aes_256_ecb();
-      ctr.cipher_ctr = EVP_aes_256_ctr();
       ctr.keylen = 32;
       break;
     default:
@@ -299,10 +288,8 @@ int drbg_ctr_init(RAND_DRBG* drbg) {
   }
   drbg->meth = &drbg_ctr_meth;
   if (ctr.ctx_ecb == nullptr) ctr.ctx_ecb = EVP_CIPHER_CTX_new();
-  if (ctr.ctx_ctr == nullptr) ctr.ctx_ctr = EVP_CIPHER_CTX_new();
-  if (ctr.ctx_ecb == nullptr || ctr.ctx_ctr == nullptr ||
-      !EVP_CipherInit_ex(ctr.ctx_ecb, ctr.cipher_ecb, nullptr, nullptr, nullptr, 1) ||
-      !EVP_CipherInit_ex(ctr.ctx_ctr, ctr.cipher_ctr, nullptr, nullptr, nullptr, 1)) {
+  if (ctr.ctx_ecb == nullptr ||
+      !EVP_CipherInit_ex(ctr.ctx_ecb, ctr.cipher_ecb, nullptr, nullptr, nullptr, 1)) {
     return 0;
   }
   drbg->strength = static_cast<int>(8 * ctr.keylen);

@@ -51,15 +51,15 @@ bool is_builtin(const RAND_METHOD* meth) { return meth == nullptr || meth == RAN
 // goes as the two words of the double, high word first.
 int call_add(const RAND_METHOD* meth, const void* buf, int num, double randomness) {
   if constexpr (sizeof(void*) == 4) {
-    if (!frame::fnptr_is_native(reinterpret_cast<const void*>(meth->add))) {
+    const auto* add = reinterpret_cast<const void*>(meth->add);
+    if (!frame::fnptr_in_own_code(add) && !frame::fnptr_is_native(add)) {
       std::uint64_t bits;
       __builtin_memcpy(&bits, &randomness, sizeof bits);
       const std::uint32_t words[] = {static_cast<std::uint32_t>(reinterpret_cast<uintptr_t>(buf)),
                                      static_cast<std::uint32_t>(num),
                                      static_cast<std::uint32_t>(bits >> 32),
                                      static_cast<std::uint32_t>(bits), 0};
-      return static_cast<int>(
-          frame::call_m68k_fnptr(4, reinterpret_cast<const void*>(meth->add), words));
+      return static_cast<int>(frame::call_m68k_fnptr(4, add, words));
     }
   }
   return meth->add(buf, num, randomness);

@@ -48,10 +48,8 @@ struct RAND_POOL {
 
 struct RAND_DRBG_CTR {
   EVP_CIPHER_CTX* ctx_ecb;
-  EVP_CIPHER_CTX* ctx_ctr;
   EVP_CIPHER_CTX* ctx_df;
   const EVP_CIPHER* cipher_ecb;
-  const EVP_CIPHER* cipher_ctr;
   std::size_t keylen;
   unsigned char K[32];
   unsigned char V[16];

@@ -34,6 +34,20 @@ TEST(Callbacks, NativeCodeIsCalledDirectly) {
   standin_m68k_function_free(m68k);
 }
 
+// The shortcut past exec's test covers the file's own code and nothing
+// else: not a 68k function, the trampolines' bytes or data.
+TEST(Callbacks, OwnCodeIsTheLinkedFileOnly) {
+  Seen seen;
+  APTR m68k = standin_m68k_function(record_arguments, &seen);
+  int on_stack = 0;
+  EXPECT_TRUE(frame::fnptr_in_own_code(reinterpret_cast<const void*>(&native_add)));
+  EXPECT_TRUE(frame::fnptr_in_own_code(reinterpret_cast<const void*>(&frame::fnptr_is_native)));
+  EXPECT_FALSE(frame::fnptr_in_own_code(m68k));
+  EXPECT_FALSE(frame::fnptr_in_own_code(frame::m68k_trampolines));
+  EXPECT_FALSE(frame::fnptr_in_own_code(&on_stack));
+  standin_m68k_function_free(m68k);
+}
+
 class M68kCallbacks : public ::testing::Test {
  protected:
   void SetUp() override {

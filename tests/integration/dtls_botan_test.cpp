@@ -1,13 +1,13 @@
 // DTLS certificate handshakes against Botan's command-line TLS peers over
 // loopback UDP (--type=udp), in both roles, with a policy file that allows
-// DTLS 1.0 and 1.2 and sets Botan's default MTU: our client verifies
-// tls_server's chain and host name and has a line echoed; tls_client
-// verifies ours for 127.0.0.1 behind our stateless listen. Botan runs with
+// DTLS 1.0 and 1.2 and sets Botan's default MTU; ECDHE with RSA and ECDSA
+// certificates, and DHE-RSA, which no other peer of ours offers over DTLS.
+// Our client verifies tls_server's chain and host name and has a line
+// echoed; tls_client verifies ours for 127.0.0.1 behind our stateless
+// listen. Botan runs with
 // the tests' TPM library stand-in first on its library path.
-#include "integration/gnutls_peer_test.h"
-// The call forms above come first.
-#include "tests/crypto/x509/certtool_fixtures.h"
-#include "tests/support/botan_cli.h"
+#include "integration/dtls_peer.h"
+#include "tests/support/botan_tls.h"
 
 namespace {
 
@@ -22,9 +22,9 @@ constexpr char kPolicy[] =
     "allow_dtls10 = true\nallow_dtls12 = true\ndtls_default_mtu = 1200\n"
     "ciphers = AES-256/GCM AES-128/GCM AES-128/CCM AES-256 AES-128\n"
     "macs = AEAD SHA-384 SHA-256 SHA-1\n"
-    "key_exchange_methods = ECDH\nsignature_methods = ECDSA RSA\n"
+    "key_exchange_methods = ECDH DH\nsignature_methods = ECDSA RSA\n"
     "signature_hashes = SHA-512 SHA-384 SHA-256 SHA-1\n"
-    "groups = secp256r1 secp384r1\n";
+    "groups = secp256r1 secp384r1 ffdhe/ietf/2048\n";
 
 const unsigned char kCookie[] = {0x6b, 0x0f, 0x33, 0x90};
 
@@ -56,52 +56,13 @@ const BotanDtlsCase kCases[] = {
     {"DTLS 1.0 ECDHE-ECDSA-AES128-SHA", kDtls10, "loopback-ecdsa", "ecdsa",
      "ECDHE-ECDSA-AES128-SHA"},
     {"DTLS 1.0 ECDHE-RSA-AES256-SHA", kDtls10, "loopback-rsa", "rsa", "ECDHE-RSA-AES256-SHA"},
+    {"DTLS 1.2 DHE-RSA-AES128-GCM", kDtls12, "loopback-rsa", "rsa", "DHE-RSA-AES128-GCM-SHA256"},
+    {"DTLS 1.2 DHE-RSA-AES256-SHA256", kDtls12, "loopback-rsa", "rsa", "DHE-RSA-AES256-SHA256"},
 };
 
-class DtlsBotan : public GnutlsPeerTest {
+class DtlsBotan : public DtlsPeerTest<BotanTlsPeerTest> {
  protected:
-  void SetUp() override {
-    GnutlsPeerTest::SetUp();
-    QZ_REQUIRE_PEER(!x509_test::fixture_dir().empty(), "certtool");
-    QZ_REQUIRE_PEER(program_at_hand("botan"), "botan");
-    QZ_REQUIRE_PEER(std::ifstream(qz_test::tpm_standin_dir() + "/libtspi.so.1").good(),
-                    "the TPM library stand-in (libtspi)");
-    x509_test::write_text(folder_ + "/policy.txt", kPolicy);
-    // Botan reads PKCS#8 keys only: asn1crypto wraps certtool's.
-    for (const char* leaf : {"loopback-rsa", "loopback-ecdsa"}) {
-      ASSERT_TRUE(x509_test::run_quiet("/usr/bin/python3 -c '" + std::string(kWrapPkcs8) + "' " +
-                                       fixture(std::string(leaf) + "-key.der") + " " + pkcs8(leaf)))
-          << leaf;
-    }
-  }
-
-  static constexpr const char* kWrapPkcs8 =
-      "import sys\n"
-      "from asn1crypto import keys, pem\n"
-      "der = open(sys.argv[1], \"rb\").read()\n"
-      "try:\n"
-      "    k = keys.PrivateKeyInfo.wrap(keys.ECPrivateKey.load(der, strict=True), \"ec\")\n"
-      "except ValueError:\n"
-      "    k = keys.PrivateKeyInfo.wrap(keys.RSAPrivateKey.load(der, strict=True), \"rsa\")\n"
-      "open(sys.argv[2], \"wb\").write(pem.armor(\"PRIVATE KEY\", k.dump()))\n";
-
-  static std::string fixture(const std::string& name) { return x509_test::fixture_dir() + name; }
-  std::string pkcs8(const std::string& leaf) const { return folder_ + "/" + leaf + "-p8.pem"; }
-
-  std::vector<std::string> botan(const std::vector<std::string>& arguments) const {
-    std::vector<std::string> command = {"env", "LD_LIBRARY_PATH=" + qz_test::tpm_standin_dir(),
-                                        "botan"};
-    command.insert(command.end(), arguments.begin(), arguments.end());
-    command.push_back("--type=udp");
-    command.push_back("--policy=" + folder_ + "/policy.txt");
-    return command;
-  }
-
-  static X509* cert(const std::string& name) {
-    const x509_test::bytes der = x509_test::read_bytes(fixture(name + ".der"));
-    const unsigned char* p = der.data();
-    return d2i_X509(nullptr, &p, static_cast<long>(der.size()));
-  }
+  void SetUp() override { set_up_botan(kPolicy); }
 
   static SSL_CTX* context(bool server, const BotanDtlsCase& c) {
     SSL_CTX* ctx = SSL_CTX_new(server ? DTLS_server_method() : DTLS_client_method());
@@ -110,51 +71,14 @@ class DtlsBotan : public GnutlsPeerTest {
     EXPECT_EQ(SSL_CTX_ctrl(ctx, SSL_CTRL_SET_MAX_PROTO_VERSION, c.version, nullptr), 1);
     EXPECT_EQ(SSL_CTX_set_cipher_list(ctx, c.ciphers), 1) << c.ciphers;
     if (server) {
-      X509* x = cert(c.leaf);
-      const x509_test::bytes der = x509_test::read_bytes(fixture(std::string(c.leaf) + "-key.der"));
-      const unsigned char* p = der.data();
-      EVP_PKEY* k = d2i_AutoPrivateKey(nullptr, &p, static_cast<long>(der.size()));
-      EXPECT_EQ(SSL_CTX_use_certificate(ctx, x), 1) << first_error();
-      EXPECT_EQ(SSL_CTX_use_PrivateKey(ctx, k), 1) << first_error();
-      X509_free(x);
-      EVP_PKEY_free(k);
+      EXPECT_EQ(SSL_CTX_ctrl(ctx, SSL_CTRL_SET_DH_AUTO, 1, nullptr), 1);
+      use_leaf(ctx, c.leaf);
       SSL_CTX_set_cookie_generate_cb(ctx, generate_cookie);
       SSL_CTX_set_cookie_verify_cb(ctx, verify_cookie);
     } else {
-      X509* ca = cert(std::string(c.kind) + "-ca");
-      EXPECT_EQ(X509_STORE_add_cert(SSL_CTX_get_cert_store(ctx), ca), 1);
-      X509_free(ca);
-      SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
+      trust_ca(ctx, c.kind);
     }
     return ctx;
-  }
-
-  // Drives a blocking call, taking the retransmission timer's expiries.
-  template <typename Call>
-  static int with_timeouts(SSL* s, Call call) {
-    for (int round = 0; round < 20; ++round) {
-      const int r = call();
-      if (r > 0 || SSL_get_error(s, r) != SSL_ERROR_WANT_READ) return r;
-      if (DTLSv1_handle_timeout(s) < 0) return -1;
-    }
-    return -1;
-  }
-
-  static bool wait_for_output(PeerProcess& peer, const std::string& text) {
-    for (int i = 0; i < 300; ++i) {
-      if (peer.output().find(text) != std::string::npos) return true;
-      std::this_thread::sleep_for(10ms);
-    }
-    return false;
-  }
-
-  // A datagram BIO over a UDP socket of ours, connected to the port.
-  static BIO* connected_dgram(int fd, int port) {
-    BIO* dgram = BIO_new_dgram(fd, BIO_NOCLOSE);
-    BIO_ADDR* peer = loopback_address(port);
-    BIO_ctrl(dgram, BIO_CTRL_DGRAM_SET_CONNECTED, 0, peer);
-    BIO_ADDR_free(peer);
-    return dgram;
   }
 };
 
@@ -164,25 +88,22 @@ TEST_F(DtlsBotan, OurClientVerifiesBotanTlsServer) {
     SCOPED_TRACE(c.name);
     const int port = free_loopback_port(SOCK_DGRAM);
     PeerProcess server;
-    ASSERT_TRUE(server.start(botan({"tls_server", fixture(std::string(c.leaf) + ".pem"),
-                                    pkcs8(c.leaf), "--port=" + std::to_string(port)})));
-    ASSERT_TRUE(wait_for_output(server, "Listening")) << server.output();
+    ASSERT_TRUE(
+        server.start(botan({"tls_server", fixture(std::string(c.leaf) + ".pem"), pkcs8(c.leaf),
+                            "--port=" + std::to_string(port), "--type=udp"})));
+    ASSERT_TRUE(server.wait_for_output("Listening")) << server.output();
     SSL_CTX* ctx = context(false, c);
     SSL* s = SSL_new(ctx);
     EXPECT_EQ(SSL_set1_host(s, kHost), 1);
-    const int fd = BIO_socket(2, 2, 0, 0);
+    const int fd = connect_verified(s, port, c.version, c.ciphers, server);
     ASSERT_GE(fd, 0);
-    BIO_ADDR* where = loopback_address(port);
-    ASSERT_EQ(BIO_connect(fd, where, 0), 1);
-    BIO_ADDR_free(where);
-    bound_in_time(fd);
-    BIO* dgram = connected_dgram(fd, port);
-    SSL_set_bio(s, dgram, dgram);
-    ASSERT_EQ(with_timeouts(s, [&] { return SSL_connect(s); }), 1) << first_error() << "\n"
-                                                                   << server.output();
-    EXPECT_EQ(SSL_version(s), c.version);
-    EXPECT_STREQ(SSL_CIPHER_get_name(SSL_get_current_cipher(s)), c.ciphers);
-    EXPECT_EQ(SSL_get_verify_result(s), 0);
+    if (std::strncmp(c.ciphers, "DHE-", 4) == 0) {
+      // Botan's group from the policy, ffdhe2048.
+      EVP_PKEY* peer_key = nullptr;
+      ASSERT_EQ(SSL_ctrl(s, SSL_CTRL_GET_PEER_TMP_KEY, 0, &peer_key), 1);
+      EXPECT_EQ(EVP_PKEY_bits(peer_key), 2048);
+      EVP_PKEY_free(peer_key);
+    }
     const std::string line = "hello from quorza\n";
     ASSERT_EQ(SSL_write(s, line.data(), static_cast<int>(line.size())),
               static_cast<int>(line.size()));
@@ -212,10 +133,11 @@ TEST_F(DtlsBotan, BotanTlsClientVerifiesOurServer) {
     BIO_ADDR_free(where);
     bound_in_time(fd);
     PeerProcess client;
-    ASSERT_TRUE(client.start(botan({"tls_client", "127.0.0.1", "--port=" + std::to_string(port),
-                                    "--skip-system-cert-store",
-                                    "--trusted-cas=" + fixture(std::string(c.kind) + "-ca.pem")}),
-                             true));
+    ASSERT_TRUE(client.start(
+        botan({"tls_client", "127.0.0.1", "--port=" + std::to_string(port),
+               "--skip-system-cert-store",
+               "--trusted-cas=" + fixture(std::string(c.kind) + "-ca.pem"), "--type=udp"}),
+        true));
     SSL_CTX* ctx = context(true, c);
     SSL* s = SSL_new(ctx);
     BIO* dgram = BIO_new_dgram(fd, BIO_NOCLOSE);

@@ -5,10 +5,7 @@
 // host name; tls_client verifies ours for 127.0.0.1. Botan runs with the
 // tests' TPM library stand-in first on its library path. Through the
 // interface, over the stand-in's socket library.
-#include "integration/gnutls_peer_test.h"
-// The call forms above come first.
-#include "tests/crypto/x509/certtool_fixtures.h"
-#include "tests/support/botan_cli.h"
+#include "tests/support/botan_tls.h"
 
 namespace {
 
@@ -54,48 +51,9 @@ const BotanCase kCases[] = {
     {"TLS 1.0 ECDHE-ECDSA-AES128-SHA", kTls10, "loopback-ecdsa", "ecdsa", "ECDHE-ECDSA-AES128-SHA"},
 };
 
-class TlsCertBotan : public GnutlsPeerTest {
+class TlsCertBotan : public BotanTlsPeerTest {
  protected:
-  void SetUp() override {
-    GnutlsPeerTest::SetUp();
-    QZ_REQUIRE_PEER(!x509_test::fixture_dir().empty(), "certtool");
-    QZ_REQUIRE_PEER(program_at_hand("botan"), "botan");
-    QZ_REQUIRE_PEER(std::ifstream(qz_test::tpm_standin_dir() + "/libtspi.so.1").good(),
-                    "the TPM library stand-in (libtspi)");
-    x509_test::write_text(folder_ + "/policy.txt", kPolicy);
-    // Botan reads PKCS#8 keys only: asn1crypto wraps certtool's.
-    for (const char* leaf : {"loopback-rsa", "loopback-ecdsa"}) {
-      ASSERT_TRUE(x509_test::run_quiet("/usr/bin/python3 -c '" + std::string(kWrapPkcs8) + "' " +
-                                       fixture(std::string(leaf) + "-key.der") + " " + pkcs8(leaf)))
-          << leaf;
-    }
-  }
-
-  static constexpr const char* kWrapPkcs8 =
-      "import sys\n"
-      "from asn1crypto import keys, pem\n"
-      "der = open(sys.argv[1], \"rb\").read()\n"
-      "try:\n"
-      "    k = keys.PrivateKeyInfo.wrap(keys.ECPrivateKey.load(der, strict=True), \"ec\")\n"
-      "except ValueError:\n"
-      "    k = keys.PrivateKeyInfo.wrap(keys.RSAPrivateKey.load(der, strict=True), \"rsa\")\n"
-      "open(sys.argv[2], \"wb\").write(pem.armor(\"PRIVATE KEY\", k.dump()))\n";
-
-  static std::string fixture(const std::string& name) { return x509_test::fixture_dir() + name; }
-  std::string pkcs8(const std::string& leaf) const { return folder_ + "/" + leaf + "-p8.pem"; }
-
-  std::vector<std::string> botan(const std::vector<std::string>& arguments) const {
-    std::vector<std::string> command = {"env", "LD_LIBRARY_PATH=" + qz_test::tpm_standin_dir(), "botan"};
-    command.insert(command.end(), arguments.begin(), arguments.end());
-    command.push_back("--policy=" + folder_ + "/policy.txt");
-    return command;
-  }
-
-  static X509* cert(const std::string& name) {
-    const x509_test::bytes der = x509_test::read_bytes(fixture(name + ".der"));
-    const unsigned char* p = der.data();
-    return d2i_X509(nullptr, &p, static_cast<long>(der.size()));
-  }
+  void SetUp() override { set_up_botan(kPolicy); }
 
   static SSL_CTX* botan_context(bool server, const BotanCase& c) {
     SSL_CTX* ctx = SSL_CTX_new(server ? TLS_server_method() : TLS_client_method());
@@ -111,19 +69,9 @@ class TlsCertBotan : public GnutlsPeerTest {
     }
     if (server) {
       EXPECT_EQ(SSL_CTX_ctrl(ctx, SSL_CTRL_SET_DH_AUTO, 1, nullptr), 1);
-      X509* x = cert(c.leaf);
-      const x509_test::bytes der = x509_test::read_bytes(fixture(std::string(c.leaf) + "-key.der"));
-      const unsigned char* p = der.data();
-      EVP_PKEY* k = d2i_AutoPrivateKey(nullptr, &p, static_cast<long>(der.size()));
-      EXPECT_EQ(SSL_CTX_use_certificate(ctx, x), 1) << first_error();
-      EXPECT_EQ(SSL_CTX_use_PrivateKey(ctx, k), 1) << first_error();
-      X509_free(x);
-      EVP_PKEY_free(k);
+      use_leaf(ctx, c.leaf);
     } else {
-      X509* ca = cert(std::string(c.kind) + "-ca");
-      EXPECT_EQ(X509_STORE_add_cert(SSL_CTX_get_cert_store(ctx), ca), 1);
-      X509_free(ca);
-      SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
+      trust_ca(ctx, c.kind);
     }
     return ctx;
   }
@@ -225,6 +173,147 @@ TEST_F(TlsCertBotan, BotanTlsClientVerifiesOurServer) {
     BIO_closesocket(fd);
     BIO_closesocket(listener);
   }
+}
+
+// Client certificates, against the tests' Botan server (tests/tls_peers),
+// which requires one, verifies it against its CA file and reports the
+// verdict; signatures in Botan's "base" provider.
+constexpr char kClientAuthPolicy[] =
+    "allow_tls10 = true\nallow_tls11 = true\nallow_tls12 = true\n"
+    "allow_dtls10 = false\nallow_dtls12 = false\n"
+    "ciphers = AES-256/GCM AES-128/GCM AES-128\nmacs = AEAD SHA-256 SHA-1\n"
+    "key_exchange_methods = ECDH\nsignature_methods = ECDSA RSA\n"
+    "signature_hashes = SHA-512 SHA-384 SHA-256 SHA-1\ngroups = secp256r1 x25519\n"
+    "require_client_certificate_authentication = true\nrequire_cert_revocation_info = false\n";
+
+// How the server prints the subject of certtool's leaves.
+constexpr char kClientSubject[] =
+    "client certificate: C=\"GB\",O=\"Quorza Tests\",OU=\"Certificates\",CN=\"leaf.example\"";
+
+struct ClientCertCase {
+  const char* name;
+  int version;
+  const char* server;  // the server's loopback leaf and its CA's kind
+  const char* server_kind;
+  const char* ciphers;
+  const char* client_leaf;  // none: nullptr
+  const char* client_ca;    // the kind of the CA the server trusts
+  // The alert of a refusal, 0 when the handshake completes.
+  int alert;
+  // What the server reports of the certificate: "verified", or the start
+  // of its refusal; nothing without one.
+  const char* verdict;
+};
+
+const ClientCertCase kClientCertCases[] = {
+    {"TLS 1.2 ECDHE-RSA, an RSA client", kTls12, "loopback-rsa", "rsa",
+     "ECDHE-RSA-AES128-GCM-SHA256", "rsa-leaf", "rsa", 0, "verified"},
+    {"TLS 1.2 ECDHE-ECDSA, an ECDSA client", kTls12, "loopback-ecdsa", "ecdsa",
+     "ECDHE-ECDSA-AES256-GCM-SHA384", "ecdsa-leaf", "ecdsa", 0, "verified"},
+    {"TLS 1.2, an ECDSA client under an RSA server", kTls12, "loopback-rsa", "rsa",
+     "ECDHE-RSA-AES256-GCM-SHA384", "ecdsa-leaf", "ecdsa", 0, "verified"},
+    // Below TLS 1.2 the client signs the MD5 and SHA-1 digests together.
+    {"TLS 1.0 ECDHE-RSA, an RSA client", kTls10, "loopback-rsa", "rsa", "ECDHE-RSA-AES128-SHA",
+     "rsa-leaf", "rsa", 0, "verified"},
+    {"TLS 1.1 ECDHE-ECDSA, an ECDSA client", kTls11, "loopback-ecdsa", "ecdsa",
+     "ECDHE-ECDSA-AES128-SHA", "ecdsa-leaf", "ecdsa", 0, "verified"},
+    {"an expired client certificate", kTls12, "loopback-rsa", "rsa", "ECDHE-RSA-AES128-GCM-SHA256",
+     "expired", "rsa", SSL_AD_BAD_CERTIFICATE, "refused: "},
+    {"a client certificate of another CA", kTls12, "loopback-rsa", "rsa",
+     "ECDHE-RSA-AES128-GCM-SHA256", "ecdsa-leaf", "rsa", SSL_AD_BAD_CERTIFICATE, "refused: "},
+    {"no client certificate", kTls12, "loopback-rsa", "rsa", "ECDHE-RSA-AES128-GCM-SHA256", nullptr,
+     "rsa", SSL_AD_HANDSHAKE_FAILURE, nullptr},
+};
+
+class TlsClientCertBotan : public BotanTlsPeerTest {
+ protected:
+  void SetUp() override {
+    set_up_botan(kClientAuthPolicy);
+#ifndef QZ_BOTAN_TLS_SERVER
+    require_own_peer("the Botan server of the tests (libbotan-2-dev)");
+#endif
+  }
+
+  // The harness's first line names its port.
+  static int harness_port(PeerProcess& server) {
+    for (int i = 0; i < 500; ++i) {
+      const std::string out = server.output();
+      const std::size_t at = out.find("port ");
+      if (at != std::string::npos && out.find('\n', at) != std::string::npos) {
+        return std::stoi(out.substr(at + 5));
+      }
+      std::this_thread::sleep_for(10ms);
+    }
+    return 0;
+  }
+};
+
+// Our client presents the case's certificate (or none); the server names
+// its CA in the request and takes or refuses what it gets.
+TEST_F(TlsClientCertBotan, BotanServerVerifiesOurClient) {
+#ifdef QZ_BOTAN_TLS_SERVER
+  for (const ClientCertCase& c : kClientCertCases) {
+    SCOPED_TRACE(c.name);
+    PeerProcess server;
+    ASSERT_TRUE(server.start(under_tpm_standin(
+        {QZ_BOTAN_TLS_SERVER, policy_path(), fixture(std::string(c.server) + ".pem"),
+         pkcs8(c.server), fixture(std::string(c.client_ca) + "-ca.pem")})));
+    const int port = harness_port(server);
+    ASSERT_GT(port, 0) << server.output();
+
+    SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+    ASSERT_NE(ctx, nullptr);
+    EXPECT_EQ(SSL_CTX_ctrl(ctx, SSL_CTRL_SET_MIN_PROTO_VERSION, c.version, nullptr), 1);
+    EXPECT_EQ(SSL_CTX_ctrl(ctx, SSL_CTRL_SET_MAX_PROTO_VERSION, c.version, nullptr), 1);
+    EXPECT_EQ(SSL_CTX_set_cipher_list(ctx, c.ciphers), 1) << c.ciphers;
+    trust_ca(ctx, c.server_kind);
+    if (c.client_leaf != nullptr) use_leaf(ctx, c.client_leaf);
+    SSL* s = SSL_new(ctx);
+    EXPECT_EQ(SSL_set1_host(s, kHost), 1);
+    const int fd = connect_loopback(port);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(SSL_set_fd(s, fd), 1);
+    const int connected = SSL_connect(s);
+    // The server judges the certificate after our whole flight: a refusal
+    // is its answer to our Finished.
+    if (c.alert == 0) {
+      ASSERT_EQ(connected, 1) << first_error() << "\n" << server.output();
+      EXPECT_EQ(SSL_get_verify_result(s), 0);
+      const std::string line = "hello from quorza\n";
+      ASSERT_EQ(SSL_write(s, line.data(), static_cast<int>(line.size())),
+                static_cast<int>(line.size()));
+      char echoed[64] = {};
+      int got = 0;
+      while (got < static_cast<int>(line.size())) {
+        const int n = SSL_read(s, echoed + got, static_cast<int>(sizeof echoed) - got);
+        ASSERT_GT(n, 0) << first_error() << "\n" << server.output();
+        got += n;
+      }
+      EXPECT_EQ(std::string(echoed, got), line);
+      EXPECT_TRUE(server.wait_for_output(kClientSubject)) << server.output();
+    } else {
+      EXPECT_NE(connected, 1) << server.output();
+      EXPECT_EQ(ERR_GET_REASON(ERR_peek_error()), SSL_AD_REASON_OFFSET + c.alert)
+          << first_error() << "\n"
+          << server.output();
+      ERR_clear_error();
+      EXPECT_EQ(server.output().find("client certificate: "), std::string::npos) << server.output();
+    }
+    if (c.verdict != nullptr) {
+      EXPECT_TRUE(server.wait_for_output(c.verdict)) << server.output();
+    }
+    // The request named the CA the server trusts.
+    const STACK_OF(X509_NAME)* names = SSL_get0_peer_CA_list(s);
+    ASSERT_EQ(sk_X509_NAME_num(names), 1) << server.output();
+    char name[128] = {};
+    X509_NAME_oneline(sk_X509_NAME_value(names, 0), name, sizeof name);
+    EXPECT_STREQ(name, "/O=Quorza Tests/CN=Quorza Test CA");
+    SSL_shutdown(s);
+    SSL_free(s);
+    SSL_CTX_free(ctx);
+    BIO_closesocket(fd);
+  }
+#endif
 }
 
 }  // namespace

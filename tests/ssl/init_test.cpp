@@ -18,6 +18,13 @@ TEST_F(SslInitTest, LoadsTheTextsOnceAndRegistersTheAliases) {
   EXPECT_TRUE(ssl_texts_loaded());
   EXPECT_STREQ(ERR_reason_error_string(ERR_PACK(ERR_LIB_SSL, 0, SSL_R_NULL_SSL_CTX)),
                "null ssl ctx");
+  // A peer's fatal alert is reported under 1000 + its description.
+  EXPECT_STREQ(ERR_reason_error_string(ERR_PACK(ERR_LIB_SSL, 0, 1040)),
+               "sslv3 alert handshake failure");
+  EXPECT_STREQ(ERR_reason_error_string(ERR_PACK(ERR_LIB_SSL, 0, 1090)),
+               "tlsv1 alert user cancelled");
+  EXPECT_STREQ(ERR_reason_error_string(ERR_PACK(ERR_LIB_SSL, 0, 1116)),
+               "tlsv1 alert certificate required");
   EXPECT_EQ(EVP_get_digestbyname("ssl3-md5"), EVP_md5());
   EXPECT_EQ(EVP_get_digestbyname("ssl3-sha1"), EVP_sha1());
   EXPECT_NE(EVP_get_digestbyname("RSA-SHA1-2"), nullptr);

@@ -144,6 +144,17 @@ class PeerProcess {
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
   }
 
+  // Whether `text` turns up in its output within the limit.
+  bool wait_for_output(const std::string& text,
+                       std::chrono::milliseconds limit = std::chrono::seconds(5)) const {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (output().find(text) == std::string::npos) {
+      if (std::chrono::steady_clock::now() >= end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+  }
+
   // Its exit status once it ends within the limit; -1 when it was killed
   // or is still running (then it is stopped).
   int wait(std::chrono::milliseconds limit) {

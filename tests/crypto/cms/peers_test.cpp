@@ -2,8 +2,8 @@
 // cmsutil decrypts what we encrypt for a certificate and we decrypt what it
 // encrypts; a Python model over pycryptodome and asn1crypto decrypts our
 // KEK, password and key-agreement (EC and X9.42 DH) recipients and encrypts
-// KEK and password messages for us; Python's email and certtool read our
-// S/MIME output.
+// KEK, password, key-agreement and key-identifier key-transport messages
+// for us; Python's email and certtool read our S/MIME output.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -19,6 +19,7 @@
 #include "support/python_peer.h"
 #include "tolvane/bn.h"
 #include "tolvane/pem.h"
+#include "tolvane/pkcs7.h"
 
 namespace {
 
@@ -46,6 +47,28 @@ x509_ptr leaf_cert() {
   const bytes der = x509_test::fixture("rsa", "leaf");
   const unsigned char* p = der.data();
   return x509_ptr(d2i_X509(nullptr, &p, static_cast<long>(der.size())));
+}
+
+// What a peer encrypted for key opens here, with the recipient's certificate
+// (matched by its identifier) and without it (every recipient tried).
+void expect_opens(CMS_ContentInfo* cms, EVP_PKEY* key, X509* cert) {
+  for (X509* with_cert : {cert, static_cast<X509*>(nullptr)}) {
+    SCOPED_TRACE(with_cert != nullptr ? "with certificate" : "without certificate");
+    auto out = new_mem();
+    EXPECT_EQ(CMS_decrypt(cms, key, with_cert, nullptr, out.get(), CMS_BINARY), 1)
+        << ERR_error_string(ERR_peek_error(), nullptr);
+    EXPECT_EQ(text_of(out.get()), content);
+  }
+}
+
+// With a certificate for the same key but another issuer, serial and key
+// identifier, no recipient matches.
+void expect_no_match(CMS_ContentInfo* cms, EVP_PKEY* key) {
+  x509_ptr other = issue_certificate(key, 99);
+  auto out = new_mem();
+  ERR_clear_error();
+  EXPECT_EQ(CMS_decrypt(cms, key, other.get(), nullptr, out.get(), CMS_BINARY), 0);
+  EXPECT_TRUE(has(drain_cms_reasons(), CMS_R_NO_MATCHING_RECIPIENT));
 }
 
 TEST_F(CmsPeers, KeyTransportBothWaysWithCmsutil) {
@@ -81,12 +104,7 @@ TEST_F(CmsPeers, KeyTransportBothWaysWithCmsutil) {
                                    "content.txt -o " + db + "theirs.der"));
   cms_ptr theirs = decode(x509_test::read_bytes(db + "theirs.der"));
   ASSERT_NE(theirs, nullptr);
-  for (X509* with_cert : {cert.get(), static_cast<X509*>(nullptr)}) {
-    auto out = new_mem();
-    EXPECT_EQ(CMS_decrypt(theirs.get(), key.get(), with_cert, nullptr, out.get(), CMS_BINARY), 1)
-        << ERR_error_string(ERR_peek_error(), nullptr);
-    EXPECT_EQ(text_of(out.get()), content);
-  }
+  expect_opens(theirs.get(), key.get(), cert.get());
 }
 
 // The Python model: RFC 3394 and RFC 3211 wraps, PBKDF2, X9.63 over ECDH.
@@ -193,7 +211,7 @@ def kari_cek(ri, key_path):
     rek = ri['recipient_encrypted_keys'][0]
     return aes_unwrap(kek[:keylen], rek['encrypted_key'].native)
 
-def kari_recipient(cert_path):
+def kari_recipient(cert_path, by_key_id=False):
     from asn1crypto import x509
     cert = x509.Certificate.load(open(cert_path, 'rb').read())
     rpub = ECC.import_key(cert.public_key.dump())
@@ -214,17 +232,63 @@ def kari_recipient(cert_path):
                                          'parameters': core.Any.load(wrap)},
             'recipient_encrypted_keys': [{
                 'rid': cms.KeyAgreementRecipientIdentifier(
-                    name='issuer_and_serial_number',
-                    value={'issuer': cert.issuer, 'serial_number': cert.serial_number}),
+                    name='r_key_id', value={'subject_key_identifier': cert.key_identifier})
+                    if by_key_id else cms.KeyAgreementRecipientIdentifier(
+                        name='issuer_and_serial_number',
+                        value={'issuer': cert.issuer, 'serial_number': cert.serial_number}),
                 'encrypted_key': aes_wrap(kek, cek)}]})
     return make
 )PY";
 
-std::string python(const std::string& dir, const std::string& program) {
-  const std::string script = dir + "cms-model.py";
-  x509_test::write_text(script, std::string(qz_test::python_prelude) + python_model + program);
-  return output_of("/usr/bin/python3 " + script, dir);
-}
+// The content as the model's CONTENT.
+const std::string python_content = "CONTENT = b'enveloped between peers\\n'\n";
+
+// The model's tests, each in a folder of its own that goes at the end.
+class CmsModel : public CmsPeers {
+ protected:
+  void SetUp() override {
+    CmsPeers::SetUp();
+    QZ_REQUIRE_PEER(std::system("/usr/bin/python3 -c 'import asn1crypto.cms, Cryptodome' "
+                                ">/dev/null 2>&1") == 0,
+                    "python3 with asn1crypto and pycryptodome");
+    char pattern[] = "/tmp/qz_cms_model_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir = std::string(pattern) + "/";
+  }
+  void TearDown() override {
+    if (!dir.empty()) std::system(("rm -rf " + dir).c_str());
+    CmsPeers::TearDown();
+  }
+
+  // Runs the model followed by program; its output.
+  std::string python(const std::string& program) {
+    const std::string script = dir + "cms-model.py";
+    x509_test::write_text(script, std::string(qz_test::python_prelude) + python_model + program);
+    return output_of("/usr/bin/python3 " + script, dir);
+  }
+
+  // Writes cert as DER into the folder; the file's path.
+  std::string write_certificate(X509* cert, const std::string& name) {
+    unsigned char* der = nullptr;
+    const int len = i2d_X509(cert, &der);
+    x509_test::write_bytes(dir + name, bytes(der, der + len));
+    CRYPTO_free(der, __FILE__, __LINE__);
+    return dir + name;
+  }
+
+  // The message that program (after CONTENT and RECIPIENT, the path of
+  // cert) leaves in MESSAGE.
+  cms_ptr model_message(X509* cert, const std::string& program) {
+    const std::string path = dir + "theirs.der";
+    EXPECT_EQ(
+        python(python_content + "RECIPIENT = '" + write_certificate(cert, "recipient.der") + "'\n" +
+               program + "open('" + path + "', 'wb').write(MESSAGE)\nprint('written')\n"),
+        "written\n");
+    return decode(x509_test::read_bytes(path));
+  }
+
+  std::string dir;
+};
 
 unsigned char* owned_copy(const void* p, size_t n) {
   auto* copy = static_cast<unsigned char*>(CRYPTO_malloc(n, __FILE__, __LINE__));
@@ -235,14 +299,7 @@ unsigned char* owned_copy(const void* p, size_t n) {
 const unsigned char kek_bytes[16] = {0x10, 0x21, 0x32, 0x43, 0x54, 0x65, 0x76, 0x87,
                                      0x98, 0xa9, 0xba, 0xcb, 0xdc, 0xed, 0xfe, 0x0f};
 
-TEST_F(CmsPeers, PythonModelReadsOurSymmetricAndAgreementRecipients) {
-  QZ_REQUIRE_PEER(std::system("/usr/bin/python3 -c 'import asn1crypto.cms, Cryptodome' "
-                              ">/dev/null 2>&1") == 0,
-                  "python3 with asn1crypto and pycryptodome");
-  char pattern[] = "/tmp/qz_cms_model_XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::string dir = std::string(pattern) + "/";
-
+TEST_F(CmsModel, PythonModelReadsOurSymmetricAndAgreementRecipients) {
   cms_ptr kek(CMS_EnvelopedData_create(EVP_aes_128_cbc()));
   ASSERT_NE(CMS_add0_recipient_key(kek.get(), 0, owned_copy(kek_bytes, 16), 16,
                                    owned_copy("ours", 4), 4, nullptr, nullptr, nullptr),
@@ -292,20 +349,13 @@ TEST_F(CmsPeers, PythonModelReadsOurSymmetricAndAgreementRecipients) {
                ".key')).decode(), "
                "end='')\n";
   }
-  EXPECT_EQ(python(dir, program), content + content + content + content);
-  std::system(("rm -rf " + dir).c_str());
+  EXPECT_EQ(python(program), content + content + content + content);
 }
 
-TEST_F(CmsPeers, WeReadPythonModelSymmetricRecipients) {
-  QZ_REQUIRE_PEER(std::system("/usr/bin/python3 -c 'import asn1crypto.cms, Cryptodome' "
-                              ">/dev/null 2>&1") == 0,
-                  "python3 with asn1crypto and pycryptodome");
-  char pattern[] = "/tmp/qz_cms_model_XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::string dir = std::string(pattern) + "/";
+TEST_F(CmsModel, WeReadPythonModelSymmetricRecipients) {
   const std::string program =
-      "CONTENT = b'" + content.substr(0, content.size() - 1) +
-      "\\n'\nPASSWORD = b'py pass'\n"
+      python_content +
+      "PASSWORD = b'py pass'\n"
       "KEK = bytes.fromhex('" +
       qz_test::hex(kek_bytes, 16) +
       "')\n"
@@ -328,7 +378,7 @@ TEST_F(CmsPeers, WeReadPythonModelSymmetricRecipients) {
       "'parameters': core.Any.load(inner.dump())},"
       "'encrypted_key': pwri_wrap(pkek, iv, cek)}), 'v3'))\n"
       "print('written')\n";
-  ASSERT_EQ(python(dir, program), "written\n");
+  ASSERT_EQ(python(program), "written\n");
   cms_ptr kek = decode(x509_test::read_bytes(dir + "kek.der"));
   ASSERT_NE(kek, nullptr);
   unsigned char key[16];
@@ -350,52 +400,29 @@ TEST_F(CmsPeers, WeReadPythonModelSymmetricRecipients) {
   out = new_mem();
   EXPECT_EQ(CMS_decrypt(pwri.get(), nullptr, nullptr, nullptr, out.get(), CMS_BINARY), 1);
   EXPECT_EQ(text_of(out.get()), content);
-  std::system(("rm -rf " + dir).c_str());
 }
 
-TEST_F(CmsPeers, WeReadPythonModelKeyAgreement) {
-  QZ_REQUIRE_PEER(std::system("/usr/bin/python3 -c 'import asn1crypto.cms, Cryptodome' "
-                              ">/dev/null 2>&1") == 0,
-                  "python3 with asn1crypto and pycryptodome");
-  char pattern[] = "/tmp/qz_cms_model_XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::string dir = std::string(pattern) + "/";
+TEST_F(CmsModel, WeReadPythonModelKeyAgreement) {
   for (int curve : {NID_prime256v1, NID_secp384r1}) {
-    SCOPED_TRACE(curve);
-    pkey_ptr key = ec_key(curve);
-    x509_ptr cert = issue_certificate(key.get(), 11);
-    unsigned char* der = nullptr;
-    const int len = i2d_X509(cert.get(), &der);
-    x509_test::write_bytes(dir + "recipient.der", bytes(der, der + len));
-    CRYPTO_free(der, __FILE__, __LINE__);
-    const std::string program = "CONTENT = b'" + content.substr(0, content.size() - 1) +
-                                "\\n'\n"
-                                "open('" +
-                                dir + "kari.der', 'wb').write(envelope('kari', kari_recipient('" +
-                                dir + "recipient.der'), 'v2'))\nprint('written')\n";
-    ASSERT_EQ(python(dir, program), "written\n");
-    cms_ptr theirs = decode(x509_test::read_bytes(dir + "kari.der"));
-    ASSERT_NE(theirs, nullptr);
-    for (X509* with_cert : {cert.get(), static_cast<X509*>(nullptr)}) {
-      auto out = new_mem();
-      EXPECT_EQ(CMS_decrypt(theirs.get(), key.get(), with_cert, nullptr, out.get(), CMS_BINARY), 1)
-          << ERR_error_string(ERR_peek_error(), nullptr);
-      EXPECT_EQ(text_of(out.get()), content);
+    for (const char* by_key_id : {"False", "True"}) {
+      SCOPED_TRACE(std::to_string(curve) + (by_key_id[0] == 'T' ? " by key id" : ""));
+      pkey_ptr key = ec_key(curve);
+      x509_ptr cert = issue_certificate(key.get(), 11);
+      const std::string program =
+          std::string("MESSAGE = envelope('kari', kari_recipient(RECIPIENT, ") + by_key_id +
+          "), 'v2')\n";
+      cms_ptr theirs = model_message(cert.get(), program);
+      ASSERT_NE(theirs, nullptr);
+      expect_opens(theirs.get(), key.get(), cert.get());
+      expect_no_match(theirs.get(), key.get());
     }
   }
-  std::system(("rm -rf " + dir).c_str());
 }
 
 // X9.42 DH key agreement (id-alg-ESDH, RFC 2631): the model agrees on ZZ
 // (padded to the prime's length) with the originator's key, derives the
 // key-encryption key with SHA-1 over ZZ and OtherInfo, and unwraps.
-TEST_F(CmsPeers, PythonModelReadsOurDhAgreement) {
-  QZ_REQUIRE_PEER(std::system("/usr/bin/python3 -c 'import asn1crypto.cms, Cryptodome' "
-                              ">/dev/null 2>&1") == 0,
-                  "python3 with asn1crypto and pycryptodome");
-  char pattern[] = "/tmp/qz_cms_model_XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::string dir = std::string(pattern) + "/";
+TEST_F(CmsModel, PythonModelReadsOurDhAgreement) {
   pkey_ptr key = dhx_key();
   ASSERT_NE(key, nullptr);
   x509_ptr cert = issue_certificate(key.get(), 13);
@@ -445,31 +472,18 @@ def dh_cek(ri):
                "print(open_content(eci, dh_cek(ri)).decode(), end='')\n";
   }
   sk_X509_free(certs);
-  EXPECT_EQ(python(dir, program), content + content);
-  std::system(("rm -rf " + dir).c_str());
+  EXPECT_EQ(python(program), content + content);
 }
 
 // The other way: the model makes the ephemeral DH key in the recipient's
 // group and wraps the content key; we decrypt with and without the
 // recipient's certificate.
-TEST_F(CmsPeers, WeReadPythonModelDhAgreement) {
-  QZ_REQUIRE_PEER(std::system("/usr/bin/python3 -c 'import asn1crypto.cms, Cryptodome' "
-                              ">/dev/null 2>&1") == 0,
-                  "python3 with asn1crypto and pycryptodome");
-  char pattern[] = "/tmp/qz_cms_model_XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::string dir = std::string(pattern) + "/";
+TEST_F(CmsModel, WeReadPythonModelDhAgreement) {
   pkey_ptr key = dhx_key();
   ASSERT_NE(key, nullptr);
   x509_ptr cert = issue_certificate(key.get(), 14);
   ASSERT_NE(cert, nullptr);
-  unsigned char* der = nullptr;
-  const int len = i2d_X509(cert.get(), &der);
-  x509_test::write_bytes(dir + "recipient.der", bytes(der, der + len));
-  CRYPTO_free(der, __FILE__, __LINE__);
-  const std::string program = "CONTENT = b'" + content.substr(0, content.size() - 1) + "\\n'\n" +
-                              "RECIPIENT = '" + dir + "recipient.der'\nOUT = '" + dir +
-                              "kari.der'\n" + R"PY(
+  cms_ptr theirs = model_message(cert.get(), R"PY(
 from asn1crypto import x509
 cert = x509.Certificate.load(open(RECIPIENT, 'rb').read())
 params = cert.public_key['algorithm']['parameters']
@@ -492,19 +506,47 @@ def make(cek):
                 name='issuer_and_serial_number',
                 value={'issuer': cert.issuer, 'serial_number': cert.serial_number}),
             'encrypted_key': aes_wrap(kek, cek)}]})
-open(OUT, 'wb').write(envelope('kari', make, 'v2'))
-print('written')
-)PY";
-  ASSERT_EQ(python(dir, program), "written\n");
-  cms_ptr theirs = decode(x509_test::read_bytes(dir + "kari.der"));
+MESSAGE = envelope('kari', make, 'v2')
+)PY");
   ASSERT_NE(theirs, nullptr);
-  for (X509* with_cert : {cert.get(), static_cast<X509*>(nullptr)}) {
-    auto out = new_mem();
-    EXPECT_EQ(CMS_decrypt(theirs.get(), key.get(), with_cert, nullptr, out.get(), CMS_BINARY), 1)
-        << ERR_error_string(ERR_peek_error(), nullptr);
-    EXPECT_EQ(text_of(out.get()), content);
-  }
-  std::system(("rm -rf " + dir).c_str());
+  expect_opens(theirs.get(), key.get(), cert.get());
+}
+
+// Key transport to a recipient named by its subject key identifier (cmsutil
+// makes none): the model encrypts the content key with RSA PKCS#1 v1.5 for
+// the key of the certificate. With a certificate the identifier must match;
+// PKCS#7's recipient info names issuer and serial only, so the message is
+// not a PKCS#7 one.
+TEST_F(CmsModel, WeReadKeyTransportByKeyIdentifier) {
+  bob b;
+  x509_ptr cert = issue_certificate(b.key.get(), 15);
+  cms_ptr theirs = model_message(cert.get(), R"PY(
+from asn1crypto import x509
+from Cryptodome.Cipher import PKCS1_v1_5
+from Cryptodome.PublicKey import RSA
+cert = x509.Certificate.load(open(RECIPIENT, 'rb').read())
+rsa = PKCS1_v1_5.new(RSA.import_key(cert.public_key.dump()))
+MESSAGE = envelope('ktri', lambda cek: cms.KeyTransRecipientInfo({
+    'version': 'v2',
+    'rid': cms.RecipientIdentifier(name='subject_key_identifier', value=cert.key_identifier),
+    'key_encryption_algorithm': {'algorithm': 'rsaes_pkcs1v15'},
+    'encrypted_key': rsa.encrypt(cek)}), 'v2')
+)PY");
+  ASSERT_NE(theirs, nullptr);
+  CMS_RecipientInfo* ri = sk_CMS_RecipientInfo_value(CMS_get0_RecipientInfos(theirs.get()), 0);
+  ASN1_OCTET_STRING* keyid = nullptr;
+  ASSERT_EQ(CMS_RecipientInfo_ktri_get0_signer_id(ri, &keyid, nullptr, nullptr), 1);
+  ASSERT_NE(keyid, nullptr);
+  EXPECT_EQ(CMS_RecipientInfo_ktri_cert_cmp(ri, cert.get()), 0);
+  expect_opens(theirs.get(), b.key.get(), cert.get());
+  expect_no_match(theirs.get(), b.key.get());
+
+  const bytes der = encode(theirs.get());
+  const unsigned char* p = der.data();
+  PKCS7* p7 = d2i_PKCS7(nullptr, &p, static_cast<long>(der.size()));
+  EXPECT_EQ(p7, nullptr);
+  PKCS7_free(p7);
+  ERR_clear_error();
 }
 
 TEST_F(CmsPeers, SmimeReadByPythonEmailAndCerttool) {

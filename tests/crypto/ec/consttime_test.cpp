@@ -70,4 +70,25 @@ TEST_F(EcConstantTimeTest, LadderNoBranchOnTheScalar) {
   }
 }
 
+// A signature inverts its secret nonce modulo the order.
+TEST_F(EcConstantTimeTest, OrderInverseNoBranchOnTheValue) {
+  SKIP_UNLESS_MEMCHECK();
+  ctx_ptr ctx(BN_CTX_new());
+  for (int nid : {415, 715}) {
+    group_ptr group(EC_GROUP_new_by_curve_name(nid));
+    bn_ptr k = secret_scalar(group.get(), static_cast<std::uint64_t>(nid));
+    bn_ptr expected(BN_new()), r(BN_new());
+    ASSERT_TRUE(
+        BN_mod_inverse(expected.get(), k.get(), EC_GROUP_get0_order(group.get()), ctx.get()));
+    bn_wexpand(r.get(), bn_get_top(k.get()));
+    mark_secret(k.get());
+    const int ok = ec_group_inverse_mod_order(group.get(), r.get(), k.get(), ctx.get());
+    mark_public(k->d, sizeof(BN_ULONG) * static_cast<size_t>(k->dmax));
+    mark_public(r->d, sizeof(BN_ULONG) * static_cast<size_t>(r->dmax));
+    mark_public(r.get(), sizeof(*r));
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(BN_cmp(r.get(), expected.get()), 0) << nid;
+  }
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 // word routines, on the edge values (0, 1, p-1, p, p+1, all-ones words, a
 // single high word) and random ones, and the kernel choice of each prime.
 #include <array>
+#include <utility>
 #include <vector>
 
 #include "crypto/bn/bn_local.h"
@@ -66,7 +67,13 @@ TEST_F(EcFixedFieldTest, ProductsAndSquaresMatchTheGeneralMontgomeryProduct) {
     const words p = words_of(c.modulus(), n);
     BN_ULONG n0[2] = {1, 0};  // -p^-1 mod 2^32 of both primes
     ec_fixed_work work;
-    const std::vector<words> values = operands(c.modulus(), n, true);
+    std::vector<words> values = operands(c.modulus(), n, true);
+    // Random values of the whole width too: the product takes any below R.
+    bn_ptr r(BN_new());
+    for (int i = 0; i < 10; ++i) {
+      BN_rand(r.get(), 32 * n, BN_RAND_TOP_ANY, BN_RAND_BOTTOM_ANY);
+      values.push_back(words_of(r.get(), n));
+    }
     for (const words& a : values) {
       for (const words& b : values) {
         words expected(a.size()), got(a.size()), in_place = a;
@@ -152,6 +159,86 @@ TEST_F(EcFixedFieldTest, InverseMatchesTheGeneralPower) {
       EXPECT_EQ(BN_cmp(got.get(), expected.get()), 0) << to_hex(a.get());
     }
     BN_MONT_CTX_free(mont);
+  }
+}
+
+// The ladder's slots on curves over both primes, with a = -3 (its products
+// taken as sums) and another a: the start, steps and swaps as the ladder
+// runs them give 9P, as the general additions do.
+TEST_F(EcFixedFieldTest, LadderStepsAgreeWithTheGeneralAdditions) {
+  reseed_random(51);
+  ctx_ptr ctx(BN_CTX_new());
+  for (const prime_case& c : primes) {
+    for (BN_ULONG a_less : {BN_ULONG{3}, BN_ULONG{0xFFFFFFFF}}) {
+      const BIGNUM* p = c.modulus();
+      bn_ptr a(BN_dup(p)), b(BN_new()), x(BN_new()), y(BN_new()), t(BN_new());
+      BN_sub_word(a.get(), a_less);
+      BN_rand_range(x.get(), p);
+      BN_rand_range(y.get(), p);
+      // b = y^2 - x^3 - a·x
+      BN_mod_sqr(b.get(), y.get(), p, ctx.get());
+      BN_mod_sqr(t.get(), x.get(), p, ctx.get());
+      BN_mod_add(t.get(), t.get(), a.get(), p, ctx.get());
+      BN_mod_mul(t.get(), t.get(), x.get(), p, ctx.get());
+      BN_mod_sub(b.get(), b.get(), t.get(), p, ctx.get());
+      group_ptr group(EC_GROUP_new(EC_GFp_mont_method()));
+      ASSERT_TRUE(EC_GROUP_set_curve(group.get(), p, a.get(), b.get(), ctx.get()));
+      ASSERT_EQ(group->fixed_prime, c.prime);
+      point_ptr base(EC_POINT_new(group.get())), expected(EC_POINT_new(group.get()));
+      ASSERT_TRUE(
+          EC_POINT_set_affine_coordinates(group.get(), base.get(), x.get(), y.get(), ctx.get()));
+      ASSERT_TRUE(EC_POINT_copy(expected.get(), base.get()));
+      for (int i = 1; i < 9; ++i)
+        ASSERT_TRUE(
+            EC_POINT_add(group.get(), expected.get(), expected.get(), base.get(), ctx.get()));
+
+      const EC_METHOD* m = group->method;
+      point_ptr r(EC_POINT_new(group.get())), s(EC_POINT_new(group.get()));
+      const auto step = [&] {
+        return m->ladder_step(group.get(), r.get(), s.get(), base.get(), ctx.get());
+      };
+      ASSERT_TRUE(m->ladder_pre(group.get(), r.get(), s.get(), base.get(), ctx.get()));  // 2P, P
+      std::swap(r, s);
+      ASSERT_TRUE(step());  // 2P, 3P
+      ASSERT_TRUE(step());  // 4P, 5P
+      std::swap(r, s);
+      ASSERT_TRUE(step());  // 10P, 9P
+      std::swap(r, s);
+      ASSERT_TRUE(m->ladder_post(group.get(), r.get(), s.get(), base.get(), ctx.get()));
+      EXPECT_EQ(EC_POINT_cmp(group.get(), r.get(), expected.get(), ctx.get()), 0) << a_less;
+    }
+  }
+}
+
+// Inversion modulo the curves' orders, through the method's slot, against
+// the general modular power on the edge values (those from n on taken
+// modulo n); in place too, as the signature inverts its nonce.
+TEST_F(EcFixedFieldTest, OrderInverseMatchesTheGeneralPower) {
+  reseed_random(52);
+  ctx_ptr ctx(BN_CTX_new());
+  for (int nid : {415, 715}) {
+    group_ptr group(EC_GROUP_new_by_curve_name(nid));
+    ASSERT_NE(group, nullptr);
+    const BIGNUM* order = EC_GROUP_get0_order(group.get());
+    const int n = bn_get_top(order);
+    ASSERT_TRUE(ec_fixed_order_takes(group->fixed_prime, order, group->order_mont));
+    bn_ptr e(BN_dup(order)), a(BN_new()), expected(BN_new()), got(BN_new());
+    BN_sub_word(e.get(), 2);
+    for (const words& v : operands(order, n, true)) {
+      bn_set_words(a.get(), v.data(), n);
+      ASSERT_TRUE(BN_mod_exp(expected.get(), a.get(), e.get(), order, ctx.get()));
+      ASSERT_TRUE(ec_group_inverse_mod_order(group.get(), got.get(), a.get(), ctx.get()));
+      EXPECT_EQ(BN_cmp(got.get(), expected.get()), 0) << nid << " " << to_hex(a.get());
+      ASSERT_TRUE(ec_group_inverse_mod_order(group.get(), a.get(), a.get(), ctx.get()));
+      EXPECT_EQ(BN_cmp(a.get(), expected.get()), 0) << nid;
+    }
+    // Wider or negative values take the general path, with its result.
+    BN_lshift(a.get(), order, 1);
+    BN_add_word(a.get(), 5);
+    EXPECT_FALSE(ec_fixed_order_takes(group->fixed_prime, a.get(), group->order_mont));
+    ASSERT_TRUE(BN_mod_exp(expected.get(), a.get(), e.get(), order, ctx.get()));
+    ASSERT_TRUE(ec_group_inverse_mod_order(group.get(), got.get(), a.get(), ctx.get()));
+    EXPECT_EQ(BN_cmp(got.get(), expected.get()), 0);
   }
 }
 

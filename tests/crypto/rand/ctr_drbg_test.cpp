@@ -110,6 +110,27 @@ TEST_F(CtrDrbgTest, CounterWrapGivesTheStreamOfA128BitCounter) {
   RAND_DRBG_free(b);
 }
 
+// A request that ends inside a block gives the first bytes of that block
+// and leaves the state a whole-block request leaves.
+TEST_F(CtrDrbgTest, PartialBlockIsThePrefixOfTheWholeBlock) {
+  RAND_DRBG* whole = fixed_drbg();
+  unsigned char full[48];
+  ASSERT_TRUE(RAND_DRBG_generate(whole, full, sizeof full, 0, nullptr, 0));
+  for (std::size_t len : {1, 15, 17, 33, 47}) {
+    RAND_DRBG* part = fixed_drbg();
+    unsigned char out[48];
+    ASSERT_TRUE(RAND_DRBG_generate(part, out, len, 0, nullptr, 0));
+    EXPECT_EQ(qz_test::hex(out, len), qz_test::hex(full, len)) << len;
+    if (len > 32) {
+      EXPECT_EQ(qz_test::hex(part->ctr.K, 16) + qz_test::hex(part->ctr.V, 16),
+                qz_test::hex(whole->ctr.K, 16) + qz_test::hex(whole->ctr.V, 16))
+          << len;
+    }
+    RAND_DRBG_free(part);
+  }
+  RAND_DRBG_free(whole);
+}
+
 // A request for no bytes steps V twice and updates: the state it leaves
 // is that of a one-block request, not that of two blocks.
 TEST_F(CtrDrbgTest, EmptyRequestStillUpdates) {

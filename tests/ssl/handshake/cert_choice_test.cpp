@@ -7,6 +7,8 @@
 
 #include "ssl/cert_local.h"
 #include "tests/ssl/handshake/cert_fixture.h"
+#include "tolvane/ec.h"
+#include "tolvane/evp.h"
 
 namespace {
 
@@ -47,6 +49,15 @@ class CertChoice : public CertPairTest {
     }
     EXPECT_EQ(SSL_get_verify_result(p.client.get()), kVerified);
     return peer_key_type(p.client.get());
+  }
+  // A pair of the version with the Suite B cipher string on both sides,
+  // the server holding the kind's leaf and the client trusting its CA.
+  static Pair suite_b_pair(int version, const char* ciphers, const char* kind) {
+    ctx_ptr client_ctx = cert_context(false, version, 0, ciphers);
+    ctx_ptr server_ctx = cert_context(true, version, 0, ciphers);
+    use_kind(server_ctx.get(), kind);
+    trust(client_ctx.get(), kind);
+    return host_checked_pair(client_ctx.get(), server_ctx.get());
   }
   ctx_ptr client_ctx_;
   ctx_ptr server_ctx_;
@@ -107,11 +118,7 @@ TEST_F(CertChoice, SuiteB) {
            Level{"SUITEB128", "rsa", nullptr},
        }) {
     SCOPED_TRACE(std::string(l.ciphers) + " " + l.kind);
-    ctx_ptr client_ctx = cert_context(false, kTls12, 0, l.ciphers);
-    ctx_ptr server_ctx = cert_context(true, kTls12, 0, l.ciphers);
-    use_kind(server_ctx.get(), l.kind);
-    trust(client_ctx.get(), l.kind);
-    Pair p = host_checked_pair(client_ctx.get(), server_ctx.get());
+    Pair p = suite_b_pair(kTls12, l.ciphers, l.kind);
     const bool done = handshake(p.client.get(), p.server.get());
     EXPECT_EQ(done, l.negotiated != nullptr) << errors();
     if (done) {
@@ -119,6 +126,52 @@ TEST_F(CertChoice, SuiteB) {
       EXPECT_EQ(SSL_get_verify_result(p.client.get()), kVerified);
     }
     ERR_clear_error();
+  }
+}
+
+// The curve of the key exchange's ephemeral key the client received.
+int peer_group(SSL* client) {
+  EVP_PKEY* key = nullptr;
+  if (SSL_ctrl(client, SSL_CTRL_GET_PEER_TMP_KEY, 0, &key) != 1) return NID_undef;
+  const EC_KEY* ec = EVP_PKEY_get0_EC_KEY(key);
+  const int curve = ec == nullptr ? NID_undef : EC_GROUP_get_curve_name(EC_KEY_get0_group(ec));
+  EVP_PKEY_free(key);
+  return curve;
+}
+
+// Under TLS 1.3 the Suite B flags leave the TLS 1.3 suites alone and take
+// the groups and signature algorithms down to the level's: P-256 and P-384
+// with ECDSA over SHA-256/384 for 128, P-384 with SHA-384 for 192. A
+// P-256 leaf cannot sign at 192, and an RSA leaf at neither.
+TEST_F(CertChoice, SuiteBUnderTls13) {
+  struct Level {
+    const char* ciphers;
+    const char* kind;
+    int group;   // NID_undef: no handshake
+    int digest;  // of the server's signature
+  };
+  for (const Level& l : {
+           Level{"SUITEB128", "ecdsa", NID_prime256v1, NID_sha256},
+           Level{"SUITEB128", "ecdsa-p384", NID_prime256v1, NID_sha384},
+           Level{"SUITEB128ONLY", "ecdsa", NID_prime256v1, NID_sha256},
+           Level{"SUITEB192", "ecdsa-p384", NID_secp384r1, NID_sha384},
+           Level{"SUITEB192", "ecdsa", NID_undef, NID_undef},
+           Level{"SUITEB128", "rsa", NID_undef, NID_undef},
+       }) {
+    SCOPED_TRACE(std::string(l.ciphers) + " " + l.kind);
+    Pair p = suite_b_pair(kTls13, l.ciphers, l.kind);
+    const bool done = handshake(p.client.get(), p.server.get());
+    ASSERT_EQ(done, l.group != NID_undef) << errors();
+    ERR_clear_error();
+    if (!done) continue;
+    EXPECT_STREQ(SSL_get_version(p.client.get()), "TLSv1.3");
+    EXPECT_EQ(SSL_get_verify_result(p.client.get()), kVerified);
+    EXPECT_EQ(peer_group(p.client.get()), l.group);
+    int nid = NID_undef;
+    EXPECT_EQ(SSL_get_peer_signature_type_nid(p.client.get(), &nid), 1);
+    EXPECT_EQ(nid, EVP_PKEY_EC);
+    EXPECT_EQ(SSL_ctrl(p.client.get(), SSL_CTRL_GET_PEER_SIGNATURE_NID, 0, &nid), 1);
+    EXPECT_EQ(nid, l.digest);
   }
 }
 

@@ -1,0 +1,93 @@
+// TLS and DTLS tests against Botan peers (its command-line tls_server and
+// tls_client, and the tests' own Botan harnesses): a policy file in the
+// test's folder, certtool's loopback leaves wrapped as PKCS#8 (the only key
+// form Botan reads), and commands that put the TPM library stand-in first
+// on the peer's library path.
+#pragma once
+
+#include "integration/gnutls_peer_test.h"
+// The call forms above come first.
+#include "tests/crypto/x509/certtool_fixtures.h"
+#include "tests/support/botan_cli.h"
+
+namespace qz_test {
+
+class BotanTlsPeerTest : public GnutlsPeerTest {
+ protected:
+  // Checks for the peers and writes `policy` and the PKCS#8 keys.
+  void set_up_botan(const char* policy) {
+    GnutlsPeerTest::SetUp();
+    QZ_REQUIRE_PEER(!x509_test::fixture_dir().empty(), "certtool");
+    QZ_REQUIRE_PEER(program_at_hand("botan"), "botan");
+    QZ_REQUIRE_PEER(std::ifstream(tpm_standin_dir() + "/libtspi.so.1").good(),
+                    "the TPM library stand-in (libtspi)");
+    x509_test::write_text(policy_path(), policy);
+    for (const char* leaf : {"loopback-rsa", "loopback-ecdsa"}) {
+      ASSERT_TRUE(x509_test::run_quiet("/usr/bin/python3 -c '" + std::string(kWrapPkcs8) + "' " +
+                                       fixture(std::string(leaf) + "-key.der") + " " + pkcs8(leaf)))
+          << leaf;
+    }
+  }
+
+  static std::string fixture(const std::string& name) { return x509_test::fixture_dir() + name; }
+  std::string pkcs8(const std::string& leaf) const { return folder_ + "/" + leaf + "-p8.pem"; }
+  std::string policy_path() const { return folder_ + "/policy.txt"; }
+
+  // A Botan-linked program with its arguments, under the stand-in.
+  static std::vector<std::string> under_tpm_standin(const std::vector<std::string>& command) {
+    std::vector<std::string> full = {"env", "LD_LIBRARY_PATH=" + tpm_standin_dir()};
+    full.insert(full.end(), command.begin(), command.end());
+    return full;
+  }
+
+  // The botan command with the policy file.
+  std::vector<std::string> botan(const std::vector<std::string>& arguments) const {
+    std::vector<std::string> command = {"botan"};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    command.push_back("--policy=" + policy_path());
+    return under_tpm_standin(command);
+  }
+
+  static X509* cert(const std::string& name) {
+    const x509_test::bytes der = x509_test::read_bytes(fixture(name + ".der"));
+    const unsigned char* p = der.data();
+    return d2i_X509(nullptr, &p, static_cast<long>(der.size()));
+  }
+
+  static EVP_PKEY* key(const std::string& name) {
+    const x509_test::bytes der = x509_test::read_bytes(fixture(name + "-key.der"));
+    const unsigned char* p = der.data();
+    return d2i_AutoPrivateKey(nullptr, &p, static_cast<long>(der.size()));
+  }
+
+  // Gives the context the leaf and its key.
+  static void use_leaf(SSL_CTX* ctx, const std::string& leaf) {
+    X509* x = cert(leaf);
+    EVP_PKEY* k = key(leaf);
+    EXPECT_EQ(SSL_CTX_use_certificate(ctx, x), 1) << first_error();
+    EXPECT_EQ(SSL_CTX_use_PrivateKey(ctx, k), 1) << first_error();
+    X509_free(x);
+    EVP_PKEY_free(k);
+  }
+
+  // Makes the context verify its peer against the CA of a key kind.
+  static void trust_ca(SSL_CTX* ctx, const std::string& kind) {
+    X509* ca = cert(kind + "-ca");
+    EXPECT_EQ(X509_STORE_add_cert(SSL_CTX_get_cert_store(ctx), ca), 1);
+    X509_free(ca);
+    SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
+  }
+
+ private:
+  static constexpr const char* kWrapPkcs8 =
+      "import sys\n"
+      "from asn1crypto import keys, pem\n"
+      "der = open(sys.argv[1], \"rb\").read()\n"
+      "try:\n"
+      "    k = keys.PrivateKeyInfo.wrap(keys.ECPrivateKey.load(der, strict=True), \"ec\")\n"
+      "except ValueError:\n"
+      "    k = keys.PrivateKeyInfo.wrap(keys.RSAPrivateKey.load(der, strict=True), \"rsa\")\n"
+      "open(sys.argv[2], \"wb\").write(pem.armor(\"PRIVATE KEY\", k.dump()))\n";
+};
+
+}  // namespace qz_test
