@@ -7,6 +7,7 @@
 
 #include "integration/gnutls_peer_test.h"
 // The call forms above come first.
+#include "integration/dtls_peer.h"
 #include "support/vector_files.h"
 #include "support/verified_peer.h"
 #include "tests/crypto/x509/certtool_fixtures.h"
@@ -109,17 +110,6 @@ class DtlsGnutlsTest : public GnutlsPeerTest {
       std::this_thread::sleep_for(10ms);
     }
     return false;
-  }
-
-  // Drives a blocking call, taking the retransmission timer's expiries.
-  template <typename Call>
-  static int with_timeouts(SSL* s, Call call) {
-    for (int round = 0; round < 20; ++round) {
-      const int r = call();
-      if (r > 0 || SSL_get_error(s, r) != SSL_ERROR_WANT_READ) return r;
-      if (DTLSv1_handle_timeout(s) < 0) return -1;
-    }
-    return -1;
   }
 
   // `prepare` runs on our connection before the handshake, `check` after it.
