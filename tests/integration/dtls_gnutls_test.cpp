@@ -28,9 +28,6 @@ int verify_cookie(SSL*, const unsigned char* cookie, unsigned int len) {
 
 using namespace qz_test;
 
-constexpr int kDtls10 = 0xfeff;
-constexpr int kDtls12 = 0xfefd;
-
 struct DtlsCase {
   const char* name;
   int version;

@@ -14,9 +14,6 @@ namespace {
 
 using namespace qz_test;
 
-constexpr int kDtls10 = 0xfeff;
-constexpr int kDtls12 = 0xfefd;
-
 struct NssDtlsCase {
   const char* name;
   int version;
