@@ -7,6 +7,9 @@
 
 #include "integration/gnutls_peer_test.h"
 // The call forms above come first.
+#include "integration/dtls_peer.h"
+#include "support/vector_files.h"
+#include "support/verified_peer.h"
 #include "tests/crypto/x509/certtool_fixtures.h"
 
 namespace {
@@ -24,9 +27,6 @@ int verify_cookie(SSL*, const unsigned char* cookie, unsigned int len) {
 }
 
 using namespace qz_test;
-
-constexpr int kDtls10 = 0xfeff;
-constexpr int kDtls12 = 0xfefd;
 
 struct DtlsCase {
   const char* name;
@@ -46,40 +46,14 @@ struct DtlsCase {
   bool resume = false;
 };
 
-constexpr char kHost[] = "leaf.example";
-
-std::string fixture_pem(const std::string& name) {
-  return x509_test::fixture_dir() + name + ".pem";
-}
-
-X509* fixture_cert(const std::string& name) {
-  const x509_test::bytes der = x509_test::read_bytes(x509_test::fixture_dir() + name + ".der");
-  const unsigned char* p = der.data();
-  return d2i_X509(nullptr, &p, static_cast<long>(der.size()));
-}
-
-EVP_PKEY* fixture_key(const std::string& name) {
-  const x509_test::bytes der = x509_test::read_bytes(x509_test::fixture_dir() + name + ".der");
-  const unsigned char* p = der.data();
-  return d2i_AutoPrivateKey(nullptr, &p, static_cast<long>(der.size()));
-}
-
 // Our end of a certificate suite: the server's leaf and key, the client's
-// trust in the CA and the host name it checks.
+// trust in the CA.
 void use_certificates(SSL_CTX* ctx, const std::string& kind, bool server) {
   if (server) {
-    X509* leaf = fixture_cert(kind + "-leaf");
-    EVP_PKEY* key = fixture_key(kind + "-leaf-key");
-    EXPECT_EQ(SSL_CTX_use_certificate(ctx, leaf), 1);
-    EXPECT_EQ(SSL_CTX_use_PrivateKey(ctx, key), 1);
+    present_fixture_leaf(ctx, kind + "-leaf");
     EXPECT_EQ(SSL_CTX_ctrl(ctx, SSL_CTRL_SET_DH_AUTO, 1, nullptr), 1);
-    X509_free(leaf);
-    EVP_PKEY_free(key);
   } else {
-    X509* ca = fixture_cert(kind + "-ca");
-    EXPECT_EQ(X509_STORE_add_cert(SSL_CTX_get_cert_store(ctx), ca), 1);
-    X509_free(ca);
-    SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
+    trust_fixture_ca(ctx, kind, SSL_VERIFY_PEER);
   }
 }
 
@@ -89,21 +63,28 @@ std::vector<std::string> gnutls_certificate_arguments(const std::string& kind, b
     return {"--x509certfile", fixture_pem(kind + "-leaf"), "--x509keyfile",
             fixture_pem(kind + "-leaf-key")};
   }
-  return {"--x509cafile", fixture_pem(kind + "-ca"), "--verify-hostname", kHost};
-}
-
-std::string hex_of(const unsigned char* p, std::size_t n) {
-  static const char digits[] = "0123456789abcdef";
-  std::string out;
-  for (std::size_t i = 0; i < n; ++i) {
-    out += digits[p[i] >> 4];
-    out += digits[p[i] & 15];
-  }
-  return out;
+  return {"--x509cafile", fixture_pem(kind + "-ca"), "--verify-hostname", x509_test::kLeafHost};
 }
 
 class DtlsGnutlsTest : public GnutlsPeerTest {
  protected:
+  // A context of the case's version and suites with the PSK callback of
+  // its role and the certificates of a certificate suite.
+  static SSL_CTX* dtls_context(bool server, const DtlsCase& c) {
+    SSL_CTX* ctx = SSL_CTX_new(server ? DTLS_server_method() : DTLS_client_method());
+    EXPECT_NE(ctx, nullptr);
+    EXPECT_EQ(SSL_CTX_ctrl(ctx, SSL_CTRL_SET_MIN_PROTO_VERSION, c.version, nullptr), 1);
+    EXPECT_EQ(SSL_CTX_ctrl(ctx, SSL_CTRL_SET_MAX_PROTO_VERSION, c.version, nullptr), 1);
+    EXPECT_EQ(SSL_CTX_set_cipher_list(ctx, c.ciphers), 1);
+    if (server) {
+      SSL_CTX_set_psk_server_callback(ctx, server_psk);
+    } else {
+      SSL_CTX_set_psk_client_callback(ctx, client_psk);
+    }
+    if (c.cert_kind != nullptr) use_certificates(ctx, c.cert_kind, server);
+    return ctx;
+  }
+
   // A UDP socket of ours connected to 127.0.0.1 at the port.
   int connect_udp(int port) {
     const int fd = BIO_socket(2, 2, 0, 0);
@@ -128,17 +109,6 @@ class DtlsGnutlsTest : public GnutlsPeerTest {
     return false;
   }
 
-  // Drives a blocking call, taking the retransmission timer's expiries.
-  template <typename Call>
-  static int with_timeouts(SSL* s, Call call) {
-    for (int round = 0; round < 20; ++round) {
-      const int r = call();
-      if (r > 0 || SSL_get_error(s, r) != SSL_ERROR_WANT_READ) return r;
-      if (DTLSv1_handle_timeout(s) < 0) return -1;
-    }
-    return -1;
-  }
-
   // `prepare` runs on our connection before the handshake, `check` after it.
   void our_client_against_gnutls_serv_udp(const DtlsCase& c,
                                           const std::function<void(SSL*)>& prepare = nullptr,
@@ -158,18 +128,13 @@ class DtlsGnutlsTest : public GnutlsPeerTest {
     ASSERT_TRUE(server.start(arguments)) << server.output();
     ASSERT_TRUE(wait_for_listening(server)) << server.output();
 
-    SSL_CTX* ctx = SSL_CTX_new(DTLS_client_method());
+    SSL_CTX* ctx = dtls_context(false, c);
     ASSERT_NE(ctx, nullptr);
-    EXPECT_EQ(SSL_CTX_ctrl(ctx, SSL_CTRL_SET_MIN_PROTO_VERSION, c.version, nullptr), 1);
-    EXPECT_EQ(SSL_CTX_ctrl(ctx, SSL_CTRL_SET_MAX_PROTO_VERSION, c.version, nullptr), 1);
-    EXPECT_EQ(SSL_CTX_set_cipher_list(ctx, c.ciphers), 1);
-    SSL_CTX_set_psk_client_callback(ctx, client_psk);
-    if (c.cert_kind != nullptr) use_certificates(ctx, c.cert_kind, false);
     SSL_SESSION* session = nullptr;
     for (int pass = 0; pass < (c.resume ? 2 : 1); ++pass) {
       SSL* s = SSL_new(ctx);
       if (session != nullptr) EXPECT_EQ(SSL_set_session(s, session), 1);
-      if (c.cert_kind != nullptr) EXPECT_EQ(SSL_set1_host(s, kHost), 1);
+      if (c.cert_kind != nullptr) EXPECT_EQ(SSL_set1_host(s, x509_test::kLeafHost), 1);
       const int fd = connect_udp(port);
       ASSERT_GE(fd, 0);
       BIO* dgram = BIO_new_dgram(fd, BIO_NOCLOSE);
@@ -209,18 +174,9 @@ class DtlsGnutlsTest : public GnutlsPeerTest {
   // A line each way with a client that ends only when stopped (tstclnt
   // sends no close_notify over DTLS when its input ends).
   static void talk_then_stop(SSL* s, PeerProcess& client) {
-    ASSERT_TRUE(client.write_input("hello from the peer\n"));
-    char line[64] = {};
-    const int n = with_timeouts(s, [&] { return SSL_read(s, line, sizeof line); });
-    ASSERT_GT(n, 0) << first_error() << "\n" << client.output();
-    EXPECT_EQ(std::string(line, n), "hello from the peer\n");
-    const std::string answer = "answer from quorza\n";
-    ASSERT_EQ(SSL_write(s, answer.data(), static_cast<int>(answer.size())),
-              static_cast<int>(answer.size()));
-    for (int i = 0; i < 200 && client.output().find(answer) == std::string::npos; ++i) {
-      std::this_thread::sleep_for(10ms);
-    }
-    EXPECT_NE(client.output().find(answer), std::string::npos) << client.output();
+    ASSERT_NO_FATAL_FAILURE(exchange_lines(s, client, [s](char* line, int size) {
+      return with_timeouts(s, [&] { return SSL_read(s, line, size); });
+    }));
     SSL_shutdown(s);
     client.stop();
   }
@@ -254,15 +210,10 @@ class DtlsGnutlsTest : public GnutlsPeerTest {
     }
     if (!peer_running()) return;
 
-    SSL_CTX* ctx = SSL_CTX_new(DTLS_server_method());
+    SSL_CTX* ctx = dtls_context(true, c);
     ASSERT_NE(ctx, nullptr);
-    EXPECT_EQ(SSL_CTX_ctrl(ctx, SSL_CTRL_SET_MIN_PROTO_VERSION, c.version, nullptr), 1);
-    EXPECT_EQ(SSL_CTX_ctrl(ctx, SSL_CTRL_SET_MAX_PROTO_VERSION, c.version, nullptr), 1);
-    EXPECT_EQ(SSL_CTX_set_cipher_list(ctx, c.ciphers), 1);
-    SSL_CTX_set_psk_server_callback(ctx, server_psk);
     SSL_CTX_set_cookie_generate_cb(ctx, generate_cookie);
     SSL_CTX_set_cookie_verify_cb(ctx, verify_cookie);
-    if (c.cert_kind != nullptr) use_certificates(ctx, c.cert_kind, true);
     SSL* s = SSL_new(ctx);
     if (c.srtp_profiles != nullptr) ASSERT_EQ(SSL_set_tlsext_use_srtp(s, c.srtp_profiles), 0);
     BIO* dgram = BIO_new_dgram(fd, BIO_NOCLOSE);
@@ -289,7 +240,7 @@ class DtlsGnutlsTest : public GnutlsPeerTest {
       ASSERT_EQ(SSL_export_keying_material(s, material, sizeof material, label, sizeof label - 1,
                                            nullptr, 0, 0),
                 1);
-      keying_material = hex_of(material, sizeof material);
+      keying_material = hex(material, sizeof material);
     }
     if (other_client.empty()) {
       talk_and_close(s, client);

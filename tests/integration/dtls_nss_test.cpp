@@ -14,10 +14,6 @@ namespace {
 
 using namespace qz_test;
 
-constexpr int kDtls10 = 0xfeff;
-constexpr int kDtls12 = 0xfefd;
-constexpr char kHost[] = "leaf.example";
-
 struct NssDtlsCase {
   const char* name;
   int version;
@@ -125,7 +121,7 @@ TEST_F(DtlsNss, OurClientVerifiesTstclntServer) {
 
     SSL_CTX* ctx = client_context(c);
     SSL* s = SSL_new(ctx);
-    EXPECT_EQ(SSL_set1_host(s, kHost), 1);
+    EXPECT_EQ(SSL_set1_host(s, x509_test::kLeafHost), 1);
     const int fd = connect_verified(s, port, c.version, c.ciphers, server);
     ASSERT_GE(fd, 0);
 

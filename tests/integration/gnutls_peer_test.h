@@ -20,6 +20,7 @@
 #include "support/peer_process.h"
 #include "support/psk_callbacks.h"
 #include "support/queued_error.h"
+#include "support/tls_versions.h"
 
 namespace qz_test {
 
@@ -27,10 +28,6 @@ using namespace std::chrono_literals;
 
 inline constexpr char kPskUser[] = "alice";
 inline constexpr char kPskKeyHex[] = "8f2a91c4d03e5b6a7c81e9f00d1b2c3a";
-constexpr int kTls10 = 0x0301;
-constexpr int kTls11 = 0x0302;
-constexpr int kTls12 = 0x0303;
-constexpr int kTls13 = 0x0304;
 
 inline constexpr auto client_psk = psk_client_callback<kPskUser, kPskKeyHex>;
 inline constexpr auto server_psk = psk_server_callback<kPskUser, kPskKeyHex>;
@@ -85,24 +82,10 @@ class GnutlsPeerTest : public SocketApplicationTest {
     SocketApplicationTest::TearDown();
   }
 
-  // A context of one version with the PSK callbacks of its role; DHE-PSK
-  // servers take the group that fits the suite's strength.
-  SSL_CTX* context(bool server, int version, const char* ciphers, const char* suites,
-                   unsigned long options) {
-    SSL_CTX* ctx = SSL_CTX_new(server ? TLS_server_method() : TLS_client_method());
-    EXPECT_NE(ctx, nullptr);
-    EXPECT_EQ(SSL_CTX_ctrl(ctx, SSL_CTRL_SET_MIN_PROTO_VERSION, version, nullptr), 1);
-    EXPECT_EQ(SSL_CTX_ctrl(ctx, SSL_CTRL_SET_MAX_PROTO_VERSION, version, nullptr), 1);
-    if (ciphers != nullptr) EXPECT_EQ(SSL_CTX_set_cipher_list(ctx, ciphers), 1);
-    if (suites != nullptr) EXPECT_EQ(SSL_CTX_set_ciphersuites(ctx, suites), 1);
-    SSL_CTX_set_options(ctx, options);
-    if (server) {
-      EXPECT_EQ(SSL_CTX_ctrl(ctx, SSL_CTRL_SET_DH_AUTO, 1, nullptr), 1);
-      SSL_CTX_set_psk_server_callback(ctx, server_psk);
-    } else {
-      SSL_CTX_set_psk_client_callback(ctx, client_psk);
-    }
-    return ctx;
+  // A context of one version with the PSK callbacks of its role.
+  static SSL_CTX* context(bool server, int version, const char* ciphers, const char* suites,
+                          unsigned long options) {
+    return psk_context<kPskUser, kPskKeyHex>(server, version, ciphers, suites, options);
   }
 
   // gnutls-serv on a free port with our PSK file and `priority`, echoing.
@@ -159,21 +142,34 @@ class GnutlsPeerTest : public SocketApplicationTest {
   }
 
   // The peer's line arrives at our server and our answer reaches its
-  // output; then the peer ends its input, its close_notify arrives and ours
-  // answers it, and it exits cleanly.
-  static void talk_and_close(SSL* s, PeerProcess& client) {
-    ASSERT_TRUE(client.write_input("hello from gnutls\n"));
+  // output; `read(buffer, size)` is our server's read.
+  template <typename Read>
+  static void exchange_lines(SSL* s, PeerProcess& client, Read read) {
+    ASSERT_TRUE(client.write_input("hello from the peer\n"));
     char line[64] = {};
-    const int n = SSL_read(s, line, sizeof line);
+    const int n = read(line, static_cast<int>(sizeof line));
     ASSERT_GT(n, 0) << first_error() << "\n" << client.output();
-    EXPECT_EQ(std::string(line, n), "hello from gnutls\n");
+    EXPECT_EQ(std::string(line, n), "hello from the peer\n");
+    answer_reaches(s, client);
+  }
+
+  // Our line reaches the peer's output within three seconds.
+  static void answer_reaches(SSL* s, const PeerProcess& client) {
     const std::string answer = "answer from quorza\n";
     ASSERT_EQ(SSL_write(s, answer.data(), static_cast<int>(answer.size())),
               static_cast<int>(answer.size()));
-    for (int i = 0; i < 200 && client.output().find(answer) == std::string::npos; ++i) {
+    for (int i = 0; i < 300 && client.output().find(answer) == std::string::npos; ++i) {
       std::this_thread::sleep_for(10ms);
     }
     EXPECT_NE(client.output().find(answer), std::string::npos) << client.output();
+  }
+
+  // A line each way; then the peer ends its input, its close_notify
+  // arrives and ours answers it, and it exits cleanly.
+  static void talk_and_close(SSL* s, PeerProcess& client) {
+    ASSERT_NO_FATAL_FAILURE(
+        exchange_lines(s, client, [s](char* line, int size) { return SSL_read(s, line, size); }));
+    char line[64] = {};
     client.close_input();
     EXPECT_EQ(SSL_read(s, line, sizeof line), 0);
     EXPECT_EQ(SSL_get_error(s, 0), SSL_ERROR_ZERO_RETURN);

@@ -5,13 +5,14 @@
 // stand-in's socket library.
 #include "integration/gnutls_peer_test.h"
 // The call forms above come first.
+#include "support/verified_peer.h"
 #include "tests/crypto/x509/certtool_fixtures.h"
 
 namespace {
 
 using namespace qz_test;
 
-constexpr char kHost[] = "leaf.example";
+using x509_test::kLeafHost;
 constexpr char kSuite[] = "TLS_AES_256_GCM_SHA384";
 constexpr char kPriority[] = "NORMAL:-VERS-ALL:+VERS-TLS1.3:-CIPHER-ALL:+AES-256-GCM";
 
@@ -23,36 +24,12 @@ class Tls13GnutlsAes256 : public GnutlsPeerTest {
     QZ_REQUIRE_PEER(!x509_test::fixture_dir().empty(), "certtool");
   }
 
-  static std::string pem(const std::string& name) {
-    return x509_test::fixture_dir() + name + ".pem";
-  }
-
   // A TLS 1.3 context of the suite alone: a server presents the ECDSA
   // leaf, a client verifies against its CA.
   static SSL_CTX* suite_context(bool server) {
-    SSL_CTX* ctx = SSL_CTX_new(server ? TLS_server_method() : TLS_client_method());
-    EXPECT_EQ(SSL_CTX_ctrl(ctx, SSL_CTRL_SET_MIN_PROTO_VERSION, kTls13, nullptr), 1);
-    EXPECT_EQ(SSL_CTX_ctrl(ctx, SSL_CTRL_SET_MAX_PROTO_VERSION, kTls13, nullptr), 1);
+    SSL_CTX* ctx = certificate_context(server, kTls13, nullptr, server ? "ecdsa-leaf" : nullptr,
+                                       server ? nullptr : "ecdsa", SSL_VERIFY_PEER);
     EXPECT_EQ(SSL_CTX_set_ciphersuites(ctx, kSuite), 1);
-    if (server) {
-      const x509_test::bytes cert_der = x509_test::fixture("ecdsa", "leaf");
-      const x509_test::bytes key_der = x509_test::fixture("ecdsa", "leaf-key");
-      const unsigned char* p = cert_der.data();
-      X509* cert = d2i_X509(nullptr, &p, static_cast<long>(cert_der.size()));
-      p = key_der.data();
-      EVP_PKEY* key = d2i_AutoPrivateKey(nullptr, &p, static_cast<long>(key_der.size()));
-      EXPECT_EQ(SSL_CTX_use_certificate(ctx, cert), 1) << first_error();
-      EXPECT_EQ(SSL_CTX_use_PrivateKey(ctx, key), 1) << first_error();
-      X509_free(cert);
-      EVP_PKEY_free(key);
-    } else {
-      const x509_test::bytes ca_der = x509_test::fixture("ecdsa", "ca");
-      const unsigned char* p = ca_der.data();
-      X509* ca = d2i_X509(nullptr, &p, static_cast<long>(ca_der.size()));
-      EXPECT_EQ(X509_STORE_add_cert(SSL_CTX_get_cert_store(ctx), ca), 1);
-      X509_free(ca);
-      SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
-    }
     return ctx;
   }
 };
@@ -60,16 +37,16 @@ class Tls13GnutlsAes256 : public GnutlsPeerTest {
 TEST_F(Tls13GnutlsAes256, OurClientResumesWithGnutlsServ) {
   const int port = free_loopback_port();
   PeerProcess server;
-  ASSERT_TRUE(
-      start_server(server, port, kPriority,
-                   {"--x509certfile", pem("ecdsa-leaf"), "--x509keyfile", pem("ecdsa-leaf-key")}))
+  ASSERT_TRUE(start_server(server, port, kPriority,
+                           {"--x509certfile", fixture_pem("ecdsa-leaf"), "--x509keyfile",
+                            fixture_pem("ecdsa-leaf-key")}))
       << server.output();
   SSL_CTX* ctx = suite_context(false);
   SSL_SESSION* session = nullptr;
   for (const bool resuming : {false, true}) {
     SCOPED_TRACE(resuming ? "resumed" : "full");
     SSL* s = SSL_new(ctx);
-    EXPECT_EQ(SSL_set1_host(s, kHost), 1);
+    EXPECT_EQ(SSL_set1_host(s, kLeafHost), 1);
     if (resuming) ASSERT_EQ(SSL_set_session(s, session), 1);
     const int fd = connect_loopback(port);
     ASSERT_GE(fd, 0);
@@ -97,7 +74,7 @@ TEST_F(Tls13GnutlsAes256, GnutlsCliResumesWithOurServer) {
   ASSERT_GE(listener, 0);
   PeerProcess client;
   start_client(client, port, kTls13, kPriority,
-               {"--x509cafile", pem("ecdsa-ca"), "--verify-hostname", kHost, "--resume",
+               {"--x509cafile", fixture_pem("ecdsa-ca"), "--verify-hostname", kLeafHost, "--resume",
                 "--waitresumption"});
   if (!peer_running()) return;
   SSL_CTX* ctx = suite_context(true);

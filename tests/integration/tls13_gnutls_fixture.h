@@ -22,17 +22,16 @@
 #include "support/peer_process.h"
 #include "support/psk_callbacks.h"
 #include "support/queued_error.h"
+#include "support/tls_versions.h"
 
 namespace qz_test {
 
 inline constexpr char kTls13User[] = "alice";
 inline constexpr char kTls13KeyHex[] = "5c0e27a9b4d18f63e2a07b95c13d4e8f";
-inline constexpr int kTls13Version = 0x0304;
 // The peer's priority for TLS 1.3 with a pre-shared key; cases add to it.
 inline constexpr char kTls13Priority[] =
     "NORMAL:-VERS-ALL:+VERS-TLS1.3:-KX-ALL:+ECDHE-PSK:+DHE-PSK";
 
-inline constexpr auto tls13_client_psk = psk_client_callback<kTls13User, kTls13KeyHex>;
 inline constexpr auto tls13_server_psk = psk_server_callback<kTls13User, kTls13KeyHex>;
 
 // What the message callback saw of one connection: whether a
@@ -83,17 +82,9 @@ class Tls13GnutlsTest : public SocketApplicationTest {
 
   // A context of one version (TLS 1.3 unless said) with the pre-shared
   // key of the peer.
-  SSL_CTX* context(bool server, int version = kTls13Version) {
-    SSL_CTX* ctx = SSL_CTX_new(server ? TLS_server_method() : TLS_client_method());
-    EXPECT_NE(ctx, nullptr);
-    EXPECT_EQ(SSL_CTX_ctrl(ctx, SSL_CTRL_SET_MIN_PROTO_VERSION, version, nullptr), 1);
-    EXPECT_EQ(SSL_CTX_ctrl(ctx, SSL_CTRL_SET_MAX_PROTO_VERSION, version, nullptr), 1);
+  SSL_CTX* context(bool server, int version = kTls13) {
+    SSL_CTX* ctx = psk_context<kTls13User, kTls13KeyHex>(server, version, nullptr, nullptr, 0);
     SSL_CTX_set_msg_callback(ctx, note_message);
-    if (server) {
-      SSL_CTX_set_psk_server_callback(ctx, tls13_server_psk);
-    } else {
-      SSL_CTX_set_psk_client_callback(ctx, tls13_client_psk);
-    }
     return ctx;
   }
 

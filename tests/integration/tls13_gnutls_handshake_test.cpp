@@ -85,7 +85,7 @@ class Tls13GnutlsHandshake : public qz_test::Tls13GnutlsTest {
 
   // What both roles check once the handshake is done.
   void expect_agreed(const Case& c, SSL* s) {
-    EXPECT_EQ(SSL_version(s), qz_test::kTls13Version);
+    EXPECT_EQ(SSL_version(s), qz_test::kTls13);
     EXPECT_STREQ(SSL_CIPHER_get_name(SSL_get_current_cipher(s)), c.suite);
     EVP_PKEY* key = nullptr;
     SSL_ctrl(s, SSL_CTRL_GET_PEER_TMP_KEY, 0, &key);

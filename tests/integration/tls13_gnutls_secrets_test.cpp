@@ -8,6 +8,8 @@
 #include <sstream>
 
 #include "integration/tls13_gnutls_fixture.h"
+// The call forms above come first.
+#include "support/vector_files.h"
 
 namespace {
 
@@ -27,7 +29,7 @@ struct Version {
 
 const Version kVersions[] = {
     {"TLS 1.3",
-     qz_test::kTls13Version,
+     qz_test::kTls13,
      std::string(qz_test::kTls13Priority) + ":-GROUP-ALL:+GROUP-X25519",
      nullptr,
      {"CLIENT_HANDSHAKE_TRAFFIC_SECRET", "SERVER_HANDSHAKE_TRAFFIC_SECRET",
@@ -45,16 +47,6 @@ std::vector<std::string>& our_key_log() {
 }
 
 void note_key_log(const SSL*, const char* line) { our_key_log().emplace_back(line); }
-
-std::string hex(const unsigned char* bytes, std::size_t size) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string text;
-  for (std::size_t i = 0; i < size; ++i) {
-    text += kDigits[bytes[i] >> 4];
-    text += kDigits[bytes[i] & 15];
-  }
-  return text;
-}
 
 // The peer's lines of the labels we write, in a set as ours.
 std::set<std::string> peer_key_log(const std::string& path,
@@ -108,7 +100,7 @@ class Tls13GnutlsSecrets : public qz_test::Tls13GnutlsTest {
                                                 reinterpret_cast<const unsigned char*>(context),
                                                 context_size, use_context ? 1 : 0);
     EXPECT_EQ(done, 1) << first_error();
-    return hex(out, sizeof out);
+    return qz_test::hex(out, sizeof out);
   }
 
   void expect_same_key_log(const Version& v, const std::string& path) {

@@ -14,7 +14,7 @@ namespace {
 
 using namespace qz_test;
 
-constexpr char kHost[] = "leaf.example";
+using x509_test::kLeafHost;
 
 struct CertCase {
   const char* name;
@@ -65,10 +65,6 @@ class TlsCertGnutls : public GnutlsPeerTest {
     QZ_REQUIRE_PEER(!x509_test::fixture_dir().empty(), "certtool");
   }
 
-  static std::string pem(const std::string& name) {
-    return x509_test::fixture_dir() + name + ".pem";
-  }
-
   // With the automatic DH parameters of the DHE-RSA case on a server; no
   // leaf when `presented` is empty.
   static SSL_CTX* cert_context(bool server, int version, const char* ciphers,
@@ -82,8 +78,8 @@ class TlsCertGnutls : public GnutlsPeerTest {
   // gnutls-serv with the kind's leaf and further arguments, echoing.
   bool start_cert_server(PeerProcess& server, int port, const CertCase& c,
                          const std::vector<std::string>& more = {}) {
-    std::vector<std::string> arguments = {"--x509certfile", pem(c.leaf_name()), "--x509keyfile",
-                                          pem(c.key_name())};
+    std::vector<std::string> arguments = {"--x509certfile", fixture_pem(c.leaf_name()),
+                                          "--x509keyfile", fixture_pem(c.key_name())};
     arguments.insert(arguments.end(), more.begin(), more.end());
     return start_server(server, port, c.gnutls_priority, arguments);
   }
@@ -92,7 +88,7 @@ class TlsCertGnutls : public GnutlsPeerTest {
   // the handshake failed.
   SSL* connect_ours(SSL_CTX* ctx, int port, int* fd) {
     SSL* s = SSL_new(ctx);
-    EXPECT_EQ(SSL_set1_host(s, kHost), 1);
+    EXPECT_EQ(SSL_set1_host(s, kLeafHost), 1);
     *fd = connect_loopback(port);
     EXPECT_GE(*fd, 0);
     EXPECT_EQ(SSL_set_fd(s, *fd), 1);
@@ -102,8 +98,8 @@ class TlsCertGnutls : public GnutlsPeerTest {
   // gnutls-cli towards our port, verifying our chain against the kind's CA.
   void start_cert_client(PeerProcess& client, int port, const CertCase& c,
                          const std::vector<std::string>& more = {}) {
-    std::vector<std::string> arguments = {"--x509cafile", pem(std::string(c.kind) + "-ca"),
-                                          "--verify-hostname", kHost};
+    std::vector<std::string> arguments = {"--x509cafile", fixture_pem(std::string(c.kind) + "-ca"),
+                                          "--verify-hostname", kLeafHost};
     arguments.insert(arguments.end(), more.begin(), more.end());
     start_client(client, port, c.version, c.gnutls_priority, arguments);
   }
@@ -162,9 +158,9 @@ TEST_F(TlsCertGnutls, ClientCertificatesBothWays) {
     {
       const int port = free_loopback_port();
       PeerProcess server;
-      ASSERT_TRUE(start_cert_server(
-          server, port, c,
-          {"--require-client-cert", "--verify-client-cert", "--x509cafile", pem("ed25519-ca")}))
+      ASSERT_TRUE(start_cert_server(server, port, c,
+                                    {"--require-client-cert", "--verify-client-cert",
+                                     "--x509cafile", fixture_pem("ed25519-ca")}))
           << server.output();
       SSL_CTX* ctx =
           cert_context(false, c.version, c.ciphers, "ed25519-leaf", c.kind, SSL_VERIFY_PEER);
@@ -180,9 +176,9 @@ TEST_F(TlsCertGnutls, ClientCertificatesBothWays) {
     int port = 0;
     const int listener = listen_loopback(&port);
     PeerProcess client;
-    start_cert_client(
-        client, port, c,
-        {"--x509certfile", pem("ed25519-leaf"), "--x509keyfile", pem("ed25519-leaf-key")});
+    start_cert_client(client, port, c,
+                      {"--x509certfile", fixture_pem("ed25519-leaf"), "--x509keyfile",
+                       fixture_pem("ed25519-leaf-key")});
     if (!peer_running()) return;
     const int fd = BIO_accept_ex(listener, nullptr, 0);
     ASSERT_GE(fd, 0);
@@ -208,8 +204,8 @@ TEST_F(TlsCertGnutls, PostHandshakeAuthenticationOfGnutlsCli) {
   const int listener = listen_loopback(&port);
   PeerProcess client;
   start_cert_client(client, port, c,
-                    {"--post-handshake-auth", "--x509certfile", pem("ecdsa-leaf"), "--x509keyfile",
-                     pem("ecdsa-leaf-key")});
+                    {"--post-handshake-auth", "--x509certfile", fixture_pem("ecdsa-leaf"),
+                     "--x509keyfile", fixture_pem("ecdsa-leaf-key")});
   if (!peer_running()) return;
   const int fd = BIO_accept_ex(listener, nullptr, 0);
   ASSERT_GE(fd, 0);

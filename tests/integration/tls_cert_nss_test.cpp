@@ -13,7 +13,7 @@ namespace {
 
 using namespace qz_test;
 
-constexpr char kHost[] = "leaf.example";
+using x509_test::kLeafHost;
 
 struct NssCase {
   const char* name;
@@ -78,10 +78,6 @@ class TlsCertNss : public GnutlsPeerTest {
     nss_folder_.clear();
   }
 
-  static std::string pem(const std::string& name) {
-    return x509_test::fixture_dir() + name + ".pem";
-  }
-
   // certtool's CAs share one name and serial number, which one NSS
   // database cannot hold twice: each leaf has a database of its own.
   static std::string database(const char* nickname) {
@@ -96,13 +92,13 @@ class TlsCertNss : public GnutlsPeerTest {
       const std::string p12 = nss_folder_ + "/" + l.nickname + ".p12";
       if (!x509_test::run_quiet("mkdir -p " + db.substr(4)) ||
           !x509_test::run_quiet("certutil -N -d " + db + " --empty-password") ||
-          !x509_test::run_quiet("certtool --to-p12 --load-certificate " + pem(l.cert) +
-                                " --load-privkey " + pem(std::string(l.cert) + "-key") +
+          !x509_test::run_quiet("certtool --to-p12 --load-certificate " + fixture_pem(l.cert) +
+                                " --load-privkey " + fixture_pem(std::string(l.cert) + "-key") +
                                 " --p12-name " + l.nickname + " --empty-password --outder" +
                                 " --outfile " + p12) ||
           !x509_test::run_quiet("pk12util -i " + p12 + " -d " + db + " -W ''") ||
           !x509_test::run_quiet("certutil -A -d " + db + " -n ca -t CT,C,C -i " +
-                                pem(std::string(l.kind) + "-ca"))) {
+                                fixture_pem(std::string(l.kind) + "-ca"))) {
         return false;
       }
     }
@@ -144,7 +140,7 @@ class TlsCertNss : public GnutlsPeerTest {
     const NssLeaf& l = leaf_of(c.nickname);
     SSL_CTX* ctx = cert_context(false, c, client_cert, l.kind, SSL_VERIFY_PEER);
     SSL* s = SSL_new(ctx);
-    EXPECT_EQ(SSL_set1_host(s, kHost), 1);
+    EXPECT_EQ(SSL_set1_host(s, kLeafHost), 1);
     const int fd = connect_loopback(port);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(SSL_set_fd(s, fd), 1);
@@ -180,7 +176,7 @@ class TlsCertNss : public GnutlsPeerTest {
                                           "-d",
                                           database(c.nickname),
                                           "-a",
-                                          kHost,
+                                          kLeafHost,
                                           "-V",
                                           c.nss_versions};
     arguments.insert(arguments.end(), more.begin(), more.end());
@@ -197,13 +193,7 @@ class TlsCertNss : public GnutlsPeerTest {
     const std::string line = "hello from nss\n";
     EXPECT_EQ(read_at_least(s, line.size()), line) << first_error() << "\n" << client.output();
     if (expected_peer != nullptr) expect_verified_peer(s, expected_peer);
-    const std::string answer = "answer from quorza\n";
-    ASSERT_EQ(SSL_write(s, answer.data(), static_cast<int>(answer.size())),
-              static_cast<int>(answer.size()));
-    for (int i = 0; i < 300 && client.output().find(answer) == std::string::npos; ++i) {
-      std::this_thread::sleep_for(10ms);
-    }
-    EXPECT_NE(client.output().find(answer), std::string::npos) << client.output();
+    answer_reaches(s, client);
     SSL_shutdown(s);
     client.stop();
     SSL_free(s);
@@ -256,10 +246,10 @@ TEST_F(TlsCertNss, PostHandshakeAuthenticationOfTstclnt) {
   int port = 0;
   const int listener = listen_loopback(&port);
   PeerProcess client;
-  ASSERT_TRUE(
-      client.start({"tstclnt", "-h", "127.0.0.1", "-p", std::to_string(port), "-d",
-                    database(c.nickname), "-a", kHost, "-V", c.nss_versions, "-E", "-n", "ecdsa"},
-                   true));
+  ASSERT_TRUE(client.start(
+      {"tstclnt", "-h", "127.0.0.1", "-p", std::to_string(port), "-d", database(c.nickname), "-a",
+       kLeafHost, "-V", c.nss_versions, "-E", "-n", "ecdsa"},
+      true));
   const int fd = BIO_accept_ex(listener, nullptr, 0);
   ASSERT_GE(fd, 0);
   SSL_CTX* ctx =

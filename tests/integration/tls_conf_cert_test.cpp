@@ -7,13 +7,14 @@
 #include "integration/gnutls_peer_test.h"
 // The call forms above come first.
 #include "platform/standin.h"
+#include "support/verified_peer.h"
 #include "tests/crypto/x509/certtool_fixtures.h"
 
 namespace {
 
 using namespace qz_test;
 
-constexpr char kHost[] = "leaf.example";
+using x509_test::kLeafHost;
 constexpr char kSuite[] = "ECDHE-ECDSA-AES256-GCM-SHA384";
 
 constexpr char kConfiguration[] =
@@ -57,9 +58,8 @@ TEST_F(TlsConfCert, TheServerSectionGivesTheCertificateGnutlsCliVerifies) {
   int port = 0;
   const int listener = listen_loopback(&port);
   PeerProcess client;
-  start_client(
-      client, port, kTls13, "NORMAL",
-      {"--x509cafile", x509_test::fixture_dir() + "ecdsa-ca.pem", "--verify-hostname", kHost});
+  start_client(client, port, kTls13, "NORMAL",
+               {"--x509cafile", fixture_pem("ecdsa-ca"), "--verify-hostname", kLeafHost});
   if (!peer_running()) return;
   const int fd = BIO_accept_ex(listener, nullptr, 0);
   ASSERT_GE(fd, 0);
@@ -77,7 +77,7 @@ TEST_F(TlsConfCert, TheServerSectionGivesTheCertificateGnutlsCliVerifies) {
   // A TLS 1.3-only client finds no version in common.
   PeerProcess late;
   start_client(late, port, kTls13, "NORMAL:-VERS-ALL:+VERS-TLS1.3",
-               {"--x509cafile", x509_test::fixture_dir() + "ecdsa-ca.pem"});
+               {"--x509cafile", fixture_pem("ecdsa-ca")});
   if (!peer_running()) return;
   const int refused_fd = BIO_accept_ex(listener, nullptr, 0);
   ASSERT_GE(refused_fd, 0);
@@ -117,7 +117,7 @@ TEST_F(TlsConfCert, TheClientSectionVerifiesGnutlsServ) {
       ASSERT_EQ(SSL_CTX_set_cipher_list(ctx, "ECDHE-RSA-AES256-GCM-SHA384"), 1);
     }
     SSL* s = SSL_new(ctx);
-    EXPECT_EQ(SSL_set1_host(s, kHost), 1);
+    EXPECT_EQ(SSL_set1_host(s, kLeafHost), 1);
     const int fd = connect_loopback(port);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(SSL_set_fd(s, fd), 1);

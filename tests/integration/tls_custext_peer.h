@@ -6,23 +6,13 @@
 
 #include "integration/gnutls_peer_test.h"
 // The call forms above come first.
-#include <cstdio>
+#include "support/vector_files.h"
 
 namespace qz_test {
 
 // An unassigned extension type, which neither library handles itself.
 constexpr unsigned kOwnType = 64094;
 constexpr char kPeerDataHex[] = "c0ffee0042";
-
-inline std::string to_hex(const unsigned char* data, std::size_t size) {
-  std::string hex;
-  char pair[3];
-  for (std::size_t i = 0; i < size; ++i) {
-    std::snprintf(pair, sizeof pair, "%02x", data[i]);
-    hex += pair;
-  }
-  return hex;
-}
 
 // One side's registration: what it sends and answers, what it saw.
 struct ExtensionSide {
@@ -55,7 +45,7 @@ inline int parse_own(SSL*, unsigned int, unsigned int context, const unsigned ch
                      size_t length, X509*, size_t, int* alert, void* arg) {
   auto* side = static_cast<ExtensionSide*>(arg);
   side->parse_contexts.push_back(context);
-  side->parsed_hex = to_hex(in, length);
+  side->parsed_hex = hex(in, length);
   side->parsed = true;
   if (side->parse_result <= 0) *alert = side->alert;
   return side->parse_result;

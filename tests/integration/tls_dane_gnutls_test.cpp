@@ -15,7 +15,7 @@ namespace {
 
 using namespace qz_test;
 
-constexpr char kHost[] = "leaf.example";
+using x509_test::kLeafHost;
 
 struct Tlsa {
   int usage = -1;
@@ -83,7 +83,7 @@ class TlsDaneGnutls : public GnutlsPeerTest {
       }
       return r;
     }
-    std::string command = "danetool --tlsa-rr --host " + std::string(kHost) +
+    std::string command = "danetool --tlsa-rr --host " + std::string(kLeafHost) +
                           " --load-certificate " + fixture(cert + ".pem") +
                           (mtype == 1 ? " --hash sha256" : " --hash sha512");
     if (usage == 0 || usage == 2) command += " --ca";
@@ -126,7 +126,7 @@ class TlsDaneGnutls : public GnutlsPeerTest {
   // result.
   int dane_handshake(SSL_CTX* ctx, int port, const std::vector<Tlsa>& records, SSL** out, int* fd) {
     SSL* s = SSL_new(ctx);
-    EXPECT_EQ(SSL_dane_enable(s, kHost), 1) << first_error();
+    EXPECT_EQ(SSL_dane_enable(s, kLeafHost), 1) << first_error();
     for (const Tlsa& r : records) {
       EXPECT_EQ(
           SSL_dane_tlsa_add(s, static_cast<uint8_t>(r.usage), static_cast<uint8_t>(r.selector),

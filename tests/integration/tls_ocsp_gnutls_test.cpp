@@ -5,6 +5,7 @@
 // saves, verifies and must get byte for byte.
 #include "integration/gnutls_peer_test.h"
 // The call forms above come first.
+#include "support/verified_peer.h"
 #include "tests/crypto/x509/certtool_fixtures.h"
 #include "tests/ssl/handshake/ocsp_staples.h"
 
@@ -13,14 +14,14 @@ namespace {
 using namespace qz_test;
 using ocsp_staple::bytes;
 
-constexpr char kHost[] = "leaf.example";
+using x509_test::kLeafHost;
 
 class TlsOcspGnutls : public GnutlsPeerTest {
  protected:
   void SetUp() override {
     GnutlsPeerTest::SetUp();
     QZ_REQUIRE_PEER(!x509_test::fixture_dir().empty(), "certtool");
-    ca_ = cert("rsa-ca");
+    ca_ = fixture_certificate("rsa-ca");
     ASSERT_NE(ca_, nullptr);
   }
   void TearDown() override {
@@ -28,43 +29,23 @@ class TlsOcspGnutls : public GnutlsPeerTest {
     GnutlsPeerTest::TearDown();
   }
 
-  static std::string fixture(const std::string& name, const char* extension) {
-    return x509_test::fixture_dir() + name + extension;
-  }
-
-  static X509* cert(const std::string& name) {
-    const bytes der = x509_test::read_bytes(fixture(name, ".der"));
-    const unsigned char* p = der.data();
-    return d2i_X509(nullptr, &p, static_cast<long>(der.size()));
+  static std::string fixture_der(const std::string& name) {
+    return x509_test::fixture_dir() + name + ".der";
   }
 
   // The RSA CA's response on the RSA leaf, in the test's folder.
   bytes response(const std::string& status) {
-    const bytes made = ocsp_staple::make_response(
-        fixture("rsa-ca", ".der"), fixture("rsa-ca-key", ".der"), fixture("rsa-leaf", ".der"),
-        status, folder_ + "/" + status + ".der");
+    const bytes made = ocsp_staple::make_response(fixture_der("rsa-ca"), fixture_der("rsa-ca-key"),
+                                                  fixture_der("rsa-leaf"), status,
+                                                  folder_ + "/" + status + ".der");
     EXPECT_FALSE(made.empty()) << "the OCSP response generator failed";
     return made;
   }
 
-  SSL_CTX* context(bool server, int version) {
-    SSL_CTX* ctx = SSL_CTX_new(server ? TLS_server_method() : TLS_client_method());
-    EXPECT_EQ(SSL_CTX_ctrl(ctx, SSL_CTRL_SET_MIN_PROTO_VERSION, version, nullptr), 1);
-    EXPECT_EQ(SSL_CTX_ctrl(ctx, SSL_CTRL_SET_MAX_PROTO_VERSION, version, nullptr), 1);
-    if (server) {
-      X509* leaf = cert("rsa-leaf");
-      const bytes der = x509_test::read_bytes(fixture("rsa-leaf-key", ".der"));
-      const unsigned char* p = der.data();
-      EVP_PKEY* key = d2i_AutoPrivateKey(nullptr, &p, static_cast<long>(der.size()));
-      EXPECT_EQ(SSL_CTX_use_certificate(ctx, leaf), 1) << first_error();
-      EXPECT_EQ(SSL_CTX_use_PrivateKey(ctx, key), 1) << first_error();
-      X509_free(leaf);
-      EVP_PKEY_free(key);
-    } else {
-      EXPECT_EQ(X509_STORE_add_cert(SSL_CTX_get_cert_store(ctx), ca_), 1);
-      SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
-    }
-    return ctx;
+  // A server presents the RSA leaf, a client verifies against its CA.
+  static SSL_CTX* context(bool server, int version) {
+    return certificate_context(server, version, nullptr, server ? "rsa-leaf" : nullptr,
+                               server ? nullptr : "rsa", SSL_VERIFY_PEER);
   }
 
   X509* ca_ = nullptr;
@@ -85,8 +66,8 @@ TEST_F(TlsOcspGnutls, OurClientJudgesGnutlsServStaples) {
   for (const VersionCase& v : kTls12And13) {
     for (const auto& staple : kStaples) {
       SCOPED_TRACE(std::string(v.name) + " " + (staple.status ? staple.status : "no staple"));
-      std::vector<std::string> more = {"--x509certfile", fixture("rsa-leaf", ".pem"),
-                                       "--x509keyfile", fixture("rsa-leaf-key", ".pem")};
+      std::vector<std::string> more = {"--x509certfile", fixture_pem("rsa-leaf"), "--x509keyfile",
+                                       fixture_pem("rsa-leaf-key")};
       bytes stapled;
       if (staple.status != nullptr) {
         stapled = response(staple.status);
@@ -100,7 +81,7 @@ TEST_F(TlsOcspGnutls, OurClientJudgesGnutlsServStaples) {
       ASSERT_TRUE(start_server(server, port, v.priority, more)) << server.output();
       SSL_CTX* ctx = context(false, v.version);
       SSL* s = SSL_new(ctx);
-      ASSERT_EQ(SSL_set1_host(s, kHost), 1);
+      ASSERT_EQ(SSL_set1_host(s, kLeafHost), 1);
       ocsp_staple::StapleCheck check;
       check.ca = ca_;
       ocsp_staple::request_and_judge(ctx, s, &check);
@@ -141,7 +122,7 @@ TEST_F(TlsOcspGnutls, GnutlsCliSavesOurStaple) {
     const int listener = listen_loopback(&port);
     PeerProcess client;
     start_client(client, port, v.version, v.priority,
-                 {"--x509cafile", fixture("rsa-ca", ".pem"), "--verify-hostname", kHost,
+                 {"--x509cafile", fixture_pem("rsa-ca"), "--verify-hostname", kLeafHost,
                   "--save-ocsp=" + saved});
     if (!peer_running()) return;
     const int fd = BIO_accept_ex(listener, nullptr, 0);

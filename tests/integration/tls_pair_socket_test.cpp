@@ -8,34 +8,20 @@
 #include <arpa/inet.h>
 
 #include <chrono>
-#include <cstring>
 #include <string>
 #include <thread>
+
+#include "support/psk_callbacks.h"
+#include "support/queued_error.h"
+#include "support/tls_versions.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using namespace qz_test;
 
-constexpr int kTls10 = 0x0301;
-constexpr int kTls11 = 0x0302;
-constexpr int kTls12 = 0x0303;
-constexpr int kTls13 = 0x0304;
-constexpr unsigned char kKey[16] = {0x1a, 0x2b, 0x3c, 0x4d, 0x5e, 0x6f, 0x70, 0x81,
-                                    0x92, 0xa3, 0xb4, 0xc5, 0xd6, 0xe7, 0xf8, 0x09};
-
-unsigned int client_psk(SSL*, const char*, char* identity, unsigned int max_identity,
-                        unsigned char* psk, unsigned int max_psk) {
-  if (max_identity < 8 || max_psk < sizeof kKey) return 0;
-  std::memcpy(identity, "client1", 8);
-  std::memcpy(psk, kKey, sizeof kKey);
-  return sizeof kKey;
-}
-
-unsigned int server_psk(SSL*, const char* identity, unsigned char* psk, unsigned int max_psk) {
-  if (std::strcmp(identity, "client1") != 0 || max_psk < sizeof kKey) return 0;
-  std::memcpy(psk, kKey, sizeof kKey);
-  return sizeof kKey;
-}
+constexpr char kIdentity[] = "client1";
+constexpr char kKeyHex[] = "1a2b3c4d5e6f708192a3b4c5d6e7f809";
 
 struct Case {
   const char* name;
@@ -61,23 +47,10 @@ const Case kCases[] = {
      "ECDHE-PSK-AES128-CBC-SHA"},
 };
 
-class TlsPairSocket : public qz_test::SocketApplicationTest {
+class TlsPairSocket : public SocketApplicationTest {
  protected:
-  SSL_CTX* context(const Case& c, bool server) {
-    SSL_CTX* ctx = SSL_CTX_new(server ? TLS_server_method() : TLS_client_method());
-    EXPECT_NE(ctx, nullptr);
-    EXPECT_EQ(SSL_CTX_ctrl(ctx, SSL_CTRL_SET_MIN_PROTO_VERSION, c.version, nullptr), 1);
-    EXPECT_EQ(SSL_CTX_ctrl(ctx, SSL_CTRL_SET_MAX_PROTO_VERSION, c.version, nullptr), 1);
-    if (c.ciphers != nullptr) EXPECT_EQ(SSL_CTX_set_cipher_list(ctx, c.ciphers), 1);
-    if (c.suites != nullptr) EXPECT_EQ(SSL_CTX_set_ciphersuites(ctx, c.suites), 1);
-    SSL_CTX_set_options(ctx, c.options);
-    if (server) {
-      EXPECT_EQ(SSL_CTX_ctrl(ctx, SSL_CTRL_SET_DH_AUTO, 1, nullptr), 1);
-      SSL_CTX_set_psk_server_callback(ctx, server_psk);
-    } else {
-      SSL_CTX_set_psk_client_callback(ctx, client_psk);
-    }
-    return ctx;
+  static SSL_CTX* context(const Case& c, bool server) {
+    return psk_context<kIdentity, kKeyHex>(server, c.version, c.ciphers, c.suites, c.options);
   }
 
   // A connected pair of non-blocking loopback sockets.
@@ -126,13 +99,6 @@ class TlsPairSocket : public qz_test::SocketApplicationTest {
     const int e = SSL_get_error(s, r);
     return e == SSL_ERROR_WANT_READ || e == SSL_ERROR_WANT_WRITE;
   }
-
-  static std::string first_error() {
-    char text[256] = "no error queued";
-    if (unsigned long e = ERR_get_error()) ERR_error_string_n(e, text, sizeof text);
-    ERR_clear_error();
-    return text;
-  }
 };
 
 TEST_F(TlsPairSocket, EveryVersionAndKeyExchangeCompletesOverNonBlockingSockets) {
@@ -140,7 +106,7 @@ TEST_F(TlsPairSocket, EveryVersionAndKeyExchangeCompletesOverNonBlockingSockets)
     SCOPED_TRACE(c.name);
     int client_fd = -1;
     int server_fd = -1;
-    ASSERT_TRUE(connected(client_fd, server_fd)) << first_error();
+    ASSERT_TRUE(connected(client_fd, server_fd)) << first_queued_error();
     SSL_CTX* client_ctx = context(c, false);
     SSL_CTX* server_ctx = context(c, true);
     SSL* client = SSL_new(client_ctx);
@@ -153,7 +119,7 @@ TEST_F(TlsPairSocket, EveryVersionAndKeyExchangeCompletesOverNonBlockingSockets)
     EXPECT_TRUE(both(
         client, server, [&] { return SSL_do_handshake(client); },
         [&] { return SSL_do_handshake(server); }))
-        << first_error();
+        << first_queued_error();
     EXPECT_EQ(SSL_version(server), c.version);
     EXPECT_STREQ(SSL_CIPHER_get_name(SSL_get_current_cipher(client)), c.negotiated);
     EXPECT_STREQ(SSL_CIPHER_get_name(SSL_get_current_cipher(server)), c.negotiated);
@@ -172,7 +138,7 @@ TEST_F(TlsPairSocket, EveryVersionAndKeyExchangeCompletesOverNonBlockingSockets)
           if (!server_wrote && SSL_write(server, "pong", 4) == 4) server_wrote = true;
           return server_wrote ? SSL_read(server, from_client, sizeof from_client) : -1;
         }))
-        << first_error();
+        << first_queued_error();
     EXPECT_STREQ(from_client, "ping");
     EXPECT_STREQ(from_server, "pong");
 

@@ -16,6 +16,7 @@
 #include "ssl/t1_lib_local.h"
 #include "support/missing_peer.h"
 #include "support/python_peer.h"
+#include "support/vector_files.h"
 #include "tests/ssl/connection_fixture.h"
 #include "tolvane/err.h"
 
@@ -25,23 +26,8 @@ using bytes = std::vector<unsigned char>;
 using ssl_test::ctx_ptr;
 using ssl_test::ssl_ptr;
 
-std::string hex(const unsigned char* p, std::size_t n) {
-  static const char digits[] = "0123456789abcdef";
-  std::string out;
-  for (std::size_t i = 0; i < n; ++i) {
-    out += digits[p[i] >> 4];
-    out += digits[p[i] & 15];
-  }
-  return out;
-}
-
-bytes unhex(const std::string& text) {
-  bytes out;
-  for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
-    out.push_back(static_cast<unsigned char>(std::stoul(text.substr(i, 2), nullptr, 16)));
-  }
-  return out;
-}
+using qz_test::hex;
+using qz_test::unhex;
 
 // One line of output per ticket.
 std::vector<std::string> python_lines(const std::string& program, const std::string& args) {

@@ -1,6 +1,7 @@
-// Our end of a certificate handshake with certtool's certificates: a
-// context that presents a leaf and verifies its peer against a CA, and the
-// check that the peer presented the expected certificate and it verified.
+// Our end of a certificate handshake with certtool's certificates: their
+// files, a context that presents a leaf and verifies its peer against a CA,
+// and the check that the peer presented the expected certificate and it
+// verified.
 // A test that calls through the interface includes its call forms first.
 #pragma once
 
@@ -28,6 +29,29 @@ inline EVP_PKEY* fixture_private_key(const std::string& name) {
   return d2i_AutoPrivateKey(nullptr, &p, static_cast<long>(der.size()));
 }
 
+inline std::string fixture_pem(const std::string& name) {
+  return x509_test::fixture_dir() + name + ".pem";
+}
+
+// The context presents the named leaf with its key ("<leaf>-key").
+inline void present_fixture_leaf(SSL_CTX* ctx, const std::string& leaf) {
+  X509* x = fixture_certificate(leaf);
+  EVP_PKEY* k = fixture_private_key(leaf + "-key");
+  EXPECT_EQ(SSL_CTX_use_certificate(ctx, x), 1) << first_queued_error();
+  EXPECT_EQ(SSL_CTX_use_PrivateKey(ctx, k), 1) << first_queued_error();
+  X509_free(x);
+  EVP_PKEY_free(k);
+}
+
+// The context verifies its peer with `mode` against a kind's CA ("ecdsa"
+// for "ecdsa-ca").
+inline void trust_fixture_ca(SSL_CTX* ctx, const std::string& kind, int mode) {
+  X509* ca = fixture_certificate(kind + "-ca");
+  EXPECT_EQ(X509_STORE_add_cert(SSL_CTX_get_cert_store(ctx), ca), 1);
+  X509_free(ca);
+  SSL_CTX_set_verify(ctx, mode, nullptr);
+}
+
 // A context of one version that presents a leaf ("ecdsa-leaf", with its
 // key "ecdsa-leaf-key") when named and verifies its peer against a kind's
 // CA ("ecdsa" for "ecdsa-ca") with `mode` when named.
@@ -38,20 +62,8 @@ inline SSL_CTX* certificate_context(bool server, int version, const char* cipher
   EXPECT_EQ(SSL_CTX_ctrl(ctx, SSL_CTRL_SET_MIN_PROTO_VERSION, version, nullptr), 1);
   EXPECT_EQ(SSL_CTX_ctrl(ctx, SSL_CTRL_SET_MAX_PROTO_VERSION, version, nullptr), 1);
   if (ciphers != nullptr) EXPECT_EQ(SSL_CTX_set_cipher_list(ctx, ciphers), 1);
-  if (presented != nullptr) {
-    X509* x = fixture_certificate(presented);
-    EVP_PKEY* k = fixture_private_key(std::string(presented) + "-key");
-    EXPECT_EQ(SSL_CTX_use_certificate(ctx, x), 1) << first_queued_error();
-    EXPECT_EQ(SSL_CTX_use_PrivateKey(ctx, k), 1) << first_queued_error();
-    X509_free(x);
-    EVP_PKEY_free(k);
-  }
-  if (trusted != nullptr) {
-    X509* ca = fixture_certificate(std::string(trusted) + "-ca");
-    EXPECT_EQ(X509_STORE_add_cert(SSL_CTX_get_cert_store(ctx), ca), 1);
-    X509_free(ca);
-    SSL_CTX_set_verify(ctx, mode, nullptr);
-  }
+  if (presented != nullptr) present_fixture_leaf(ctx, presented);
+  if (trusted != nullptr) trust_fixture_ca(ctx, trusted, mode);
   return ctx;
 }
 

@@ -20,6 +20,10 @@ namespace x509_test {
 
 using bytes = std::vector<unsigned char>;
 
+// The name the leaves below are made for (common and DNS name), all but
+// "wrong-host".
+inline constexpr char kLeafHost[] = "leaf.example";
+
 struct key_kind {
   const char* name;
   const char* certtool_type;

@@ -12,8 +12,8 @@ namespace {
 using pair_test::ctx_ptr;
 using pair_test::ssl_ptr;
 
-constexpr int kDtls10 = 0xfeff;
-constexpr int kDtls12 = 0xfefd;
+using qz_test::kDtls10;
+using qz_test::kDtls12;
 const unsigned char kCookie[] = {0xc0, 0x0c, 0x1e, 0x5};
 
 int generate_cookie(SSL*, unsigned char* cookie, unsigned int* len) {

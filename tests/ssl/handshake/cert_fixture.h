@@ -21,7 +21,6 @@ using namespace pair_test;
 using ssl_test::pkey_ptr;
 using ssl_test::x509_ptr;
 
-constexpr char kHost[] = "leaf.example";
 // The verification result of a chain that verified.
 constexpr long kVerified = 0;
 
@@ -90,7 +89,7 @@ class CertPairTest : public PairTest {
   // The pair, with the client checking the host name of the leaves.
   static Pair host_checked_pair(SSL_CTX* client_ctx, SSL_CTX* server_ctx) {
     Pair p = pair(client_ctx, server_ctx);
-    EXPECT_EQ(SSL_set1_host(p.client.get(), kHost), 1);
+    EXPECT_EQ(SSL_set1_host(p.client.get(), x509_test::kLeafHost), 1);
     return p;
   }
 

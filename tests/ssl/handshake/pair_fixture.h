@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "support/opener_fixture.h"
+#include "support/tls_versions.h"
 #include "tests/ssl/ssl_test_support.h"
 #include "tolvane/bio.h"
 #include "tolvane/err.h"
@@ -19,10 +20,10 @@ namespace pair_test {
 using ssl_test::ctx_ptr;
 using ssl_test::ssl_ptr;
 
-constexpr int kTls10 = 0x0301;
-constexpr int kTls11 = 0x0302;
-constexpr int kTls12 = 0x0303;
-constexpr int kTls13 = 0x0304;
+using qz_test::kTls10;
+using qz_test::kTls11;
+using qz_test::kTls12;
+using qz_test::kTls13;
 constexpr unsigned char kKey[16] = {0x1a, 0x2b, 0x3c, 0x4d, 0x5e, 0x6f, 0x70, 0x81,
                                     0x92, 0xa3, 0xb4, 0xc5, 0xd6, 0xe7, 0xf8, 0x09};
 
