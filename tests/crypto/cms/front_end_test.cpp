@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cms_recipients.h"
+#include "support/made_up_key.h"
 #include "support/opener_fixture.h"
 #include "tolvane/pem.h"
 #include "tolvane/pkcs7.h"
@@ -208,13 +209,19 @@ TEST_F(CmsFrontEnd, HiddenDecryptionFailure) {
   ASSERT_NE(cms, nullptr);
   // A wrong key without certificate: a content key is made up and the
   // content does not decrypt; nothing says which step failed.
-  ERR_clear_error();
-  auto out = new_mem();
-  EXPECT_EQ(CMS_decrypt(cms.get(), a.key.get(), nullptr, nullptr, out.get(), CMS_BINARY), 0);
+  EXPECT_TRUE(qz_test::refused_within_tries([&] {
+    ERR_clear_error();
+    auto out = new_mem();
+    if (CMS_decrypt(cms.get(), a.key.get(), nullptr, nullptr, out.get(), CMS_BINARY) == 0)
+      return true;
+    EXPECT_NE(text_of(out.get()), content);
+    return false;
+  }));
   std::vector<int> reasons = drain_cms_reasons();
   EXPECT_FALSE(has(reasons, CMS_R_NO_MATCHING_RECIPIENT));
   EXPECT_FALSE(has(reasons, CMS_R_CMS_LIB));
   ERR_clear_error();
+  auto out = new_mem();
   EXPECT_EQ(CMS_decrypt(cms.get(), a.key.get(), nullptr, nullptr, out.get(),
                         CMS_BINARY | CMS_DEBUG_DECRYPT),
             0);
@@ -256,14 +263,23 @@ TEST_F(CmsFrontEnd, HidingClearsOnlyTheCallingTasksQueue) {
     EXPECT_NE(ERR_peek_error(), 0u);
     // The wrong key's unwrap failures and the earlier entry are gone; what
     // remains comes from the content's decryption.
-    auto out = new_mem();
-    EXPECT_EQ(CMS_decrypt(cms.get(), a.key.get(), nullptr, nullptr, out.get(), CMS_BINARY), 0);
+    EXPECT_TRUE(qz_test::refused_within_tries([&] {
+      auto out = new_mem();
+      if (CMS_decrypt(cms.get(), a.key.get(), nullptr, nullptr, out.get(), CMS_BINARY) == 0)
+        return true;
+      EXPECT_NE(text_of(out.get()), content);
+      return false;
+    }));
     const std::vector<int> reasons = drain_cms_reasons();
     EXPECT_FALSE(has(reasons, CMS_R_TYPE_NOT_ENVELOPED_DATA));
     EXPECT_FALSE(has(reasons, CMS_R_NO_MATCHING_RECIPIENT));
     EXPECT_EQ(CMS_decrypt(data.get(), b.key.get(), nullptr, nullptr, nullptr, 0), 0);
-    auto out7 = new_mem();
-    EXPECT_EQ(PKCS7_decrypt(p7, a.key.get(), nullptr, out7.get(), PKCS7_BINARY), 0);
+    EXPECT_TRUE(qz_test::refused_within_tries([&] {
+      auto out7 = new_mem();
+      if (PKCS7_decrypt(p7, a.key.get(), nullptr, out7.get(), PKCS7_BINARY) == 0) return true;
+      EXPECT_NE(text_of(out7.get()), content);
+      return false;
+    }));
     for (unsigned long e = ERR_get_error(); e != 0; e = ERR_get_error()) {
       EXPECT_NE(ERR_GET_LIB(e), ERR_LIB_CMS) << ERR_error_string(e, nullptr);
       EXPECT_NE(ERR_GET_REASON(e), PKCS7_R_NO_RECIPIENT_MATCHES_CERTIFICATE);

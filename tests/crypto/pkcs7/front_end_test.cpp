@@ -7,6 +7,7 @@
 
 #include "pkcs7_bio.h"
 #include "pkcs7_support.h"
+#include "support/made_up_key.h"
 #include "support/opener_fixture.h"
 #include "tolvane/err.h"
 #include "tolvane/pem.h"
@@ -380,18 +381,28 @@ TEST_F(Pkcs7FrontEnd, WrongKeyFailsOnlyAtTheContent) {
   auto in = mem_of(long_text);
   pkcs7_ptr p7(PKCS7_encrypt(certs.get(), in.get(), EVP_aes_128_cbc(), PKCS7_BINARY));
   ASSERT_NE(p7, nullptr);
-  ERR_clear_error();
-  BIO* chain = PKCS7_dataDecode(p7.get(), wrong_key.get(), nullptr, nullptr);
-  ASSERT_NE(chain, nullptr);
-  EXPECT_EQ(ERR_peek_error(), 0u);
-  char buf[512];
-  while (BIO_read(chain, buf, sizeof buf) > 0) {
-  }
-  EXPECT_EQ(BIO_get_cipher_status(chain), 0);
-  BIO_free_all(chain);
-  ERR_clear_error();
-  auto out = new_mem();
-  EXPECT_EQ(PKCS7_decrypt(p7.get(), wrong_key.get(), nullptr, out.get(), PKCS7_BINARY), 0);
+  EXPECT_TRUE(qz_test::refused_within_tries([&] {
+    ERR_clear_error();
+    BIO* chain = PKCS7_dataDecode(p7.get(), wrong_key.get(), nullptr, nullptr);
+    EXPECT_NE(chain, nullptr);
+    if (chain == nullptr) return true;
+    EXPECT_EQ(ERR_peek_error(), 0u);
+    std::string plain;
+    char buf[512];
+    for (int n; (n = BIO_read(chain, buf, sizeof buf)) > 0;) plain.append(buf, n);
+    const bool refused = BIO_get_cipher_status(chain) == 0;
+    BIO_free_all(chain);
+    if (!refused) EXPECT_NE(plain, long_text);
+    return refused;
+  }));
+  EXPECT_TRUE(qz_test::refused_within_tries([&] {
+    ERR_clear_error();
+    auto out = new_mem();
+    if (PKCS7_decrypt(p7.get(), wrong_key.get(), nullptr, out.get(), PKCS7_BINARY) == 0)
+      return true;
+    EXPECT_NE(text_of(out.get()), long_text);
+    return false;
+  }));
   for (unsigned long e; (e = ERR_get_error()) != 0;) {
     EXPECT_NE(ERR_GET_REASON(e), PKCS7_R_NO_RECIPIENT_MATCHES_CERTIFICATE);
     EXPECT_NE(ERR_GET_FUNC(e), PKCS7_F_PKCS7_DECRYPT_RINFO);
