@@ -266,17 +266,7 @@ TEST_F(TlsClientCertBotan, BotanServerVerifiesOurClient) {
     if (c.alert == 0) {
       ASSERT_EQ(connected, 1) << first_error() << "\n" << server.output();
       EXPECT_EQ(SSL_get_verify_result(s), 0);
-      const std::string line = "hello from quorza\n";
-      ASSERT_EQ(SSL_write(s, line.data(), static_cast<int>(line.size())),
-                static_cast<int>(line.size()));
-      char echoed[64] = {};
-      int got = 0;
-      while (got < static_cast<int>(line.size())) {
-        const int n = SSL_read(s, echoed + got, static_cast<int>(sizeof echoed) - got);
-        ASSERT_GT(n, 0) << first_error() << "\n" << server.output();
-        got += n;
-      }
-      EXPECT_EQ(std::string(echoed, got), line);
+      ASSERT_NO_FATAL_FAILURE(echo_line(s, "hello from quorza\n")) << server.output();
       EXPECT_TRUE(server.wait_for_output(kClientSubject)) << server.output();
     } else {
       EXPECT_NE(connected, 1) << server.output();
