@@ -13,10 +13,6 @@ namespace {
 
 using namespace qz_test;
 
-constexpr int kDtls10 = 0xfeff;
-constexpr int kDtls12 = 0xfefd;
-constexpr char kHost[] = "leaf.example";
-
 constexpr char kPolicy[] =
     "allow_tls10 = false\nallow_tls11 = false\nallow_tls12 = false\n"
     "allow_dtls10 = true\nallow_dtls12 = true\ndtls_default_mtu = 1200\n"
@@ -25,18 +21,6 @@ constexpr char kPolicy[] =
     "key_exchange_methods = ECDH DH\nsignature_methods = ECDSA RSA\n"
     "signature_hashes = SHA-512 SHA-384 SHA-256 SHA-1\n"
     "groups = secp256r1 secp384r1 ffdhe/ietf/2048\n";
-
-const unsigned char kCookie[] = {0x6b, 0x0f, 0x33, 0x90};
-
-int generate_cookie(SSL*, unsigned char* cookie, unsigned int* len) {
-  std::memcpy(cookie, kCookie, sizeof kCookie);
-  *len = sizeof kCookie;
-  return 1;
-}
-
-int verify_cookie(SSL*, const unsigned char* cookie, unsigned int len) {
-  return len == sizeof kCookie && std::memcmp(cookie, kCookie, len) == 0;
-}
 
 struct BotanDtlsCase {
   const char* name;
@@ -72,11 +56,10 @@ class DtlsBotan : public DtlsPeerTest<BotanTlsPeerTest> {
     EXPECT_EQ(SSL_CTX_set_cipher_list(ctx, c.ciphers), 1) << c.ciphers;
     if (server) {
       EXPECT_EQ(SSL_CTX_ctrl(ctx, SSL_CTRL_SET_DH_AUTO, 1, nullptr), 1);
-      use_leaf(ctx, c.leaf);
-      SSL_CTX_set_cookie_generate_cb(ctx, generate_cookie);
-      SSL_CTX_set_cookie_verify_cb(ctx, verify_cookie);
+      present_fixture_leaf(ctx, c.leaf);
+      use_dtls_cookies(ctx);
     } else {
-      trust_ca(ctx, c.kind);
+      trust_fixture_ca(ctx, c.kind, SSL_VERIFY_PEER);
     }
     return ctx;
   }
@@ -88,13 +71,12 @@ TEST_F(DtlsBotan, OurClientVerifiesBotanTlsServer) {
     SCOPED_TRACE(c.name);
     const int port = free_loopback_port(SOCK_DGRAM);
     PeerProcess server;
-    ASSERT_TRUE(
-        server.start(botan({"tls_server", fixture(std::string(c.leaf) + ".pem"), pkcs8(c.leaf),
-                            "--port=" + std::to_string(port), "--type=udp"})));
+    ASSERT_TRUE(server.start(botan({"tls_server", fixture_pem(c.leaf), pkcs8(c.leaf),
+                                    "--port=" + std::to_string(port), "--type=udp"})));
     ASSERT_TRUE(server.wait_for_output("Listening")) << server.output();
     SSL_CTX* ctx = context(false, c);
     SSL* s = SSL_new(ctx);
-    EXPECT_EQ(SSL_set1_host(s, kHost), 1);
+    EXPECT_EQ(SSL_set1_host(s, x509_test::kLeafHost), 1);
     const int fd = connect_verified(s, port, c.version, c.ciphers, server);
     ASSERT_GE(fd, 0);
     if (std::strncmp(c.ciphers, "DHE-", 4) == 0) {
@@ -123,36 +105,18 @@ TEST_F(DtlsBotan, OurClientVerifiesBotanTlsServer) {
 TEST_F(DtlsBotan, BotanTlsClientVerifiesOurServer) {
   for (const BotanDtlsCase& c : kCases) {
     SCOPED_TRACE(c.name);
-    const int fd = BIO_socket(2, 2, 0, 0);
+    int port = 0;
+    const int fd = bind_udp(&port);
     ASSERT_GE(fd, 0);
-    BIO_ADDR* where = loopback_address(0);
-    BIO_SOCK_INFO info{where};
-    ASSERT_EQ(BIO_bind(fd, where, 0), 1);
-    ASSERT_EQ(BIO_sock_info(fd, BIO_SOCK_INFO_ADDRESS, &info), 1);
-    const int port = ntohs(BIO_ADDR_rawport(where));
-    BIO_ADDR_free(where);
-    bound_in_time(fd);
     PeerProcess client;
     ASSERT_TRUE(client.start(
         botan({"tls_client", "127.0.0.1", "--port=" + std::to_string(port),
                "--skip-system-cert-store",
-               "--trusted-cas=" + fixture(std::string(c.kind) + "-ca.pem"), "--type=udp"}),
+               "--trusted-cas=" + fixture_pem(std::string(c.kind) + "-ca"), "--type=udp"}),
         true));
     SSL_CTX* ctx = context(true, c);
     SSL* s = SSL_new(ctx);
-    BIO* dgram = BIO_new_dgram(fd, BIO_NOCLOSE);
-    SSL_set_bio(s, dgram, dgram);
-    BIO_ADDR* from = BIO_ADDR_new();
-    int listened = 0;
-    for (int round = 0; round < 3 && listened == 0; ++round) listened = DTLSv1_listen(s, from);
-    ASSERT_EQ(listened, 1) << first_error() << "\n" << client.output();
-    ASSERT_EQ(BIO_connect(fd, from, 0), 1);
-    BIO_ctrl(dgram, BIO_CTRL_DGRAM_SET_CONNECTED, 0, from);
-    BIO_ADDR_free(from);
-    ASSERT_EQ(with_timeouts(s, [&] { return SSL_accept(s); }), 1) << first_error() << "\n"
-                                                                  << client.output();
-    EXPECT_EQ(SSL_version(s), c.version);
-    EXPECT_STREQ(SSL_CIPHER_get_name(SSL_get_current_cipher(s)), c.ciphers);
+    ASSERT_TRUE(accept_listened(s, fd, c.version, c.ciphers, client));
     const std::string line = "hello from botan\n";
     ASSERT_TRUE(client.write_input(line));
     char got[64] = {};

@@ -14,18 +14,6 @@
 
 namespace {
 
-const unsigned char kCookie[] = {0x51, 0x7a, 0x0c, 0x00, 0x4b};
-
-int generate_cookie(SSL*, unsigned char* cookie, unsigned int* len) {
-  std::memcpy(cookie, kCookie, sizeof kCookie);
-  *len = sizeof kCookie;
-  return 1;
-}
-
-int verify_cookie(SSL*, const unsigned char* cookie, unsigned int len) {
-  return len == sizeof kCookie && std::memcmp(cookie, kCookie, len) == 0;
-}
-
 using namespace qz_test;
 
 struct DtlsCase {
@@ -66,7 +54,7 @@ std::vector<std::string> gnutls_certificate_arguments(const std::string& kind, b
   return {"--x509cafile", fixture_pem(kind + "-ca"), "--verify-hostname", x509_test::kLeafHost};
 }
 
-class DtlsGnutlsTest : public GnutlsPeerTest {
+class DtlsGnutlsTest : public DtlsPeerTest<GnutlsPeerTest> {
  protected:
   // A context of the case's version and suites with the PSK callback of
   // its role and the certificates of a certificate suite.
@@ -168,9 +156,6 @@ class DtlsGnutlsTest : public GnutlsPeerTest {
     SSL_CTX_free(ctx);
   }
 
-  // gnutls-cli -u towards our UDP socket: the listen answers its first
-  // ClientHello with a cookie, then our server completes the handshake with
-  // the client the listen reports.
   // A line each way with a client that ends only when stopped (tstclnt
   // sends no close_notify over DTLS when its input ends).
   static void talk_then_stop(SSL* s, PeerProcess& client) {
@@ -181,19 +166,16 @@ class DtlsGnutlsTest : public GnutlsPeerTest {
     client.stop();
   }
 
+  // gnutls-cli -u towards our UDP socket: the listen answers its first
+  // ClientHello with a cookie, then our server completes the handshake with
+  // the client the listen reports.
   // Another client program runs in gnutls-cli's place when given (its
   // arguments, the port to come last).
   void gnutls_cli_against_our_server_udp(const DtlsCase& c,
                                          const std::vector<std::string>& other_client = {}) {
-    const int fd = BIO_socket(2, 2, 0, 0);
+    int port = 0;
+    const int fd = bind_udp(&port);
     ASSERT_GE(fd, 0);
-    BIO_ADDR* where = loopback_address(0);
-    BIO_SOCK_INFO info{where};
-    ASSERT_EQ(BIO_bind(fd, where, 0), 1);
-    ASSERT_EQ(BIO_sock_info(fd, BIO_SOCK_INFO_ADDRESS, &info), 1);
-    const int port = ntohs(BIO_ADDR_rawport(where));
-    BIO_ADDR_free(where);
-    bound_in_time(fd);
     PeerProcess client;
     std::vector<std::string> more = {"-u"};
     more.insert(more.end(), c.peer_arguments.begin(), c.peer_arguments.end());
@@ -212,24 +194,10 @@ class DtlsGnutlsTest : public GnutlsPeerTest {
 
     SSL_CTX* ctx = dtls_context(true, c);
     ASSERT_NE(ctx, nullptr);
-    SSL_CTX_set_cookie_generate_cb(ctx, generate_cookie);
-    SSL_CTX_set_cookie_verify_cb(ctx, verify_cookie);
+    use_dtls_cookies(ctx);
     SSL* s = SSL_new(ctx);
     if (c.srtp_profiles != nullptr) ASSERT_EQ(SSL_set_tlsext_use_srtp(s, c.srtp_profiles), 0);
-    BIO* dgram = BIO_new_dgram(fd, BIO_NOCLOSE);
-    SSL_set_bio(s, dgram, dgram);
-    BIO_ADDR* from = BIO_ADDR_new();
-    int listened = 0;
-    // Each read waits for the socket's bound at most.
-    for (int round = 0; round < 3 && listened == 0; ++round) listened = DTLSv1_listen(s, from);
-    ASSERT_EQ(listened, 1) << first_error() << "\n" << client.output();
-    ASSERT_EQ(BIO_connect(fd, from, 0), 1);
-    BIO_ctrl(dgram, BIO_CTRL_DGRAM_SET_CONNECTED, 0, from);
-    BIO_ADDR_free(from);
-    ASSERT_EQ(with_timeouts(s, [&] { return SSL_accept(s); }), 1) << first_error() << "\n"
-                                                                  << client.output();
-    EXPECT_EQ(SSL_version(s), c.version);
-    EXPECT_STREQ(SSL_CIPHER_get_name(SSL_get_current_cipher(s)), c.ciphers);
+    ASSERT_TRUE(accept_listened(s, fd, c.version, c.ciphers, client));
     std::string keying_material;
     if (c.srtp_profiles != nullptr) {
       const SRTP_PROTECTION_PROFILE* selected = SSL_get_selected_srtp_profile(s);

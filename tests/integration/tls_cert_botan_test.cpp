@@ -11,8 +11,6 @@ namespace {
 
 using namespace qz_test;
 
-constexpr char kHost[] = "leaf.example";
-
 // Every version, cipher and group the cases use; each side of ours names
 // the one of its case.
 constexpr char kPolicy[] =
@@ -55,24 +53,17 @@ class TlsCertBotan : public BotanTlsPeerTest {
  protected:
   void SetUp() override { set_up_botan(kPolicy); }
 
+  // The server presents the case's leaf, the client verifies it.
   static SSL_CTX* botan_context(bool server, const BotanCase& c) {
-    SSL_CTX* ctx = SSL_CTX_new(server ? TLS_server_method() : TLS_client_method());
-    EXPECT_NE(ctx, nullptr);
-    EXPECT_EQ(SSL_CTX_ctrl(ctx, SSL_CTRL_SET_MIN_PROTO_VERSION, c.version, nullptr), 1);
-    EXPECT_EQ(SSL_CTX_ctrl(ctx, SSL_CTRL_SET_MAX_PROTO_VERSION, c.version, nullptr), 1);
-    EXPECT_EQ(SSL_CTX_set_cipher_list(ctx, c.ciphers), 1) << c.ciphers;
+    SSL_CTX* ctx = certificate_context(server, c.version, c.ciphers, server ? c.leaf : nullptr,
+                                       server ? nullptr : c.kind, SSL_VERIFY_PEER);
     if (c.group != nullptr) {
       // An ECDSA certificate's own curve must be among a client's groups.
       std::string groups = c.group;
       if (!server && std::string(c.kind) == "ecdsa") groups += ":P-256";
       EXPECT_EQ(SSL_CTX_ctrl(ctx, SSL_CTRL_SET_GROUPS_LIST, 0, groups.data()), 1);
     }
-    if (server) {
-      EXPECT_EQ(SSL_CTX_ctrl(ctx, SSL_CTRL_SET_DH_AUTO, 1, nullptr), 1);
-      use_leaf(ctx, c.leaf);
-    } else {
-      trust_ca(ctx, c.kind);
-    }
+    if (server) EXPECT_EQ(SSL_CTX_ctrl(ctx, SSL_CTRL_SET_DH_AUTO, 1, nullptr), 1);
     return ctx;
   }
 
@@ -114,13 +105,13 @@ TEST_F(TlsCertBotan, OurClientVerifiesBotanTlsServer) {
     SCOPED_TRACE(c.name);
     const int port = free_loopback_port();
     PeerProcess server;
-    ASSERT_TRUE(server.start(botan({"tls_server", fixture(std::string(c.leaf) + ".pem"),
-                                    pkcs8(c.leaf), "--port=" + std::to_string(port)})) &&
+    ASSERT_TRUE(server.start(botan({"tls_server", fixture_pem(c.leaf), pkcs8(c.leaf),
+                                    "--port=" + std::to_string(port)})) &&
                 wait_for_port(port, 5s))
         << server.output();
     SSL_CTX* ctx = botan_context(false, c);
     SSL* s = SSL_new(ctx);
-    EXPECT_EQ(SSL_set1_host(s, kHost), 1);
+    EXPECT_EQ(SSL_set1_host(s, x509_test::kLeafHost), 1);
     const int fd = connect_loopback(port);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(SSL_set_fd(s, fd), 1);
@@ -148,7 +139,7 @@ TEST_F(TlsCertBotan, BotanTlsClientVerifiesOurServer) {
     PeerProcess client;
     ASSERT_TRUE(client.start(botan({"tls_client", "127.0.0.1", "--port=" + std::to_string(port),
                                     "--skip-system-cert-store",
-                                    "--trusted-cas=" + fixture(std::string(c.kind) + "-ca.pem")}),
+                                    "--trusted-cas=" + fixture_pem(std::string(c.kind) + "-ca")}),
                              true));
     const int fd = BIO_accept_ex(listener, nullptr, 0);
     ASSERT_GE(fd, 0);
@@ -255,21 +246,17 @@ TEST_F(TlsClientCertBotan, BotanServerVerifiesOurClient) {
   for (const ClientCertCase& c : kClientCertCases) {
     SCOPED_TRACE(c.name);
     PeerProcess server;
-    ASSERT_TRUE(server.start(under_tpm_standin(
-        {QZ_BOTAN_TLS_SERVER, policy_path(), fixture(std::string(c.server) + ".pem"),
-         pkcs8(c.server), fixture(std::string(c.client_ca) + "-ca.pem")})));
+    ASSERT_TRUE(server.start(
+        under_tpm_standin({QZ_BOTAN_TLS_SERVER, policy_path(), fixture_pem(c.server),
+                           pkcs8(c.server), fixture_pem(std::string(c.client_ca) + "-ca")})));
     const int port = harness_port(server);
     ASSERT_GT(port, 0) << server.output();
 
-    SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+    SSL_CTX* ctx = certificate_context(false, c.version, c.ciphers, c.client_leaf, c.server_kind,
+                                       SSL_VERIFY_PEER);
     ASSERT_NE(ctx, nullptr);
-    EXPECT_EQ(SSL_CTX_ctrl(ctx, SSL_CTRL_SET_MIN_PROTO_VERSION, c.version, nullptr), 1);
-    EXPECT_EQ(SSL_CTX_ctrl(ctx, SSL_CTRL_SET_MAX_PROTO_VERSION, c.version, nullptr), 1);
-    EXPECT_EQ(SSL_CTX_set_cipher_list(ctx, c.ciphers), 1) << c.ciphers;
-    trust_ca(ctx, c.server_kind);
-    if (c.client_leaf != nullptr) use_leaf(ctx, c.client_leaf);
     SSL* s = SSL_new(ctx);
-    EXPECT_EQ(SSL_set1_host(s, kHost), 1);
+    EXPECT_EQ(SSL_set1_host(s, x509_test::kLeafHost), 1);
     const int fd = connect_loopback(port);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(SSL_set_fd(s, fd), 1);
@@ -279,17 +266,7 @@ TEST_F(TlsClientCertBotan, BotanServerVerifiesOurClient) {
     if (c.alert == 0) {
       ASSERT_EQ(connected, 1) << first_error() << "\n" << server.output();
       EXPECT_EQ(SSL_get_verify_result(s), 0);
-      const std::string line = "hello from quorza\n";
-      ASSERT_EQ(SSL_write(s, line.data(), static_cast<int>(line.size())),
-                static_cast<int>(line.size()));
-      char echoed[64] = {};
-      int got = 0;
-      while (got < static_cast<int>(line.size())) {
-        const int n = SSL_read(s, echoed + got, static_cast<int>(sizeof echoed) - got);
-        ASSERT_GT(n, 0) << first_error() << "\n" << server.output();
-        got += n;
-      }
-      EXPECT_EQ(std::string(echoed, got), line);
+      ASSERT_NO_FATAL_FAILURE(echo_line(s, "hello from quorza\n")) << server.output();
       EXPECT_TRUE(server.wait_for_output(kClientSubject)) << server.output();
     } else {
       EXPECT_NE(connected, 1) << server.output();

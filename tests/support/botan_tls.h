@@ -9,6 +9,7 @@
 // The call forms above come first.
 #include "tests/crypto/x509/certtool_fixtures.h"
 #include "tests/support/botan_cli.h"
+#include "tests/support/verified_peer.h"
 
 namespace qz_test {
 
@@ -23,13 +24,13 @@ class BotanTlsPeerTest : public GnutlsPeerTest {
                     "the TPM library stand-in (libtspi)");
     x509_test::write_text(policy_path(), policy);
     for (const char* leaf : {"loopback-rsa", "loopback-ecdsa"}) {
+      const std::string der = x509_test::fixture_dir() + leaf + "-key.der";
       ASSERT_TRUE(x509_test::run_quiet("/usr/bin/python3 -c '" + std::string(kWrapPkcs8) + "' " +
-                                       fixture(std::string(leaf) + "-key.der") + " " + pkcs8(leaf)))
+                                       der + " " + pkcs8(leaf)))
           << leaf;
     }
   }
 
-  static std::string fixture(const std::string& name) { return x509_test::fixture_dir() + name; }
   std::string pkcs8(const std::string& leaf) const { return folder_ + "/" + leaf + "-p8.pem"; }
   std::string policy_path() const { return folder_ + "/policy.txt"; }
 
@@ -46,36 +47,6 @@ class BotanTlsPeerTest : public GnutlsPeerTest {
     command.insert(command.end(), arguments.begin(), arguments.end());
     command.push_back("--policy=" + policy_path());
     return under_tpm_standin(command);
-  }
-
-  static X509* cert(const std::string& name) {
-    const x509_test::bytes der = x509_test::read_bytes(fixture(name + ".der"));
-    const unsigned char* p = der.data();
-    return d2i_X509(nullptr, &p, static_cast<long>(der.size()));
-  }
-
-  static EVP_PKEY* key(const std::string& name) {
-    const x509_test::bytes der = x509_test::read_bytes(fixture(name + "-key.der"));
-    const unsigned char* p = der.data();
-    return d2i_AutoPrivateKey(nullptr, &p, static_cast<long>(der.size()));
-  }
-
-  // Gives the context the leaf and its key.
-  static void use_leaf(SSL_CTX* ctx, const std::string& leaf) {
-    X509* x = cert(leaf);
-    EVP_PKEY* k = key(leaf);
-    EXPECT_EQ(SSL_CTX_use_certificate(ctx, x), 1) << first_error();
-    EXPECT_EQ(SSL_CTX_use_PrivateKey(ctx, k), 1) << first_error();
-    X509_free(x);
-    EVP_PKEY_free(k);
-  }
-
-  // Makes the context verify its peer against the CA of a key kind.
-  static void trust_ca(SSL_CTX* ctx, const std::string& kind) {
-    X509* ca = cert(kind + "-ca");
-    EXPECT_EQ(X509_STORE_add_cert(SSL_CTX_get_cert_store(ctx), ca), 1);
-    X509_free(ca);
-    SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
   }
 
  private:
