@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include <benchmark/benchmark.h>
+
 #include "bench/tls_pair_gnutls.h"
 #include "bench/tls_pair_ours.h"
 #include "tolvane/crypto.h"
@@ -104,6 +106,31 @@ inline per_role idle_gnutls(const gnutls_pair& peer) {
   for (auto& c : pairs) gnutls_pair::connection::close(c->client);
   return {static_cast<double>(clients - before) / idle_connections,
           static_cast<double>(all - clients) / idle_connections};
+}
+
+// The idle rows' loop: both pairs' heap per connection as counters, ours
+// also with the buffers freed and, when the library's allocation hooks are
+// in, as the library counts it.
+inline void count_idle_heap(benchmark::State& state, const ours_pair& ours,
+                            const gnutls_pair& peer, bool hooks) {
+  for (auto _ : state) {
+    per_role counted{}, heap{}, counted_freed{}, heap_freed{};
+    idle_ours(ours, false, counted, heap);
+    idle_ours(ours, true, counted_freed, heap_freed);
+    const per_role gnutls = idle_gnutls(peer);
+    if (hooks) {
+      state.counters["ours_client_B"] = counted.client;
+      state.counters["ours_server_B"] = counted.server;
+      state.counters["ours_freed_client_B"] = counted_freed.client;
+      state.counters["ours_freed_server_B"] = counted_freed.server;
+    }
+    state.counters["ours_heap_client_B"] = heap.client;
+    state.counters["ours_heap_server_B"] = heap.server;
+    state.counters["ours_heap_freed_client_B"] = heap_freed.client;
+    state.counters["ours_heap_freed_server_B"] = heap_freed.server;
+    state.counters["gnutls_heap_client_B"] = gnutls.client;
+    state.counters["gnutls_heap_server_B"] = gnutls.server;
+  }
 }
 
 // The same run again with GnuTLS on its portable path, unless this is that

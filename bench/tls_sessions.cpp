@@ -36,7 +36,6 @@ namespace {
 using tls_bench::gnutls_pair;
 using tls_bench::heap_count;
 using tls_bench::ours_pair;
-using tls_bench::per_role;
 using tls_bench::require_gnutls;
 using tls_bench::tls_config;
 
@@ -132,24 +131,7 @@ void idle(benchmark::State& state, const row& r, bool hooks) {
   // Whatever either side sets up once for all connections comes first.
   ours.handshake_once();
   peer.handshake_once();
-  for (auto _ : state) {
-    per_role counted{}, heap{}, counted_freed{}, heap_freed{};
-    tls_bench::idle_ours(ours, false, counted, heap);
-    tls_bench::idle_ours(ours, true, counted_freed, heap_freed);
-    const per_role gnutls = tls_bench::idle_gnutls(peer);
-    if (hooks) {
-      state.counters["ours_client_B"] = counted.client;
-      state.counters["ours_server_B"] = counted.server;
-      state.counters["ours_freed_client_B"] = counted_freed.client;
-      state.counters["ours_freed_server_B"] = counted_freed.server;
-    }
-    state.counters["ours_heap_client_B"] = heap.client;
-    state.counters["ours_heap_server_B"] = heap.server;
-    state.counters["ours_heap_freed_client_B"] = heap_freed.client;
-    state.counters["ours_heap_freed_server_B"] = heap_freed.server;
-    state.counters["gnutls_heap_client_B"] = gnutls.client;
-    state.counters["gnutls_heap_server_B"] = gnutls.server;
-  }
+  tls_bench::count_idle_heap(state, ours, peer, hooks);
 }
 
 }  // namespace

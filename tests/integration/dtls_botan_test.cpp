@@ -71,8 +71,7 @@ TEST_F(DtlsBotan, OurClientVerifiesBotanTlsServer) {
     SCOPED_TRACE(c.name);
     const int port = free_loopback_port(SOCK_DGRAM);
     PeerProcess server;
-    ASSERT_TRUE(server.start(botan({"tls_server", fixture_pem(c.leaf), pkcs8(c.leaf),
-                                    "--port=" + std::to_string(port), "--type=udp"})));
+    ASSERT_TRUE(server.start(tls_server(c.leaf, port, true)));
     ASSERT_TRUE(server.wait_for_output("Listening")) << server.output();
     SSL_CTX* ctx = context(false, c);
     SSL* s = SSL_new(ctx);
@@ -110,9 +109,7 @@ TEST_F(DtlsBotan, BotanTlsClientVerifiesOurServer) {
     ASSERT_GE(fd, 0);
     PeerProcess client;
     ASSERT_TRUE(client.start(
-        botan({"tls_client", "127.0.0.1", "--port=" + std::to_string(port),
-               "--skip-system-cert-store",
-               "--trusted-cas=" + fixture_pem(std::string(c.kind) + "-ca"), "--type=udp"}),
+        tls_client(c.kind, port, true),
         true));
     SSL_CTX* ctx = context(true, c);
     SSL* s = SSL_new(ctx);

@@ -105,8 +105,7 @@ TEST_F(TlsCertBotan, OurClientVerifiesBotanTlsServer) {
     SCOPED_TRACE(c.name);
     const int port = free_loopback_port();
     PeerProcess server;
-    ASSERT_TRUE(server.start(botan({"tls_server", fixture_pem(c.leaf), pkcs8(c.leaf),
-                                    "--port=" + std::to_string(port)})) &&
+    ASSERT_TRUE(server.start(tls_server(c.leaf, port, false)) &&
                 wait_for_port(port, 5s))
         << server.output();
     SSL_CTX* ctx = botan_context(false, c);
@@ -137,9 +136,7 @@ TEST_F(TlsCertBotan, BotanTlsClientVerifiesOurServer) {
     int port = 0;
     const int listener = listen_loopback(&port);
     PeerProcess client;
-    ASSERT_TRUE(client.start(botan({"tls_client", "127.0.0.1", "--port=" + std::to_string(port),
-                                    "--skip-system-cert-store",
-                                    "--trusted-cas=" + fixture_pem(std::string(c.kind) + "-ca")}),
+    ASSERT_TRUE(client.start(tls_client(c.kind, port, false),
                              true));
     const int fd = BIO_accept_ex(listener, nullptr, 0);
     ASSERT_GE(fd, 0);

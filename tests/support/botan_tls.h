@@ -49,6 +49,26 @@ class BotanTlsPeerTest : public GnutlsPeerTest {
     return under_tpm_standin(command);
   }
 
+  // tls_server with the leaf's certificate and key on port (over UDP when
+  // udp): it echoes each line.
+  std::vector<std::string> tls_server(const std::string& leaf, int port, bool udp) const {
+    std::vector<std::string> arguments = {"tls_server", fixture_pem(leaf), pkcs8(leaf),
+                                          "--port=" + std::to_string(port)};
+    if (udp) arguments.push_back("--type=udp");
+    return botan(arguments);
+  }
+
+  // tls_client to 127.0.0.1:port trusting only kind's CA: it sends its
+  // input and prints what it receives.
+  std::vector<std::string> tls_client(const std::string& kind, int port, bool udp) const {
+    std::vector<std::string> arguments = {"tls_client", "127.0.0.1",
+                                          "--port=" + std::to_string(port),
+                                          "--skip-system-cert-store",
+                                          "--trusted-cas=" + fixture_pem(kind + "-ca")};
+    if (udp) arguments.push_back("--type=udp");
+    return botan(arguments);
+  }
+
  private:
   static constexpr const char* kWrapPkcs8 =
       "import sys\n"
